@@ -1,0 +1,10 @@
+# The application bundle, laid out in the build tree so the program runs from there.
+set(PALODREM_BUNDLE_DIR ${CMAKE_BINARY_DIR}/Palodrem.app)
+set(PALODREM_MACOS_DIR ${PALODREM_BUNDLE_DIR}/Contents/MacOS)
+set(PALODREM_RESOURCES_DIR ${PALODREM_BUNDLE_DIR}/Contents/Resources)
+file(MAKE_DIRECTORY ${PALODREM_MACOS_DIR} ${PALODREM_RESOURCES_DIR})
+
+# Puts an executable into Contents/MacOS.
+function(palodrem_bundle_executable target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PALODREM_MACOS_DIR})
+endfunction()
