@@ -1,0 +1,370 @@
+#include "KVXRedirect.h"
+
+#include "../KVXLineBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+
+constexpr auto kEndTimeout = 20s; // generous: a hang fails the test instead of blocking ctest
+
+// Runs a shell script as a tool would be run: program and script as two arguments.
+std::string ShCommand(std::string const& script)
+{
+    return "sh -c \"" + KVXEscapeQuoted(script) + "\"";
+}
+
+class Recorder : public KVXRedirect
+{
+  public:
+    ~Recorder() override
+    {
+        TerminateChildProcess();
+        Wait();
+    }
+
+    std::mutex lock;
+    std::vector<std::string> out, err;
+    std::size_t outAtEnd = 0, errAtEnd = 0; // lines seen when the end notice came
+    int terminateCalls = 0;
+    int runningInTerminate = -1;
+
+  protected:
+    void OnChildStdOutWrite(wxString const& line) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        out.push_back(line.utf8_string());
+    }
+    void OnChildStdErrWrite(wxString const& line) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        err.push_back(line.utf8_string());
+    }
+    void OnChildTerminate(int code) override
+    {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            outAtEnd = out.size();
+            errAtEnd = err.size();
+            ++terminateCalls;
+            runningInTerminate = IsChildRunning();
+        }
+        KVXRedirect::OnChildTerminate(code);
+    }
+};
+
+// Starts the command and waits for its end; the object is finished afterwards.
+void RunToEnd(Recorder& r, std::string const& command)
+{
+    ASSERT_EQ(r.StartChildCommand(command), 1) << command;
+    ASSERT_TRUE(r.WaitFor(kEndTimeout)) << "no end for: " << command;
+    EXPECT_EQ(r.IsChildRunning(), 0);
+    EXPECT_EQ(r.terminateCalls, 1);
+}
+
+// Processes of the group that are still alive (zombies do not count).
+std::vector<int> LiveMembers(long group)
+{
+    std::vector<int> pids;
+    DIR* dir = opendir("/proc");
+    if (!dir) return pids;
+    while (dirent* e = readdir(dir)) {
+        int const pid = std::atoi(e->d_name);
+        if (pid <= 0) continue;
+        std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::size_t const close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        long ppid = 0, pgrp = 0;
+        rest >> state >> ppid >> pgrp;
+        if (pgrp == group && state != 'Z' && state != 'X') pids.push_back(pid);
+    }
+    closedir(dir);
+    return pids;
+}
+
+// Polls (tiny steps) until the group has `count` live members, or the deadline passes.
+bool WaitForMembers(long group, std::size_t count, std::chrono::milliseconds deadline)
+{
+    auto const until = std::chrono::steady_clock::now() + deadline;
+    while (LiveMembers(group).size() != count) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+std::vector<std::string> Split(std::string const& text)
+{
+    std::vector<std::string> args;
+    EXPECT_TRUE(KVXSplitCommandLine(text, &args)) << text;
+    return args;
+}
+
+using Args = std::vector<std::string>;
+
+} // namespace
+
+TEST(CommandLineSplit, Table)
+{
+    struct Case {
+        char const* text;
+        Args args;
+    };
+    Case const cases[] = {
+        {R"("/opt/my tools/ctt" -y 'two words' back\ slashed plain)",
+         {"/opt/my tools/ctt", "-y", "two words", "back slashed", "plain"}},
+        {"a b   ", {"a", "b"}},
+        {"", {}},
+        {" \t\n\v\f\r", {}},
+        {"a\tb\nc\rd", {"a", "b", "c", "d"}},
+        {R"(a"b c)", {"a\"b", "c"}},
+        {R"("it's")", {"it's"}},
+        {R"('say "hi"')", {"say \"hi\""}},
+        {R"("" x)", {"", "x"}},
+        {R"("x"y)", {"x", "y"}},
+        {R"("runs to the end)", {"runs to the end"}},
+        {R"(a\\b "c\"d" e\'f)", {"a\\b", "c\"d", "e'f"}},
+        {R"($HOME `id` ; | & > *)", {"$HOME", "`id`", ";", "|", "&", ">", "*"}},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(Split(c.text), c.args) << c.text;
+
+    Args args{"left over"};
+    EXPECT_FALSE(KVXSplitCommandLine("a b\\", &args)) << "a lone backslash at the end";
+    EXPECT_TRUE(args.empty());
+}
+
+// Builds the tool command lines as the wrappers do, then splits them: every path comes back.
+TEST(CommandLineSplit, BuildThenSplitGivesBackEveryPath)
+{
+    std::string const tools = "/opt/Palo drem.app/Contents/it's \"Mac\"OS\\";
+    std::string const paths[] = {
+        "/tmp/plain.vob",           "/tmp/with blank/and  two.vob", "/tmp/dq\"uote\".m2v",
+        "/tmp/sq'uote'.ac3",        "/tmp/back\\slash\\",           "/tmp/$HOME/$(id)/`id`;|&*?",
+        "/tmp/tab\there/new\nline", "/tmp/all \" ' \\ $ mixed\\\"",
+    };
+    std::string const t = KVXEscapeWord(tools);
+    for (std::string const& p : paths) {
+        std::string const q = KVXEscapeQuoted(p);
+        struct Line {
+            std::string text;
+            Args args;
+        };
+        Line const lines[] = {
+            {"\"" + t + "/dvdmaker\" -f 8 -r 25000 -S 0 -o \"" + q + "\" \"" + q + "\" \"" + q + "\"",
+             {tools + "/dvdmaker", "-f", "8", "-r", "25000", "-S", "0", "-o", p, p, p}},
+            {"\"" + t + "/dvdmux\" -i \"" + q + "\" -o \"" + q + "\" \"" + q + "\"",
+             {tools + "/dvdmux", "-i", p, "-o", p, p}},
+            {"\"" + t + "/dvdburner\" -o \"" + q + "\" -x \"" + q + "\"",
+             {tools + "/dvdburner", "-o", p, "-x", p}},
+            {"\"" + t + "/dvdcompress\" 1.4 3 123456 \"" + q + "\" \"" + q + "\"",
+             {tools + "/dvdcompress", "1.4", "3", "123456", p, p}},
+            {t + "/ctt -y -i \"" + q + "\" -f mpeg1video -vcodec mpeg2video -b 6291456 -r 25  -s 720x576  " +
+                 "-aspect 4:3 -qmin 2 -qmax 31 -qscale 3 \"" + q +
+                 "\" -f ac3 -ac 2 -r 25 -ar 48000 -ab 128k \"" + q + "\"  -ss \"01:02:05\" -t \"60\" -@",
+             {tools + "/ctt", "-y",         "-i",      p,         "-f",    "mpeg1video",
+              "-vcodec",      "mpeg2video", "-b",      "6291456", "-r",    "25",
+              "-s",           "720x576",    "-aspect", "4:3",     "-qmin", "2",
+              "-qmax",        "31",         "-qscale", "3",       p,       "-f",
+              "ac3",          "-ac",        "2",       "-r",      "25",    "-ar",
+              "48000",        "-ab",        "128k",    p,         "-ss",   "01:02:05",
+              "-t",           "60",         "-@"}},
+            {"\"" + t + "/dvdencoder\" \"" + q + "\" -b 3000 -f 3 -o \"" + q + "\"",
+             {tools + "/dvdencoder", p, "-b", "3000", "-f", "3", "-o", p}},
+        };
+        for (Line const& l : lines)
+            EXPECT_EQ(Split(l.text), l.args) << l.text;
+    }
+}
+
+TEST(LineBuffer, LineEndsAcrossChunks)
+{
+    struct Case {
+        std::vector<std::string> chunks;
+        Args lines;
+    };
+    Case const cases[] = {
+        {{"a\nb\rc\r\nd"}, {"a", "b", "c", "d"}},
+        {{"a\r\n\r\nb\n"}, {"a", "", "b"}},
+        {{"a\r", "\nb\r", "", "\n"}, {"a", "b"}}, // CRLF cut between two reads is one line end
+        {{"a\r", "\r\n"}, {"a", ""}},
+        {{"no end"}, {"no end"}},
+        {{"x", "y", "z"}, {"xyz"}},
+        {{"\n"}, {""}},
+        {{""}, {}},
+    };
+    for (Case const& c : cases) {
+        KVXLineBuffer buffer;
+        Args got;
+        auto take = [&](std::string const& line) { got.push_back(line); };
+        for (std::string const& chunk : c.chunks)
+            buffer.Feed(chunk.data(), chunk.size(), take);
+        buffer.Finish(take);
+        EXPECT_EQ(got, c.lines) << ::testing::PrintToString(c.chunks);
+    }
+
+    KVXLineBuffer buffer;
+    std::vector<std::size_t> sizes;
+    std::string const huge(KVXLineBuffer::kMaxLineBytes + 10, 'x');
+    auto take = [&](std::string const& line) { sizes.push_back(line.size()); };
+    buffer.Feed(huge.data(), huge.size(), take);
+    buffer.Finish(take);
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{KVXLineBuffer::kMaxLineBytes, 10}));
+}
+
+TEST(Redirect, LineEndsFromBothStreams)
+{
+    Recorder r;
+    RunToEnd(r, ShCommand("printf 'a\\nb\\rc\\r\\nd'; printf 'e\\r\\n\\r\\nf' >&2"));
+    EXPECT_EQ(r.out, (Args{"a", "b", "c", "d"}));
+    EXPECT_EQ(r.err, (Args{"e", "", "f"}));
+    EXPECT_EQ(r.GetExitCode(), 0);
+}
+
+TEST(Redirect, EveryLineArrivesBeforeTheEnd)
+{
+    Recorder r;
+    RunToEnd(r, ShCommand("i=0; while [ $i -lt 3000 ]; do echo out$i; echo err$i >&2; i=$((i+1)); done; "
+                          "printf last"));
+    ASSERT_EQ(r.out.size(), 3001u);
+    ASSERT_EQ(r.err.size(), 3000u);
+    for (std::size_t i = 0; i < 3000; ++i) {
+        ASSERT_EQ(r.out[i], "out" + std::to_string(i));
+        ASSERT_EQ(r.err[i], "err" + std::to_string(i));
+    }
+    EXPECT_EQ(r.out.back(), "last");
+    EXPECT_EQ(r.outAtEnd, 3001u);
+    EXPECT_EQ(r.errAtEnd, 3000u);
+    EXPECT_EQ(r.runningInTerminate, 1) << "the running flag drops only after the end notice";
+}
+
+// Both pipes fill far beyond their buffers without a line end: the reader must keep both moving.
+TEST(Redirect, LongOutputWithoutLineEndsDoesNotDeadlock)
+{
+    Recorder r;
+    RunToEnd(
+        r, ShCommand("head -c 204800 /dev/zero | tr '\\000' e >&2; head -c 204800 /dev/zero | tr '\\000' o; "
+                     "echo; echo done"));
+    ASSERT_EQ(r.err.size(), 1u);
+    EXPECT_EQ(r.err[0], std::string(204800, 'e'));
+    ASSERT_EQ(r.out.size(), 2u);
+    EXPECT_EQ(r.out[0], std::string(204800, 'o'));
+    EXPECT_EQ(r.out[1], "done");
+}
+
+TEST(Redirect, ExitCodes)
+{
+    struct Case {
+        char const* script;
+        int code;
+    };
+    Case const cases[] = {
+        {"exit 0", 0},     {"exit 3", 3},      {"exit 7", 7},
+        {"exit 255", 255}, {"kill -9 $$", -1}, {"kill -TERM $$", -1},
+    };
+    for (Case const& c : cases) {
+        Recorder r;
+        RunToEnd(r, ShCommand(c.script));
+        EXPECT_EQ(r.GetExitCode(), c.code) << c.script;
+    }
+}
+
+TEST(Redirect, FailedStartsLeaveTheObjectFinished)
+{
+    char const* commands[] = {"", "   ", "/nonexistent/tool -x", "\"unterminated\\", "sh -c exit\\"};
+    for (char const* command : commands) {
+        Recorder r;
+        EXPECT_EQ(r.StartChildCommand(command), 0) << command;
+        EXPECT_EQ(r.IsChildRunning(), 0);
+        EXPECT_EQ(r.GetExitCode(), -1);
+        EXPECT_EQ(r.GetChildPid(), 0);
+        EXPECT_TRUE(r.WaitFor(0ms));
+        EXPECT_EQ(r.terminateCalls, 0);
+    }
+    Recorder fresh;
+    fresh.Wait(); // nothing started: returns at once
+    EXPECT_EQ(fresh.GetExitCode(), 0);
+}
+
+TEST(Redirect, OneChildPerObject)
+{
+    Recorder r;
+    RunToEnd(r, "true");
+    EXPECT_EQ(r.StartChildCommand("true"), 0);
+    EXPECT_EQ(r.GetExitCode(), 0);
+}
+
+TEST(Redirect, WxCommandLineAndStdin)
+{
+    Recorder r;
+    ASSERT_EQ(r.StartChildProcess(wxString::FromUTF8("sh -c 'read x; echo \"got $x\"'"), wxString()), 1);
+    EXPECT_EQ(r.WriteChildStdIn(wxString::FromUTF8("h\u00e9llo\n")), 1);
+    r.CloseChildStdIn();
+    ASSERT_TRUE(r.WaitFor(kEndTimeout));
+    EXPECT_EQ(r.out, (Args{"got h\u00e9llo"}));
+    EXPECT_EQ(r.WriteChildStdIn("late"), 0);
+}
+
+// The tool starts a child of its own; a kill ends both, and no process of the group is left.
+TEST(Redirect, KillEndsTheWholeProcessGroup)
+{
+    Recorder r;
+    ASSERT_EQ(r.StartChildCommand(ShCommand("sleep 100 & sleep 100")), 1);
+    long const group = r.GetChildPid();
+    ASSERT_GT(group, 0);
+    ASSERT_TRUE(WaitForMembers(group, 3, 10s)) << "sh and its two sleeps";
+
+    auto const killedAt = std::chrono::steady_clock::now();
+    r.TerminateChildProcess();
+    int const codeAfterKill = r.GetExitCode();
+    EXPECT_TRUE(codeAfterKill == 65535 || codeAfterKill == -1) << codeAfterKill;
+    ASSERT_TRUE(r.WaitFor(kEndTimeout));
+    EXPECT_LT(std::chrono::steady_clock::now() - killedAt, 5s);
+    EXPECT_EQ(r.GetExitCode(), -1);
+    EXPECT_EQ(r.IsChildRunning(), 0);
+    EXPECT_TRUE(WaitForMembers(group, 0, 10s)) << "left behind: " << LiveMembers(group).size();
+
+    r.TerminateChildProcess(); // after the end: nothing is sent
+    EXPECT_EQ(r.GetExitCode(), -1);
+}
+
+// A grandchild that outlives the tool keeps the pipes open: the end is still handled at once.
+TEST(Redirect, GrandchildHoldingThePipesDoesNotHoldTheEnd)
+{
+    Recorder r;
+    auto const startedAt = std::chrono::steady_clock::now();
+    RunToEnd(r, ShCommand("sleep 100 & echo started"));
+    EXPECT_LT(std::chrono::steady_clock::now() - startedAt, 5s);
+    EXPECT_EQ(r.out, (Args{"started"}));
+    EXPECT_EQ(r.GetExitCode(), 0);
+    long const group = r.GetChildPid();
+    ::killpg(pid_t(group), SIGKILL); // the leftover sleep still holds the group's number
+    EXPECT_TRUE(WaitForMembers(group, 0, 10s));
+}
+
+TEST(Redirect, DestroyingARunningChildKillsIt)
+{
+    long group = 0;
+    auto const startedAt = std::chrono::steady_clock::now();
+    {
+        Recorder r;
+        ASSERT_EQ(r.StartChildCommand("sleep 100"), 1);
+        group = r.GetChildPid();
+        EXPECT_EQ(r.IsChildRunning(), 1);
+        EXPECT_FALSE(r.WaitFor(1ms));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - startedAt, 5s);
+    EXPECT_TRUE(WaitForMembers(group, 0, 10s));
+}
