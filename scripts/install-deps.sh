@@ -17,7 +17,7 @@ packages=(
   # tools behind our tool programs
   ffmpeg mjpegtools dvdauthor m2vrequantiser genisoimage
   # tests
-  googletest libgtest-dev libgmock-dev xvfb xauth lsdvd libdvdnav-dev libdvdread-dev
+  googletest libgtest-dev libgmock-dev xvfb xauth lsdvd libdvdnav-dev libdvdread-dev zip
 )
 
 missing=()
