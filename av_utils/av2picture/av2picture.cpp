@@ -52,6 +52,18 @@ AVCodecContext* video_decoder(const av_decoder_t* p_av)
     return index < p_av->codec.size() ? p_av->codec[index] : nullptr;
 }
 
+// A new picture with padded rows and planes, or null.
+AVFrame* new_picture(AVPixelFormat fmt, int width, int height)
+{
+    AVFrame* frame = av_frame_alloc();
+    if (!frame) return nullptr;
+    frame->format = fmt;
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame, 0) < 0) av_frame_free(&frame);
+    return frame;
+}
+
 // Converts and scales a picture of any format into a new packed RGB24 buffer of dw x dh (free()).
 uint8_t* scale_to_rgb24(const uint8_t* const src[4], const int src_stride[4], int sw, int sh,
                         AVPixelFormat src_fmt, int dw, int dh)
@@ -61,20 +73,20 @@ uint8_t* scale_to_rgb24(const uint8_t* const src[4], const int src_stride[4], in
         sws_getContext(sw, sh, src_fmt, dw, dh, AV_PIX_FMT_RGB24, SCALE_FLAGS, nullptr, nullptr, nullptr);
     if (!sws) return nullptr;
 
-    // swscale writes an aligned scratch picture; the result is then packed without row padding.
-    av_picture_t rgb{};
+    // swscale writes whole SIMD blocks, so it gets a padded scratch picture; the result is then
+    // packed without row padding.
+    AVFrame* rgb = new_picture(AV_PIX_FMT_RGB24, dw, dh);
     uint8_t* out = nullptr;
-    if (av_picture_alloc(&rgb, AV_PIX_FMT_RGB24, dw, dh) == 0 &&
-        sws_scale(sws, src, src_stride, 0, sh, rgb.data, rgb.linesize) == dh) {
+    if (rgb && sws_scale(sws, src, src_stride, 0, sh, rgb->data, rgb->linesize) == dh) {
         size_t row = static_cast<size_t>(dw) * 3;
         out = static_cast<uint8_t*>(std::malloc(row * static_cast<size_t>(dh)));
         if (out) {
             for (int y = 0; y < dh; ++y)
                 std::memcpy(out + row * static_cast<size_t>(y),
-                            rgb.data[0] + static_cast<size_t>(y) * rgb.linesize[0], row);
+                            rgb->data[0] + static_cast<size_t>(y) * rgb->linesize[0], row);
         }
     }
-    av_picture_free(&rgb);
+    av_frame_free(&rgb);
     sws_freeContext(sws);
     return out;
 }
@@ -283,6 +295,7 @@ void v2p_close(av_to_picture_t* p_v2p)
     if (!p_v2p) return;
     av_close(p_v2p->p_av);
     sws_freeContext(p_v2p->is);
+    av_frame_free(&p_v2p->scaled);
     delete p_v2p;
 }
 
@@ -328,17 +341,27 @@ int v2p_decodeframe(av_to_picture_t* p_v2p, av_picture_t* p_out, int must_key, i
         p_v2p->is = sws_getCachedContext(p_v2p->is, frame->width, frame->height,
                                          static_cast<AVPixelFormat>(frame->format), dw, dh,
                                          AV_PIX_FMT_YUV420P, SCALE_FLAGS, nullptr, nullptr, nullptr);
-        if (!p_v2p->is) {
+        if (!p_v2p->scaled || p_v2p->scaled->width != dw || p_v2p->scaled->height != dh) {
+            av_frame_free(&p_v2p->scaled);
+            p_v2p->scaled = new_picture(AV_PIX_FMT_YUV420P, dw, dh);
+        }
+        if (!p_v2p->is || !p_v2p->scaled ||
+            sws_scale(p_v2p->is, frame->data, frame->linesize, 0, frame->height, p_v2p->scaled->data,
+                      p_v2p->scaled->linesize) != dh) {
             result = -1;
         } else {
-            int x = p_v2p->out_left, y = p_v2p->out_top;
-            uint8_t* dst[4] = {p_out->data[0] + static_cast<ptrdiff_t>(y) * p_out->linesize[0] + x,
-                               p_out->data[1] + static_cast<ptrdiff_t>(y / 2) * p_out->linesize[1] + x / 2,
-                               p_out->data[2] + static_cast<ptrdiff_t>(y / 2) * p_out->linesize[2] + x / 2,
-                               nullptr};
-            int dst_stride[4] = {p_out->linesize[0], p_out->linesize[1], p_out->linesize[2], 0};
-            if (sws_scale(p_v2p->is, frame->data, frame->linesize, 0, frame->height, dst, dst_stride) != dh)
-                result = -1;
+            // swscale may write past the end of its rows, so it never writes into p_out directly.
+            for (int plane = 0; plane < 3; ++plane) {
+                int shift = plane == 0 ? 0 : 1;
+                int x = p_v2p->out_left >> shift, y = p_v2p->out_top >> shift;
+                int w = (dw + shift) >> shift, h = (dh + shift) >> shift;
+                for (int row = 0; row < h; ++row)
+                    std::memcpy(p_out->data[plane] +
+                                    static_cast<ptrdiff_t>(y + row) * p_out->linesize[plane] + x,
+                                p_v2p->scaled->data[plane] +
+                                    static_cast<ptrdiff_t>(row) * p_v2p->scaled->linesize[plane],
+                                static_cast<size_t>(w));
+            }
         }
     }
     av_frame_free(&frame);

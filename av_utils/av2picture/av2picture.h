@@ -64,7 +64,8 @@ typedef struct av_decoder_s {
 typedef struct av_to_picture_s {
     av_decoder_t* p_av;
     av_info_t v_info;
-    SwsContext* is;  // scaler into the output rectangle, null until v2p_set_position
+    SwsContext* is;  // scaler into the output rectangle, null until v2p_decodeframe needs it
+    AVFrame* scaled; // the last picture scaled to the rectangle's size, copied into the output
     bool has_target; // v2p_set_position succeeded
     int out_width;   // size of the output picture in pixels
     int out_height;
