@@ -1,0 +1,473 @@
+#include "av2picture/av2picture.h"
+
+#include "av2picture/bmpfile.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+namespace
+{
+
+constexpr int SCALE_FLAGS = SWS_BICUBIC;  // swscale's default filter, as ffmpeg's scale filter
+constexpr int64_t MICROSECONDS = 1000000; // per second
+constexpr int IMAGE_ALIGN = 32;           // bytes, row alignment of scratch pictures
+
+void fill_streams(const AVFormatContext* ic, av_info_t* p_info)
+{
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        AVStream* st = ic->streams[i];
+        const AVCodecParameters* par = st->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+            if (p_info->video_number >= AV_MAX_VIDEO_CHANNELS) continue;
+            video_info_t& v = p_info->video_channel[p_info->video_number++];
+            v.channel = static_cast<int32_t>(i);
+            v.width = par->width;
+            v.height = par->height;
+            AVRational rate = av_guess_frame_rate(const_cast<AVFormatContext*>(ic), st, nullptr);
+            if (rate.num > 0 && rate.den > 0) {
+                v.frame_rate = rate.num;
+                v.frame_rate_base = rate.den;
+            }
+            if (p_info->video_number == 1) {
+                p_info->v_width = par->width;
+                p_info->v_height = par->height;
+            }
+        } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+            if (p_info->audio_number >= AV_MAX_AUDIO_CHANNELS) continue;
+            p_info->audio_channel[p_info->audio_number++].channel = static_cast<int32_t>(i);
+        }
+    }
+}
+
+AVCodecContext* video_decoder(const av_decoder_t* p_av)
+{
+    if (!p_av || p_av->video_number < 0) return nullptr;
+    auto index = static_cast<size_t>(p_av->video_number);
+    return index < p_av->codec.size() ? p_av->codec[index] : nullptr;
+}
+
+// A new picture with padded rows and planes, or null.
+AVFrame* new_picture(AVPixelFormat fmt, int width, int height)
+{
+    AVFrame* frame = av_frame_alloc();
+    if (!frame) return nullptr;
+    frame->format = fmt;
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame, 0) < 0) av_frame_free(&frame);
+    return frame;
+}
+
+// Converts and scales a picture of any format into a new packed RGB24 buffer of dw x dh (free()).
+uint8_t* scale_to_rgb24(const uint8_t* const src[4], const int src_stride[4], int sw, int sh,
+                        AVPixelFormat src_fmt, int dw, int dh)
+{
+    if (sw < 1 || sh < 1 || dw < 1 || dh < 1 || src_fmt == AV_PIX_FMT_NONE) return nullptr;
+    SwsContext* sws =
+        sws_getContext(sw, sh, src_fmt, dw, dh, AV_PIX_FMT_RGB24, SCALE_FLAGS, nullptr, nullptr, nullptr);
+    if (!sws) return nullptr;
+
+    // swscale writes whole SIMD blocks, so it gets a padded scratch picture; the result is then
+    // packed without row padding.
+    AVFrame* rgb = new_picture(AV_PIX_FMT_RGB24, dw, dh);
+    uint8_t* out = nullptr;
+    if (rgb && sws_scale(sws, src, src_stride, 0, sh, rgb->data, rgb->linesize) == dh) {
+        size_t row = static_cast<size_t>(dw) * 3;
+        out = static_cast<uint8_t*>(std::malloc(row * static_cast<size_t>(dh)));
+        if (out) {
+            for (int y = 0; y < dh; ++y)
+                std::memcpy(out + row * static_cast<size_t>(y),
+                            rgb->data[0] + static_cast<size_t>(y) * rgb->linesize[0], row);
+        }
+    }
+    av_frame_free(&rgb);
+    sws_freeContext(sws);
+    return out;
+}
+
+uint8_t* frame_to_rgb24(const AVFrame* frame, int dw, int dh)
+{
+    return scale_to_rgb24(frame->data, frame->linesize, frame->width, frame->height,
+                          static_cast<AVPixelFormat>(frame->format), dw, dh);
+}
+
+// Decodes pictures 0 to n_frame of the file and returns the last one in RGB24 at the video's size.
+int decode_nth_rgb(const char* s_file, int n_frame, uint8_t** rgb, int* width, int* height)
+{
+    av_to_picture_t* p_v2p = v2p_open(s_file);
+    if (!p_v2p) return -2;
+    int result = -1;
+    AVFrame* frame = av_frame_alloc();
+    if (frame) {
+        bool decoded = true;
+        for (int i = 0; i <= n_frame || i == 0; ++i) {
+            if (av_decode_video_frame(p_v2p->p_av, frame, 0) != 0) {
+                decoded = false;
+                break;
+            }
+        }
+        if (decoded) {
+            *rgb = frame_to_rgb24(frame, p_v2p->v_info.v_width, p_v2p->v_info.v_height);
+            if (*rgb) {
+                *width = p_v2p->v_info.v_width;
+                *height = p_v2p->v_info.v_height;
+                result = 0;
+            }
+        }
+        av_frame_free(&frame);
+    }
+    v2p_close(p_v2p);
+    return result;
+}
+
+} // namespace
+
+void av_register_formats() {}
+
+av_decoder_t* av_open(const char* s_file)
+{
+    if (!s_file) return nullptr;
+    AVFormatContext* ic = nullptr;
+    if (avformat_open_input(&ic, s_file, nullptr, nullptr) < 0) return nullptr;
+    if (avformat_find_stream_info(ic, nullptr) < 0) {
+        avformat_close_input(&ic);
+        return nullptr;
+    }
+    auto* p_av = new (std::nothrow) av_decoder_t{};
+    AVPacket* pkt = av_packet_alloc();
+    if (!p_av || !pkt) {
+        delete p_av;
+        av_packet_free(&pkt);
+        avformat_close_input(&ic);
+        return nullptr;
+    }
+    p_av->input_file = ic;
+    p_av->file_iformat = ic->iformat;
+    p_av->pkt = pkt;
+    p_av->video_number = -1;
+    p_av->codec.assign(ic->nb_streams, nullptr);
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        if (ic->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            p_av->video_number = static_cast<int>(i);
+            break;
+        }
+    }
+    return p_av;
+}
+
+void av_close(av_decoder_t* p_av)
+{
+    if (!p_av) return;
+    for (AVCodecContext*& ctx : p_av->codec)
+        avcodec_free_context(&ctx);
+    av_packet_free(&p_av->pkt);
+    avformat_close_input(&p_av->input_file);
+    delete p_av;
+}
+
+int av_get_video_info(av_decoder_t* p_av, av_info_t* p_info)
+{
+    if (!p_info) return 1;
+    std::memset(p_info, 0, sizeof *p_info);
+    if (!p_av) return 1;
+    const AVFormatContext* ic = p_av->input_file;
+    fill_streams(ic, p_info);
+
+    int64_t size = ic->pb ? avio_size(ic->pb) : -1;
+    p_info->file_size = size > 0 ? static_cast<uint64_t>(size) : 0;
+    if (ic->duration == AV_NOPTS_VALUE) {
+        p_info->tentative_duration =
+            av_tentative_duration(p_info->file_size, p_info->v_width, p_info->v_height);
+        p_info->duration = p_info->tentative_duration;
+    } else {
+        p_info->duration = ic->duration > 0 ? static_cast<uint64_t>(ic->duration) : 0;
+    }
+    return p_info->video_number >= 1 ? 0 : 1;
+}
+
+uint64_t av_tentative_duration(uint64_t file_size, int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0) return 0;
+    auto pixels = static_cast<unsigned __int128>(static_cast<int64_t>(width) * height);
+    auto estimate = static_cast<unsigned __int128>(file_size) * MICROSECONDS / pixels;
+    return estimate > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(estimate);
+}
+
+int av_open_decoder(av_decoder_t* p_av, int number)
+{
+    if (!p_av || number < 0 || static_cast<unsigned>(number) >= p_av->input_file->nb_streams) return -1;
+    // A transport stream can announce new streams while it is read.
+    if (p_av->codec.size() < p_av->input_file->nb_streams)
+        p_av->codec.resize(p_av->input_file->nb_streams, nullptr);
+    if (p_av->codec[number]) return 1;
+
+    AVStream* st = p_av->input_file->streams[number];
+    const AVCodec* decoder = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!decoder) return -1;
+    AVCodecContext* ctx = avcodec_alloc_context3(decoder);
+    if (!ctx) return -1;
+    if (avcodec_parameters_to_context(ctx, st->codecpar) < 0) {
+        avcodec_free_context(&ctx);
+        return -1;
+    }
+    ctx->pkt_timebase = st->time_base;
+    if (avcodec_open2(ctx, decoder, nullptr) < 0) {
+        avcodec_free_context(&ctx);
+        return -1;
+    }
+    p_av->codec[number] = ctx;
+    return 0;
+}
+
+int av_get_next_pkt(av_decoder_t* p_av, int streamid)
+{
+    if (!p_av) return 1;
+    for (;;) {
+        av_packet_unref(p_av->pkt);
+        if (av_read_frame(p_av->input_file, p_av->pkt) < 0) return 1;
+        if (p_av->pkt->stream_index == streamid) return 0;
+    }
+}
+
+void av_free_packet(AVPacket* pkt)
+{
+    if (pkt) av_packet_unref(pkt);
+}
+
+int av_decode_video_frame(av_decoder_t* p_av, AVFrame* p_pic, int must_key)
+{
+    AVCodecContext* dec = video_decoder(p_av);
+    if (!dec || !p_pic) return -1;
+    for (;;) {
+        av_frame_unref(p_pic);
+        int ret = avcodec_receive_frame(dec, p_pic);
+        if (ret == 0) {
+            if (must_key && !p_pic->key_frame) continue;
+            return 0;
+        }
+        if (ret == AVERROR_EOF) return 1;
+        if (ret != AVERROR(EAGAIN)) return -1;
+        if (p_av->draining) return 1;
+
+        if (av_get_next_pkt(p_av, p_av->video_number) != 0) {
+            // End of file: an empty packet makes the decoder give out the pictures it holds.
+            p_av->draining = true;
+            if (avcodec_send_packet(dec, nullptr) < 0) return 1;
+            continue;
+        }
+        // A damaged packet gives no picture; decoding goes on with the next one.
+        avcodec_send_packet(dec, p_av->pkt);
+    }
+}
+
+int av_get_audio_number(av_decoder_t* p_av)
+{
+    if (!p_av) return 0;
+    int count = 0;
+    for (unsigned i = 0; i < p_av->input_file->nb_streams; ++i)
+        if (p_av->input_file->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) ++count;
+    return count;
+}
+
+av_to_picture_t* v2p_open(const char* file_name)
+{
+    av_decoder_t* p_av = av_open(file_name);
+    if (!p_av) return nullptr;
+    auto* p_v2p = new (std::nothrow) av_to_picture_t{};
+    if (!p_v2p || av_get_video_info(p_av, &p_v2p->v_info) != 0 ||
+        av_open_decoder(p_av, p_av->video_number) != 0) {
+        delete p_v2p;
+        av_close(p_av);
+        return nullptr;
+    }
+    p_v2p->p_av = p_av;
+    return p_v2p;
+}
+
+void v2p_close(av_to_picture_t* p_v2p)
+{
+    if (!p_v2p) return;
+    av_close(p_v2p->p_av);
+    sws_freeContext(p_v2p->is);
+    av_frame_free(&p_v2p->scaled);
+    delete p_v2p;
+}
+
+int v2p_set_position(av_to_picture_t* p_v2p, int b_width, int b_height, int left, int top, int right,
+                     int bottom)
+{
+    if (!p_v2p) return -1;
+    p_v2p->has_target = false;
+    if (left < 0 || top < 0 || right <= left || bottom <= top || right > b_width || bottom > b_height)
+        return -1;
+    p_v2p->out_width = b_width;
+    p_v2p->out_height = b_height;
+    p_v2p->out_left = left;
+    p_v2p->out_top = top;
+    p_v2p->out_right = right;
+    p_v2p->out_bottom = bottom;
+    p_v2p->has_target = true;
+    return 0;
+}
+
+int v2p_decodeframe(av_to_picture_t* p_v2p, av_picture_t* p_out, int must_key, int n_max)
+{
+    if (!p_v2p) return -1;
+    AVFrame* frame = av_frame_alloc();
+    if (!frame) return -1;
+    int result = 0;
+    for (int count = 0;; ++count) {
+        if (av_decode_video_frame(p_v2p->p_av, frame, 0) != 0) {
+            result = -1;
+            break;
+        }
+        if (!must_key || frame->key_frame) break;
+        if (n_max > 0 && count > n_max) {
+            result = -1;
+            break;
+        }
+    }
+
+    if (result == 0 && p_v2p->has_target && p_out) {
+        int dw = p_v2p->out_right - p_v2p->out_left;
+        int dh = p_v2p->out_bottom - p_v2p->out_top;
+        // The scaler follows the decoded pictures, which may change size or format mid-stream.
+        p_v2p->is = sws_getCachedContext(p_v2p->is, frame->width, frame->height,
+                                         static_cast<AVPixelFormat>(frame->format), dw, dh,
+                                         AV_PIX_FMT_YUV420P, SCALE_FLAGS, nullptr, nullptr, nullptr);
+        if (!p_v2p->scaled || p_v2p->scaled->width != dw || p_v2p->scaled->height != dh) {
+            av_frame_free(&p_v2p->scaled);
+            p_v2p->scaled = new_picture(AV_PIX_FMT_YUV420P, dw, dh);
+        }
+        if (!p_v2p->is || !p_v2p->scaled ||
+            sws_scale(p_v2p->is, frame->data, frame->linesize, 0, frame->height, p_v2p->scaled->data,
+                      p_v2p->scaled->linesize) != dh) {
+            result = -1;
+        } else {
+            // swscale may write past the end of its rows, so it never writes into p_out directly.
+            for (int plane = 0; plane < 3; ++plane) {
+                int shift = plane == 0 ? 0 : 1;
+                int x = p_v2p->out_left >> shift, y = p_v2p->out_top >> shift;
+                int w = (dw + shift) >> shift, h = (dh + shift) >> shift;
+                for (int row = 0; row < h; ++row)
+                    std::memcpy(p_out->data[plane] +
+                                    static_cast<ptrdiff_t>(y + row) * p_out->linesize[plane] + x,
+                                p_v2p->scaled->data[plane] +
+                                    static_cast<ptrdiff_t>(row) * p_v2p->scaled->linesize[plane],
+                                static_cast<size_t>(w));
+            }
+        }
+    }
+    av_frame_free(&frame);
+    return result;
+}
+
+int v2p_getbitmap(av_to_picture_t* p_v2p, uint8_t** s_bmpdata)
+{
+    if (!p_v2p) return -2;
+    if (!s_bmpdata) return -1;
+    AVFrame* frame = av_frame_alloc();
+    if (!frame) return -1;
+    int result = -1;
+    if (av_decode_video_frame(p_v2p->p_av, frame, 0) == 0) {
+        *s_bmpdata = frame_to_rgb24(frame, p_v2p->v_info.v_width, p_v2p->v_info.v_height);
+        if (*s_bmpdata) result = 0;
+    }
+    av_frame_free(&frame);
+    return result;
+}
+
+int av_seek_time(av_to_picture_t* p_v2p, double t)
+{
+    if (!p_v2p) return -1;
+    av_decoder_t* p_av = p_v2p->p_av;
+    AVFormatContext* ic = p_av->input_file;
+    int64_t start = ic->start_time == AV_NOPTS_VALUE ? 0 : ic->start_time;
+    int64_t target = start + std::llround(t * MICROSECONDS);
+    int ret = av_seek_frame(ic, -1, target, AVSEEK_FLAG_BACKWARD);
+    if (ret >= 0) {
+        for (AVCodecContext* ctx : p_av->codec)
+            if (ctx) avcodec_flush_buffers(ctx);
+        av_packet_unref(p_av->pkt);
+        p_av->draining = false;
+    }
+    return ret;
+}
+
+uint8_t* yuv2bmp(const av_picture_t* origin_pic, int width, int height)
+{
+    if (!origin_pic) return nullptr;
+    return scale_to_rgb24(origin_pic->data, origin_pic->linesize, width, height, AV_PIX_FMT_YUV420P, width,
+                          height);
+}
+
+uint8_t* yuv2bmpfile(const av_picture_t* origin_pic, int width, int height)
+{
+    uint8_t* rgb = yuv2bmp(origin_pic, width, height);
+    if (!rgb) return nullptr;
+    uint8_t* file = bmp_encode_rgb24(rgb, width, height, width * 3);
+    std::free(rgb);
+    return file;
+}
+
+int video2bitmap(const char* s_file, int n_frame, uint8_t** s_bmpdata, int* n_bmpwidth, int* n_bmpheight)
+{
+    if (!s_bmpdata || !n_bmpwidth || !n_bmpheight) return -1;
+    return decode_nth_rgb(s_file, n_frame, s_bmpdata, n_bmpwidth, n_bmpheight);
+}
+
+int video2bitmapfile(const char* s_file, int n_frame, uint8_t** s_bmpdata, int* n_bmpwidth, int* n_bmpheight,
+                     int* n_buf_size)
+{
+    if (!s_bmpdata || !n_bmpwidth || !n_bmpheight || !n_buf_size) return -1;
+    uint8_t* rgb = nullptr;
+    int width = 0, height = 0;
+    int result = decode_nth_rgb(s_file, n_frame, &rgb, &width, &height);
+    if (result != 0) return result;
+    uint8_t* file = bmp_encode_rgb24(rgb, width, height, width * 3);
+    std::free(rgb);
+    if (!file) return -1;
+    *s_bmpdata = file;
+    *n_bmpwidth = width;
+    *n_bmpheight = height;
+    *n_buf_size = static_cast<int>(bmp_file_size(width, height));
+    return 0;
+}
+
+int av_dectet_video_info(const char* s_file, av_info_t* p_info, uint32_t* duration)
+{
+    if (!s_file || !p_info) return AVERROR(EINVAL);
+    std::memset(p_info, 0, sizeof *p_info);
+    AVFormatContext* ic = nullptr;
+    int ret = avformat_open_input(&ic, s_file, nullptr, nullptr);
+    if (ret < 0) return ret;
+    ret = avformat_find_stream_info(ic, nullptr);
+    if (ret < 0) {
+        avformat_close_input(&ic);
+        return ret;
+    }
+    fill_streams(ic, p_info);
+    if (duration) *duration = ic->duration == AV_NOPTS_VALUE ? 0 : static_cast<uint32_t>(ic->duration);
+    avformat_close_input(&ic);
+    return p_info->video_number >= 1 ? 0 : 1;
+}
+
+int av_picture_alloc(av_picture_t* pic, AVPixelFormat pix_fmt, int width, int height)
+{
+    if (!pic) return -1;
+    std::memset(pic, 0, sizeof *pic);
+    return av_image_alloc(pic->data, pic->linesize, width, height, pix_fmt, IMAGE_ALIGN) < 0 ? -1 : 0;
+}
+
+void av_picture_free(av_picture_t* pic)
+{
+    if (!pic) return;
+    av_freep(&pic->data[0]);
+    std::memset(pic, 0, sizeof *pic);
+}

@@ -1,0 +1,173 @@
+// Media probing, a decoder for a file's first video stream, and first-picture extraction.
+//
+// Plain functions over FFmpeg. No global state: each handle is used by one thread at a time.
+// Errors are results; nothing here writes to standard error (FFmpeg's own log is its business).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+constexpr int AV_MAX_VIDEO_CHANNELS = 32; // video streams recorded in av_info_s
+constexpr int AV_MAX_AUDIO_CHANNELS = 32; // audio streams recorded in av_info_s
+
+typedef struct video_info_s {
+    int32_t channel;         // index of the stream in the file
+    int32_t width;           // coded picture width in pixels (no aspect ratio applied)
+    int32_t height;          // coded picture height in pixels
+    int32_t frame_rate;      // frames per second is frame_rate / frame_rate_base; 0 when unknown
+    int32_t frame_rate_base; // denominator of the frame rate (1 for 25 fps, 1001 for 29.97 fps)
+} video_info_t;
+
+typedef struct audio_info_s {
+    int32_t channel; // index of the stream in the file
+} audio_info_t;
+
+// What is in a media file. A plain value: callers keep copies.
+typedef struct av_info_s {
+    uint64_t duration;           // length in microseconds; tentative_duration when the container has none
+    uint64_t file_size;          // file size in bytes as the container reader reports it
+    uint64_t tentative_duration; // microseconds, file_size x 1,000,000 / (v_width x v_height), made only
+                                 // when the container gives no duration; otherwise 0
+    int32_t video_number;        // video streams recorded in video_channel (at most 32)
+    video_info_t video_channel[AV_MAX_VIDEO_CHANNELS]; // in stream order
+    int32_t v_width;      // picture width of the first video stream in pixels, 0 without video
+    int32_t v_height;     // picture height of the first video stream in pixels, 0 without video
+    int32_t audio_number; // audio streams recorded in audio_channel (at most 32)
+    audio_info_t audio_channel[AV_MAX_AUDIO_CHANNELS]; // in stream order
+} av_info_t;
+
+// Three plane pointers and their line sizes (bytes per row) of a picture; the fourth is unused
+// by the planar and packed formats here. Planar YUV 4:2:0 is the working format.
+typedef struct av_picture_s {
+    uint8_t* data[4];
+    int linesize[4];
+} av_picture_t;
+
+// An open media file. Owned by its opener, freed by av_close.
+typedef struct av_decoder_s {
+    AVFormatContext* input_file;        // the opened file
+    const AVInputFormat* file_iformat;  // its probed container format
+    AVPacket* pkt;                      // the last packet read by av_get_next_pkt
+    bool draining;                      // end of file reached, the video decoder is being drained
+    int video_number;                   // index of the first video stream, -1 when the file has none
+    std::vector<AVCodecContext*> codec; // decoder per stream index, null until opened
+} av_decoder_t;
+
+// A file opened for picture extraction: its decoder, what it holds, and where pictures go.
+typedef struct av_to_picture_s {
+    av_decoder_t* p_av;
+    av_info_t v_info;
+    SwsContext* is;  // scaler into the output rectangle, null until v2p_decodeframe needs it
+    AVFrame* scaled; // the last picture scaled to the rectangle's size, copied into the output
+    bool has_target; // v2p_set_position succeeded
+    int out_width;   // size of the output picture in pixels
+    int out_height;
+    int out_left; // output rectangle: columns [out_left, out_right), rows [out_top, out_bottom)
+    int out_top;
+    int out_right;
+    int out_bottom;
+} av_to_picture_t;
+
+// Start-up hook for the media libraries. FFmpeg registers its formats and codecs itself, so there
+// is nothing left to do; kept so start-up has one place for it. Safe to call any number of times.
+void av_register_formats();
+
+// A new handle with the file opened and its streams probed, or null when the file cannot be opened
+// or probed. video_number is the first video stream's index (-1 when none); no decoder is open yet.
+av_decoder_t* av_open(const char* s_file);
+
+// Closes every opened decoder and the file, and frees the handle. Null is allowed.
+void av_close(av_decoder_t* p_av);
+
+// Fills the whole record (cleared first). 0 when the file has at least one video stream, 1 when it
+// has none or p_av is null.
+int av_get_video_info(av_decoder_t* p_av, av_info_t* p_info);
+
+// Opens the decoder of stream number. 0 opened, 1 already open, -1 for an index outside the
+// file's streams, a codec without decoder or a decoder that fails to open.
+int av_open_decoder(av_decoder_t* p_av, int number);
+
+// Reads packets until one of stream streamid arrives: 0 with it in p_av->pkt, 1 when reading ended
+// (end of file or a read error). The previous packet is released first.
+int av_get_next_pkt(av_decoder_t* p_av, int streamid);
+
+// Releases the packet's data. Null is allowed.
+void av_free_packet(AVPacket* pkt);
+
+// Decodes the first video stream until a picture comes out (with must_key non-zero, until a key
+// frame comes out); its decoder must be open. At the end of the file the decoder is drained, so
+// the pictures it still holds come out too. 0 with the picture in p_pic, 1 at the end of the
+// stream, -1 on a decoder error, a closed decoder or a file without video.
+int av_decode_video_frame(av_decoder_t* p_av, AVFrame* p_pic, int must_key);
+
+// The number of audio streams of the file (all of them, not only the recorded 32); 0 for null.
+int av_get_audio_number(av_decoder_t* p_av);
+
+// A new extraction handle with the file probed and its first video stream's decoder open; null
+// when the file cannot be opened, has no video stream or its decoder cannot be opened.
+av_to_picture_t* v2p_open(const char* file_name);
+
+// Closes the file and the scaler and frees the handle. Null is allowed.
+void v2p_close(av_to_picture_t* p_v2p);
+
+// Makes v2p_decodeframe scale each picture into the rectangle from (left, top) to (right, bottom)
+// (exclusive) of a YUV 4:2:0 output picture of b_width x b_height; the rest of the output is left
+// as it is. 0, or -1 for a null handle or a rectangle that is empty or not inside the output.
+int v2p_set_position(av_to_picture_t* p_v2p, int b_width, int b_height, int left, int top, int right,
+                     int bottom);
+
+// Decodes the next picture and scales it into p_out (a YUV 4:2:0 picture of the v2p_set_position
+// size; left untouched when no position was set). With must_key, pictures are decoded until a key
+// frame comes out, giving up after more than n_max pictures when n_max is above 0.
+// 0, or -1 at the end of the stream, on a decode or conversion failure, or when giving up.
+int v2p_decodeframe(av_to_picture_t* p_v2p, av_picture_t* p_out, int must_key, int n_max);
+
+// The next picture (the first one of a fresh handle) at the video's own size, v_width x v_height,
+// as a new packed RGB24 buffer (v_width x v_height x 3 bytes, rows top to bottom, no row padding)
+// that the caller frees with free(). 0, -1 when no picture could be decoded, -2 for a null handle.
+int v2p_getbitmap(av_to_picture_t* p_v2p, uint8_t** s_bmpdata);
+
+// Seeks to t seconds after the file's start time, at the key frame at or before it, and empties the
+// decoder so the next picture is from there. The media library's seek result: >= 0 on success,
+// a negative error code otherwise (also -1 for a null handle).
+int av_seek_time(av_to_picture_t* p_v2p, double t);
+
+// A YUV 4:2:0 picture as a new packed RGB24 buffer of width x height x 3 bytes, rows top to bottom,
+// that the caller frees with free(); null on failure.
+uint8_t* yuv2bmp(const av_picture_t* origin_pic, int width, int height);
+
+// A YUV 4:2:0 picture as a new buffer holding a complete 24-bit BMP file (bmpfile.h) of
+// bmp_file_size(width, height) bytes, that the caller frees with free(); null on failure.
+uint8_t* yuv2bmpfile(const av_picture_t* origin_pic, int width, int height);
+
+// Decodes pictures 0 to n_frame of the file's first video stream and returns the last one as a new
+// packed RGB24 buffer (free()) with its size. 0; -1 when a picture could not be decoded;
+// -2 when the file could not be opened (or has no decodable video stream).
+int video2bitmap(const char* s_file, int n_frame, uint8_t** s_bmpdata, int* n_bmpwidth, int* n_bmpheight);
+
+// As video2bitmap, with the picture as a BMP file buffer (free()) and its size in bytes.
+int video2bitmapfile(const char* s_file, int n_frame, uint8_t** s_bmpdata, int* n_bmpwidth, int* n_bmpheight,
+                     int* n_buf_size);
+
+// Opens and probes the file without keeping it: clears p_info and fills its stream lists and first
+// video size (not duration, file size or tentative duration); stores the duration in microseconds,
+// truncated to 32 bits (0 when unknown). 0 with at least one video stream, 1 without, or the media
+// library's negative error code when the file cannot be opened or probed.
+int av_dectet_video_info(const char* s_file, av_info_t* p_info, uint32_t* duration);
+
+// The duration estimate for a container without one: file_size x 1,000,000 / (width x height)
+// microseconds; 0 unless both sizes are above 0.
+uint64_t av_tentative_duration(uint64_t file_size, int32_t width, int32_t height);
+
+// Allocates the planes of a width x height picture of the given format; 0, or -1 on failure.
+int av_picture_alloc(av_picture_t* pic, AVPixelFormat pix_fmt, int width, int height);
+
+// Frees planes allocated by av_picture_alloc and clears the description. Null is allowed.
+void av_picture_free(av_picture_t* pic);

@@ -1,0 +1,440 @@
+// Probing, decoding and picture extraction on fixtures made with ffmpeg (media_fixtures.h);
+// decoded pictures are checked against ffmpeg's own decoding of the same frame.
+#include "av2picture/av2picture.h"
+#include "av2picture/bmpfile.h"
+#include "media_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+using namespace media_test;
+
+namespace
+{
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
+
+struct V2pCloser {
+    void operator()(av_to_picture_t* p) const { v2p_close(p); }
+};
+using V2p = std::unique_ptr<av_to_picture_t, V2pCloser>;
+
+struct AvCloser {
+    void operator()(av_decoder_t* p) const { av_close(p); }
+};
+using Av = std::unique_ptr<av_decoder_t, AvCloser>;
+
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+using Frame = std::unique_ptr<AVFrame, FrameFree>;
+
+// Mean absolute difference per byte, or a large value when the sizes differ.
+double mean_difference(const uint8_t* a, const std::vector<uint8_t>& b, size_t size)
+{
+    if (b.size() != size) return 1e9;
+    double sum = 0;
+    for (size_t i = 0; i < size; ++i)
+        sum += std::abs(int(a[i]) - int(b[i]));
+    return sum / double(size);
+}
+
+// Decoding differs from ffmpeg's only by rounding in the colour conversion.
+constexpr double kSamePicture = 2.0;
+
+double frame_seconds(const av_decoder_t* p_av, const AVFrame* frame)
+{
+    AVRational tb = p_av->input_file->streams[p_av->video_number]->time_base;
+    return double(frame->best_effort_timestamp) * av_q2d(tb);
+}
+
+} // namespace
+
+struct ProbeCase {
+    const char* name;
+    std::function<std::string()> fixture;
+    int result;
+    int video_number, v_width, v_height, first_video_channel, rate, rate_base;
+    int audio_number, first_audio_channel;
+    double seconds;
+};
+
+class Probe : public testing::TestWithParam<ProbeCase>
+{
+};
+
+TEST_P(Probe, FillsTheRecord)
+{
+    const ProbeCase& c = GetParam();
+    std::string path = c.fixture();
+    ASSERT_FALSE(path.empty());
+    Av p_av(av_open(path.c_str()));
+    ASSERT_TRUE(p_av);
+    av_info_t info;
+    std::memset(&info, 0x5A, sizeof info);
+    EXPECT_EQ(av_get_video_info(p_av.get(), &info), c.result);
+
+    EXPECT_EQ(info.file_size, file_size(path));
+    EXPECT_NEAR(double(info.duration) / 1e6, c.seconds, 0.15);
+    EXPECT_EQ(info.tentative_duration, 0u);
+    EXPECT_EQ(info.video_number, c.video_number);
+    EXPECT_EQ(info.v_width, c.v_width);
+    EXPECT_EQ(info.v_height, c.v_height);
+    EXPECT_EQ(info.audio_number, c.audio_number);
+    EXPECT_EQ(av_get_audio_number(p_av.get()), c.audio_number);
+    EXPECT_EQ(p_av->video_number, c.video_number ? c.first_video_channel : -1);
+    if (c.video_number > 0) {
+        const video_info_t& v = info.video_channel[0];
+        EXPECT_EQ(v.channel, c.first_video_channel);
+        EXPECT_EQ(v.width, c.v_width);
+        EXPECT_EQ(v.height, c.v_height);
+        EXPECT_EQ(v.frame_rate, c.rate);
+        EXPECT_EQ(v.frame_rate_base, c.rate_base);
+    }
+    if (c.audio_number > 0) {
+        EXPECT_EQ(info.audio_channel[0].channel, c.first_audio_channel);
+    }
+    // Entries past the recorded ones are cleared.
+    EXPECT_EQ(info.video_channel[c.video_number].width, 0);
+    EXPECT_EQ(info.audio_channel[c.audio_number].channel, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, Probe,
+    testing::Values(ProbeCase{"Video4x3", video_4x3, 0, 1, 320, 240, 0, 25, 1, 1, 1, 2.0},
+                    ProbeCase{"Video16x9", video_16x9, 0, 1, 720, 576, 0, 25, 1, 1, 1, 1.0},
+                    ProbeCase{"NoAudio", video_no_audio, 0, 1, 320, 240, 0, 25, 1, 0, 0, 2.0},
+                    ProbeCase{"AudioOnly", audio_only, 1, 0, 0, 0, 0, 0, 0, 1, 0, 2.0}),
+    [](const testing::TestParamInfo<ProbeCase>& info) { return info.param.name; });
+
+// 34 audio streams before the video: the video stream's decoder lies far past index 20, and only
+// 32 audio streams fit the record.
+TEST(ManyStreams, VideoAfterManyAudioStreams)
+{
+    std::string path = many_streams_ts();
+    ASSERT_FALSE(path.empty());
+    Av p_av(av_open(path.c_str()));
+    ASSERT_TRUE(p_av);
+    ASSERT_EQ(p_av->input_file->nb_streams, 35u);
+    EXPECT_EQ(p_av->video_number, 34);
+
+    av_info_t info;
+    EXPECT_EQ(av_get_video_info(p_av.get(), &info), 0);
+    EXPECT_EQ(info.video_number, 1);
+    EXPECT_EQ(info.video_channel[0].channel, 34);
+    EXPECT_EQ(info.video_channel[0].frame_rate, 25);
+    EXPECT_EQ(info.video_channel[0].frame_rate_base, 1);
+    EXPECT_EQ(info.audio_number, AV_MAX_AUDIO_CHANNELS);
+    EXPECT_EQ(info.audio_channel[31].channel, 31);
+    EXPECT_EQ(av_get_audio_number(p_av.get()), 34);
+
+    EXPECT_EQ(av_open_decoder(p_av.get(), 34), 0);
+    EXPECT_EQ(av_open_decoder(p_av.get(), 33), 0);
+    EXPECT_EQ(av_open_decoder(p_av.get(), 35), -1);
+
+    V2p p_v2p(v2p_open(path.c_str()));
+    ASSERT_TRUE(p_v2p);
+    uint8_t* rgb = nullptr;
+    ASSERT_EQ(v2p_getbitmap(p_v2p.get(), &rgb), 0);
+    Buffer owned(rgb);
+    EXPECT_LT(mean_difference(rgb, reference_rgb(path, 0), 320 * 240 * 3), kSamePicture);
+}
+
+TEST(Open, RefusesWhatIsNotAVideo)
+{
+    std::string missing = temp_dir() + "/missing.mp4";
+    for (const std::string& path : {missing, text_file(), empty_file()}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(av_open(path.c_str()), nullptr);
+        EXPECT_EQ(v2p_open(path.c_str()), nullptr);
+        uint8_t* rgb = nullptr;
+        int w = 0, h = 0;
+        EXPECT_EQ(video2bitmap(path.c_str(), 0, &rgb, &w, &h), -2);
+        av_info_t info;
+        uint32_t duration = 7;
+        EXPECT_LT(av_dectet_video_info(path.c_str(), &info, &duration), 0);
+    }
+    EXPECT_EQ(av_open(nullptr), nullptr);
+}
+
+TEST(Open, AudioOnlyFileHasNoPictures)
+{
+    std::string path = audio_only();
+    EXPECT_EQ(v2p_open(path.c_str()), nullptr);
+    uint8_t* rgb = nullptr;
+    int w = 0, h = 0;
+    EXPECT_EQ(video2bitmap(path.c_str(), 0, &rgb, &w, &h), -2);
+    av_info_t info;
+    uint32_t duration = 0;
+    EXPECT_EQ(av_dectet_video_info(path.c_str(), &info, &duration), 1);
+    EXPECT_EQ(info.audio_number, 1);
+}
+
+TEST(Decoder, OpensOncePerStream)
+{
+    Av p_av(av_open(video_4x3().c_str()));
+    ASSERT_TRUE(p_av);
+    EXPECT_EQ(av_open_decoder(p_av.get(), 0), 0);
+    EXPECT_EQ(av_open_decoder(p_av.get(), 0), 1);
+    EXPECT_EQ(av_open_decoder(p_av.get(), 1), 0); // the audio stream's decoder
+    EXPECT_EQ(av_open_decoder(p_av.get(), -1), -1);
+    EXPECT_EQ(av_open_decoder(p_av.get(), 2), -1);
+    EXPECT_EQ(av_open_decoder(nullptr, 0), -1);
+}
+
+TEST(Decoder, NeedsAnOpenDecoder)
+{
+    Av p_av(av_open(video_4x3().c_str()));
+    ASSERT_TRUE(p_av);
+    Frame frame(av_frame_alloc());
+    EXPECT_EQ(av_decode_video_frame(p_av.get(), frame.get(), 0), -1);
+}
+
+// H.264 with B-frames holds pictures back: all 50 come out only when the decoder is drained.
+TEST(Decoder, DecodesEveryPictureThenReportsTheEnd)
+{
+    Av p_av(av_open(video_4x3().c_str()));
+    ASSERT_TRUE(p_av);
+    ASSERT_EQ(av_open_decoder(p_av.get(), p_av->video_number), 0);
+    Frame frame(av_frame_alloc());
+    int pictures = 0;
+    int result;
+    while ((result = av_decode_video_frame(p_av.get(), frame.get(), 0)) == 0)
+        ++pictures;
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(pictures, 50);
+    EXPECT_EQ(av_decode_video_frame(p_av.get(), frame.get(), 0), 1);
+}
+
+TEST(Decoder, MustKeySkipsToKeyFrames)
+{
+    Av p_av(av_open(video_4x3().c_str()));
+    ASSERT_TRUE(p_av);
+    ASSERT_EQ(av_open_decoder(p_av.get(), p_av->video_number), 0);
+    Frame frame(av_frame_alloc());
+    std::vector<double> key_seconds;
+    while (av_decode_video_frame(p_av.get(), frame.get(), 1) == 0) {
+        EXPECT_TRUE(frame->key_frame);
+        key_seconds.push_back(frame_seconds(p_av.get(), frame.get()));
+    }
+    ASSERT_EQ(key_seconds.size(), 5u); // GOP of 10 pictures in 50
+    for (size_t i = 0; i < key_seconds.size(); ++i)
+        EXPECT_NEAR(key_seconds[i], 0.4 * double(i), 0.01);
+}
+
+TEST(Picture, FirstPictureAsRgb)
+{
+    for (const std::string& path : {video_4x3(), video_16x9(), video_no_audio()}) {
+        SCOPED_TRACE(path);
+        V2p p_v2p(v2p_open(path.c_str()));
+        ASSERT_TRUE(p_v2p);
+        int w = p_v2p->v_info.v_width, h = p_v2p->v_info.v_height;
+        uint8_t* rgb = nullptr;
+        ASSERT_EQ(v2p_getbitmap(p_v2p.get(), &rgb), 0);
+        Buffer owned(rgb);
+        EXPECT_LT(mean_difference(rgb, reference_rgb(path, 0), size_t(w) * h * 3), kSamePicture);
+    }
+    uint8_t* rgb = nullptr;
+    EXPECT_EQ(v2p_getbitmap(nullptr, &rgb), -2);
+}
+
+TEST(Picture, BytesAreRedGreenBlue)
+{
+    V2p p_v2p(v2p_open(solid_colour().c_str()));
+    ASSERT_TRUE(p_v2p);
+    uint8_t* rgb = nullptr;
+    ASSERT_EQ(v2p_getbitmap(p_v2p.get(), &rgb), 0);
+    Buffer owned(rgb);
+    for (size_t offset : {size_t(0), size_t(64 * 48 - 1) * 3}) {
+        EXPECT_NEAR(rgb[offset], 0x20, 3);
+        EXPECT_NEAR(rgb[offset + 1], 0x50, 3);
+        EXPECT_NEAR(rgb[offset + 2], 0xC0, 3);
+    }
+}
+
+TEST(Picture, VideoToBitmapPicksTheFrame)
+{
+    std::string path = video_4x3();
+    const size_t size = 320 * 240 * 3;
+    uint8_t* first = nullptr;
+    uint8_t* sixth = nullptr;
+    int w = 0, h = 0;
+    ASSERT_EQ(video2bitmap(path.c_str(), 0, &first, &w, &h), 0);
+    Buffer owned_first(first);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+    ASSERT_EQ(video2bitmap(path.c_str(), 5, &sixth, &w, &h), 0);
+    Buffer owned_sixth(sixth);
+    EXPECT_LT(mean_difference(first, reference_rgb(path, 0), size), kSamePicture);
+    EXPECT_LT(mean_difference(sixth, reference_rgb(path, 5), size), kSamePicture);
+    EXPECT_NE(std::memcmp(first, sixth, size), 0);
+
+    // Past the last picture.
+    uint8_t* none = nullptr;
+    EXPECT_EQ(video2bitmap(path.c_str(), 50, &none, &w, &h), -1);
+}
+
+TEST(Picture, VideoToBitmapFileIsTheBmpOfThePicture)
+{
+    std::string path = video_4x3();
+    uint8_t* rgb = nullptr;
+    uint8_t* file = nullptr;
+    int w = 0, h = 0, size = 0;
+    ASSERT_EQ(video2bitmap(path.c_str(), 0, &rgb, &w, &h), 0);
+    Buffer owned_rgb(rgb);
+    ASSERT_EQ(video2bitmapfile(path.c_str(), 0, &file, &w, &h, &size), 0);
+    Buffer owned_file(file);
+    EXPECT_EQ(size, 54 + 960 * 240);
+    uint8_t* expected = bmp_encode_rgb24(rgb, 320, 240, 960);
+    Buffer owned_expected(expected);
+    EXPECT_EQ(std::memcmp(file, expected, size_t(size)), 0);
+}
+
+// The decoded picture lands in its rectangle of a larger YUV 4:2:0 picture; the rest stays.
+TEST(Picture, DecodeFrameScalesIntoTheRectangle)
+{
+    V2p p_v2p(v2p_open(video_4x3().c_str()));
+    ASSERT_TRUE(p_v2p);
+    constexpr int W = 100, H = 80, L = 10, T = 20, R = 60, B = 60;
+    av_picture_t out;
+    ASSERT_EQ(av_picture_alloc(&out, AV_PIX_FMT_YUV420P, W, H), 0);
+    std::memset(out.data[0], 7, size_t(out.linesize[0]) * H);
+    std::memset(out.data[1], 9, size_t(out.linesize[1]) * H / 2);
+    std::memset(out.data[2], 11, size_t(out.linesize[2]) * H / 2);
+
+    // Without a position nothing is drawn.
+    EXPECT_EQ(v2p_decodeframe(p_v2p.get(), &out, 0, 0), 0);
+    EXPECT_EQ(out.data[0][(T + 5) * out.linesize[0] + L + 5], 7);
+
+    ASSERT_EQ(v2p_set_position(p_v2p.get(), W, H, L, T, R, B), 0);
+    ASSERT_EQ(v2p_decodeframe(p_v2p.get(), &out, 0, 0), 0);
+    int inside_changed = 0, outside_changed = 0;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            bool inside = x >= L && x < R && y >= T && y < B;
+            bool changed = out.data[0][y * out.linesize[0] + x] != 7;
+            (inside ? inside_changed : outside_changed) += changed;
+        }
+    }
+    for (int plane = 1; plane <= 2; ++plane)
+        for (int y = 0; y < H / 2; ++y)
+            for (int x = 0; x < W / 2; ++x)
+                if (!(x >= L / 2 && x < R / 2 && y >= T / 2 && y < B / 2))
+                    outside_changed += out.data[plane][y * out.linesize[plane] + x] != (plane == 1 ? 9 : 11);
+    EXPECT_EQ(outside_changed, 0);
+    EXPECT_GT(inside_changed, (R - L) * (B - T) * 9 / 10);
+    av_picture_free(&out);
+
+    struct Rect {
+        int w, h, l, t, r, b;
+    };
+    for (Rect bad : {Rect{W, H, 0, 0, W + 1, H}, Rect{W, H, 0, 0, W, H + 1}, Rect{W, H, -1, 0, 10, 10},
+                     Rect{W, H, 10, 10, 10, 20}, Rect{W, H, 10, 20, 20, 20}})
+        EXPECT_EQ(v2p_set_position(p_v2p.get(), bad.w, bad.h, bad.l, bad.t, bad.r, bad.b), -1);
+    EXPECT_EQ(v2p_set_position(nullptr, W, H, 0, 0, W, H), -1);
+}
+
+// GOP of 10: after the key frame at picture 0, a key frame is needed within n_max pictures.
+TEST(Picture, DecodeFrameGivesUpWithoutKeyFrame)
+{
+    V2p p_v2p(v2p_open(video_4x3().c_str()));
+    ASSERT_TRUE(p_v2p);
+    EXPECT_EQ(v2p_decodeframe(p_v2p.get(), nullptr, 1, 3), 0);  // picture 0
+    EXPECT_EQ(v2p_decodeframe(p_v2p.get(), nullptr, 1, 3), -1); // pictures 1-5 are not key frames
+    EXPECT_EQ(v2p_decodeframe(p_v2p.get(), nullptr, 1, 0), 0);  // pictures 6-10
+    EXPECT_EQ(v2p_decodeframe(p_v2p.get(), nullptr, 1, 12), 0); // pictures 11-20
+}
+
+TEST(Seek, NextPictureIsFromTheNewPosition)
+{
+    V2p p_v2p(v2p_open(video_4x3().c_str()));
+    ASSERT_TRUE(p_v2p);
+    av_decoder_t* p_av = p_v2p->p_av;
+    Frame frame(av_frame_alloc());
+    ASSERT_EQ(av_decode_video_frame(p_av, frame.get(), 0), 0);
+
+    ASSERT_GE(av_seek_time(p_v2p.get(), 1.0), 0);
+    ASSERT_EQ(av_decode_video_frame(p_av, frame.get(), 0), 0);
+    EXPECT_NEAR(frame_seconds(p_av, frame.get()), 0.8, 0.01); // the key frame before 1 s
+
+    // After the end of the stream, a seek makes pictures come out again.
+    while (av_decode_video_frame(p_av, frame.get(), 0) == 0) {
+    }
+    ASSERT_GE(av_seek_time(p_v2p.get(), 0.0), 0);
+    ASSERT_EQ(av_decode_video_frame(p_av, frame.get(), 0), 0);
+    EXPECT_NEAR(frame_seconds(p_av, frame.get()), 0.0, 0.01);
+    EXPECT_EQ(av_seek_time(nullptr, 0.0), -1);
+}
+
+TEST(Probe, DetectWithoutKeeping)
+{
+    av_info_t info;
+    uint32_t duration = 0;
+    EXPECT_EQ(av_dectet_video_info(video_4x3().c_str(), &info, &duration), 0);
+    EXPECT_NEAR(double(duration) / 1e6, 2.0, 0.15);
+    EXPECT_EQ(info.duration, 0u);
+    EXPECT_EQ(info.file_size, 0u);
+    EXPECT_EQ(info.video_number, 1);
+    EXPECT_EQ(info.v_width, 320);
+    EXPECT_EQ(info.video_channel[0].frame_rate, 25);
+    EXPECT_EQ(info.audio_number, 1);
+    EXPECT_EQ(info.audio_channel[0].channel, 1);
+}
+
+TEST(Probe, TentativeDuration)
+{
+    struct Case {
+        uint64_t file_size;
+        int32_t width, height;
+        uint64_t expected;
+    };
+    for (Case c : {Case{41'472'000, 720, 576, 100'000'000}, Case{41'472'000, 0, 576, 0},
+                   Case{41'472'000, 720, 0, 0}, Case{41'472'000, -720, 576, 0}, Case{0, 720, 576, 0},
+                   Case{UINT64_MAX, 1, 1, UINT64_MAX}, Case{UINT64_MAX / 2, 1000, 1000, UINT64_MAX / 2}})
+        EXPECT_EQ(av_tentative_duration(c.file_size, c.width, c.height), c.expected)
+            << c.file_size << " " << c.width << "x" << c.height;
+}
+
+TEST(Convert, YuvToRgbAndBmp)
+{
+    // Y 81, U 90, V 240 is pure red in BT.601 limited range.
+    av_picture_t pic;
+    ASSERT_EQ(av_picture_alloc(&pic, AV_PIX_FMT_YUV420P, 2, 2), 0);
+    pic.data[0][0] = pic.data[0][1] = 81;
+    pic.data[0][pic.linesize[0]] = pic.data[0][pic.linesize[0] + 1] = 81;
+    pic.data[1][0] = 90;
+    pic.data[2][0] = 240;
+
+    Buffer rgb(yuv2bmp(&pic, 2, 2));
+    ASSERT_TRUE(rgb);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(rgb.get()[3 * i], 255, 3);
+        EXPECT_NEAR(rgb.get()[3 * i + 1], 0, 3);
+        EXPECT_NEAR(rgb.get()[3 * i + 2], 0, 3);
+    }
+
+    Buffer file(yuv2bmpfile(&pic, 2, 2));
+    ASSERT_TRUE(file);
+    const uint8_t* f = file.get();
+    EXPECT_EQ(f[0], 'B');
+    EXPECT_EQ(f[1], 'M');
+    EXPECT_EQ(f[2] | f[3] << 8 | f[4] << 16 | f[5] << 24, 70);
+    for (int row = 0; row < 2; ++row) {
+        const uint8_t* r = f + 54 + 8 * row;
+        EXPECT_NEAR(r[0], 0, 3);   // blue
+        EXPECT_NEAR(r[2], 255, 3); // red
+        EXPECT_EQ(r[6], 0);        // padding
+        EXPECT_EQ(r[7], 0);
+    }
+    EXPECT_EQ(yuv2bmp(nullptr, 2, 2), nullptr);
+    EXPECT_EQ(yuv2bmp(&pic, 0, 2), nullptr);
+    av_picture_free(&pic);
+}

@@ -1,0 +1,161 @@
+#include "media_fixtures.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace media_test
+{
+
+namespace
+{
+
+struct TempDir {
+    std::string path;
+    TempDir()
+    {
+        std::string templ = (std::filesystem::temp_directory_path() / "avutils-test-XXXXXX").string();
+        if (mkdtemp(templ.data())) path = templ;
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+
+const std::string& cached(const std::string& name, const std::vector<std::string>& args)
+{
+    static std::map<std::string, std::string> made;
+    auto it = made.find(name);
+    if (it == made.end()) it = made.emplace(name, make_media(name, args)).first;
+    return it->second;
+}
+
+const std::vector<std::string> kTestsrc320 = {"-f", "lavfi", "-i",
+                                              "testsrc2=size=320x240:rate=25:duration=2"};
+const std::vector<std::string> kSine2s = {"-f", "lavfi", "-i", "sine=frequency=440:duration=2"};
+
+std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+} // namespace
+
+int run_program(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::string& temp_dir()
+{
+    static TempDir dir;
+    return dir.path;
+}
+
+std::string make_media(const std::string& name, const std::vector<std::string>& args)
+{
+    std::string out = temp_dir() + "/" + name;
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back(out);
+    return run_program(argv) == 0 ? out : std::string();
+}
+
+std::string video_4x3()
+{
+    return cached("v43.mp4", join({kTestsrc320,
+                                   kSine2s,
+                                   {"-c:v", "libx264", "-preset", "veryfast", "-bf", "2", "-g", "10",
+                                    "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"}}));
+}
+
+std::string video_16x9()
+{
+    return cached("v169.mp4", {"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=1", "-f", "lavfi",
+                               "-i", "sine=duration=1", "-vf", "setdar=16/9", "-c:v", "libx264", "-preset",
+                               "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+}
+
+std::string video_no_audio()
+{
+    return cached("noaudio.avi", join({kTestsrc320, {"-c:v", "mpeg4", "-q:v", "3"}}));
+}
+
+std::string audio_only()
+{
+    return cached("audio.mpg", join({kSine2s, {"-c:a", "mp2", "-f", "mpeg"}}));
+}
+
+std::string many_streams_ts()
+{
+    std::vector<std::string> args = join({kSine2s, kTestsrc320});
+    for (int i = 0; i < 34; ++i) {
+        args.push_back("-map");
+        args.push_back("0:a");
+    }
+    std::vector<std::string> tail = {"-map",       "1:v",  "-c:a", "mp2", "-c:v",
+                                     "mpeg2video", "-q:v", "4",    "-f",  "mpegts"};
+    args.insert(args.end(), tail.begin(), tail.end());
+    return cached("many.ts", args);
+}
+
+std::string solid_colour()
+{
+    return cached("colour.mp4", {"-f", "lavfi", "-i", "color=c=0x2050C0:size=64x48:rate=25:duration=1",
+                                 "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv444p"});
+}
+
+std::string text_file()
+{
+    std::string path = temp_dir() + "/notes.mp4";
+    std::ofstream(path) << "These are notes, not a video.\nSecond line.\n";
+    return path;
+}
+
+std::string empty_file()
+{
+    std::string path = temp_dir() + "/empty.mpg";
+    std::ofstream{path};
+    return path;
+}
+
+std::vector<uint8_t> reference_rgb(const std::string& video, int n)
+{
+    std::string out = temp_dir() + "/ref" + std::to_string(n) + ".rgb";
+    int rc = run_program({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", video,
+                          "-vf", "select=eq(n\\," + std::to_string(n) + ")", "-frames:v", "1", "-f",
+                          "rawvideo", "-pix_fmt", "rgb24", out});
+    if (rc != 0) return {};
+    std::ifstream in(out, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint64_t file_size(const std::string& path)
+{
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+} // namespace media_test

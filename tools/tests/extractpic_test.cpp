@@ -1,0 +1,101 @@
+// The picture extractor as the title opening runs it: extractpic VIDEO ANSWERFILE.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+
+const std::string kExtractpic = PALODREM_TEST_BUNDLE_DIR "/Contents/MacOS/extractpic";
+
+class ExtractPic : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        std::string templ = (std::filesystem::temp_directory_path() / "extractpic-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        dir_ = templ;
+        answer_ = dir_ + "/answer";
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    static int run(std::vector<std::string> argv)
+    {
+        std::vector<char*> args;
+        for (auto& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        pid_t pid;
+        if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0)
+            if (errno != EINTR) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string make_video()
+    {
+        std::string path = dir_ + "/clip.mp4";
+        int rc = run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                      "testsrc2=size=160x120:rate=25:duration=1", "-c:v", "libx264", "-preset", "ultrafast",
+                      "-pix_fmt", "yuv420p", path});
+        return rc == 0 ? path : std::string();
+    }
+
+    std::string answer() const
+    {
+        std::ifstream in(answer_, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    std::string dir_;
+    std::string answer_;
+};
+
+} // namespace
+
+TEST_F(ExtractPic, AcceptsAVideo)
+{
+    std::string video = make_video();
+    ASSERT_FALSE(video.empty());
+    EXPECT_EQ(run({kExtractpic, video, answer_}), 0);
+    EXPECT_EQ(answer(), "success"); // exactly, no line end
+}
+
+TEST_F(ExtractPic, RefusesWhatIsNotAVideo)
+{
+    std::string text = dir_ + "/notes.mp4";
+    std::ofstream(text) << "not a video\n";
+    std::string empty = dir_ + "/empty.avi";
+    std::ofstream{empty};
+    for (const std::string& input : {text, empty, dir_ + "/missing.mp4"}) {
+        SCOPED_TRACE(input);
+        std::ofstream(answer_) << "success"; // a stale answer must not survive
+        EXPECT_EQ(run({kExtractpic, input, answer_}), 1);
+        EXPECT_NE(answer(), "success");
+    }
+}
+
+TEST_F(ExtractPic, UsageErrorWritesNothing)
+{
+    std::string video = make_video();
+    ASSERT_FALSE(video.empty());
+    EXPECT_EQ(run({kExtractpic, video}), 2);
+    EXPECT_EQ(run({kExtractpic, video, dir_ + "/no/such/folder"}), 2);
+    EXPECT_FALSE(std::filesystem::exists(answer_));
+}
