@@ -18,6 +18,8 @@ packages=(
   ffmpeg mjpegtools dvdauthor m2vrequantiser genisoimage
   # tests
   googletest libgtest-dev libgmock-dev xvfb xauth lsdvd libdvdnav-dev libdvdread-dev zip
+  # locale sources: tests compile a single-byte locale with localedef
+  locales
 )
 
 missing=()
