@@ -154,7 +154,7 @@ bool addVideoOutput(FfmpegPlan& plan, const OutputOptions& options, const std::s
     out.insert(out.end(), {"-vf", videoFilter(options, *standard), "-pix_fmt", "yuv420p", "-r",
                            *standard == Standard::Pal ? "25" : "30000/1001", "-fps_mode", "cfr", "-aspect",
                            options.aspect.empty() ? "4:3" : options.aspect, "-max_muxing_queue_size",
-                           kMuxingQueuePackets, "-f", "mpeg2video", path});
+                           kMuxingQueuePackets, "-f", "mpeg2video", tools::asFileUrl(path)});
     plan.argv.insert(plan.argv.end(), out.begin(), out.end());
     plan.outputs.push_back(path);
     return true;
@@ -169,7 +169,7 @@ void addAudioOutput(FfmpegPlan& plan, const OutputOptions& options, const std::s
     if (!options.audioBitRate.empty()) out.insert(out.end(), {"-b:a", options.audioBitRate});
     // Silence fills where the sound starts late or has gaps, so it stays in step with the video.
     out.insert(out.end(), {"-af", "aresample=" + rate + ":async=1:first_pts=0", "-max_muxing_queue_size",
-                           kMuxingQueuePackets, "-f", "ac3", path});
+                           kMuxingQueuePackets, "-f", "ac3", tools::asFileUrl(path)});
     plan.argv.insert(plan.argv.end(), out.begin(), out.end());
     plan.outputs.push_back(path);
 }
@@ -269,7 +269,7 @@ bool translateInto(const std::vector<std::string>& args, FfmpegPlan& plan, std::
     // Before -i the range is an input option: a seek, and a limit on what is read.
     if (!start.empty()) plan.argv.insert(plan.argv.end(), {"-ss", start});
     if (!duration.empty()) plan.argv.insert(plan.argv.end(), {"-t", duration});
-    plan.argv.insert(plan.argv.end(), {"-i", input});
+    plan.argv.insert(plan.argv.end(), {"-i", tools::asFileUrl(input)});
     plan.argv.insert(plan.argv.end(), outputs.argv.begin(), outputs.argv.end());
     plan.outputs = std::move(outputs.outputs);
     return true;

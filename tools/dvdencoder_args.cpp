@@ -103,7 +103,7 @@ std::optional<std::vector<std::string>> ffmpegArgv(const Job& job, const StreamI
         "-f",
         "yuv4mpegpipe",
         "-i",
-        job.input,
+        tools::asFileUrl(job.input),
         "-map",
         "0:v:0",
         "-c:v",
@@ -121,7 +121,8 @@ std::optional<std::vector<std::string>> ffmpegArgv(const Job& job, const StreamI
     if (stream.width != dvd::kFrameWidth || stream.height != frameHeight)
         argv.insert(argv.end(), {"-vf", "scale=" + formatNumber(static_cast<long long>(dvd::kFrameWidth)) +
                                             ":" + formatNumber(static_cast<long long>(frameHeight))});
-    argv.insert(argv.end(), {"-pix_fmt", "yuv420p", "-aspect", "4:3", "-f", "mpeg2video", job.output});
+    argv.insert(argv.end(),
+                {"-pix_fmt", "yuv420p", "-aspect", "4:3", "-f", "mpeg2video", tools::asFileUrl(job.output)});
     return argv;
 }
 

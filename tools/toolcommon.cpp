@@ -66,7 +66,9 @@ std::vector<char*> argvPointers(const std::vector<std::string>& argv)
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
     const int fds[3] = {streams.stdinFd, streams.stdoutFd, streams.stderrFd};
     for (int target = 0; target < 3; ++target) {
-        if (fds[target] >= 0 && fds[target] != target && dup2(fds[target], target) < 0) {
+        if (fds[target] < 0) continue;
+        bool ok = fds[target] == target ? fcntl(target, F_SETFD, 0) == 0 : dup2(fds[target], target) >= 0;
+        if (!ok) {
             int error = errno;
             (void)!write(errorPipe, &error, sizeof error);
             _exit(127);
@@ -196,6 +198,11 @@ std::string formatNumber(long long value)
     char buffer[32];
     auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
     return error == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+std::string asFileUrl(const std::string& path)
+{
+    return "file:" + path;
 }
 
 bool isSameFile(const std::string& a, const std::string& b)

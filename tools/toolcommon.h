@@ -54,6 +54,10 @@ std::optional<double> parseDecimalNumber(std::string_view text);
 std::string formatNumber(double value);
 std::string formatNumber(long long value);
 
+// A file name as ffmpeg must be given it, so that no name is taken for a protocol ("pipe:1",
+// "concat:a|b") or an option ("-y").
+std::string asFileUrl(const std::string& path);
+
 // True when both paths name one existing file (same device and inode).
 bool isSameFile(const std::string& a, const std::string& b);
 // True when the file exists and holds at least one byte.

@@ -35,10 +35,10 @@ const std::string kPalVideo =
     "-map 0:V:0 -c:v mpeg2video -b:v 6291456 -maxrate 9000000 -bufsize 1835008 -g 15 -bf 2 "
     "-qmin 1 -qmax 31 -vf ";
 const std::string kPalTail = " -pix_fmt yuv420p -r 25 -fps_mode cfr -aspect 4:3 -max_muxing_queue_size 4096 "
-                             "-f mpeg2video t.m2v";
+                             "-f mpeg2video file:t.m2v";
 const std::string kAudio =
     " -map 0:a:0 -c:a ac3 -ac 2 -ar 48000 -b:a 128k -af aresample=48000:async=1:first_pts=0 "
-    "-max_muxing_queue_size 4096 -f ac3 t.ac3";
+    "-max_muxing_queue_size 4096 -f ac3 file:t.ac3";
 
 struct CttCase {
     const char* what;
@@ -53,38 +53,40 @@ TEST(CttTranslation, EngineCommandLinesBecomeWholeDvdFrames)
                                "-f ac3 -ac 2 -r 25 -ar 48000 -ab 128k t.ac3 -@";
     const CttCase cases[] = {
         {"letterbox: pad rows", pal + "-s 720x432 -padtop 72 -padbottom 72" + palEnd,
-         kHead + "-i in.mp4 " + kPalVideo + "scale=720:432,pad=720:576:0:72" + kPalTail + kAudio},
+         kHead + "-i file:in.mp4 " + kPalVideo + "scale=720:432,pad=720:576:0:72" + kPalTail + kAudio},
         {"letterbox: pad columns, uneven split", pal + "-s 674x576 -padleft 24 -padright 22" + palEnd,
-         kHead + "-i in.mp4 " + kPalVideo + "scale=674:576,pad=720:576:24:0" + kPalTail + kAudio},
+         kHead + "-i file:in.mp4 " + kPalVideo + "scale=674:576,pad=720:576:24:0" + kPalTail + kAudio},
         {"pan and scan: crop columns", pal + "-s 1200x576 -cropleft 240 -cropright 240" + palEnd,
-         kHead + "-i in.mp4 " + kPalVideo + "scale=1200:576,crop=720:576:240:0" + kPalTail + kAudio},
+         kHead + "-i file:in.mp4 " + kPalVideo + "scale=1200:576,crop=720:576:240:0" + kPalTail + kAudio},
         {"full screen", pal + "-s 720x576" + palEnd,
-         kHead + "-i in.mp4 " + kPalVideo + "scale=720:576" + kPalTail + kAudio},
+         kHead + "-i file:in.mp4 " + kPalVideo + "scale=720:576" + kPalTail + kAudio},
         {"sizes that do not add up still give a whole frame", pal + "-s 800x600 -padtop 10" + palEnd,
-         kHead + "-i in.mp4 " + kPalVideo + "scale=800:600,crop=720:576:40:12" + kPalTail + kAudio},
+         kHead + "-i file:in.mp4 " + kPalVideo + "scale=800:600,crop=720:576:40:12" + kPalTail + kAudio},
         {"clip range moves before -i",
          pal + "-s 720x576" + palEnd.substr(0, palEnd.size() - 3) + " -ss 01:02:05 -t 60 -@",
-         kHead + "-ss 01:02:05 -t 60 -i in.mp4 " + kPalVideo + "scale=720:576" + kPalTail + kAudio},
+         kHead + "-ss 01:02:05 -t 60 -i file:in.mp4 " + kPalVideo + "scale=720:576" + kPalTail + kAudio},
         {"NTSC high quality without sound: rate 30000/1001, capped bit rate, GOP 18",
          "-y -i in.mp4 -f mpeg1video -vcodec mpeg2video -b 10485760 -r 29.9 -s 720x600 -croptop 60 "
          "-cropbottom 60 "
          "-aspect 16:9 -qmin 1 -qmax 31 -qscale 2 t.m2v -@",
-         kHead + "-i in.mp4 -map 0:V:0 -c:v mpeg2video -b:v 9000000 -maxrate 9000000 -bufsize 1835008 -g 18 "
-                 "-bf 2 "
-                 "-qmin 1 -qmax 31 -vf scale=720:600,crop=720:480:0:60 -pix_fmt yuv420p -r 30000/1001 "
-                 "-fps_mode cfr "
-                 "-aspect 16:9 -max_muxing_queue_size 4096 -f mpeg2video t.m2v"},
+         kHead +
+             "-i file:in.mp4 -map 0:V:0 -c:v mpeg2video -b:v 9000000 -maxrate 9000000 -bufsize 1835008 -g 18 "
+             "-bf 2 "
+             "-qmin 1 -qmax 31 -vf scale=720:600,crop=720:480:0:60 -pix_fmt yuv420p -r 30000/1001 "
+             "-fps_mode cfr "
+             "-aspect 16:9 -max_muxing_queue_size 4096 -f mpeg2video file:t.m2v"},
         {"menu music: audio only, -r dropped, no bit rate given",
          "-ss 00:00:00 -y -i song.mp3 -f ac3 -ac 2 -r 25 -ar 48000 t.ac3 -@",
-         kHead + "-ss 00:00:00 -i song.mp3 -map 0:a:0 -c:a ac3 -ac 2 -ar 48000 "
-                 "-af aresample=48000:async=1:first_pts=0 -max_muxing_queue_size 4096 -f ac3 t.ac3"},
+         kHead + "-ss 00:00:00 -i file:song.mp3 -map 0:a:0 -c:a ac3 -ac 2 -ar 48000 "
+                 "-af aresample=48000:async=1:first_pts=0 -max_muxing_queue_size 4096 -f ac3 file:t.ac3"},
         {"without -@ no progress, without -y no overwrite",
          "-i in.mp4 -f mpeg1video -b 3145728 -r 25 -s 720x576 t.m2v",
-         "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -i in.mp4 -map 0:V:0 -c:v mpeg2video -b:v "
+         "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -i file:in.mp4 -map 0:V:0 -c:v mpeg2video "
+         "-b:v "
          "3145728 "
          "-maxrate 9000000 -bufsize 1835008 -g 15 -bf 2 -vf scale=720:576 -pix_fmt yuv420p -r 25 -fps_mode "
          "cfr "
-         "-aspect 4:3 -max_muxing_queue_size 4096 -f mpeg2video t.m2v"},
+         "-aspect 4:3 -max_muxing_queue_size 4096 -f mpeg2video file:t.m2v"},
     };
     for (const CttCase& c : cases) {
         std::string error;
@@ -107,7 +109,7 @@ TEST(CttTranslation, PathsPassUnchangedAndOutputsAreListed)
     EXPECT_EQ(plan->outputs, (std::vector<std::string>{"/work dir/-t.m2v", "/work dir/a b.ac3"}));
     auto input = std::find(plan->argv.begin(), plan->argv.end(), "-i");
     ASSERT_NE(input, plan->argv.end());
-    EXPECT_EQ(*(input + 1), "/my films/it's \"odd\".mkv");
+    EXPECT_EQ(*(input + 1), "file:/my films/it's \"odd\".mkv");
 }
 
 TEST(CttTranslation, RefusesWhatCannotBecomeDvdStreams)
@@ -243,8 +245,8 @@ TEST(DvdencoderArgs, MenuCommandLineAndStreamHeader)
     ASSERT_TRUE(argv) << error;
     EXPECT_EQ(joined(*argv),
               "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -y -f yuv4mpegpipe -i "
-              "/t/temp_yuv_file_name.yuv -map 0:v:0 -c:v mpeg2video -b:v 3000000 -maxrate 9000000 "
-              "-bufsize 1835008 -g 18 -bf 2 -pix_fmt yuv420p -aspect 4:3 -f mpeg2video m.m2v");
+              "file:/t/temp_yuv_file_name.yuv -map 0:v:0 -c:v mpeg2video -b:v 3000000 -maxrate 9000000 "
+              "-bufsize 1835008 -g 18 -bf 2 -pix_fmt yuv420p -aspect 4:3 -f mpeg2video file:m.m2v");
     // A frame of another size is scaled to the standard's; a rate of no DVD is refused.
     argv = dvdencoder::ffmpegArgv(*job, {640, 480, 25, 1}, &error);
     ASSERT_TRUE(argv);
