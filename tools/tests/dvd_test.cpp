@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <sstream>
 
 using namespace tooltest;
@@ -41,10 +40,15 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 // lsdvd's "Title: 01, Length: 00:00:02.040 ..." in seconds; -1 when missing.
 double titleSeconds(const std::string& lsdvdOut)
 {
-    std::smatch m;
-    if (!std::regex_search(lsdvdOut, m, std::regex("Title: 01, Length: (\\d+):(\\d+):(\\d+\\.\\d+)")))
-        return -1;
-    return std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + tools::parseDecimalNumber(m[3].str()).value_or(-1);
+    static const std::string kKey = "Title: 01, Length: ";
+    size_t at = lsdvdOut.find(kKey);
+    if (at == std::string::npos || at + kKey.size() + 12 > lsdvdOut.size()) return -1;
+    std::string hms = lsdvdOut.substr(at + kKey.size(), 12); // HH:MM:SS.mmm
+    auto hours = tools::parseDecimalInteger(hms.substr(0, 2));
+    auto minutes = tools::parseDecimalInteger(hms.substr(3, 2));
+    auto seconds = tools::parseDecimalNumber(hms.substr(6));
+    if (!hours || !minutes || !seconds) return -1;
+    return *hours * 3600.0 + *minutes * 60.0 + *seconds;
 }
 
 class DvdFromClip : public ::testing::TestWithParam<Clip>
