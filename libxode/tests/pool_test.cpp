@@ -91,7 +91,7 @@ TEST(PoolDeathTest, NullPoolAndImpossibleRequestsEndTheProcess)
                  "Memory Leak! \\[pmalloc received NULL pool, unable to track allocation, exiting\\]");
     pool p = _pool_new();
     EXPECT_DEATH(pmalloc(p, -1), "negative size");
-#if !defined(__SANITIZE_ADDRESS__) // address space limits do not work under the address sanitizer
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // address space limits do not work under these sanitizers
     // Memory that cannot be had ends the process instead of retrying forever.
     EXPECT_DEATH(allocate_under_memory_limit(p), "Out of memory");
 #endif
