@@ -1,0 +1,288 @@
+#include "AppPref.h"
+
+#include "IniFile.h"
+#include "LogNames.h"
+
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+char const APP_CONFIG_FILE_NAME[] = "/Contents/Resources/config.ini";
+char const APP_DEFAULT_BUNDLE_NAME[] = "Palodrem.app";
+
+char gpcbEXEC_FILENAME[APP_PATH_BUFFER];
+char gpcbPARAM_FILENAME[APP_PATH_BUFFER];
+char gpcbOUTPUT_FILENAME[APP_PATH_BUFFER];
+char gpcbSHRMEM_STRING_FILE[APP_PATH_BUFFER];
+char gpcbALL_DVD_INFO_OUTPUT_FILE[APP_PATH_BUFFER];
+char gpcbDVD_SRC_INFO_OUTPUT_FILE[APP_PATH_BUFFER];
+char gpcbDVD_DST_OUTPUT_FILE[APP_PATH_BUFFER];
+char gpcbGET_SIZE_FILE[APP_PATH_BUFFER];
+char gpcbIFO_ASSIT_FILE[APP_PATH_BUFFER];
+char gpcbDVD_SELECTED_INFO_FILE[APP_PATH_BUFFER];
+char gpcbDVD_SRC_OUTPUT_FILE[APP_PATH_BUFFER];
+char gpcbLOCK_FILE[APP_PATH_BUFFER];
+char gpcbLOG_FILE_NAME_UI[APP_PATH_BUFFER];
+char gpcbLOG_FILE_NAME_CMD[APP_PATH_BUFFER];
+
+CAppPref* g_pref = nullptr;
+
+namespace
+{
+
+constexpr char kBundleMarker[] = ".app/Contents/MacOS";
+constexpr unsigned int kLogCount = 4; // numbered logs kept in Contents/Resources
+
+struct ExchangePath {
+    char* buffer;
+    char const* name; // inside Contents/MacOS
+};
+
+ExchangePath const kExchangePaths[] = {
+    {gpcbEXEC_FILENAME, "dvdinformation"},
+    {gpcbPARAM_FILENAME, "interface.par"},
+    {gpcbOUTPUT_FILENAME, "interface.out"},
+    {gpcbSHRMEM_STRING_FILE, "share.shm"},
+    {gpcbALL_DVD_INFO_OUTPUT_FILE, "allinformation.out"},
+    {gpcbDVD_SRC_INFO_OUTPUT_FILE, "sourchinfo.out"},
+    {gpcbDVD_DST_OUTPUT_FILE, "target.out"},
+    {gpcbGET_SIZE_FILE, "dvdsize.out"},
+    {gpcbIFO_ASSIT_FILE, "information.out"},
+    {gpcbDVD_SELECTED_INFO_FILE, "select.par"},
+    {gpcbDVD_SRC_OUTPUT_FILE, "source.out"},
+    {gpcbLOCK_FILE, "lock.lock"},
+};
+
+std::string CurrentDir()
+{
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return std::string();
+    return cwd;
+}
+
+// The text of value after leading blanks, as UTF-8.
+std::string Trimmed(wxString const& value)
+{
+    std::string text = value.utf8_string();
+    std::string::size_type first = text.find_first_not_of(" \t");
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+template <typename T> bool ParseNumber(wxString const& value, T& out)
+{
+    std::string text = Trimmed(value);
+    T number{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (ec != std::errc() || end == text.data()) return false;
+    out = number;
+    return true;
+}
+
+template <typename T> wxString FormatNumber(T value)
+{
+    char text[64];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    return ec == std::errc() ? wxString::FromUTF8(text, end - text) : wxString();
+}
+
+int HexDigit(int c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    c = std::tolower(c);
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+CAppPref::CAppPref(char const* exePath)
+{
+    std::string path =
+        exePath != nullptr && exePath[0] != '\0' ? std::string(exePath) : std::string(SelfExePath().fn_str());
+    if (!path.empty() && path[0] != '/') path = CurrentDir() + "/" + path;
+    m_exePath = wxString(path.c_str(), *wxConvFileName);
+
+    std::strcpy(m_bundleName, APP_DEFAULT_BUNDLE_NAME);
+    std::string::size_type marker = path.find(kBundleMarker);
+    if (marker != std::string::npos) {
+        std::string::size_type nameEnd = marker + 4; // up to the "/" of "/Contents/MacOS"
+        std::string::size_type slash = path.rfind('/', marker);
+        std::string::size_type nameStart = slash == std::string::npos ? 0 : slash + 1;
+        std::string name = path.substr(nameStart, nameEnd - nameStart);
+        if (name.size() < APP_PATH_BUFFER) std::strcpy(m_bundleName, name.c_str());
+    }
+}
+
+CAppPref::~CAppPref() = default;
+
+wxString CAppPref::SelfExePath()
+{
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return wxString();
+    path[n] = '\0';
+    return wxString(path, *wxConvFileName);
+}
+
+wxString CAppPref::GetAppDir()
+{
+    if (!m_appDir.empty()) return m_appDir;
+
+    std::string exe(m_exePath.fn_str());
+    std::string::size_type marker = exe.find(kBundleMarker);
+    std::string dir =
+        marker != std::string::npos ? exe.substr(0, marker + 4) : CurrentDir() + "/" + m_bundleName;
+
+    std::string resources = dir + "/Contents/Resources";
+    ROZUderLogMgrGetNames(resources.c_str(), kLogCount, gpcbLOG_FILE_NAME_UI, gpcbLOG_FILE_NAME_CMD);
+
+    for (ExchangePath const& p : kExchangePaths) {
+        int n = std::snprintf(p.buffer, APP_PATH_BUFFER, "%s/Contents/MacOS/%s", dir.c_str(), p.name);
+        if (n < 0 || static_cast<std::size_t>(n) >= APP_PATH_BUFFER) {
+            p.buffer[0] = '\0';
+            std::fprintf(stderr, "\nbundle path too long for %s.\n", p.name);
+        }
+    }
+    m_appDir = wxString(dir.c_str(), *wxConvFileName);
+    return m_appDir;
+}
+
+wxString CAppPref::GetAppResourcesDir()
+{
+    return GetAppDir() + "/Contents/Resources";
+}
+wxString CAppPref::GetAppLangDir()
+{
+    return GetAppDir() + "/Contents/Resources";
+}
+wxString CAppPref::GetAppSkinDir()
+{
+    return GetAppDir() + "/Contents/Resources/skin";
+}
+wxString CAppPref::GetAppMenuTplDir()
+{
+    return GetAppDir() + "/Contents/Resources/MenuTpl";
+}
+wxString CAppPref::GetAppProfileDir()
+{
+    return GetAppDir() + "/Contents/Resources/profile";
+}
+wxString CAppPref::GetAppHelpDir()
+{
+    return GetAppDir() + "/help";
+}
+
+wxString CAppPref::ConfigPath()
+{
+    return GetAppDir() + APP_CONFIG_FILE_NAME;
+}
+
+wxString CAppPref::GetString(wxString key, wxString section, wxString def)
+{
+    wxString value;
+    return ini_ReadKey(ConfigPath(), section, key, value) ? value : def;
+}
+
+int CAppPref::GetInt(wxString key, wxString section, int def)
+{
+    wxString value;
+    int number = def;
+    if (ini_ReadKey(ConfigPath(), section, key, value)) ParseNumber(value, number);
+    return number;
+}
+
+long CAppPref::GetDWord(wxString key, wxString section, long def)
+{
+    wxString value;
+    long number = def;
+    if (ini_ReadKey(ConfigPath(), section, key, value)) ParseNumber(value, number);
+    return number;
+}
+
+double CAppPref::GetDouble(wxString key, wxString section, double def)
+{
+    wxString value;
+    double number = def;
+    if (ini_ReadKey(ConfigPath(), section, key, value)) ParseNumber(value, number);
+    return number;
+}
+
+int CAppPref::GetBinary(wxString key, wxString section, void** out)
+{
+    wxString value;
+    if (out == nullptr || !ini_ReadKey(ConfigPath(), section, key, value)) return 0;
+    std::string hex = value.utf8_string();
+    if (hex.empty() || hex.size() % 2 != 0 || hex.size() / 2 > static_cast<std::size_t>(APP_BINARY_MAX))
+        return 0;
+    int size = static_cast<int>(hex.size() / 2);
+    auto* bytes = static_cast<unsigned char*>(AllocBinary(size));
+    if (bytes == nullptr) return 0;
+    for (int i = 0; i < size; ++i) {
+        int high = HexDigit(hex[2 * i]);
+        int low = HexDigit(hex[2 * i + 1]);
+        if (high < 0 || low < 0) {
+            ReleaseBinay(bytes);
+            return 0;
+        }
+        bytes[i] = static_cast<unsigned char>(high << 4 | low);
+    }
+    *out = bytes;
+    return size;
+}
+
+bool CAppPref::PutString(wxString key, wxString value, wxString section)
+{
+    return ini_WriteKey(ConfigPath(), section, key, value);
+}
+
+bool CAppPref::PutInt(wxString key, int value, wxString section)
+{
+    return PutString(key, FormatNumber(value), section);
+}
+
+bool CAppPref::PutDWord(wxString key, long value, wxString section)
+{
+    return PutString(key, FormatNumber(value), section);
+}
+
+bool CAppPref::PutDouble(wxString key, double value, wxString section)
+{
+    return PutString(key, FormatNumber(value), section);
+}
+
+bool CAppPref::PutBinary(wxString key, void* data, int size, wxString section)
+{
+    if (data == nullptr || size <= 0 || size > APP_BINARY_MAX) return false;
+    static char const digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(static_cast<std::size_t>(size) * 2);
+    for (int i = 0; i < size; ++i) {
+        unsigned char byte = static_cast<unsigned char*>(data)[i];
+        hex += digits[byte >> 4];
+        hex += digits[byte & 0xF];
+    }
+    return PutString(key, wxString::FromUTF8(hex), section);
+}
+
+void* CAppPref::AllocBinary(int size)
+{
+    if (size <= 0) return nullptr;
+    return new (std::nothrow) unsigned char[static_cast<std::size_t>(size)];
+}
+
+void CAppPref::ReleaseBinay(void* data)
+{
+    delete[] static_cast<unsigned char*>(data);
+}
+
+void CAppPref::SetAppInfo(_AppInfo* info)
+{
+    if (info != nullptr) m_appInfo = *info;
+}

@@ -1,0 +1,101 @@
+// The preferences store: where the application bundle lies, its folders, the disc engine's
+// exchange paths and one-key access to the bundle's config.ini. One instance, g_pref.
+#pragma once
+
+#include "AppInfo.h"
+
+#include <wx/string.h>
+
+constexpr std::size_t APP_PATH_BUFFER = 512; // bytes of each exchange path, with its NUL
+
+// The settings file, relative to the application folder.
+extern char const APP_CONFIG_FILE_NAME[];
+// The bundle name used when the executable's path names no bundle.
+extern char const APP_DEFAULT_BUNDLE_NAME[];
+
+// Exchange paths of the disc engine, filled by the first CAppPref::GetAppDir (empty before; a
+// path that would not fit its buffer stays empty).
+extern char gpcbEXEC_FILENAME[APP_PATH_BUFFER];
+extern char gpcbPARAM_FILENAME[APP_PATH_BUFFER];
+extern char gpcbOUTPUT_FILENAME[APP_PATH_BUFFER];
+extern char gpcbSHRMEM_STRING_FILE[APP_PATH_BUFFER];
+extern char gpcbALL_DVD_INFO_OUTPUT_FILE[APP_PATH_BUFFER];
+extern char gpcbDVD_SRC_INFO_OUTPUT_FILE[APP_PATH_BUFFER];
+extern char gpcbDVD_DST_OUTPUT_FILE[APP_PATH_BUFFER];
+extern char gpcbGET_SIZE_FILE[APP_PATH_BUFFER];
+extern char gpcbIFO_ASSIT_FILE[APP_PATH_BUFFER];
+extern char gpcbDVD_SELECTED_INFO_FILE[APP_PATH_BUFFER];
+extern char gpcbDVD_SRC_OUTPUT_FILE[APP_PATH_BUFFER];
+extern char gpcbLOCK_FILE[APP_PATH_BUFFER];
+// The current log names (Contents/Resources/Palodrem_ui_<n>.log and Palodrem_Cmd_<n>.log).
+extern char gpcbLOG_FILE_NAME_UI[APP_PATH_BUFFER];
+extern char gpcbLOG_FILE_NAME_CMD[APP_PATH_BUFFER];
+
+// Largest value PutBinary stores.
+constexpr int APP_BINARY_MAX = 64 * 1024;
+
+class CAppPref
+{
+  public:
+    // exePath: the executable's path; null or empty takes the running program's own path
+    // (/proc/self/exe), which start-up should pass so that the bundle is found from any
+    // working directory.
+    explicit CAppPref(char const* exePath);
+    virtual ~CAppPref();
+
+    // The running program's absolute path, from /proc/self/exe (empty when unreadable).
+    static wxString SelfExePath();
+
+    // The bundle folder, without a trailing "/". An executable path inside
+    // "<name>.app/Contents/MacOS" gives that bundle's absolute path; any other gives the
+    // current working directory, "/" and "Palodrem.app". The first call also picks the log
+    // names (advancing the log counter) and fills the exchange paths.
+    wxString GetAppDir();
+    wxString GetAppResourcesDir(); // GetAppDir() + "/Contents/Resources"
+    wxString GetAppLangDir();      // the same folder; the language tables add "/lang"
+    wxString GetAppSkinDir();      // GetAppDir() + "/Contents/Resources/skin"
+    wxString GetAppMenuTplDir();   // GetAppDir() + "/Contents/Resources/MenuTpl"
+    wxString GetAppProfileDir();   // GetAppDir() + "/Contents/Resources/profile"
+    wxString GetAppHelpDir();      // GetAppDir() + "/help"
+    void PutAppDir() {}            // the folder is only ever computed
+
+    // The bundle name, such as "Palodrem.app".
+    char const* GetBundleName() const { return m_bundleName; }
+
+    // Reads: (key, section, default). Key and section names compare without regard to case;
+    // a missing file, section or key gives the default. Numbers are parsed locale-independently
+    // from their leading digits; text without a number gives the default.
+    wxString GetString(wxString key, wxString section, wxString def);
+    int GetInt(wxString key, wxString section, int def);
+    long GetDWord(wxString key, wxString section, long def);
+    double GetDouble(wxString key, wxString section, double def);
+    // Out: a new array (free with ReleaseBinay) with the bytes stored by PutBinary; the result is
+    // its size, 0 (out untouched) when the key is missing or holds no such value.
+    int GetBinary(wxString key, wxString section, void** out);
+
+    // Writes: (key, value, section); the section is made when missing. True only when the value
+    // was written and config.ini was saved.
+    bool PutString(wxString key, wxString value, wxString section);
+    bool PutInt(wxString key, int value, wxString section);
+    bool PutDWord(wxString key, long value, wxString section);
+    bool PutDouble(wxString key, double value, wxString section);
+    // Stores size bytes (1 to APP_BINARY_MAX) as hexadecimal text.
+    bool PutBinary(wxString key, void* data, int size, wxString section);
+
+    static void* AllocBinary(int size);
+    static void ReleaseBinay(void* data);
+
+    // The record held by the store (not a copy); SetAppInfo copies every field into it.
+    _AppInfo* GetAppInfo() { return &m_appInfo; }
+    void SetAppInfo(_AppInfo* info);
+
+  private:
+    wxString ConfigPath();
+
+    wxString m_appDir;
+    _AppInfo m_appInfo;
+    char m_bundleName[APP_PATH_BUFFER];
+    wxString m_exePath; // absolute, resolved at construction
+};
+
+extern CAppPref* g_pref;

@@ -1,0 +1,280 @@
+#include "AppPref.h"
+
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+std::string Str(wxString const& s)
+{
+    return std::string(s.fn_str());
+}
+
+// Changes the working directory for the scope of one test.
+class ScopedCwd
+{
+  public:
+    explicit ScopedCwd(std::string const& dir)
+    {
+        char buffer[PATH_MAX];
+        m_old = getcwd(buffer, sizeof buffer) != nullptr ? buffer : "/";
+        EXPECT_EQ(0, chdir(dir.c_str()));
+    }
+    ~ScopedCwd() { (void)chdir(m_old.c_str()); }
+
+  private:
+    std::string m_old;
+};
+
+std::string RealPath(std::string const& path)
+{
+    char buffer[PATH_MAX];
+    return realpath(path.c_str(), buffer) != nullptr ? buffer : path;
+}
+
+uint32_t StoredLogNumber(std::string const& resources)
+{
+    std::string bytes = ReadText(resources + "/Palodrem_ctl.log");
+    uint32_t n = 0xFFFFFFFF;
+    if (bytes.size() == sizeof n) std::memcpy(&n, bytes.data(), sizeof n);
+    return n;
+}
+
+// A bundle in a private folder: <tmp>/Apps/Tool.app with its Resources folder.
+struct BundleFixture : ::testing::Test {
+    TempDir tmp;
+    std::string bundle = RealPath(tmp.path()) + "/Apps/Tool.app";
+    std::string exe = bundle + "/Contents/MacOS/Tool";
+    std::string resources = bundle + "/Contents/Resources";
+    void SetUp() override { MakeDirs(resources); }
+};
+
+} // namespace
+
+TEST_F(BundleFixture, FoldersComeFromTheExecutablesBundleWhateverTheWorkingDirectory)
+{
+    ScopedCwd elsewhere("/");
+    CAppPref pref(exe.c_str());
+    EXPECT_EQ(bundle, Str(pref.GetAppDir()));
+    EXPECT_STREQ("Tool.app", pref.GetBundleName());
+    EXPECT_EQ(bundle + "/help", Str(pref.GetAppHelpDir()));
+    EXPECT_EQ(bundle + "/Contents/Resources/skin", Str(pref.GetAppSkinDir()));
+    EXPECT_EQ(resources, Str(pref.GetAppResourcesDir()));
+    EXPECT_EQ(resources, Str(pref.GetAppLangDir()));
+    EXPECT_EQ(resources + "/MenuTpl", Str(pref.GetAppMenuTplDir()));
+    EXPECT_EQ(resources + "/profile", Str(pref.GetAppProfileDir()));
+    EXPECT_EQ(bundle + "/Contents/MacOS/dvdinformation", gpcbEXEC_FILENAME);
+    EXPECT_EQ(bundle + "/Contents/MacOS/interface.par", gpcbPARAM_FILENAME);
+    EXPECT_EQ(bundle + "/Contents/MacOS/share.shm", gpcbSHRMEM_STRING_FILE);
+    EXPECT_EQ(bundle + "/Contents/MacOS/lock.lock", gpcbLOCK_FILE);
+    EXPECT_EQ(resources + "/Palodrem_Cmd_0.log", gpcbLOG_FILE_NAME_CMD);
+    EXPECT_EQ(resources + "/Palodrem_ui_0.log", gpcbLOG_FILE_NAME_UI);
+}
+
+TEST_F(BundleFixture, RelativeExecutablePathIsTakenFromTheStartFolder)
+{
+    CAppPref* pref;
+    {
+        ScopedCwd start(RealPath(tmp.path()) + "/Apps");
+        pref = new CAppPref("Tool.app/Contents/MacOS/Tool");
+    }
+    ScopedCwd later("/");
+    EXPECT_EQ(bundle, Str(pref->GetAppDir()));
+    delete pref;
+}
+
+TEST_F(BundleFixture, PathWithoutBundleGivesWorkingDirectoryAndDefaultName)
+{
+    ScopedCwd here(RealPath(tmp.path()));
+    CAppPref pref("/usr/local/bin/palodrem");
+    EXPECT_STREQ("Palodrem.app", pref.GetBundleName());
+    EXPECT_EQ(RealPath(tmp.path()) + "/Palodrem.app", Str(pref.GetAppDir()));
+}
+
+TEST_F(BundleFixture, SecondGetAppDirDoesNotAdvanceTheLogCounter)
+{
+    {
+        CAppPref pref(exe.c_str());
+        std::string first = Str(pref.GetAppDir());
+        EXPECT_EQ(first, Str(pref.GetAppDir()));
+        EXPECT_EQ(0u, StoredLogNumber(resources));
+    }
+    CAppPref again(exe.c_str());
+    again.GetAppDir();
+    EXPECT_EQ(1u, StoredLogNumber(resources));
+}
+
+TEST(AppPrefProbe, ProgramInsideABundleFindsItFromAnyWorkingDirectory)
+{
+    TempDir tmp;
+    std::string bundle = RealPath(tmp.path()) + "/Some Folder/Probe.app";
+    MakeDirs(bundle + "/Contents/MacOS");
+    MakeDirs(bundle + "/Contents/Resources");
+    ASSERT_EQ(0, RunProgram({"cp", APPPREF_PROBE, bundle + "/Contents/MacOS/probe"}).exitCode);
+    for (std::string cwd : {std::string("/"), RealPath(tmp.path()), bundle + "/Contents/MacOS"}) {
+        RunResult r = RunProgram({bundle + "/Contents/MacOS/probe"}, cwd);
+        EXPECT_EQ(0, r.exitCode);
+        EXPECT_EQ(bundle + "\n", r.out) << "working directory " << cwd;
+    }
+}
+
+TEST_F(BundleFixture, KeysAndSectionsCompareWithoutCase)
+{
+    WriteText(resources + "/config.ini", "[DVDConfig]\nlanguage=English\nvideoformat=PAL\n");
+    CAppPref pref(exe.c_str());
+    EXPECT_TRUE(pref.PutString("Language", "Deutsch", "DVDConfig"));
+    EXPECT_EQ("Deutsch", Str(pref.GetString("language", "DVDConfig", "")));
+    EXPECT_EQ("Deutsch", Str(pref.GetString("LANGUAGE", "dvdconfig", "")));
+    std::string text = ReadText(resources + "/config.ini");
+    EXPECT_NE(std::string::npos, text.find("language=Deutsch")) << text; // the file's spelling stays
+    EXPECT_EQ(std::string::npos, text.find("Language=")) << text;
+    EXPECT_EQ("PAL", Str(pref.GetString("videoformat", "DVDConfig", "")));
+}
+
+TEST_F(BundleFixture, MissingFileSectionOrKeyGivesTheDefault)
+{
+    CAppPref pref(exe.c_str());
+    EXPECT_EQ("", Str(pref.GetString("temp", "DVDConfig", "")));
+    EXPECT_EQ("dflt", Str(pref.GetString("temp", "DVDConfig", "dflt")));
+    EXPECT_EQ(7, pref.GetInt("chapterminutes", "DVDConfig", 7));
+    WriteText(resources + "/config.ini", "[Other]\ntemp=/x\n");
+    EXPECT_EQ("dflt", Str(pref.GetString("temp", "DVDConfig", "dflt")));
+    EXPECT_EQ("dflt", Str(pref.GetString("nokey", "Other", "dflt")));
+}
+
+TEST_F(BundleFixture, FirstWriteCreatesAPrivateFileAndValuesAreNotExpanded)
+{
+    CAppPref pref(exe.c_str());
+    EXPECT_TRUE(pref.PutString("temp", "$HOME/work", "DVDConfig"));
+    struct stat st;
+    ASSERT_EQ(0, stat((resources + "/config.ini").c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+    EXPECT_EQ("$HOME/work", Str(pref.GetString("temp", "DVDConfig", "")));
+}
+
+TEST_F(BundleFixture, FailedSaveReportsFailureAndKeepsTheOldValue)
+{
+    WriteText(resources + "/config.ini", "[DVDConfig]\nlanguage=English\n");
+    CAppPref pref(exe.c_str());
+    ASSERT_EQ(0, chmod(resources.c_str(), 0500));
+    bool stillWritable = access(resources.c_str(), W_OK) == 0; // root ignores the mode
+    ASSERT_EQ(0, chmod(resources.c_str(), 0700));
+    if (stillWritable) {
+        // Make the save impossible for everyone: the file's folder becomes a regular file.
+        ASSERT_EQ(0, RunProgram({"mv", resources + "/config.ini", bundle + "/config.keep"}).exitCode);
+        ASSERT_EQ(0, RunProgram({"rm", "-rf", resources}).exitCode);
+        WriteText(resources, "not a folder");
+        EXPECT_FALSE(pref.PutString("language", "Deutsch", "DVDConfig"));
+        EXPECT_EQ("", Str(pref.GetString("language", "DVDConfig", "")));
+    } else {
+        ASSERT_EQ(0, chmod(resources.c_str(), 0500));
+        EXPECT_FALSE(pref.PutString("language", "Deutsch", "DVDConfig"));
+        EXPECT_EQ("English", Str(pref.GetString("language", "DVDConfig", "")));
+        chmod(resources.c_str(), 0700);
+    }
+}
+
+TEST_F(BundleFixture, NumbersRoundTripAndNonNumbersGiveTheDefault)
+{
+    CAppPref pref(exe.c_str());
+    EXPECT_TRUE(pref.PutInt("chapterminutes", 15, "DVDConfig"));
+    EXPECT_EQ(15, pref.GetInt("chapterminutes", "DVDConfig", 0));
+    EXPECT_TRUE(pref.PutDWord("big", 3000000000L, "DVDConfig"));
+    EXPECT_EQ(3000000000L, pref.GetDWord("big", "DVDConfig", 0));
+    EXPECT_TRUE(pref.PutDouble("ratio", 1.5, "DVDConfig"));
+    EXPECT_EQ("1.5", Str(pref.GetString("ratio", "DVDConfig", "")));
+    EXPECT_DOUBLE_EQ(1.5, pref.GetDouble("ratio", "DVDConfig", 0.0));
+    EXPECT_TRUE(pref.PutString("word", "High", "DVDConfig"));
+    EXPECT_EQ(-4, pref.GetInt("word", "DVDConfig", -4));
+    EXPECT_DOUBLE_EQ(2.5, pref.GetDouble("word", "DVDConfig", 2.5));
+    EXPECT_TRUE(pref.PutString("lead", "12abc", "DVDConfig"));
+    EXPECT_EQ(12, pref.GetInt("lead", "DVDConfig", 0));
+}
+
+TEST_F(BundleFixture, BinaryValuesRoundTrip)
+{
+    CAppPref pref(exe.c_str());
+    unsigned char data[] = {0x00, 0x7F, 0x80, 0xFF, 0x10};
+    EXPECT_TRUE(pref.PutBinary("blob", data, sizeof data, "DVDConfig"));
+    void* out = nullptr;
+    ASSERT_EQ(static_cast<int>(sizeof data), pref.GetBinary("blob", "DVDConfig", &out));
+    EXPECT_EQ(0, std::memcmp(data, out, sizeof data));
+    CAppPref::ReleaseBinay(out);
+    out = nullptr;
+    EXPECT_EQ(0, pref.GetBinary("missing", "DVDConfig", &out));
+    EXPECT_EQ(nullptr, out);
+    EXPECT_FALSE(pref.PutBinary("blob", data, 0, "DVDConfig"));
+}
+
+TEST_F(BundleFixture, AppInfoComesFromLinkStuffWithTheFixedTitle)
+{
+    CAppPref pref(exe.c_str());
+    CAppPref* saved = g_pref;
+    g_pref = &pref;
+    InitAppInfo(APP_LANG_DEUTSCH);
+    EXPECT_EQ("Quorvane Palodrome", Str(pref.GetAppInfo()->m_strProductTitle));
+    EXPECT_EQ("", Str(pref.GetAppInfo()->m_strCompanyName));
+
+    WriteText(resources + "/config.ini",
+              "[LinkStuff]\nCompanyLongName=Co\nCompanyUrl=https://co.example.org/\n"
+              "FeedBack=https://co.example.org/f\nCopyRight=(C) Co\n"
+              "ProductVersion=2.0\nHtmlHelp=help.html\n");
+    _AppInfo* info = pref.GetAppInfo();
+    InitAppInfo(APP_LANG_OTHER);
+    EXPECT_EQ("Co", Str(info->m_strCompanyName));
+    EXPECT_EQ("https://co.example.org/", Str(info->m_strCompanyUrl));
+    EXPECT_EQ("https://co.example.org/f", Str(info->m_strFeedBack));
+    EXPECT_EQ("(C) Co", Str(info->m_strCopyRight));
+    EXPECT_EQ("2.0", Str(info->m_strProductVersion));
+    EXPECT_EQ("help.html", Str(info->m_strHtmlHelp));
+    EXPECT_EQ("Quorvane Palodrome", Str(info->m_strProductTitle));
+
+    _AppInfo mine;
+    mine.m_strCopyRight = "mine";
+    pref.SetAppInfo(&mine);
+    mine.m_strCopyRight = "changed";
+    EXPECT_EQ("mine", Str(pref.GetAppInfo()->m_strCopyRight));
+    g_pref = saved;
+}
+
+TEST(AppLangCode, PrefixesWithoutCase)
+{
+    EXPECT_EQ(2u, AppLangCode("Chinese(Simplified)"));
+    EXPECT_EQ(1u, AppLangCode("japanese"));
+    EXPECT_EQ(3u, AppLangCode("DEUTSCH"));
+    EXPECT_EQ(0u, AppLangCode("English"));
+    EXPECT_EQ(0u, AppLangCode(""));
+}
+
+TEST(BundleConfig, ShippedConfigHasEveryKey)
+{
+    TempDir tmp;
+    std::string resources = tmp.path() + "/P.app/Contents/Resources";
+    MakeDirs(resources);
+    ASSERT_EQ(0, RunProgram(
+                     {"cp", std::string(PALODREM_TEST_SOURCE_DIR) + "/../../resources/config.ini", resources})
+                     .exitCode);
+    CAppPref pref((tmp.path() + "/P.app/Contents/MacOS/P").c_str());
+    EXPECT_TRUE(Str(pref.GetString("language", "DVDConfig", "")).rfind("Undifined", 0) == 0);
+    for (char const* key : {"videoformat", "videoquality", "aspectration", "resizemethod", "addchapter",
+                            "chapterminutes", "skipmenu", "videominiature", "durationseconds", "deletetemp"})
+        EXPECT_NE("", Str(pref.GetString(key, "DVDConfig", ""))) << key;
+    EXPECT_EQ("x", Str(pref.GetString("nothing", "DVDConfig", "x")));
+    for (char const* key :
+         {"CompanyLongName", "CompanyUrl", "CopyRight", "ProductVersion", "HtmlHelp", "FeedBack"})
+        EXPECT_NE("", Str(pref.GetString(key, "LinkStuff", ""))) << key;
+    std::string help = std::string(PALODREM_TEST_SOURCE_DIR) + "/../../resources/" +
+                       Str(pref.GetString("HtmlHelp", "LinkStuff", ""));
+    EXPECT_EQ(0, access(help.c_str(), R_OK)) << help;
+}

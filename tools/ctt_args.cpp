@@ -1,0 +1,297 @@
+#include "ctt_args.h"
+
+#include "dvd_limits.h"
+#include "toolcommon.h"
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+
+namespace ctt
+{
+namespace
+{
+
+using tools::formatNumber;
+using tools::parseDecimalInteger;
+
+constexpr long long kDefaultVideoBitsPerSecond = 6'000'000;
+// Packets ffmpeg may hold back per output while another stream starts late.
+constexpr const char* kMuxingQueuePackets = "4096";
+
+enum class Standard { Pal, Ntsc };
+
+// Options of one output file, gathered until its name arrives.
+struct OutputOptions {
+    std::string format;
+    std::optional<long long> bitsPerSecond;
+    std::string rate;
+    std::optional<std::pair<long long, long long>> size;
+    std::map<std::string, long long> padCrop; // "padtop" -> rows, ...
+    std::string aspect;
+    std::string qmin, qmax;
+    std::string audioBitRate;
+};
+
+bool fail(std::string* error, std::string message)
+{
+    if (error) *error = std::move(message);
+    return false;
+}
+
+std::optional<Standard> standardOfRate(const std::string& rate)
+{
+    if (rate == "25" || rate == "25.0" || rate == "25/1") return Standard::Pal;
+    // The engine writes NTSC's rate as "29.9"; every spelling near 30 Hz means 30000/1001.
+    if (rate == "29.9" || rate == "29.97" || rate == "29.970" || rate == "30000/1001" || rate == "30")
+        return Standard::Ntsc;
+    return std::nullopt;
+}
+
+// "720x576" -> {720, 576}
+std::optional<std::pair<long long, long long>> parseSize(std::string_view text)
+{
+    size_t x = text.find('x');
+    if (x == std::string_view::npos) return std::nullopt;
+    auto w = parseDecimalInteger(text.substr(0, x));
+    auto h = parseDecimalInteger(text.substr(x + 1));
+    if (!w || !h || *w < 2 || *h < 2 || *w > 8192 || *h > 8192) return std::nullopt;
+    return std::make_pair(*w, *h);
+}
+
+// "6291456", "6000k", "9M" in bits per second.
+std::optional<long long> parseBitRate(std::string_view text)
+{
+    long long scale = 1;
+    if (!text.empty() && (text.back() == 'k' || text.back() == 'K')) {
+        scale = 1000;
+        text.remove_suffix(1);
+    } else if (!text.empty() && (text.back() == 'm' || text.back() == 'M')) {
+        scale = 1'000'000;
+        text.remove_suffix(1);
+    }
+    auto value = parseDecimalInteger(text);
+    if (!value || *value <= 0 || *value > 1'000'000'000) return std::nullopt;
+    return *value * scale;
+}
+
+bool isVideoOutput(const OutputOptions& options, const std::string& path)
+{
+    if (!options.format.empty())
+        return options.format == "mpeg1video" || options.format == "mpeg2video" || options.format == "m2v";
+    auto endsWith = [&](std::string_view suffix) {
+        return path.size() >= suffix.size() &&
+               path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    return endsWith(".m2v") || endsWith(".mpv") || endsWith(".m1v");
+}
+
+bool isAudioOutput(const OutputOptions& options, const std::string& path)
+{
+    if (!options.format.empty()) return options.format == "ac3";
+    return path.size() >= 4 && path.compare(path.size() - 4, 4, ".ac3") == 0;
+}
+
+long long option(const OutputOptions& options, const char* name)
+{
+    auto found = options.padCrop.find(name);
+    return found == options.padCrop.end() ? -1 : found->second;
+}
+
+// Scale to the asked size, then crop what stands out of the frame and pad what is missing, so
+// the frame is exactly a DVD frame whatever the asked size and amounts.
+std::string videoFilter(const OutputOptions& options, Standard standard)
+{
+    const long long frameW = dvd::kFrameWidth;
+    const long long frameH = standard == Standard::Pal ? dvd::kFrameHeightPal : dvd::kFrameHeightNtsc;
+    const long long scaledW = options.size ? options.size->first : frameW;
+    const long long scaledH = options.size ? options.size->second : frameH;
+    std::string chain = "scale=" + formatNumber(scaledW) + ":" + formatNumber(scaledH);
+
+    // An offset that was given is kept within range; a missing one centres.
+    auto offset = [](long long given, long long room) {
+        if (room <= 0) return 0LL;
+        return given < 0 ? room / 2 : std::clamp(given, 0LL, room);
+    };
+    long long keptW = std::min(scaledW, frameW);
+    long long keptH = std::min(scaledH, frameH);
+    if (keptW < scaledW || keptH < scaledH) {
+        long long x = offset(option(options, "cropleft"), scaledW - keptW);
+        long long y = offset(option(options, "croptop"), scaledH - keptH);
+        chain += ",crop=" + formatNumber(keptW) + ":" + formatNumber(keptH) + ":" + formatNumber(x) + ":" +
+                 formatNumber(y);
+    }
+    if (keptW < frameW || keptH < frameH) {
+        long long x = offset(option(options, "padleft"), frameW - keptW);
+        long long y = offset(option(options, "padtop"), frameH - keptH);
+        chain += ",pad=" + formatNumber(frameW) + ":" + formatNumber(frameH) + ":" + formatNumber(x) + ":" +
+                 formatNumber(y);
+    }
+    return chain;
+}
+
+bool addVideoOutput(FfmpegPlan& plan, const OutputOptions& options, const std::string& path,
+                    std::string* error)
+{
+    if (options.rate.empty()) return fail(error, "no frame rate (-r) for " + path);
+    std::optional<Standard> standard = standardOfRate(options.rate);
+    if (!standard) return fail(error, "frame rate " + options.rate + " is neither 25 nor 29.97");
+    if (!options.aspect.empty() && options.aspect != "4:3" && options.aspect != "16:9")
+        return fail(error, "aspect " + options.aspect + " is neither 4:3 nor 16:9");
+
+    long long bitsPerSecond =
+        std::min(options.bitsPerSecond.value_or(kDefaultVideoBitsPerSecond), dvd::kVideoMaxRateBitsPerSecond);
+    int gop = *standard == Standard::Pal ? dvd::kGopFramesPal : dvd::kGopFramesNtsc;
+    std::vector<std::string> out = {"-map",     "0:V:0",
+                                    "-c:v",     "mpeg2video",
+                                    "-b:v",     formatNumber(bitsPerSecond),
+                                    "-maxrate", formatNumber(dvd::kVideoMaxRateBitsPerSecond),
+                                    "-bufsize", formatNumber(dvd::kVbvBufferBits),
+                                    "-g",       formatNumber(static_cast<long long>(gop)),
+                                    "-bf",      formatNumber(static_cast<long long>(dvd::kBFrames))};
+    if (!options.qmin.empty()) out.insert(out.end(), {"-qmin", options.qmin});
+    if (!options.qmax.empty()) out.insert(out.end(), {"-qmax", options.qmax});
+    out.insert(out.end(), {"-vf", videoFilter(options, *standard), "-pix_fmt", "yuv420p", "-r",
+                           *standard == Standard::Pal ? "25" : "30000/1001", "-fps_mode", "cfr", "-aspect",
+                           options.aspect.empty() ? "4:3" : options.aspect, "-max_muxing_queue_size",
+                           kMuxingQueuePackets, "-f", "mpeg2video", tools::asFileUrl(path)});
+    plan.argv.insert(plan.argv.end(), out.begin(), out.end());
+    plan.outputs.push_back(path);
+    return true;
+}
+
+void addAudioOutput(FfmpegPlan& plan, const OutputOptions& options, const std::string& path)
+{
+    const std::string rate = formatNumber(static_cast<long long>(dvd::kAudioSampleRateHz));
+    std::vector<std::string> out = {
+        "-map", "0:a:0", "-c:a", "ac3", "-ac", formatNumber(static_cast<long long>(dvd::kAudioChannels)),
+        "-ar",  rate};
+    if (!options.audioBitRate.empty()) out.insert(out.end(), {"-b:a", options.audioBitRate});
+    // Silence fills where the sound starts late or has gaps, so it stays in step with the video.
+    out.insert(out.end(), {"-af", "aresample=" + rate + ":async=1:first_pts=0", "-max_muxing_queue_size",
+                           kMuxingQueuePackets, "-f", "ac3", tools::asFileUrl(path)});
+    plan.argv.insert(plan.argv.end(), out.begin(), out.end());
+    plan.outputs.push_back(path);
+}
+
+} // namespace
+
+namespace
+{
+
+bool translateInto(const std::vector<std::string>& args, FfmpegPlan& plan, std::string* error)
+{
+    static const char* const kPadCrop[] = {"-padtop",  "-padbottom",  "-padleft",  "-padright",
+                                           "-croptop", "-cropbottom", "-cropleft", "-cropright"};
+    std::string input, start, duration;
+    bool overwrite = false;
+    OutputOptions pending;
+    FfmpegPlan outputs;
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string* into) {
+            if (i + 1 >= args.size()) return fail(error, "option " + arg + " needs a value");
+            *into = args[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "-@") {
+            plan.reportProgress = true;
+        } else if (arg == "-y") {
+            overwrite = true;
+        } else if (arg == "-i") {
+            if (!input.empty()) return fail(error, "more than one input");
+            if (!value(&input)) return false;
+            if (input.empty()) return fail(error, "empty input name");
+        } else if (arg == "-ss") {
+            if (!value(&start)) return false;
+        } else if (arg == "-t") {
+            if (!value(&duration)) return false;
+        } else if (input.empty() && !arg.empty() && arg[0] == '-') {
+            return fail(error, "option " + arg + " before -i");
+        } else if (arg == "-f") {
+            if (!value(&pending.format)) return false;
+        } else if (arg == "-vcodec" || arg == "-acodec" || arg == "-qscale") {
+            // The codecs are fixed by the output kind; a fixed quantiser makes streams the muxer
+            // cannot carry.
+            if (!value(&text)) return false;
+        } else if (arg == "-b") {
+            if (!value(&text)) return false;
+            pending.bitsPerSecond = parseBitRate(text);
+            if (!pending.bitsPerSecond) return fail(error, "bad bit rate " + text);
+        } else if (arg == "-r") {
+            if (!value(&pending.rate)) return false;
+        } else if (arg == "-s") {
+            if (!value(&text)) return false;
+            pending.size = parseSize(text);
+            if (!pending.size) return fail(error, "bad frame size " + text);
+        } else if (std::find(std::begin(kPadCrop), std::end(kPadCrop), arg) != std::end(kPadCrop)) {
+            if (!value(&text)) return false;
+            auto amount = parseDecimalInteger(text);
+            if (!amount || *amount > 8192) return fail(error, "bad amount " + text + " for " + arg);
+            pending.padCrop[arg.substr(1)] = *amount;
+        } else if (arg == "-aspect") {
+            if (!value(&pending.aspect)) return false;
+        } else if (arg == "-qmin" || arg == "-qmax") {
+            if (!value(&text)) return false;
+            auto q = parseDecimalInteger(text);
+            if (!q || *q < 1 || *q > 31) return fail(error, "bad quantiser " + text);
+            (arg == "-qmin" ? pending.qmin : pending.qmax) = text;
+        } else if (arg == "-ab") {
+            if (!value(&text)) return false;
+            if (!parseBitRate(text)) return fail(error, "bad audio bit rate " + text);
+            pending.audioBitRate = text;
+        } else if (arg == "-ac" || arg == "-ar") {
+            // Always stereo at 48 kHz.
+            if (!value(&text)) return false;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return fail(error, "unknown option " + arg);
+        } else if (arg.empty()) {
+            return fail(error, "empty output name");
+        } else {
+            if (isVideoOutput(pending, arg)) {
+                if (!addVideoOutput(outputs, pending, arg, error)) return false;
+            } else if (isAudioOutput(pending, arg)) {
+                addAudioOutput(outputs, pending, arg);
+            } else {
+                return fail(error, "output " + arg + " is neither MPEG-2 video nor AC-3");
+            }
+            pending = OutputOptions();
+        }
+    }
+    if (input.empty()) return fail(error, "no input (-i)");
+    if (outputs.outputs.empty()) return fail(error, "no output");
+
+    plan.argv = {"ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "warning"};
+    if (overwrite) plan.argv.push_back("-y");
+    if (plan.reportProgress) plan.argv.insert(plan.argv.end(), {"-progress", "pipe:1"});
+    // Before -i the range is an input option: a seek, and a limit on what is read.
+    if (!start.empty()) plan.argv.insert(plan.argv.end(), {"-ss", start});
+    if (!duration.empty()) plan.argv.insert(plan.argv.end(), {"-t", duration});
+    plan.argv.insert(plan.argv.end(), {"-i", tools::asFileUrl(input)});
+    plan.argv.insert(plan.argv.end(), outputs.argv.begin(), outputs.argv.end());
+    plan.outputs = std::move(outputs.outputs);
+    return true;
+}
+
+} // namespace
+
+std::optional<FfmpegPlan> translate(const std::vector<std::string>& args, std::string* error)
+{
+    FfmpegPlan plan;
+    if (!translateInto(args, plan, error)) return std::nullopt;
+    return plan;
+}
+
+std::optional<std::string> progressLine(const std::string& ffmpegLine)
+{
+    static constexpr std::string_view kKey = "out_time_us=";
+    if (ffmpegLine.compare(0, kKey.size(), kKey) != 0) return std::nullopt;
+    std::string_view digits = std::string_view(ffmpegLine).substr(kKey.size());
+    auto microseconds = parseDecimalInteger(digits);
+    if (!microseconds) return std::nullopt; // "N/A" or negative before the first frame
+    return "|Time>>> " + formatNumber(static_cast<double>(*microseconds) / 1e6);
+}
+
+} // namespace ctt

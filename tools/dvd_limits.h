@@ -1,0 +1,30 @@
+// Limits a DVD-Video player holds every stream to, and the values our tools encode with.
+#pragma once
+
+namespace dvd
+{
+
+// Highest video bit rate a DVD player must take (MPEG-2 MP@ML on DVD), in bits per second.
+inline constexpr long long kVideoPeakBitsPerSecond = 9'800'000;
+// Peak rate we encode video at: below the limit, leaving room for audio and pack overhead.
+inline constexpr long long kVideoMaxRateBitsPerSecond = 9'000'000;
+// Highest program-stream (mux) rate of a DVD, in the muxer's units of 1000 bits per second.
+inline constexpr long long kMuxRateKbps = 10'080;
+// Video buffering verifier size of MP@ML, in bits (224 KiB).
+inline constexpr long long kVbvBufferBits = 1'835'008;
+// Longest group of pictures, in frames.
+inline constexpr int kGopFramesPal = 15;
+inline constexpr int kGopFramesNtsc = 18;
+// B-pictures between reference pictures.
+inline constexpr int kBFrames = 2;
+
+// Frame sizes of the two standards, in pixels.
+inline constexpr int kFrameWidth = 720;
+inline constexpr int kFrameHeightPal = 576;
+inline constexpr int kFrameHeightNtsc = 480;
+
+// Audio: AC-3 stereo at 48 kHz.
+inline constexpr int kAudioSampleRateHz = 48'000;
+inline constexpr int kAudioChannels = 2;
+
+} // namespace dvd

@@ -1,0 +1,42 @@
+// The requantiser: M2VRequantiser FACTOR SIZE < INPUT > OUTPUT. M2VRequantiser exits 0 on
+// anything, so the input and the output are checked here.
+#include "dvdcompress_args.h"
+#include "toolcommon.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    std::string error;
+    std::optional<dvdcompress::Job> job =
+        dvdcompress::parse(std::vector<std::string>(argv + 1, argv + argc), &error);
+    if (!job) {
+        tools::report("dvdcompress", error);
+        return tools::kExitFailure;
+    }
+    if (!tools::beginsWithSequenceHeader(job->input)) {
+        tools::report("dvdcompress", job->input + " is not an MPEG-2 video stream");
+        return tools::kExitFailure;
+    }
+    if (tools::isSameFile(job->input, job->output)) {
+        tools::report("dvdcompress", "input and output are the same file");
+        return tools::kExitFailure;
+    }
+    int in = open(job->input.c_str(), O_RDONLY | O_CLOEXEC);
+    int out = open(job->output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (in < 0 || out < 0) {
+        tools::report("dvdcompress", "cannot open " + (in < 0 ? job->input : job->output));
+        return tools::kExitFailure;
+    }
+    pid_t pid = tools::spawnChild(dvdcompress::requantiserArgv(*job), {in, out, -1});
+    close(in);
+    close(out);
+    int status = pid < 0 ? -1 : tools::waitChild(pid);
+    if (status != 0 || !tools::beginsWithSequenceHeader(job->output)) {
+        tools::report("dvdcompress", "requantising " + job->input + " failed");
+        unlink(job->output.c_str());
+        return tools::kExitFailure;
+    }
+    return tools::kExitSuccess;
+}

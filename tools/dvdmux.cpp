@@ -1,0 +1,53 @@
+// The subpicture muxer: spumux XML < INPUT > OUTPUT, failing on any "ERR:" line spumux prints.
+#include "dvdmux_args.h"
+#include "toolcommon.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    std::string error;
+    std::optional<dvdmux::Job> job = dvdmux::parse(std::vector<std::string>(argv + 1, argv + argc), &error);
+    if (!job) {
+        tools::report("dvdmux", error);
+        return tools::kExitFailure;
+    }
+    // Opening the output truncates it: it must not be the input.
+    if (job->input == job->output || tools::isSameFile(job->input, job->output)) {
+        tools::report("dvdmux", "input and output are the same file");
+        return tools::kExitFailure;
+    }
+    int in = open(job->input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        tools::report("dvdmux", "cannot open " + job->input);
+        return tools::kExitFailure;
+    }
+    int out = open(job->output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int errors[2] = {-1, -1};
+    if (out < 0 || pipe2(errors, O_CLOEXEC) != 0) {
+        tools::report("dvdmux", "cannot open " + job->output);
+        return tools::kExitFailure;
+    }
+    pid_t pid = tools::spawnChild({"spumux", job->xml}, {in, out, errors[1]});
+    close(in);
+    close(out);
+    close(errors[1]);
+    bool errorSeen = false;
+    tools::forEachLine(errors[0], [&](std::string_view line) {
+        errorSeen = errorSeen || dvdmux::isErrorLine(line);
+        std::string copy(line);
+        copy.push_back('\n');
+        fwrite(copy.data(), 1, copy.size(), stderr);
+    });
+    close(errors[0]);
+    int status = pid < 0 ? -1 : tools::waitChild(pid);
+    if (status != 0 || errorSeen) {
+        tools::report("dvdmux", "spumux failed");
+        unlink(job->output.c_str());
+        return tools::kExitFailure;
+    }
+    return tools::kExitSuccess;
+}

@@ -1,0 +1,253 @@
+// The tool programs run against fake Debian tools (shell scripts found first on PATH) and, where
+// cheap, the real ones: exit codes, redirections and refusals.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <spawn.h>
+#include <thread>
+
+using namespace tooltest;
+
+namespace
+{
+
+// A fake spumux: copies standard input to standard output, logs its arguments, prints an ERR: line
+// when the XML mentions "missing" and exits with the code the XML's first line names (default 0).
+const char* kFakeSpumux = "cat\n"
+                          "echo \"$@\" > \"$(dirname \"$0\")/spumux.args\"\n"
+                          "grep -q missing \"$1\" && echo 'ERR:  Unable to open image file missing.png' >&2\n"
+                          "echo 'INFO: 1 subpictures' >&2\n"
+                          "exit $(head -n1 \"$1\" | tr -cd 0-9)\n";
+
+TEST(Dvdmux, RedirectsAndFailsOnErrorLines)
+{
+    TempDir dir;
+    writeScript(dir.file("spumux"), kFakeSpumux);
+    writeFile(dir.file("in.vob"), "menu vob bytes");
+    struct Case {
+        const char* what;
+        std::string xml;
+        int exitCode;
+    } cases[] = {
+        {"clean run", "0\n<subpictures/>", 0},
+        {"ERR: line with exit 0", "0\n<subpictures image='missing.png'/>", 3},
+        {"spumux fails", "2\n<subpictures/>", 3},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir.file("page_spu.xml"), c.xml);
+        RunResult r = run({toolPath("dvdmux"), "-i", dir.file("in.vob"), "-o", dir.file("out.vob"),
+                           dir.file("page_spu.xml")},
+                          dir.path());
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << r.err;
+        EXPECT_NE(r.err.find("INFO: 1 subpictures"), std::string::npos)
+            << c.what << ": spumux's lines pass on";
+        if (c.exitCode == 0) {
+            EXPECT_EQ(readFile(dir.file("out.vob")), "menu vob bytes") << c.what;
+        }
+    }
+    EXPECT_EQ(readFile(dir.file("spumux.args")), dir.file("page_spu.xml") + "\n");
+}
+
+TEST(Dvdmux, RefusesSameFileAndMissingInput)
+{
+    TempDir dir;
+    writeScript(dir.file("spumux"), kFakeSpumux);
+    writeFile(dir.file("page_spu.xml"), "0\n");
+    writeFile(dir.file("in.vob"), "keep me");
+    symlink(dir.file("in.vob").c_str(), dir.file("link.vob").c_str());
+    for (const std::string& output : {dir.file("in.vob"), dir.file("link.vob")}) {
+        RunResult r =
+            run({toolPath("dvdmux"), "-i", dir.file("in.vob"), "-o", output, dir.file("page_spu.xml")},
+                dir.path());
+        EXPECT_EQ(r.exitCode, 3) << output;
+        EXPECT_EQ(readFile(dir.file("in.vob")), "keep me") << output;
+    }
+    RunResult r = run(
+        {toolPath("dvdmux"), "-i", dir.file("none.vob"), "-o", dir.file("out.vob"), dir.file("page_spu.xml")},
+        dir.path());
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(run({toolPath("dvdmux"), "-i", dir.file("in.vob")}).exitCode, 0);
+}
+
+TEST(Dvdmaker, BecomesMplexWithClampedRateAndUnchangedStderr)
+{
+    TempDir dir;
+    // mplex's under-run report comes with exit code 1; both must reach the engine unchanged.
+    writeScript(dir.file("mplex"), "echo \"$@\" > \"$(dirname \"$0\")/mplex.args\"\n"
+                                   "echo '**ERROR: [mplex] MUX STATUS: Frame data under-runs detected!' >&2\n"
+                                   "exit 1\n");
+    RunResult r = run({toolPath("dvdmaker"), "-f", "8", "-r", "25000", "-S", "0", "-o", dir.file("t 1.vob"),
+                       dir.file("v.m2v"), dir.file("a.ac3")},
+                      dir.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "**ERROR: [mplex] MUX STATUS: Frame data under-runs detected!\n");
+    EXPECT_EQ(readFile(dir.file("mplex.args")), "-f 8 -r 10080 -S 0 -o " + dir.file("t 1.vob") + " " +
+                                                    dir.file("v.m2v") + " " + dir.file("a.ac3") + "\n");
+}
+
+class Dvdcompress : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        // A small MPEG-2 stream: ffmpeg -f lavfi -i testsrc -t 1 -c:v mpeg2video -b:v 8M
+        ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-t", "1", "-c:v",
+                            "mpeg2video", "-b:v", "8M", "-f", "mpeg2video", dir.file("in.m2v")}));
+        struct stat st;
+        ASSERT_EQ(stat(dir.file("in.m2v").c_str(), &st), 0);
+        inputSize = st.st_size;
+    }
+    std::string sizeText() const { return "0" + std::to_string(inputSize); }
+    TempDir dir;
+    long long inputSize = 0;
+};
+
+TEST_F(Dvdcompress, RequantisesWithRealTool)
+{
+    RunResult r =
+        run({toolPath("dvdcompress"), "1.5", "3", sizeText(), dir.file("in.m2v"), dir.file("out.m2v")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string out = readFile(dir.file("out.m2v"));
+    ASSERT_GT(out.size(), 4u);
+    EXPECT_EQ(out.substr(0, 4), std::string("\x00\x00\x01\xB3", 4));
+    EXPECT_LT(static_cast<long long>(out.size()), inputSize);
+    EXPECT_EQ(probe(dir.file("out.m2v"), "v:0", "codec_name"), "mpeg2video");
+}
+
+TEST_F(Dvdcompress, RefusesInputThatIsNoMpeg2VideoAndOutputThatIsEmpty)
+{
+    // A fake requantiser that writes nothing and exits 0, as M2VRequantiser does on bad input.
+    writeScript(dir.file("M2VRequantiser"), "echo ran > \"$(dirname \"$0\")/ran\"\nexit 0\n");
+    writeFile(dir.file("empty.m2v"), "");
+    writeFile(dir.file("text.m2v"), "not a video stream");
+    for (const char* input : {"empty.m2v", "text.m2v", "none.m2v"}) {
+        RunResult r = run({toolPath("dvdcompress"), "1.5", "3", "0100", dir.file(input), dir.file("out.m2v")},
+                          dir.path());
+        EXPECT_EQ(r.exitCode, 3) << input;
+    }
+    EXPECT_EQ(access(dir.file("ran").c_str(), F_OK), -1) << "the requantiser ran on bad input";
+
+    RunResult r =
+        run({toolPath("dvdcompress"), "1.5", "3", sizeText(), dir.file("in.m2v"), dir.file("out.m2v")},
+            dir.path());
+    EXPECT_EQ(r.exitCode, 3) << "an empty output is a failure";
+    EXPECT_EQ(access(dir.file("ran").c_str(), F_OK), 0);
+
+    r = run({toolPath("dvdcompress"), "1.5", "3", sizeText(), dir.file("in.m2v"), dir.file("in.m2v")});
+    EXPECT_EQ(r.exitCode, 3) << "input and output are one file";
+    EXPECT_EQ(static_cast<long long>(readFile(dir.file("in.m2v")).size()), inputSize);
+}
+
+TEST(Dvdburner, RunsDvdauthorOnPrivateRepairedCopy)
+{
+    TempDir dir;
+    // The fake dvdauthor saves the XML it is given and makes VIDEO_TS; exit code from $FAKE_EXIT.
+    writeScript(dir.file("dvdauthor"), "here=$(dirname \"$0\")\n"
+                                       "echo \"$@\" > \"$here/dvdauthor.args\"\n"
+                                       "cp \"$4\" \"$here/seen.xml\"\n"
+                                       "stat -c %a \"$(dirname \"$4\")\" > \"$here/folder.mode\"\n"
+                                       "mkdir -p \"$2/VIDEO_TS\"\n");
+    writeFile(dir.file("author.xml"),
+              "<dvdauthor><titleset><titles><video format='pal' widescreen='nopanscan' "
+              "aspect='4:3'/></titles></titleset></dvdauthor>");
+    RunResult r =
+        run({toolPath("dvdburner"), "-o", dir.file("dvd"), "-x", dir.file("author.xml")}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(
+        readFile(dir.file("seen.xml")),
+        "<dvdauthor><titleset><titles><video format='pal' aspect='4:3'/></titles></titleset></dvdauthor>");
+    EXPECT_NE(readFile(dir.file("author.xml")).find("nopanscan"), std::string::npos)
+        << "the original is kept";
+    EXPECT_EQ(readFile(dir.file("folder.mode")), "700\n");
+    std::string args = readFile(dir.file("dvdauthor.args"));
+    ASSERT_EQ(args.rfind("-o " + dir.file("dvd") + " -x ", 0), 0u) << args;
+    std::string copy = args.substr(args.rfind(' ') + 1, args.size() - args.rfind(' ') - 2);
+    EXPECT_NE(copy, dir.file("author.xml"));
+    EXPECT_EQ(access(copy.c_str(), F_OK), -1) << "the private copy is removed";
+
+    writeScript(dir.file("dvdauthor"), "exit 1\n");
+    EXPECT_EQ(run({toolPath("dvdburner"), "-o", dir.file("dvd2"), "-x", dir.file("author.xml")}, dir.path())
+                  .exitCode,
+              3);
+    writeScript(dir.file("dvdauthor"), "exit 0\n");
+    EXPECT_EQ(run({toolPath("dvdburner"), "-o", dir.file("dvd2"), "-x", dir.file("author.xml")}, dir.path())
+                  .exitCode,
+              3)
+        << "no VIDEO_TS made";
+    EXPECT_EQ(
+        run({toolPath("dvdburner"), "-o", dir.file("dvd2"), "-x", dir.file("none.xml")}, dir.path()).exitCode,
+        3);
+}
+
+TEST(Ctt, FailsOnBadSourceAndCommandLine)
+{
+    TempDir dir;
+    writeFile(dir.file("junk.mp4"), "this is not a video");
+    RunResult r = run({toolPath("ctt"), "-y", "-i", dir.file("junk.mp4"), "-f", "mpeg1video", "-b", "6291456",
+                       "-r", "25", "-s", "720x576", dir.file("t.m2v"), "-@"});
+    EXPECT_EQ(r.exitCode, 3);
+    r = run({toolPath("ctt"), "-y", "-i", dir.file("junk.mp4"), "-r", "24", dir.file("t.m2v")});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("24"), std::string::npos);
+}
+
+std::vector<pid_t> childrenOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::vector<pid_t> list;
+    for (pid_t child; in >> child;)
+        list.push_back(child);
+    return list;
+}
+
+bool isGone(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    return text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
+}
+
+TEST(Ctt, FfmpegDiesWithIt)
+{
+    TempDir dir;
+    // ffmpeg blocks opening a FIFO that nobody writes.
+    ASSERT_EQ(mkfifo(dir.file("never.fifo").c_str(), 0600), 0);
+    std::string ctt = toolPath("ctt"), fifo = dir.file("never.fifo"), out = dir.file("t.m2v");
+    std::vector<char*> argv = {ctt.data(),
+                               const_cast<char*>("-y"),
+                               const_cast<char*>("-i"),
+                               fifo.data(),
+                               const_cast<char*>("-r"),
+                               const_cast<char*>("25"),
+                               out.data(),
+                               nullptr};
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, ctt.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < 200 && children.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        children = childrenOf(pid);
+    }
+    ASSERT_EQ(children.size(), 1u);
+    kill(pid, SIGKILL);
+    int status;
+    waitpid(pid, &status, 0);
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        gone = isGone(children[0]);
+    }
+    if (!gone) kill(children[0], SIGKILL);
+    EXPECT_TRUE(gone) << "ffmpeg outlived ctt";
+}
+
+} // namespace

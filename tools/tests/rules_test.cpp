@@ -1,0 +1,299 @@
+// The tools' command-line rules as pure functions: what each old command line becomes.
+#include "ctt_args.h"
+#include "dvdburner_args.h"
+#include "dvdcompress_args.h"
+#include "dvdencoder_args.h"
+#include "dvdmaker_args.h"
+#include "dvdmux_args.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace
+{
+
+std::vector<std::string> words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> list;
+    for (std::string word; in >> word;)
+        list.push_back(word);
+    return list;
+}
+
+std::string joined(const std::vector<std::string>& list)
+{
+    std::string text;
+    for (const std::string& word : list)
+        text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+const std::string kHead = "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -y -progress pipe:1 ";
+const std::string kPalVideo =
+    "-map 0:V:0 -c:v mpeg2video -b:v 6291456 -maxrate 9000000 -bufsize 1835008 -g 15 -bf 2 "
+    "-qmin 1 -qmax 31 -vf ";
+const std::string kPalTail = " -pix_fmt yuv420p -r 25 -fps_mode cfr -aspect 4:3 -max_muxing_queue_size 4096 "
+                             "-f mpeg2video file:t.m2v";
+const std::string kAudio =
+    " -map 0:a:0 -c:a ac3 -ac 2 -ar 48000 -b:a 128k -af aresample=48000:async=1:first_pts=0 "
+    "-max_muxing_queue_size 4096 -f ac3 file:t.ac3";
+
+struct CttCase {
+    const char* what;
+    std::string engineLine; // the converter's arguments as the engine builds them
+    std::string ffmpegLine;
+};
+
+TEST(CttTranslation, EngineCommandLinesBecomeWholeDvdFrames)
+{
+    const std::string pal = "-y -i in.mp4 -f mpeg1video -vcodec mpeg2video -b 6291456 -r 25 ";
+    const std::string palEnd = " -aspect 4:3 -qmin 1 -qmax 31 -qscale 3 t.m2v "
+                               "-f ac3 -ac 2 -r 25 -ar 48000 -ab 128k t.ac3 -@";
+    const CttCase cases[] = {
+        {"letterbox: pad rows", pal + "-s 720x432 -padtop 72 -padbottom 72" + palEnd,
+         kHead + "-i file:in.mp4 " + kPalVideo + "scale=720:432,pad=720:576:0:72" + kPalTail + kAudio},
+        {"letterbox: pad columns, uneven split", pal + "-s 674x576 -padleft 24 -padright 22" + palEnd,
+         kHead + "-i file:in.mp4 " + kPalVideo + "scale=674:576,pad=720:576:24:0" + kPalTail + kAudio},
+        {"pan and scan: crop columns", pal + "-s 1200x576 -cropleft 240 -cropright 240" + palEnd,
+         kHead + "-i file:in.mp4 " + kPalVideo + "scale=1200:576,crop=720:576:240:0" + kPalTail + kAudio},
+        {"full screen", pal + "-s 720x576" + palEnd,
+         kHead + "-i file:in.mp4 " + kPalVideo + "scale=720:576" + kPalTail + kAudio},
+        {"sizes that do not add up still give a whole frame", pal + "-s 800x600 -padtop 10" + palEnd,
+         kHead + "-i file:in.mp4 " + kPalVideo + "scale=800:600,crop=720:576:40:12" + kPalTail + kAudio},
+        {"clip range moves before -i",
+         pal + "-s 720x576" + palEnd.substr(0, palEnd.size() - 3) + " -ss 01:02:05 -t 60 -@",
+         kHead + "-ss 01:02:05 -t 60 -i file:in.mp4 " + kPalVideo + "scale=720:576" + kPalTail + kAudio},
+        {"NTSC high quality without sound: rate 30000/1001, capped bit rate, GOP 18",
+         "-y -i in.mp4 -f mpeg1video -vcodec mpeg2video -b 10485760 -r 29.9 -s 720x600 -croptop 60 "
+         "-cropbottom 60 "
+         "-aspect 16:9 -qmin 1 -qmax 31 -qscale 2 t.m2v -@",
+         kHead +
+             "-i file:in.mp4 -map 0:V:0 -c:v mpeg2video -b:v 9000000 -maxrate 9000000 -bufsize 1835008 -g 18 "
+             "-bf 2 "
+             "-qmin 1 -qmax 31 -vf scale=720:600,crop=720:480:0:60 -pix_fmt yuv420p -r 30000/1001 "
+             "-fps_mode cfr "
+             "-aspect 16:9 -max_muxing_queue_size 4096 -f mpeg2video file:t.m2v"},
+        {"menu music: audio only, -r dropped, no bit rate given",
+         "-ss 00:00:00 -y -i song.mp3 -f ac3 -ac 2 -r 25 -ar 48000 t.ac3 -@",
+         kHead + "-ss 00:00:00 -i file:song.mp3 -map 0:a:0 -c:a ac3 -ac 2 -ar 48000 "
+                 "-af aresample=48000:async=1:first_pts=0 -max_muxing_queue_size 4096 -f ac3 file:t.ac3"},
+        {"without -@ no progress, without -y no overwrite",
+         "-i in.mp4 -f mpeg1video -b 3145728 -r 25 -s 720x576 t.m2v",
+         "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -i file:in.mp4 -map 0:V:0 -c:v mpeg2video "
+         "-b:v "
+         "3145728 "
+         "-maxrate 9000000 -bufsize 1835008 -g 15 -bf 2 -vf scale=720:576 -pix_fmt yuv420p -r 25 -fps_mode "
+         "cfr "
+         "-aspect 4:3 -max_muxing_queue_size 4096 -f mpeg2video file:t.m2v"},
+    };
+    for (const CttCase& c : cases) {
+        std::string error;
+        std::optional<ctt::FfmpegPlan> plan = ctt::translate(words(c.engineLine), &error);
+        ASSERT_TRUE(plan) << c.what << ": " << error;
+        EXPECT_EQ(joined(plan->argv), c.ffmpegLine) << c.what;
+        EXPECT_EQ(plan->reportProgress, c.engineLine.find("-@") != std::string::npos) << c.what;
+    }
+}
+
+TEST(CttTranslation, PathsPassUnchangedAndOutputsAreListed)
+{
+    std::vector<std::string> args = {"-y",      "-i",         "/my films/it's \"odd\".mkv",
+                                     "-f",      "mpeg1video", "-b",
+                                     "6291456", "-r",         "25",
+                                     "-s",      "720x576",    "/work dir/-t.m2v",
+                                     "-f",      "ac3",        "/work dir/a b.ac3"};
+    std::optional<ctt::FfmpegPlan> plan = ctt::translate(args, nullptr);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->outputs, (std::vector<std::string>{"/work dir/-t.m2v", "/work dir/a b.ac3"}));
+    auto input = std::find(plan->argv.begin(), plan->argv.end(), "-i");
+    ASSERT_NE(input, plan->argv.end());
+    EXPECT_EQ(*(input + 1), "file:/my films/it's \"odd\".mkv");
+}
+
+TEST(CttTranslation, RefusesWhatCannotBecomeDvdStreams)
+{
+    const std::string good = "-f mpeg1video -b 6291456 -r 25 -s 720x576 t.m2v";
+    const std::pair<const char*, std::string> cases[] = {
+        {"no input", good},
+        {"two inputs", "-i a.mp4 -i b.mp4 " + good},
+        {"frame rate of no DVD", "-i a.mp4 -f mpeg1video -r 24 t.m2v"},
+        {"no frame rate", "-i a.mp4 -f mpeg1video -s 720x576 t.m2v"},
+        {"aspect of no DVD", "-i a.mp4 -aspect 2.35:1 " + good},
+        {"bit rate junk", "-i a.mp4 -f mpeg1video -b fast -r 25 t.m2v"},
+        {"size junk", "-i a.mp4 -f mpeg1video -r 25 -s 720 t.m2v"},
+        {"negative pad", "-i a.mp4 -f mpeg1video -r 25 -padtop -4 t.m2v"},
+        {"quantiser out of range", "-i a.mp4 -qmin 0 " + good},
+        {"unknown option", "-i a.mp4 -vol 256 " + good},
+        {"option without value", "-i a.mp4 " + good + " -t"},
+        {"output of another kind", "-i a.mp4 -f mp4 out.mp4"},
+        {"no output", "-i a.mp4 -@"},
+        {"output option before -i", "-f ac3 -i a.mp4 t.ac3"},
+    };
+    for (const auto& [what, line] : cases) {
+        std::string error;
+        EXPECT_FALSE(ctt::translate(words(line), &error)) << what;
+        EXPECT_FALSE(error.empty()) << what;
+    }
+}
+
+TEST(CttProgress, OutTimeBecomesTimeLine)
+{
+    EXPECT_EQ(ctt::progressLine("out_time_us=12500000"), "|Time>>> 12.5");
+    EXPECT_EQ(ctt::progressLine("out_time_us=0"), "|Time>>> 0");
+    EXPECT_EQ(ctt::progressLine("out_time_us=3600000001"), "|Time>>> 3600.000001");
+    EXPECT_FALSE(ctt::progressLine("out_time_us=N/A"));
+    EXPECT_FALSE(ctt::progressLine("out_time_us=-23220"));
+    EXPECT_FALSE(ctt::progressLine("out_time_ms=12500000"));
+    EXPECT_FALSE(ctt::progressLine("progress=end"));
+}
+
+TEST(DvdmakerArgs, MuxRateIsClampedAndOutputNameKeptLiteral)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"-f 8 -r 25000 -S 0 -o t.vob v.m2v a.ac3", "mplex -f 8 -r 10080 -S 0 -o t.vob v.m2v a.ac3"},
+        {"-f 8 -r 9000 -S 0 -o m.vob v.m2v a.ac3", "mplex -f 8 -r 9000 -S 0 -o m.vob v.m2v a.ac3"},
+        {"-r 10080 -o t.vob", "mplex -r 10080 -o t.vob"},
+        {"-r 10081 -o t.vob", "mplex -r 10080 -o t.vob"},
+        {"--mux-bitrate=25000 -o t.vob", "mplex --mux-bitrate=10080 -o t.vob"},
+        {"-r fast -o t.vob", "mplex -r fast -o t.vob"},
+        {"-o 100%d.vob v.m2v", "mplex -o 100%%d.vob v.m2v"},
+        {"-r", "mplex -r"},
+    };
+    for (const auto& [args, expected] : cases)
+        EXPECT_EQ(joined(dvdmaker::mplexArgv(words(args))), expected) << args;
+}
+
+TEST(DvdcompressArgs, SizeIsDecimalWithLeadingZero)
+{
+    std::optional<dvdcompress::Job> job =
+        dvdcompress::parse(words("1.4 3 0123456789 in.m2v out.m2v"), nullptr);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->sizeBytes, 123456789);
+    EXPECT_EQ(job->input, "in.m2v");
+    EXPECT_EQ(job->output, "out.m2v");
+    EXPECT_EQ(dvdcompress::requantiserArgv(*job),
+              (std::vector<std::string>{"M2VRequantiser", "1.4", "123456789"}));
+
+    job = dvdcompress::parse(words("1.1 3 4500000000 in.m2v out.m2v"), nullptr);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->sizeBytes, 4500000000LL);
+    // "0010" is ten, not octal eight.
+    job = dvdcompress::parse(words("2.0 3 0010 in.m2v out.m2v"), nullptr);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->sizeBytes, 10);
+}
+
+TEST(DvdcompressArgs, RefusesBadArguments)
+{
+    const char* cases[] = {
+        "1.4 3 abc in out",       "1.4 3 -5 in out",  "1.4 3 0 in out",
+        "1.4 3 0x10 in out",      "1,4 3 100 in out", "0 3 100 in out",
+        "1.4 2 100 in out",       "1.4 3 100 in",     "",
+        "1.4 3 100 in out extra",
+    };
+    for (const char* line : cases) {
+        std::string error;
+        EXPECT_FALSE(dvdcompress::parse(words(line), &error)) << line;
+        EXPECT_FALSE(error.empty()) << line;
+    }
+}
+
+TEST(DvdmuxArgs, ParsesAndSpotsErrorLines)
+{
+    std::optional<dvdmux::Job> job = dvdmux::parse(words("-i in.vob -o out.vob page_spu.xml"), nullptr);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->input, "in.vob");
+    EXPECT_EQ(job->output, "out.vob");
+    EXPECT_EQ(job->xml, "page_spu.xml");
+    for (const char* bad : {"-i in.vob page.xml", "-i in.vob -o out.vob", "-i in.vob -o out.vob a.xml b.xml",
+                            "-i in.vob -o out.vob -P a.xml", "-i"})
+        EXPECT_FALSE(dvdmux::parse(words(bad), nullptr)) << bad;
+
+    EXPECT_TRUE(dvdmux::isErrorLine("ERR:  Unable to open image file"));
+    EXPECT_FALSE(dvdmux::isErrorLine("WARN: Button y coordinates are odd"));
+    EXPECT_FALSE(dvdmux::isErrorLine(" ERR: indented"));
+}
+
+TEST(DvdencoderArgs, MenuCommandLineAndStreamHeader)
+{
+    std::optional<dvdencoder::Job> job =
+        dvdencoder::parse(words("/t/temp_yuv_file_name.yuv -b 3000 -f 3 -o m.m2v"), nullptr);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->input, "/t/temp_yuv_file_name.yuv");
+    EXPECT_EQ(job->output, "m.m2v");
+    EXPECT_EQ(job->kbitsPerSecond, 3000);
+    for (const char* bad : {"in.yuv -b 3000 -f 1 -o m.m2v", "in.yuv -b x -f 3 -o m.m2v",
+                            "in.yuv -b 3000 -f 3", "-b 3000 -o m.m2v", "in.yuv -o m.m2v"})
+        EXPECT_FALSE(dvdencoder::parse(words(bad), nullptr)) << bad;
+
+    auto pal = dvdencoder::parseStreamHeader("YUV4MPEG2 W720 H576 F25:1 It A4:3 C420jpeg XYSCSS=420JPEG");
+    ASSERT_TRUE(pal);
+    EXPECT_EQ(pal->width, 720);
+    EXPECT_EQ(pal->height, 576);
+    EXPECT_EQ(pal->rateNum, 25);
+    EXPECT_EQ(pal->rateDen, 1);
+    EXPECT_FALSE(dvdencoder::parseStreamHeader("YUV4MPEG W720 H576 F25:1"));
+    EXPECT_FALSE(dvdencoder::parseStreamHeader("YUV4MPEG2 W720 H576"));
+    EXPECT_FALSE(dvdencoder::parseStreamHeader("YUV4MPEG2 W720 H576 F25:0"));
+
+    std::string error;
+    auto ntsc = dvdencoder::parseStreamHeader("YUV4MPEG2 W720 H480 F30000:1001 It A4:3");
+    ASSERT_TRUE(ntsc);
+    auto argv = dvdencoder::ffmpegArgv(*job, *ntsc, &error);
+    ASSERT_TRUE(argv) << error;
+    EXPECT_EQ(joined(*argv),
+              "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -y -f yuv4mpegpipe -i "
+              "file:/t/temp_yuv_file_name.yuv -map 0:v:0 -c:v mpeg2video -b:v 3000000 -maxrate 9000000 "
+              "-bufsize 1835008 -g 18 -bf 2 -pix_fmt yuv420p -aspect 4:3 -f mpeg2video file:m.m2v");
+    // A frame of another size is scaled to the standard's; a rate of no DVD is refused.
+    argv = dvdencoder::ffmpegArgv(*job, {640, 480, 25, 1}, &error);
+    ASSERT_TRUE(argv);
+    EXPECT_NE(joined(*argv).find("-g 15 -bf 2 -vf scale=720:576 "), std::string::npos);
+    EXPECT_FALSE(dvdencoder::ffmpegArgv(*job, {720, 576, 24, 1}, &error));
+}
+
+TEST(DvdburnerXml, NopanscanIsDroppedFor43Only)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"<video format='pal' widescreen='nopanscan' aspect='4:3'/>", "<video format='pal' aspect='4:3'/>"},
+        {"<video format='ntsc' widescreen='nopanscan' aspect='16:9'/>",
+         "<video format='ntsc' widescreen='nopanscan' aspect='16:9'/>"},
+        {"<video aspect=\"4:3\" widescreen=\"noletterbox\" format=\"pal\"></video>",
+         "<video aspect=\"4:3\" format=\"pal\"></video>"},
+        {"<video\n  format='pal'\n  widescreen = 'nopanscan'\n  aspect='4:3'>",
+         "<video\n  format='pal'\n  aspect='4:3'>"},
+        // Without an aspect dvdauthor takes the stream's: nothing is changed.
+        {"<video format='pal' widescreen='nopanscan'/>", "<video format='pal' widescreen='nopanscan'/>"},
+        {"<!-- <video widescreen='nopanscan' aspect='4:3'/> -->",
+         "<!-- <video widescreen='nopanscan' aspect='4:3'/> -->"},
+        {"<videos widescreen='nopanscan' aspect='4:3'/>", "<videos widescreen='nopanscan' aspect='4:3'/>"},
+        {"<vob file='/a>b.vob'/><video widescreen='nopanscan' aspect='4:3'/>text &amp; more",
+         "<vob file='/a>b.vob'/><video aspect='4:3'/>text &amp; more"},
+        {"<video widescreen='nopanscan' aspect='4:3'", "<video widescreen='nopanscan' aspect='4:3'"},
+        {"", ""},
+    };
+    for (const auto& [in, expected] : cases)
+        EXPECT_EQ(dvdburner::rewriteAuthoringXml(in), expected) << in;
+}
+
+TEST(DvdburnerXml, EngineDescriptionKeepsAllButTheAttribute)
+{
+    const std::string head = "<dvdauthor jumppad='1'><titleset><titles><video format='pal' ";
+    const std::string tail =
+        "aspect='4:3'/><pgc><vob file='/t/title0_01_00.vob' chapters='0,5:00'/>"
+        "<post>call vmgm menu 1;</post></pgc></titles></titleset><vmgm><menus>"
+        "<video format='pal'/><pgc><post>jump titleset 1 title 1;</post></pgc></menus></vmgm>"
+        "</dvdauthor>";
+    EXPECT_EQ(dvdburner::rewriteAuthoringXml(head + "widescreen='nopanscan' " + tail), head + tail);
+
+    std::optional<dvdburner::Job> job = dvdburner::parse(words("-o /t/dvd -x /t/author.xml"), nullptr);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->dvdFolder, "/t/dvd");
+    EXPECT_EQ(job->xml, "/t/author.xml");
+    for (const char* bad : {"-o /t/dvd", "-x a.xml", "-o /t/dvd -x a.xml extra", "-o"})
+        EXPECT_FALSE(dvdburner::parse(words(bad), nullptr)) << bad;
+}
+
+} // namespace

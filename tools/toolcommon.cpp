@@ -1,0 +1,238 @@
+#include "toolcommon.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace tools
+{
+
+void report(std::string_view tool, std::string_view message)
+{
+    std::string line;
+    line.append(tool).append(": ").append(message).push_back('\n');
+    fwrite(line.data(), 1, line.size(), stderr);
+    fflush(stderr);
+}
+
+std::string findProgram(std::string_view name)
+{
+    if (name.empty()) return {};
+    if (name.find('/') != std::string_view::npos) return std::string(name);
+    const char* path = getenv("PATH");
+    std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        size_t colon = dirs.find(':');
+        std::string_view dir = dirs.substr(0, colon);
+        std::string candidate = dir.empty() ? "." : std::string(dir);
+        candidate.append("/").append(name);
+        struct stat st;
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (colon == std::string_view::npos) break;
+        dirs.remove_prefix(colon + 1);
+    }
+    return {};
+}
+
+namespace
+{
+
+std::vector<char*> argvPointers(const std::vector<std::string>& argv)
+{
+    std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
+    for (const std::string& arg : argv)
+        pointers.push_back(const_cast<char*>(arg.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Only async-signal-safe calls between fork and exec.
+[[noreturn]] void runChild(const char* program, char* const* argv, const ChildStreams& streams, pid_t parent,
+                           int errorPipe)
+{
+    // The parent-death signal is why this is fork and exec: posix_spawn cannot set it.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+    const int fds[3] = {streams.stdinFd, streams.stdoutFd, streams.stderrFd};
+    for (int target = 0; target < 3; ++target) {
+        if (fds[target] < 0) continue;
+        bool ok = fds[target] == target ? fcntl(target, F_SETFD, 0) == 0 : dup2(fds[target], target) >= 0;
+        if (!ok) {
+            int error = errno;
+            (void)!write(errorPipe, &error, sizeof error);
+            _exit(127);
+        }
+    }
+    signal(SIGPIPE, SIG_DFL);
+    execv(program, argv);
+    int error = errno;
+    (void)!write(errorPipe, &error, sizeof error);
+    _exit(127);
+}
+
+} // namespace
+
+pid_t spawnChild(const std::vector<std::string>& argv, const ChildStreams& streams)
+{
+    if (argv.empty()) return -1;
+    std::string program = findProgram(argv[0]);
+    if (program.empty()) {
+        report(argv[0], "not found");
+        return -1;
+    }
+    int errorPipe[2];
+    if (pipe2(errorPipe, O_CLOEXEC) != 0) {
+        report(argv[0], strerror(errno));
+        return -1;
+    }
+    std::vector<char*> pointers = argvPointers(argv);
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid == 0) runChild(program.c_str(), pointers.data(), streams, parent, errorPipe[1]);
+    close(errorPipe[1]);
+    if (pid < 0) {
+        report(argv[0], strerror(errno));
+        close(errorPipe[0]);
+        return -1;
+    }
+    int childError = 0;
+    ssize_t got;
+    do {
+        got = read(errorPipe[0], &childError, sizeof childError);
+    } while (got < 0 && errno == EINTR);
+    close(errorPipe[0]);
+    if (got > 0) {
+        waitChild(pid);
+        report(argv[0], strerror(childError));
+        return -1;
+    }
+    return pid;
+}
+
+int waitChild(pid_t pid)
+{
+    int status = 0;
+    pid_t done;
+    do {
+        done = waitpid(pid, &status, 0);
+    } while (done < 0 && errno == EINTR);
+    if (done != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+void execProgram(const std::vector<std::string>& argv)
+{
+    if (argv.empty()) return;
+    std::string program = findProgram(argv[0]);
+    if (program.empty()) {
+        report(argv[0], "not found");
+        return;
+    }
+    std::vector<char*> pointers = argvPointers(argv);
+    signal(SIGPIPE, SIG_DFL);
+    execv(program.c_str(), pointers.data());
+    report(argv[0], strerror(errno));
+}
+
+void forEachLine(int fd, const std::function<void(std::string_view)>& onLine)
+{
+    std::string pending;
+    char buffer[4096];
+    while (true) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        pending.append(buffer, static_cast<size_t>(got));
+        size_t start = 0;
+        while (true) {
+            size_t end = pending.find_first_of("\r\n", start);
+            if (end == std::string::npos) break;
+            if (end > start) onLine(std::string_view(pending).substr(start, end - start));
+            start = end + 1;
+        }
+        pending.erase(0, start);
+    }
+    if (!pending.empty()) onLine(pending);
+}
+
+std::optional<long long> parseDecimalInteger(std::string_view text)
+{
+    long long value = 0;
+    if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<double> parseDecimalNumber(std::string_view text)
+{
+    double value = 0;
+    if (text.empty() || text.front() == '+') return std::nullopt;
+    auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::string formatNumber(double value)
+{
+    char buffer[64];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return error == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+std::string formatNumber(long long value)
+{
+    char buffer[32];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return error == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+std::string asFileUrl(const std::string& path)
+{
+    return "file:" + path;
+}
+
+bool isSameFile(const std::string& a, const std::string& b)
+{
+    struct stat first, second;
+    if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool isNonEmptyFile(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+bool beginsWithSequenceHeader(const std::string& path)
+{
+    static constexpr unsigned char kSequenceHeaderCode[4] = {0x00, 0x00, 0x01, 0xB3};
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    unsigned char head[4];
+    size_t have = 0;
+    while (have < sizeof head) {
+        ssize_t got = read(fd, head + have, sizeof head - have);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        have += static_cast<size_t>(got);
+    }
+    close(fd);
+    return have == sizeof head && memcmp(head, kSequenceHeaderCode, sizeof head) == 0;
+}
+
+} // namespace tools

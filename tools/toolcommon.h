@@ -1,0 +1,68 @@
+// Shared helpers of the tool programs: run a Debian tool with redirected streams, read its lines,
+// and parse the numbers of a command line without regard to the locale.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tools
+{
+
+// Exit codes the engine reads: 0 success, 3 failure whatever was printed.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 3;
+
+// Where the child's standard streams go; -1 keeps ours.
+struct ChildStreams {
+    int stdinFd = -1;
+    int stdoutFd = -1;
+    int stderrFd = -1;
+};
+
+// Writes "NAME: MESSAGE" and a line feed to standard error.
+void report(std::string_view tool, std::string_view message);
+
+// The program's path: a name with a slash as it stands, else the first executable on PATH.
+// Empty when there is none.
+std::string findProgram(std::string_view name);
+
+// Starts argv[0] (looked up on PATH) with the given streams. The child stays in our process group
+// and gets SIGKILL when this process dies, so neither an abort that kills the group nor our own
+// death leaves it behind. Returns its process id, or -1 (with a message) when it could not start.
+pid_t spawnChild(const std::vector<std::string>& argv, const ChildStreams& streams = {});
+
+// Waits for the child: its exit status, or -1 when it ended by a signal or could not be waited for.
+int waitChild(pid_t pid);
+
+// Replaces this process by argv[0] (looked up on PATH). Returns only on failure, after a message.
+void execProgram(const std::vector<std::string>& argv);
+
+// Calls onLine for every line read from fd until its end; line feeds and carriage returns end a
+// line and are not part of it; empty lines are skipped.
+void forEachLine(int fd, const std::function<void(std::string_view)>& onLine);
+
+// The whole text as a decimal integer (leading zeros allowed, no sign, no blanks).
+std::optional<long long> parseDecimalInteger(std::string_view text);
+// The whole text as a decimal floating-point number ("1.5", never "1,5").
+std::optional<double> parseDecimalNumber(std::string_view text);
+// Shortest decimal form, with a point whatever the locale.
+std::string formatNumber(double value);
+std::string formatNumber(long long value);
+
+// A file name as ffmpeg must be given it, so that no name is taken for a protocol ("pipe:1",
+// "concat:a|b") or an option ("-y").
+std::string asFileUrl(const std::string& path);
+
+// True when both paths name one existing file (same device and inode).
+bool isSameFile(const std::string& a, const std::string& b);
+// True when the file exists and holds at least one byte.
+bool isNonEmptyFile(const std::string& path);
+// True when the file begins with an MPEG-2 sequence header code (00 00 01 B3).
+bool beginsWithSequenceHeader(const std::string& path);
+
+} // namespace tools
