@@ -1,6 +1,7 @@
 // Opening a media file as a title, the size estimate, chapter lists and file sizes.
 #include "dvdSimpleProject.h"
 
+#include "AppPref.h"
 #include "PrivateTemp.h"
 #include "dvdEngineLog.h"
 
@@ -67,6 +68,16 @@ uint64_t wholeSecondsAtLeastOne(av_info_s const& info)
 }
 
 } // namespace
+
+TitleFile* dvdSimpleProject::OpenTitle(char const* path)
+{
+    if (!g_pref) {
+        dvdErrMsg("Run in : OpenTitle -- extractpic %s failed.\n", path ? path : "");
+        return nullptr;
+    }
+    std::string extractor = std::string(g_pref->GetAppDir().fn_str()) + "/Contents/MacOS/extractpic";
+    return OpenTitleWithExtractor(extractor.c_str(), path);
+}
 
 TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char const* path)
 {
