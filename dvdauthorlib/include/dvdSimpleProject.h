@@ -92,6 +92,8 @@ class dvdSimpleProject
     // ---- Helpers ----
 
     int GetTotalTitlesDurationInSecond() const;
+    // The jumppad setting of a run: 1, or 0 with more than 30 titles or more than 10800 seconds.
+    int ComputeJumppad() const;
     // Upper-cases a to z in place; returns the text.
     static char* strupr(char* text);
     // Type: the extension of the path's file name in upper case; left as it is without one.

@@ -134,6 +134,14 @@ int dvdSimpleProject::GetTotalTitlesDurationInSecond() const
     return total;
 }
 
+int dvdSimpleProject::ComputeJumppad() const
+{
+    constexpr size_t kJumppadMaxTitles = 30;
+    constexpr int kJumppadMaxSeconds = 10800;
+    return m_titles.size() > kJumppadMaxTitles || GetTotalTitlesDurationInSecond() > kJumppadMaxSeconds ? 0
+                                                                                                        : 1;
+}
+
 char* dvdSimpleProject::strupr(char* text)
 {
     if (!text) return text;
