@@ -2,21 +2,13 @@
 // between the title list of the user interface and the project.
 #pragma once
 
+#include "VideoZoomMode.h"
 #include "av2picture/av2picture.h"
 #include "myStrings.h"
 
 #include <vector>
 
 class wxImage;
-
-// How a picture is fitted to the DVD frame.
-enum VIDEO_ZOOM_MODE {
-    VIDEO_ZOOM_NONE = 0,
-    VIDEO_ZOOM_LETTERBOX = 1,
-    VIDEO_ZOOM_PANSCAN = 2,
-    VIDEO_ZOOM_FULLSCREEN = 3,
-    VIDEO_ZOOM_PADCROP = 4,
-};
 
 // One kept range of a source, in whole seconds; it lasts end - start seconds.
 struct TIME_PROPERTY {

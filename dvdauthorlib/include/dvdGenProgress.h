@@ -47,7 +47,9 @@ template <class T> class tSimpleGeSink : public IdvdGenerateSink
 
 // The context a tool wrapper hands back to its progress callback. A local record of the step
 // that runs the tool; it must outlive the tool's run.
-struct CGenProgress {
+class CGenProgress
+{
+  public:
     int base = 0;                        // added to every percentage the tool reports
     int scale = 100;                     // percent of base + percentage that is passed on
     int last = 0;                        // last value passed on
@@ -59,9 +61,9 @@ struct CGenProgress {
     {
     }
 
-    // The callback of every tool wrapper, with a CGenProgress* as its context; called on the
-    // tool's reader thread. v = (percent + base) x scale / 100, truncated; a v equal to the last
-    // one passed on is dropped, any other goes to the project's subProgress. A null context or
-    // project does nothing.
-    static void progress(int percent, void* relay);
+    // The callback of every tool wrapper (a dvdProgressFunc), with the relay as its context;
+    // called on the tool's reader thread. v = (percent + base) x scale / 100, truncated; a v equal
+    // to the last one passed on is dropped, any other goes to the project's subProgress. A null
+    // relay or project does nothing.
+    static void progress(int percent, CGenProgress* relay);
 };

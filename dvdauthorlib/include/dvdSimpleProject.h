@@ -19,7 +19,7 @@
 
 class CMenuTpl;
 class CxImage;
-class KVXRedirect;
+class dvdAuthorHelpBaseClass;
 
 enum _VIDEO_QUALITY {
     VIDEO_QUALITY_HIGH = 1,
@@ -175,7 +175,7 @@ class dvdSimpleProject
     // VIDEO_TS; false when the folder does not exist (or is empty text), else true.
     static bool DeleteDvdFiles(char const* folder);
     // Keeps a tool wrapper of the run; the project deletes it.
-    void AddHelper(KVXRedirect* helper);
+    void AddHelper(dvdAuthorHelpBaseClass* helper);
     // Deletes every tool wrapper of the run.
     void clearHelper();
 
@@ -234,5 +234,5 @@ class dvdSimpleProject
   private:
     void reportTotal(int previous, bool onlyWhenChanged);
     int valueAt(int taskPercent) const;
-    std::vector<KVXRedirect*> m_helpers; // tool wrappers of the run, owned
+    std::vector<dvdAuthorHelpBaseClass*> m_helpers; // tool wrappers of the run, owned
 };

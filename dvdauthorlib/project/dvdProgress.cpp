@@ -98,14 +98,13 @@ void removeRegularFile(char const* path)
 
 } // namespace
 
-void CGenProgress::progress(int percent, void* relay)
+void CGenProgress::progress(int percent, CGenProgress* relay)
 {
-    CGenProgress* self = static_cast<CGenProgress*>(relay);
-    if (!self || !self->project) return;
-    int value = static_cast<int>(((percent + self->base) * self->scale) / 100.0);
-    if (value == self->last) return;
-    self->last = value;
-    self->project->subProgress(value);
+    if (!relay || !relay->project) return;
+    int value = static_cast<int>(((percent + relay->base) * relay->scale) / 100.0);
+    if (value == relay->last) return;
+    relay->last = value;
+    relay->project->subProgress(value);
 }
 
 void dvdSimpleProject::SetBurnPercent(int burnPercent)

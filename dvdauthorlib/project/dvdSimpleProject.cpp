@@ -1,6 +1,6 @@
 #include "dvdSimpleProject.h"
 
-#include "KVXRedirect.h"
+#include "ToolWrappers.h"
 #include "PrivateTemp.h"
 #include "dvdEngineLog.h"
 #include "ximage.h"
@@ -216,14 +216,14 @@ void dvdSimpleProject::RemoveDroppedTitles()
     m_droppedTitles.clear();
 }
 
-void dvdSimpleProject::AddHelper(KVXRedirect* helper)
+void dvdSimpleProject::AddHelper(dvdAuthorHelpBaseClass* helper)
 {
     if (helper) m_helpers.push_back(helper);
 }
 
 void dvdSimpleProject::clearHelper()
 {
-    for (KVXRedirect* helper : m_helpers)
+    for (dvdAuthorHelpBaseClass* helper : m_helpers)
         delete helper;
     m_helpers.clear();
 }

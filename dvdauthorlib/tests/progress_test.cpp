@@ -1,5 +1,6 @@
 // Progress bookkeeping through a recording sink, the relay of the tools' percentages, and the
 // weights of the burn share.
+#include "ToolWrappers.h"
 #include "dvdSimpleProject.h"
 
 #include <gtest/gtest.h>
@@ -207,4 +208,20 @@ TEST(Progress, ForwardingSink)
     EXPECT_EQ(generic->ShowMsgBoxYesNo("q"), 3);
     EXPECT_EQ(generic->ShowMsgBoxRetryIgnoreCancel("q"), 1);
     EXPECT_EQ(target.seen, (std::vector<std::string>{"a", "1", "b", "2"}));
+}
+
+TEST(Progress, RelayIsTheWrappersCallback)
+{
+    dvdSimpleProject project;
+    CGenProgress relay(0, 100, &project);
+    dvdProgressFunc callback = &CGenProgress::progress;
+    project.newTask(100, 0, "author");
+    project.newSubTask(100, "author");
+    callback(42, &relay);
+    EXPECT_EQ(project.m_taskPos, 42);
+
+    // Wrappers of a run belong to the project, which deletes them (never started ones too).
+    project.AddHelper(new VobMplex(callback, &relay));
+    project.AddHelper(new dvdAuthor(callback, &relay, 0));
+    project.clearHelper();
 }

@@ -1,0 +1,248 @@
+#include "ToolWrappers.h"
+
+#include "myStrings.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <string_view>
+
+namespace
+{
+
+constexpr std::chrono::milliseconds kAbortPoll{100}; // longest time an abort waits to be seen
+
+constexpr std::string_view kMplexError = "**ERROR:";
+constexpr std::string_view kMplexUnderRun = "**ERROR: [mplex] MUX STATUS: Frame data under-runs detected!";
+constexpr std::string_view kSpumuxError = "ERR:";
+
+bool StartsWith(wxString const& piece, std::string_view prefix)
+{
+    return piece.utf8_string().starts_with(prefix);
+}
+
+char const* Text(char const* text)
+{
+    return text ? text : "";
+}
+
+} // namespace
+
+// ---- dvdAuthorHelpBaseClass -------------------------------------------------------------------
+
+dvdAuthorHelpBaseClass::dvdAuthorHelpBaseClass(dvdProgressFunc callback, CGenProgress* context)
+    : m_callback(callback), m_context(context)
+{
+}
+
+dvdAuthorHelpBaseClass::dvdAuthorHelpBaseClass() = default;
+
+dvdAuthorHelpBaseClass::~dvdAuthorHelpBaseClass() = default;
+
+bool dvdAuthorHelpBaseClass::IsSucceed()
+{
+    if (GetChildPid() == 0 || IsChildRunning()) return false;
+    int const code = GetExitCode();
+    if (code == 3 || code == -1) return false;
+    if (m_ignorableError.load()) return true;
+    return code == 0;
+}
+
+void dvdAuthorHelpBaseClass::WaitEnd(std::atomic<int> const* abortFlag)
+{
+    if (GetChildPid() == 0) return;
+    for (;;) {
+        if (abortFlag && abortFlag->load(std::memory_order_relaxed)) {
+            TerminateChildProcess();
+            Wait();
+            return;
+        }
+        if (WaitFor(kAbortPoll)) return;
+    }
+}
+
+// Passes each maximal run of characters other than CR and LF to `deliver`.
+template <typename Deliver> static void CutIntoPieces(wxString const& line, Deliver deliver)
+{
+    size_t start = 0;
+    size_t const length = line.length();
+    while (start < length) {
+        size_t end = line.find_first_of(wxS("\r\n"), start);
+        if (end == wxString::npos) end = length;
+        if (end > start) deliver(line.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+void dvdAuthorHelpBaseClass::OnChildStdOutWrite(wxString const& line)
+{
+    CutIntoPieces(line, [this](wxString const& piece) { OnChildStdOutWrite(piece, 0); });
+}
+
+void dvdAuthorHelpBaseClass::OnChildStdErrWrite(wxString const& line)
+{
+    CutIntoPieces(line, [this](wxString const& piece) { OnChildStdErrWrite(piece, 0); });
+}
+
+void dvdAuthorHelpBaseClass::ReportProgress(int percent)
+{
+    if (m_callback) m_callback(percent, m_context);
+}
+
+int dvdAuthorHelpBaseClass::RunCommand(char const* commandLine)
+{
+    fprintf(stderr, "%s\n\n", commandLine);
+    return StartChildCommand(commandLine);
+}
+
+int dvdAuthorHelpBaseClass::RefuseStart(char const* reason)
+{
+    fprintf(stderr, "%s\n", reason);
+    StartChildCommand({}); // an empty command leaves the object finished with exit code -1
+    return 0;
+}
+
+void dvdAuthorHelpBaseClass::StopChild()
+{
+    TerminateChildProcess();
+    Wait();
+}
+
+std::string dvdAuthorHelpBaseClass::QuotedPath(char const* path)
+{
+    return KVXEscapeQuoted(Text(path));
+}
+
+// ---- VobMplex ---------------------------------------------------------------------------------
+
+VobMplex::VobMplex(dvdProgressFunc callback, CGenProgress* context)
+    : dvdAuthorHelpBaseClass(callback, context)
+{
+}
+
+VobMplex::~VobMplex()
+{
+    StopChild();
+}
+
+int VobMplex::Start(char const* toolsFolder, char const* outputVob, char const* videoFile,
+                    char const* audioFile, unsigned int rate)
+{
+    CConstString<1024> command;
+    if (!command.Format("\"%s/dvdmaker\" -f 8 -r %u -S 0 -o \"%s\" \"%s\" \"%s\"", Text(toolsFolder), rate,
+                        QuotedPath(outputVob).c_str(), QuotedPath(videoFile).c_str(),
+                        QuotedPath(audioFile).c_str()))
+        return RefuseStart("VobMplex: command line too long");
+    return RunCommand(command);
+}
+
+void VobMplex::OnChildStdOutWrite(wxString const&, int) {}
+
+void VobMplex::OnChildStdErrWrite(wxString const& piece, int)
+{
+    std::string const text = piece.utf8_string();
+    if (!text.starts_with(kMplexError)) return;
+    if (text.starts_with(kMplexUnderRun))
+        SetIgnorableError();
+    else
+        SetErrorSeen();
+}
+
+// ---- VobSpumux --------------------------------------------------------------------------------
+
+VobSpumux::VobSpumux(dvdProgressFunc callback, CGenProgress* context)
+    : dvdAuthorHelpBaseClass(callback, context)
+{
+}
+
+VobSpumux::~VobSpumux()
+{
+    StopChild();
+}
+
+int VobSpumux::Start(char const* toolsFolder, char const* spuXmlFile, char const* inputVob,
+                     char const* outputVob)
+{
+    CConstString<1024> command;
+    if (!command.Format("\"%s/dvdmux\" -i \"%s\" -o \"%s\" \"%s\"", Text(toolsFolder),
+                        QuotedPath(inputVob).c_str(), QuotedPath(outputVob).c_str(),
+                        QuotedPath(spuXmlFile).c_str()))
+        return RefuseStart("VobSpumux: command line too long");
+    return RunCommand(command);
+}
+
+void VobSpumux::OnChildStdOutWrite(wxString const&, int) {}
+
+void VobSpumux::OnChildStdErrWrite(wxString const& piece, int)
+{
+    if (StartsWith(piece, kSpumuxError)) SetErrorSeen();
+}
+
+// ---- dvdAuthor --------------------------------------------------------------------------------
+
+dvdAuthor::dvdAuthor(dvdProgressFunc callback, CGenProgress* context, unsigned int size)
+    : dvdAuthorHelpBaseClass(callback, context), m_size(size)
+{
+}
+
+dvdAuthor::~dvdAuthor()
+{
+    StopChild();
+}
+
+int dvdAuthor::Start(char const* toolsFolder, char const* dvdFolder, char const* authorXmlFile)
+{
+    std::string folder = Text(dvdFolder);
+    if (!folder.empty() && folder.back() == '/') folder.pop_back();
+    CConstString<1024> command;
+    if (!command.Format("\"%s/dvdburner\" -o \"%s\" -x \"%s\"", Text(toolsFolder),
+                        KVXEscapeQuoted(folder).c_str(), QuotedPath(authorXmlFile).c_str()))
+        return RefuseStart("dvdAuthor: command line too long");
+    return RunCommand(command);
+}
+
+void dvdAuthor::OnChildStdOutWrite(wxString const&, int) {}
+
+void dvdAuthor::OnChildStdErrWrite(wxString const&, int) {}
+
+// ---- M2VRequantiser ---------------------------------------------------------------------------
+
+M2VRequantiser::M2VRequantiser(dvdProgressFunc callback, CGenProgress* context)
+    : dvdAuthorHelpBaseClass(callback, context)
+{
+}
+
+M2VRequantiser::~M2VRequantiser()
+{
+    StopChild();
+}
+
+int M2VRequantiser::Start(char const* toolsFolder, char const* inputFile, char const* outputFile,
+                          char const* factorText, char const* sizeText)
+{
+    // The two numbers stand outside quotes: escaped, each stays one argument whatever it holds.
+    CConstString<1024> command;
+    if (!command.Format("\"%s/dvdcompress\" %s 3 %s \"%s\" \"%s\"", Text(toolsFolder),
+                        KVXEscapeWord(Text(factorText)).c_str(), KVXEscapeWord(Text(sizeText)).c_str(),
+                        QuotedPath(inputFile).c_str(), QuotedPath(outputFile).c_str()))
+        return RefuseStart("M2VRequantiser: command line too long");
+    return RunCommand(command);
+}
+
+std::string M2VRequantiser::FactorText(double factor)
+{
+    char buffer[64];
+    auto const result = std::to_chars(buffer, buffer + sizeof buffer, factor, std::chars_format::fixed, 1);
+    return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string();
+}
+
+std::string M2VRequantiser::SizeText(unsigned long long bytes)
+{
+    char buffer[32];
+    auto const result = std::to_chars(buffer, buffer + sizeof buffer, bytes);
+    return std::string(buffer, result.ptr);
+}
+
+void M2VRequantiser::OnChildStdOutWrite(wxString const&, int) {}
+
+void M2VRequantiser::OnChildStdErrWrite(wxString const&, int) {}

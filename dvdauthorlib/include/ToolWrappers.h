@@ -1,0 +1,161 @@
+// Wrappers of the external tools: each builds its tool's command line, runs it as a child
+// process, reads its output and decides afterwards whether the run succeeded.
+//
+// Use: make one wrapper object per tool run, call Start; when that returned 1, call WaitEnd and
+// then IsSucceed. Start echoes the command line to standard error, followed by an empty line.
+//
+// Paths placed between double quotes on a command line are escaped (KVXEscapeQuoted), so the
+// tool receives every path unchanged. The tools folder is inserted as given: the project keeps
+// it escaped for the command line (KVXEscapeWord).
+#pragma once
+
+#include "KVXRedirect.h"
+
+#include <atomic>
+#include <string>
+
+class CGenProgress;
+
+// Progress callback of a tool run: the tool's percent and the context given to the wrapper.
+// Called on the tool's reader thread, never on the thread that started the tool.
+typedef void (*dvdProgressFunc)(int percent, CGenProgress* context);
+
+// Common base. Cuts every delivered line into pieces at CR and LF and passes the non-empty
+// pieces, in order, to the two-argument OnChildStdOutWrite / OnChildStdErrWrite.
+//
+// Every concrete wrapper's destructor must kill and wait for its child (StopChild) before its
+// own members go, since the pieces are delivered to its overrides.
+class dvdAuthorHelpBaseClass : public KVXRedirect
+{
+  public:
+    dvdAuthorHelpBaseClass(dvdProgressFunc callback, CGenProgress* context);
+    dvdAuthorHelpBaseClass();
+    ~dvdAuthorHelpBaseClass() override;
+
+    // True when the tool was started, has finished, and its exit code is neither 3 nor -1 (no
+    // code, killed by a signal, failed start) and either is 0 or the tool printed a line that
+    // marks its errors as harmless. False before the end of a run.
+    virtual bool IsSucceed();
+
+    // Returns once the tool's end has been handled; at once when no tool was started. While the
+    // tool runs the abort flag (may be null) is read at least every 100 ms: once it is non-zero,
+    // the tool's whole process group is killed and the end waited for.
+    void WaitEnd(std::atomic<int> const* abortFlag);
+
+    // The tool printed an error line its wrapper recognises (kept for diagnosis only).
+    int IsErrorSeen() const { return m_errorSeen.load(); }
+    // The tool printed a line that marks its errors as harmless.
+    int IsIgnorableError() const { return m_ignorableError.load(); }
+
+  protected:
+    void OnChildStdOutWrite(wxString const& line) override;
+    void OnChildStdErrWrite(wxString const& line) override;
+    // One non-empty piece of standard output / standard error, on the reader thread.
+    virtual void OnChildStdOutWrite(wxString const& piece, int) = 0;
+    virtual void OnChildStdErrWrite(wxString const& piece, int) = 0;
+
+    // Calls the progress callback when there is one.
+    void ReportProgress(int percent);
+    void SetErrorSeen() { m_errorSeen = 1; }
+    void SetIgnorableError() { m_ignorableError = 1; }
+
+    // Echoes the command line and starts it: 1 started, 0 not (the run then counts as failed).
+    int RunCommand(char const* commandLine);
+    // Leaves the wrapper finished and failed (exit code -1) without running anything, after
+    // writing the reason to standard error; returns 0 for Start to pass on.
+    int RefuseStart(char const* reason);
+    // Kills a running tool and waits for its end. Concrete wrappers call it in their destructor.
+    void StopChild();
+
+    // `path` (null taken as empty) escaped for a place between double quotes.
+    static std::string QuotedPath(char const* path);
+
+  private:
+    dvdProgressFunc m_callback = nullptr;
+    CGenProgress* m_context = nullptr;
+    std::atomic<int> m_errorSeen{0};
+    std::atomic<int> m_ignorableError{0};
+};
+
+// The muxer "dvdmaker": a video and an audio file into a VOB. Its under-run error line is
+// harmless and makes any exit code other than 3 (or none) a success.
+class VobMplex final : public dvdAuthorHelpBaseClass
+{
+  public:
+    VobMplex(dvdProgressFunc callback, CGenProgress* context);
+    ~VobMplex() override;
+
+    // rate: 25000 for title VOBs, 9000 for menu VOBs. 1 started, 0 not.
+    int Start(char const* toolsFolder, char const* outputVob, char const* videoFile, char const* audioFile,
+              unsigned int rate);
+
+  protected:
+    using dvdAuthorHelpBaseClass::OnChildStdErrWrite;
+    using dvdAuthorHelpBaseClass::OnChildStdOutWrite;
+    void OnChildStdOutWrite(wxString const& piece, int) override;
+    void OnChildStdErrWrite(wxString const& piece, int) override;
+};
+
+// The subpicture muxer "dvdmux": buttons of a subpicture XML into a VOB.
+class VobSpumux final : public dvdAuthorHelpBaseClass
+{
+  public:
+    VobSpumux(dvdProgressFunc callback, CGenProgress* context);
+    ~VobSpumux() override;
+
+    // 1 started, 0 not.
+    int Start(char const* toolsFolder, char const* spuXmlFile, char const* inputVob, char const* outputVob);
+
+  protected:
+    using dvdAuthorHelpBaseClass::OnChildStdErrWrite;
+    using dvdAuthorHelpBaseClass::OnChildStdOutWrite;
+    void OnChildStdOutWrite(wxString const& piece, int) override;
+    void OnChildStdErrWrite(wxString const& piece, int) override;
+};
+
+// The authoring tool "dvdburner": the DVD-Video structure from the authoring XML. It reports no
+// progress; its output is dropped.
+class dvdAuthor final : public dvdAuthorHelpBaseClass
+{
+  public:
+    // size: the authoring size in MiB, kept only.
+    dvdAuthor(dvdProgressFunc callback, CGenProgress* context, unsigned int size);
+    ~dvdAuthor() override;
+
+    // One trailing "/" of the DVD folder is removed. 1 started, 0 not.
+    int Start(char const* toolsFolder, char const* dvdFolder, char const* authorXmlFile);
+
+    unsigned int GetSize() const { return m_size; }
+
+  protected:
+    using dvdAuthorHelpBaseClass::OnChildStdErrWrite;
+    using dvdAuthorHelpBaseClass::OnChildStdOutWrite;
+    void OnChildStdOutWrite(wxString const& piece, int) override;
+    void OnChildStdErrWrite(wxString const& piece, int) override;
+
+  private:
+    unsigned int m_size;
+};
+
+// The requantiser "dvdcompress": shrinks an MPEG-2 video by a factor.
+class M2VRequantiser final : public dvdAuthorHelpBaseClass
+{
+  public:
+    M2VRequantiser(dvdProgressFunc callback, CGenProgress* context);
+    ~M2VRequantiser() override;
+
+    // factorText: the factor with one decimal (FactorText); sizeText: the input video's size in
+    // bytes (SizeText). 1 started, 0 not.
+    int Start(char const* toolsFolder, char const* inputFile, char const* outputFile, char const* factorText,
+              char const* sizeText);
+
+    // "%.1f" of the factor and "%llu" of the size, whatever the locale.
+    static std::string FactorText(double factor);
+    static std::string SizeText(unsigned long long bytes);
+
+  protected:
+    using dvdAuthorHelpBaseClass::OnChildStdErrWrite;
+    using dvdAuthorHelpBaseClass::OnChildStdOutWrite;
+    void OnChildStdOutWrite(wxString const& piece, int) override;
+    void OnChildStdErrWrite(wxString const& piece, int) override;
+};

@@ -1,0 +1,371 @@
+#include "MediaConvertor.h"
+#include "ToolWrappers.h"
+
+#include "fake_tools.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Args = std::vector<std::string>;
+
+namespace
+{
+
+constexpr auto kAbortBound = 1000ms; // the 100 ms poll plus kill and reap, with room for a loaded machine
+
+constexpr char kUnderRun[] = "**ERROR: [mplex] MUX STATUS: Frame data under-runs detected!";
+
+// Keeps what a wrapper's progress callback received; passed as its context.
+struct ProgressLog {
+    std::mutex lock;
+    std::vector<int> values;
+    std::function<void(int)> onValue; // runs on the reader thread
+};
+
+void RecordProgress(int percent, CGenProgress* context)
+{
+    auto* log = reinterpret_cast<ProgressLog*>(context);
+    {
+        std::lock_guard<std::mutex> g(log->lock);
+        log->values.push_back(percent);
+    }
+    if (log->onValue) log->onValue(percent);
+}
+
+CGenProgress* AsContext(ProgressLog* log)
+{
+    return reinterpret_cast<CGenProgress*>(log);
+}
+
+// ---- command lines ----------------------------------------------------------------------------
+
+struct CommandCase {
+    char const* name;
+    char const* tool;
+    // Starts the wrapper with paths in the folder `r` and the tools folder `t`.
+    std::function<std::unique_ptr<dvdAuthorHelpBaseClass>(std::string const& t, std::string const& r, int*)>
+        start;
+    std::function<std::string(std::string const& t, std::string const& r)> echo;
+    std::function<Args(std::string const& r)> args;
+};
+
+TEST(ToolWrappers, BuildEchoAndRunTheirCommandLines)
+{
+    CommandCase const cases[] = {
+        {"muxer", "dvdmaker",
+         [](auto& t, auto& r, int* started) {
+             auto w = std::make_unique<VobMplex>(nullptr, nullptr);
+             *started = w->Start(t.c_str(), (r + "/t.vob").c_str(), (r + "/t.m2v").c_str(),
+                                 (r + "/t.ac3").c_str(), 25000);
+             return w;
+         },
+         [](auto& t, auto& r) {
+             return "\"" + t + "/dvdmaker\" -f 8 -r 25000 -S 0 -o \"" + r + "/t.vob\" \"" + r +
+                    "/t.m2v\" \"" + r + "/t.ac3\"";
+         },
+         [](auto& r) {
+             return Args{"-f", "8", "-r", "25000", "-S", "0", "-o", r + "/t.vob", r + "/t.m2v", r + "/t.ac3"};
+         }},
+        {"subpicture muxer", "dvdmux",
+         [](auto& t, auto& r, int* started) {
+             auto w = std::make_unique<VobSpumux>(nullptr, nullptr);
+             *started = w->Start(t.c_str(), (r + "/m_spu.xml").c_str(), (r + "/in.vob").c_str(),
+                                 (r + "/out.vob").c_str());
+             return w;
+         },
+         [](auto& t, auto& r) {
+             return "\"" + t + "/dvdmux\" -i \"" + r + "/in.vob\" -o \"" + r + "/out.vob\" \"" + r +
+                    "/m_spu.xml\"";
+         },
+         [](auto& r) {
+             return Args{"-i", r + "/in.vob", "-o", r + "/out.vob", r + "/m_spu.xml"};
+         }},
+        {"authoring tool, folder with trailing slash", "dvdburner",
+         [](auto& t, auto& r, int* started) {
+             auto w = std::make_unique<dvdAuthor>(nullptr, nullptr, 4321u);
+             *started = w->Start(t.c_str(), (r + "/dvd/").c_str(), (r + "/author.xml").c_str());
+             return w;
+         },
+         [](auto& t, auto& r) {
+             return "\"" + t + "/dvdburner\" -o \"" + r + "/dvd\" -x \"" + r + "/author.xml\"";
+         },
+         [](auto& r) {
+             return Args{"-o", r + "/dvd", "-x", r + "/author.xml"};
+         }},
+        {"authoring tool, folder without slash", "dvdburner",
+         [](auto& t, auto& r, int* started) {
+             auto w = std::make_unique<dvdAuthor>(nullptr, nullptr, 0u);
+             *started = w->Start(t.c_str(), (r + "/dvd").c_str(), (r + "/author.xml").c_str());
+             return w;
+         },
+         [](auto& t, auto& r) {
+             return "\"" + t + "/dvdburner\" -o \"" + r + "/dvd\" -x \"" + r + "/author.xml\"";
+         },
+         [](auto& r) {
+             return Args{"-o", r + "/dvd", "-x", r + "/author.xml"};
+         }},
+        {"requantiser", "dvdcompress",
+         [](auto& t, auto& r, int* started) {
+             auto w = std::make_unique<M2VRequantiser>(nullptr, nullptr);
+             *started =
+                 w->Start(t.c_str(), (r + "/in.m2v").c_str(), (r + "/out.m2v").c_str(), "1.5", "123456");
+             return w;
+         },
+         [](auto& t, auto& r) {
+             return "\"" + t + "/dvdcompress\" 1.5 3 123456 \"" + r + "/in.m2v\" \"" + r + "/out.m2v\"";
+         },
+         [](auto& r) {
+             return Args{"1.5", "3", "123456", r + "/in.m2v", r + "/out.m2v"};
+         }},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTools tools;
+        tools.Write(c.tool);
+        int started = 0;
+        testing::internal::CaptureStderr();
+        auto wrapper = c.start(tools.Escaped(), tools.Root(), &started);
+        std::string const echoed = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(started, 1);
+        wrapper->WaitEnd(nullptr);
+        EXPECT_TRUE(wrapper->IsSucceed());
+        EXPECT_EQ(echoed, c.echo(tools.Escaped(), tools.Root()) + "\n\n");
+        EXPECT_EQ(tools.Args(c.tool), c.args(tools.Root()));
+    }
+}
+
+TEST(ToolWrappers, PathsReachTheToolUnchanged)
+{
+    FakeTools tools;
+    tools.Write("dvdmaker");
+    tools.Write("dvdburner");
+    std::string const odd = tools.Root() + "/a b \"q\" 'single' $HOME \\ back`x`;|&";
+    VobMplex muxer(nullptr, nullptr);
+    ASSERT_EQ(muxer.Start(tools.Escaped().c_str(), (odd + ".vob").c_str(), (odd + ".m2v").c_str(),
+                          (odd + "\\").c_str(), 9000),
+              1);
+    muxer.WaitEnd(nullptr);
+    EXPECT_EQ(tools.Args("dvdmaker"),
+              (Args{"-f", "8", "-r", "9000", "-S", "0", "-o", odd + ".vob", odd + ".m2v", odd + "\\"}));
+
+    dvdAuthor author(nullptr, nullptr, 0);
+    ASSERT_EQ(author.Start(tools.Escaped().c_str(), (odd + "/").c_str(), (odd + ".xml").c_str()), 1);
+    author.WaitEnd(nullptr);
+    EXPECT_EQ(tools.Args("dvdburner"), (Args{"-o", odd, "-x", odd + ".xml"}));
+}
+
+TEST(ToolWrappers, RequantiserNumbersStayOneArgumentEach)
+{
+    FakeTools tools;
+    tools.Write("dvdcompress");
+    M2VRequantiser requantiser(nullptr, nullptr);
+    ASSERT_EQ(requantiser.Start(tools.Escaped().c_str(), "in", "out", "1.5 -x", "12\"3"), 1);
+    requantiser.WaitEnd(nullptr);
+    EXPECT_EQ(tools.Args("dvdcompress"), (Args{"1.5 -x", "3", "12\"3", "in", "out"}));
+}
+
+TEST(ToolWrappers, RequantiserTextsIgnoreTheLocale)
+{
+    auto check = [](void*) {
+        EXPECT_EQ(M2VRequantiser::FactorText(1.25), "1.2");
+        EXPECT_EQ(M2VRequantiser::FactorText(1.46), "1.5");
+        EXPECT_EQ(M2VRequantiser::SizeText(5368709120ull), "5368709120");
+    };
+    check(nullptr);
+    if (!WithGermanNumbers(check, nullptr)) GTEST_SKIP() << "no German locale could be made";
+}
+
+// ---- success rules ----------------------------------------------------------------------------
+
+TEST(ToolWrappers, MuxerSuccessRules)
+{
+    std::string const underRun = std::string("echo '") + kUnderRun + "' >&2; ";
+    struct Case {
+        char const* name;
+        std::string body;
+        bool succeed;
+        int errorSeen;
+        int ignorable;
+    } const cases[] = {
+        {"exit 0", "exit 0", true, 0, 0},
+        {"exit 1", "exit 1", false, 0, 0},
+        {"exit 3 after the under-run line", underRun + "exit 3", false, 0, 1},
+        {"exit 1 after the under-run line", underRun + "exit 1", true, 0, 1},
+        {"under-run line with more text", std::string("echo '") + kUnderRun + " (12 times)' >&2; exit 2",
+         true, 0, 1},
+        {"under-run line on standard output", std::string("echo '") + kUnderRun + "'; exit 1", false, 0, 0},
+        {"under-run line not at the start", std::string("echo ' ") + kUnderRun + "' >&2; exit 1", false, 0,
+         0},
+        {"killed after the under-run line", underRun + "kill -9 $$", false, 0, 1},
+        {"another error line, exit 1", "echo '**ERROR: [mplex] no input' >&2; exit 1", false, 1, 0},
+        {"another error line, exit 0", "echo '**ERROR: [mplex] no input' >&2; exit 0", true, 1, 0},
+        {"both error lines, CRLF ends",
+         std::string("printf '**ERROR: x\\r\\n") + kUnderRun + "\\r\\n' >&2; exit 1", true, 1, 1},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTools tools;
+        tools.Write("dvdmaker", c.body);
+        VobMplex muxer(nullptr, nullptr);
+        ASSERT_EQ(muxer.Start(tools.Escaped().c_str(), "o.vob", "v.m2v", "a.ac3", 25000), 1);
+        muxer.WaitEnd(nullptr);
+        EXPECT_EQ(muxer.IsSucceed(), c.succeed);
+        EXPECT_EQ(muxer.IsErrorSeen(), c.errorSeen);
+        EXPECT_EQ(muxer.IsIgnorableError(), c.ignorable);
+    }
+}
+
+TEST(ToolWrappers, OtherToolsFollowTheExitCode)
+{
+    struct Case {
+        std::string body;
+        bool succeed;
+        int errorSeen;
+    } const cases[] = {
+        {"exit 0", true, 0},
+        {"exit 3", false, 0},
+        {"exit 1", false, 0},
+        {"echo 'ERR: picture missing' >&2; exit 0", true, 1},            // noted only
+        {std::string("echo '") + kUnderRun + "' >&2; exit 1", false, 0}, // harmless for the muxer only
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.body);
+        FakeTools tools;
+        tools.Write("dvdmux", c.body);
+        VobSpumux spumux(nullptr, nullptr);
+        ASSERT_EQ(spumux.Start(tools.Escaped().c_str(), "m.xml", "in.vob", "out.vob"), 1);
+        spumux.WaitEnd(nullptr);
+        EXPECT_EQ(spumux.IsSucceed(), c.succeed);
+        EXPECT_EQ(spumux.IsErrorSeen(), c.errorSeen);
+    }
+}
+
+TEST(ToolWrappers, NothingStartedIsNoSuccess)
+{
+    VobMplex fresh(nullptr, nullptr);
+    auto const before = Clock::now();
+    std::atomic<int> abort{1};
+    fresh.WaitEnd(&abort);
+    fresh.WaitEnd(nullptr);
+    EXPECT_LT(Clock::now() - before, 50ms);
+    EXPECT_FALSE(fresh.IsSucceed());
+
+    FakeTools tools; // no tool written: the program is missing
+    dvdAuthor author(nullptr, nullptr, 0);
+    EXPECT_EQ(author.Start(tools.Escaped().c_str(), "dvd", "author.xml"), 0);
+    author.WaitEnd(nullptr);
+    EXPECT_EQ(author.GetExitCode(), -1);
+    EXPECT_FALSE(author.IsSucceed());
+}
+
+TEST(ToolWrappers, CommandLineThatWouldBeCutIsRefused)
+{
+    FakeTools tools;
+    tools.Write("dvdmaker");
+    tools.Write("ctt");
+    std::string const longPath = tools.Root() + "/" + std::string(1000, 'p');
+    VobMplex muxer(nullptr, nullptr);
+    EXPECT_EQ(muxer.Start(tools.Escaped().c_str(), longPath.c_str(), "v", "a", 25000), 0);
+    muxer.WaitEnd(nullptr);
+    EXPECT_FALSE(muxer.IsSucceed());
+    EXPECT_EQ(muxer.GetExitCode(), -1);
+    EXPECT_FALSE(tools.Ran("dvdmaker"));
+
+    // The converter's line is assembled from parts: a cut in the last one counts too.
+    av_info_s info{};
+    info.v_width = 720;
+    info.v_height = 576;
+    std::string const source = tools.Root() + "/" + std::string(880, 's');
+    MediaConvertor convertor(nullptr, nullptr);
+    EXPECT_EQ(convertor.Start(tools.Escaped().c_str(), source.c_str(), "v", "a", 0, &info,
+                              VIDEO_ZOOM_FULLSCREEN, 3145728, 0, 1, 31, 0, 0),
+              0);
+    EXPECT_FALSE(convertor.IsSucceed());
+    EXPECT_FALSE(tools.Ran("ctt"));
+}
+
+// ---- pieces -----------------------------------------------------------------------------------
+
+class PieceRecorder : public dvdAuthorHelpBaseClass
+{
+  public:
+    ~PieceRecorder() override { StopChild(); }
+    void DeliverOut(wxString const& line) { OnChildStdOutWrite(line); }
+    void DeliverErr(wxString const& line) { OnChildStdErrWrite(line); }
+    Args out, err;
+
+  protected:
+    using dvdAuthorHelpBaseClass::OnChildStdErrWrite;
+    using dvdAuthorHelpBaseClass::OnChildStdOutWrite;
+    void OnChildStdOutWrite(wxString const& piece, int) override { out.push_back(piece.utf8_string()); }
+    void OnChildStdErrWrite(wxString const& piece, int) override { err.push_back(piece.utf8_string()); }
+};
+
+TEST(ToolWrappers, LinesAreCutIntoPiecesAtLineEnds)
+{
+    struct Case {
+        char const* line;
+        Args pieces;
+    } const cases[] = {
+        {"plain", {"plain"}},         {"first\rsecond", {"first", "second"}}, {"\r\r\r", {}}, {"", {}},
+        {"\na\r\n\rb\n", {"a", "b"}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.line);
+        PieceRecorder recorder;
+        recorder.DeliverOut(wxString::FromUTF8(c.line));
+        recorder.DeliverErr(wxString::FromUTF8(c.line));
+        EXPECT_EQ(recorder.out, c.pieces);
+        EXPECT_EQ(recorder.err, c.pieces);
+    }
+}
+
+// ---- abort ------------------------------------------------------------------------------------
+
+TEST(ToolWrappers, AbortKillsTheSleepingTool)
+{
+    // The fake converter reports once and then sleeps; its report raises the abort flag, so the
+    // flag is set while the tool is known to be running.
+    FakeTools tools;
+    tools.Write("ctt", "echo '|Time>>> 1'; sleep 30");
+    std::atomic<int> abort{0};
+    Clock::time_point abortedAt{};
+    ProgressLog log;
+    log.onValue = [&](int) {
+        abortedAt = Clock::now();
+        abort = 1;
+    };
+    MediaConvertor convertor(RecordProgress, AsContext(&log));
+    convertor.SetTotalSeconds(100);
+    ASSERT_EQ(convertor.Start(tools.Escaped().c_str(), "in.avi", "out.m2v", "out.ac3", 0, nullptr,
+                              VIDEO_ZOOM_LETTERBOX, 3145728, 0, 1, 31, 0, 0),
+              1);
+    convertor.WaitEnd(&abort);
+    auto const returnedAt = Clock::now();
+    ASSERT_EQ(abort.load(), 1);
+    EXPECT_LT(returnedAt - abortedAt, kAbortBound);
+    EXPECT_EQ(convertor.IsChildRunning(), 0);
+    EXPECT_EQ(convertor.GetExitCode(), -1);
+    EXPECT_FALSE(convertor.IsSucceed());
+}
+
+TEST(ToolWrappers, AbortAlreadySetKillsAtOnce)
+{
+    FakeTools tools;
+    tools.Write("dvdburner", "sleep 30");
+    std::atomic<int> abort{1};
+    dvdAuthor author(nullptr, nullptr, 0);
+    ASSERT_EQ(author.Start(tools.Escaped().c_str(), "dvd", "author.xml"), 1);
+    auto const before = Clock::now();
+    author.WaitEnd(&abort);
+    EXPECT_LT(Clock::now() - before, kAbortBound);
+    EXPECT_FALSE(author.IsSucceed());
+}
+
+} // namespace
