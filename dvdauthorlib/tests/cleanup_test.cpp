@@ -1,0 +1,123 @@
+// Run clean-up: only the engine's own files, only in the folder meant, never through links.
+#include "dvdSimpleProject.h"
+#include "project_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using project_test::exists;
+using project_test::TempDir;
+using project_test::write_file;
+
+TEST(Cleanup, TempFilesAreTheEnginesOnly)
+{
+    TempDir dir;
+    TempDir elsewhere;
+    std::string const engine[] = {
+        "title0_01_00.vob",          "title0_01_00.vob.m2v",   "title0_02_01.vob.ac3",
+        "title0_01_00.vob_temp.m2v", "menu_0_01.vob",          "menu_0_01.vob.tmp",
+        "menu_0_01.vob_spu.xml",     "temp_yuv_file_name.yuv", "author.xml"};
+    std::string const user[] = {"holiday.mov", "notes.txt", "author.xml.bak", "my_title0_01.vob", "README"};
+    for (auto const& name : engine)
+        write_file(dir / name, "x");
+    for (auto const& name : user)
+        write_file(dir / name, "x");
+    mkdir((dir / "title0_99_00.vob").c_str(), 0700); // a folder with an engine name
+    write_file(elsewhere / "precious.vob", "keep");
+    symlink((elsewhere / "precious.vob").c_str(), (dir / "title0_03_00.vob").c_str());
+
+    dvdSimpleProject project;
+    ASSERT_TRUE(project.SetTempFolder(dir.path().c_str()));
+    project.DeleteTempFiles();
+    for (auto const& name : engine)
+        EXPECT_FALSE(exists(dir / name)) << name;
+    for (auto const& name : user)
+        EXPECT_TRUE(exists(dir / name)) << name;
+    EXPECT_TRUE(exists(dir / "title0_99_00.vob"));
+    EXPECT_TRUE(exists(dir / "title0_03_00.vob")); // the link stays
+    EXPECT_TRUE(exists(elsewhere / "precious.vob"));
+}
+
+TEST(Cleanup, NoFolderNoDeletion)
+{
+    TempDir dir;
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    write_file(dir / "author.xml", "x");
+    write_file(dir / "plain", "x");
+
+    dvdSimpleProject project; // the work folder was never set: empty text
+    project.DeleteTempFiles();
+    project.m_tempFolder = (dir / "plain").c_str(); // not a folder
+    project.DeleteTempFiles();
+    EXPECT_TRUE(exists(dir / "author.xml"));
+    EXPECT_TRUE(exists(dir / "plain"));
+    EXPECT_FALSE(dvdSimpleProject::DeleteDvdFiles(""));
+    EXPECT_FALSE(dvdSimpleProject::DeleteDvdFiles(nullptr));
+    EXPECT_FALSE(dvdSimpleProject::DeleteDvdFiles((dir / "missing").c_str()));
+    ASSERT_EQ(chdir("/"), 0);
+}
+
+TEST(Cleanup, DvdFilesOnlyInTheFoldersVideoTs)
+{
+    TempDir parent;
+    // A disc folder literally named "*" next to other folders: only its own VIDEO_TS is touched.
+    std::string const star = parent / "*";
+    std::string const other = parent / "other";
+    for (auto const& folder : {star, other}) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir((folder + "/VIDEO_TS").c_str(), 0700), 0);
+        for (char const* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VIDEO_TS.VOB", "VTS_01_0.IFO",
+                                 "VTS_01_1.VOB", "VTS_12_9.VOB", "notes.txt", "VTS_01_1.VOB.txt"})
+            write_file(folder + "/VIDEO_TS/" + name, "x");
+    }
+    write_file(star + "/VIDEO.IFO", "x"); // beside VIDEO_TS, not in it
+
+    EXPECT_TRUE(dvdSimpleProject::DeleteDvdFiles((star + "/").c_str()));
+    for (char const* name :
+         {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VIDEO_TS.VOB", "VTS_01_0.IFO", "VTS_01_1.VOB", "VTS_12_9.VOB"}) {
+        EXPECT_FALSE(exists(star + "/VIDEO_TS/" + name)) << name;
+        EXPECT_TRUE(exists(other + "/VIDEO_TS/" + name)) << name;
+    }
+    EXPECT_TRUE(exists(star + "/VIDEO_TS/notes.txt"));
+    EXPECT_TRUE(exists(star + "/VIDEO_TS/VTS_01_1.VOB.txt"));
+    EXPECT_TRUE(exists(star + "/VIDEO.IFO"));
+
+    // A VIDEO_TS that is a link to another disc's folder is not followed.
+    TempDir linked;
+    symlink((other + "/VIDEO_TS").c_str(), (linked / "VIDEO_TS").c_str());
+    EXPECT_TRUE(dvdSimpleProject::DeleteDvdFiles(linked.path().c_str()));
+    EXPECT_TRUE(exists(other + "/VIDEO_TS/VIDEO_TS.IFO"));
+
+    // A folder without VIDEO_TS exists: true, nothing removed.
+    EXPECT_TRUE(dvdSimpleProject::DeleteDvdFiles(parent.path().c_str()));
+}
+
+TEST(Cleanup, DeleteListAndSizesIgnoreOtherFolders)
+{
+    TempDir parent;
+    std::string const star = parent / "*";
+    ASSERT_EQ(mkdir(star.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((parent / "other").c_str(), 0700), 0);
+    write_file(star + "/a.m2v", std::string(3, 'x'));
+    write_file(parent / "other/b.m2v", std::string(50, 'x'));
+    EXPECT_EQ(dvdSimpleProject::GetFilesSizeInFolder(star.c_str(), "*.m2v"), 3u);
+
+    dvdSimpleProject project;
+    write_file(parent / "one.vob", "x");
+    write_file(parent / "two.vob", "x");
+    write_file(parent / "target", "keep");
+    symlink((parent / "target").c_str(), (parent / "link.vob").c_str());
+    for (char const* name : {"one.vob", "link.vob", "missing.vob", "two.vob"})
+        project.AddToDeleteFile((parent / name).c_str());
+    project.AddToDeleteFile(nullptr);
+    project.AddToDeleteFile("");
+    EXPECT_EQ(project.m_deleteList.size(), 4u);
+    project.DeleteToDeleteFile();
+    EXPECT_TRUE(project.m_deleteList.empty());
+    EXPECT_FALSE(exists(parent / "one.vob"));
+    EXPECT_FALSE(exists(parent / "two.vob"));
+    EXPECT_TRUE(exists(parent / "link.vob"));
+    EXPECT_TRUE(exists(parent / "target"));
+}

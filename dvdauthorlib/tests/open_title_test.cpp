@@ -1,0 +1,195 @@
+// Opening media files as titles through the bundle's picture extractor, and the private folder
+// its answers go through.
+#include "AppPref.h"
+#include "PrivateTemp.h"
+#include "dvdSimpleProject.h"
+#include "project_fixtures.h"
+
+#include <gtest/gtest.h>
+#include <wx/image.h>
+
+#include <cstring>
+#include <dirent.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using project_test::run_program;
+using project_test::TempDir;
+using project_test::write_file;
+
+namespace
+{
+
+std::string const kExtractpic = PALODREM_TEST_BUNDLE_DIR "/Contents/MacOS/extractpic";
+
+int filesIn(std::string const& folder)
+{
+    int count = 0;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return -1;
+    while (dirent* entry = readdir(dir))
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) ++count;
+    closedir(dir);
+    return count;
+}
+
+class OpenTitle : public testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new TempDir;
+        // 160x120, 2 s, with sound.
+        s_clip = *s_dir / "holiday.2007.mp4";
+        if (run_program({"ffmpeg",
+                         "-nostdin",
+                         "-loglevel",
+                         "error",
+                         "-y",
+                         "-f",
+                         "lavfi",
+                         "-i",
+                         "testsrc2=size=160x120:rate=25:duration=2",
+                         "-f",
+                         "lavfi",
+                         "-i",
+                         "sine=frequency=440:duration=2",
+                         "-c:v",
+                         "libx264",
+                         "-preset",
+                         "ultrafast",
+                         "-pix_fmt",
+                         "yuv420p",
+                         "-c:a",
+                         "aac",
+                         "-shortest",
+                         s_clip}) != 0)
+            s_clip.clear();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    // A stand-in extractor that answers the given text whatever the video.
+    std::string fakeExtractor(std::string const& answer)
+    {
+        std::string path = m_dir / "fake-extractpic";
+        write_file(path, "#!/bin/sh\nprintf '" + answer + "' > \"$2\"\n");
+        chmod(path.c_str(), 0700);
+        return path;
+    }
+
+    static TempDir* s_dir;
+    static std::string s_clip;
+    TempDir m_dir;
+};
+
+TempDir* OpenTitle::s_dir = nullptr;
+std::string OpenTitle::s_clip;
+
+} // namespace
+
+TEST_F(OpenTitle, AClipBecomesATitle)
+{
+    ASSERT_FALSE(s_clip.empty());
+    TitleFile* title = dvdSimpleProject::OpenTitleWithExtractor(kExtractpic.c_str(), s_clip.c_str());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetRefCount(), 1);
+    EXPECT_EQ(title->filePath.c_str(), s_clip);
+    EXPECT_STREQ(title->fileTitle.c_str(), "holiday.2007");
+    EXPECT_STREQ(title->fileType.c_str(), "MP4");
+    EXPECT_FALSE(title->createTime.empty());
+    EXPECT_EQ(title->avInfo.v_width, 160);
+    EXPECT_EQ(title->avInfo.v_height, 120);
+    EXPECT_GE(title->avInfo.audio_number, 1);
+    EXPECT_EQ(title->GetDurationToBeConverted(), 2);
+    ASSERT_NE(title->GetThumbnail(), nullptr);
+    EXPECT_EQ(title->GetThumbnail()->GetWidth(), 160);
+    EXPECT_EQ(title->GetThumbnail()->GetHeight(), 120);
+    title->Release();
+    EXPECT_EQ(filesIn(GetPrivateTempDir()), 0); // no answer file left behind
+}
+
+TEST_F(OpenTitle, RefusedFiles)
+{
+    std::string text = m_dir / "notes.mp4";
+    write_file(text, "not a video\n");
+    EXPECT_EQ(dvdSimpleProject::OpenTitleWithExtractor(kExtractpic.c_str(), text.c_str()), nullptr);
+
+    // Only the exact answer counts: a line break after it refuses the title.
+    ASSERT_FALSE(s_clip.empty());
+    EXPECT_EQ(dvdSimpleProject::OpenTitleWithExtractor(fakeExtractor("success\\n").c_str(), s_clip.c_str()),
+              nullptr);
+    EXPECT_EQ(dvdSimpleProject::OpenTitleWithExtractor(fakeExtractor("").c_str(), s_clip.c_str()), nullptr);
+    // An accepting extractor does not make a text file a title.
+    EXPECT_EQ(dvdSimpleProject::OpenTitleWithExtractor(fakeExtractor("success").c_str(), text.c_str()),
+              nullptr);
+    EXPECT_EQ(dvdSimpleProject::OpenTitleWithExtractor((m_dir / "no-such-tool").c_str(), s_clip.c_str()),
+              nullptr);
+    EXPECT_EQ(filesIn(GetPrivateTempDir()), 0);
+}
+
+TEST_F(OpenTitle, FindsTheExtractorInTheBundle)
+{
+    ASSERT_FALSE(s_clip.empty());
+    EXPECT_EQ(dvdSimpleProject::OpenTitle(s_clip.c_str()), nullptr); // no preferences store yet
+
+    // A bundle of its own, so that the store's first use writes nothing into the real one.
+    std::string macos = m_dir / "Test.app/Contents/MacOS";
+    ASSERT_EQ(run_program({"mkdir", "-p", macos, m_dir / "Test.app/Contents/Resources"}), 0);
+    ASSERT_EQ(symlink(kExtractpic.c_str(), (macos + "/extractpic").c_str()), 0);
+    g_pref = new CAppPref((macos + "/Palodrem").c_str());
+    TitleFile* title = dvdSimpleProject::OpenTitle(s_clip.c_str());
+    ASSERT_NE(title, nullptr);
+    EXPECT_STREQ(title->fileTitle.c_str(), "holiday.2007");
+    title->Release();
+    delete g_pref;
+    g_pref = nullptr;
+}
+
+TEST(PrivateTemp, PrivateFolderAndFiles)
+{
+    std::string const& dir = GetPrivateTempDir();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(&dir, &GetPrivateTempDir()); // one per process
+    struct stat st;
+    ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, getuid());
+
+    std::string a = MakePrivateTempFile("answer-");
+    std::string b = MakePrivateTempFile("answer-");
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.substr(0, dir.size() + 8), dir + "/answer-");
+    ASSERT_EQ(stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    unlink(a.c_str());
+    unlink(b.c_str());
+}
+
+// Run by RemovedAtExit as a fresh process of this program: makes the folder and a file in it.
+TEST(PrivateTemp, ChildMakesItsFolder)
+{
+    char const* runtime = getenv("PALODREM_PRIVATE_TEMP_CHILD");
+    if (!runtime) GTEST_SKIP() << "only as the child of RemovedAtExit";
+    ASSERT_EQ(GetPrivateTempDir().rfind(std::string(runtime) + "/palodrem-", 0), 0u);
+    ASSERT_FALSE(MakePrivateTempFile("x").empty());
+    ASSERT_EQ(filesIn(runtime), 1);
+}
+
+TEST(PrivateTemp, RemovedAtExit)
+{
+    TempDir runtime;
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    setenv("PALODREM_PRIVATE_TEMP_CHILD", runtime.path().c_str(), 1);
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    EXPECT_EQ(run_program({self, "--gtest_filter=PrivateTemp.ChildMakesItsFolder"}), 0);
+    unsetenv("PALODREM_PRIVATE_TEMP_CHILD");
+    EXPECT_EQ(filesIn(runtime.path()), 0);
+}

@@ -1,0 +1,373 @@
+// The project's settings, its title and piece bookkeeping, the size estimate and chapter lists.
+#include "dvdSimpleProject.h"
+#include "project_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <sys/stat.h>
+#include <utime.h>
+
+using project_test::exists;
+using project_test::TempDir;
+using project_test::write_file;
+
+TEST(Project, FreshProject)
+{
+    dvdSimpleProject project;
+    EXPECT_EQ(project.m_discCapacityMB, 4700);
+    EXPECT_EQ(project.m_videoFormat, VIDEO_FORMAT_PAL);
+    EXPECT_EQ(project.m_videoBitRate, 9000);
+    EXPECT_EQ(project.m_frameRateNum, 25);
+    EXPECT_EQ(project.m_frameRateDen, 1);
+    EXPECT_EQ(project.m_qMin, 1);
+    EXPECT_EQ(project.m_qMax, 31);
+    EXPECT_EQ(project.m_menuVideoSeconds, 5);
+    EXPECT_EQ(project.m_animatedThumbnails, 1);
+    EXPECT_EQ(project.m_skipMenu, 0);
+    EXPECT_EQ(project.m_chapterMinutes, 0);
+    EXPECT_EQ(project.m_burnWeight, 30);
+    EXPECT_EQ(project.m_menuWeight, 5);
+    EXPECT_EQ(project.m_convertWeight, 45);
+    EXPECT_EQ(project.m_authorWeight, 20);
+    EXPECT_EQ(project.m_abort.load(), 0);
+    EXPECT_TRUE(project.m_titles.empty());
+    EXPECT_TRUE(project.m_convertedFiles.empty());
+}
+
+TEST(Project, FolderSetters)
+{
+    TempDir dir;
+    dvdSimpleProject project;
+    EXPECT_TRUE(project.SetDvdFolder((dir.path() + "/").c_str()));
+    EXPECT_EQ(project.m_dvdFolder.c_str(), dir.path());
+    EXPECT_FALSE(project.SetDvdFolder((dir / "missing").c_str()));
+    EXPECT_EQ(project.m_dvdFolder.c_str(), dir.path());
+    EXPECT_FALSE(project.SetDvdFolder(nullptr));
+
+    EXPECT_TRUE(project.SetTempFolder((dir.path() + "//").c_str()));
+    EXPECT_EQ(project.m_tempFolder.c_str(), dir.path() + "/"); // one slash removed
+    EXPECT_FALSE(project.SetTempFolder((dir / "missing").c_str()));
+    EXPECT_EQ(project.m_tempFolder.c_str(), dir.path() + "/");
+
+    project.SetCmdFolder("/no/such/tools/");
+    EXPECT_STREQ(project.m_cmdFolder.c_str(), "/no/such/tools");
+    project.SetCmdFolder("");
+    EXPECT_STREQ(project.m_cmdFolder.c_str(), "");
+    EXPECT_TRUE(project.SetDvdFolder("/"));
+    EXPECT_STREQ(project.m_dvdFolder.c_str(), "/"); // never the empty text
+}
+
+TEST(Project, EmptyOrRelativeTempFolderMeansTheUserDefault)
+{
+    TempDir cache;
+    char const* old = getenv("XDG_CACHE_HOME");
+    std::string saved = old ? old : "";
+    setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+    for (char const* setting : {"", "work", "./tmp"}) {
+        dvdSimpleProject project;
+        EXPECT_TRUE(project.SetTempFolder(setting)) << setting;
+        EXPECT_EQ(project.m_tempFolder.c_str(), cache / "palodrem") << setting;
+    }
+    struct stat st;
+    ASSERT_EQ(stat((cache / "palodrem").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    if (old)
+        setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CACHE_HOME");
+}
+
+TEST(Project, ValueSetters)
+{
+    dvdSimpleProject project;
+    struct {
+        int quality;
+        int bitRate;
+    } const qualities[] = {{1, 10485760}, {2, 6291456}, {3, 3145728}, {0, 10485760}, {7, 10485760}};
+    for (auto const& q : qualities) {
+        project.SetVideoQuality(static_cast<_VIDEO_QUALITY>(q.quality));
+        EXPECT_EQ(project.m_videoBitRate, q.bitRate) << q.quality;
+    }
+
+    project.SetMenuFontCustom(true, 0x123456, 48);
+    EXPECT_EQ(project.m_customFontOn, 1);
+    EXPECT_EQ(project.m_customFontColour, 0x123456u);
+    EXPECT_EQ(project.m_customFontSize, 48);
+    project.SetMenuFontCustom(false, 0xFFFFFF, 60);
+    EXPECT_EQ(project.m_customFontOn, 0);
+    EXPECT_EQ(project.m_customFontColour, 0u);
+    EXPECT_EQ(project.m_customFontSize, 0);
+
+    project.SetMenuMusic(false, "/music/a.mp3"); // kept with the flag off
+    EXPECT_EQ(project.m_menuMusicOn, 0);
+    EXPECT_STREQ(project.m_menuMusicPath.c_str(), "/music/a.mp3");
+    project.SetMenuMusic(true, nullptr);
+    EXPECT_EQ(project.m_menuMusicOn, 1);
+    EXPECT_STREQ(project.m_menuMusicPath.c_str(), "");
+
+    project.SetMenuBackPictureCustom(false, "/pic/bg.jpg");
+    EXPECT_EQ(project.m_customBgOn, 0);
+    EXPECT_STREQ(project.m_customBgPath.c_str(), "");
+    project.SetMenuBackPictureCustom(true, "/pic/bg.jpg");
+    EXPECT_EQ(project.m_customBgOn, 1);
+    EXPECT_STREQ(project.m_customBgPath.c_str(), "/pic/bg.jpg");
+
+    project.SetMenuTplPath(nullptr);
+    EXPECT_STREQ(project.m_menuTplPath.c_str(), "");
+    project.SetMenuTplPath("/tpl/Simple");
+    EXPECT_STREQ(project.m_menuTplPath.c_str(), "/tpl/Simple");
+    project.SetMenuTitle(nullptr);
+    EXPECT_STREQ(project.m_menuTitle.c_str(), "");
+    project.SetMenuTitle("Holiday");
+    EXPECT_STREQ(project.m_menuTitle.c_str(), "Holiday");
+}
+
+TEST(Project, TitleReferences)
+{
+    dvdSimpleProject project;
+    TitleFile* first = new TitleFile;
+    TitleFile* second = new TitleFile;
+    first->avInfo.duration = 60000000;
+    second->avInfo.duration = 30500000;
+    EXPECT_EQ(project.AddTitle(first), 0);
+    EXPECT_EQ(first->GetRefCount(), 2);
+    EXPECT_EQ(project.AddTitle(second), 1);
+    EXPECT_EQ(project.GetTotalTitlesDurationInSecond(), 90);
+    project.DeleteAllVideo();
+    EXPECT_TRUE(project.m_titles.empty());
+    EXPECT_EQ(first->GetRefCount(), 1);
+    first->Release();
+    second->Release();
+}
+
+TEST(Project, NamesTypesAndTimes)
+{
+    struct {
+        char const* path;
+        char const* name;
+        char const* type;
+    } const cases[] = {
+        {"/movies/holiday.2007.mov", "holiday.2007", "MOV"},
+        {"/a.b/clip", "clip", ""}, // a dot of a folder is neither cut nor a type
+        {"/movies/clip", "clip", ""},
+        {"clip.avi", "clip", "AVI"},
+        {"/movies/Clip.Mp4", "Clip", "MP4"},
+    };
+    for (auto const& c : cases) {
+        TitleFile* title = new TitleFile;
+        title->filePath = c.path;
+        dvdSimpleProject::GetFileTitle(title);
+        dvdSimpleProject::GetTitleType(title);
+        EXPECT_STREQ(title->fileTitle.c_str(), c.name) << c.path;
+        EXPECT_STREQ(title->fileType.c_str(), c.type) << c.path;
+        title->Release();
+    }
+    char text[] = "abc-XyZ_\xe9";
+    EXPECT_STREQ(dvdSimpleProject::strupr(text), "ABC-XYZ_\xe9");
+
+    TempDir dir;
+    write_file(dir / "clip.mov", "x");
+    struct tm when = {};
+    when.tm_year = 2007 - 1900;
+    when.tm_mon = 4;
+    when.tm_mday = 14;
+    when.tm_hour = 9;
+    when.tm_min = 5;
+    when.tm_sec = 3;
+    struct utimbuf times = {timegm(&when), timegm(&when)};
+    ASSERT_EQ(utime((dir / "clip.mov").c_str(), &times), 0);
+    TitleFile* title = new TitleFile;
+    title->filePath = (dir / "clip.mov").c_str();
+    dvdSimpleProject::GetTitleCreateTime(title);
+    EXPECT_STREQ(title->createTime.c_str(), "2007-5-14 9:05:03");
+    title->filePath = (dir / "missing.mov").c_str();
+    dvdSimpleProject::GetTitleCreateTime(title);
+    EXPECT_STREQ(title->createTime.c_str(), "2007-5-14 9:05:03"); // left as it was
+    title->Release();
+}
+
+namespace
+{
+
+TitleFile* titleOf(uint64_t fileBytes, uint64_t durationUs)
+{
+    TitleFile* title = new TitleFile;
+    title->avInfo.file_size = fileBytes;
+    title->avInfo.duration = durationUs;
+    return title;
+}
+
+} // namespace
+
+TEST(Project, SizeEstimate)
+{
+    struct {
+        uint64_t bytes;
+        uint64_t seconds;
+        int rateClass;
+        bool above;
+        uint64_t high, medium, low;
+    } const cases[] = {
+        {36000000, 600, 10, false, 540000000, 360000000, 288000000},  // 480 kbit/s
+        {45000000, 600, 3, false, 135000000, 101250000, 90450000},    // 600 kbit/s, just above 0.1
+        {90000000, 600, 2, false, 225000000, 168750000, 150750000},   // 1200 kbit/s, B/2 + 2B
+        {135000000, 600, 3, false, 405000000, 303750016, 271350016},  // 1800 kbit/s, 1/r gives 3
+        {300000000, 600, 1, false, 300000000, 225000000, 201000000},  // 4000 kbit/s
+        {450000000, 600, 1, false, 450000000, 337500000, 301500000},  // exactly 6000 kbit/s
+        {1500000000, 1000, 2, true, 750000000, 562499968, 502500000}, // 12000 kbit/s
+    };
+    for (auto const& c : cases) {
+        TitleFile* title = titleOf(c.bytes, c.seconds * 1000000);
+        bool above = !c.above;
+        EXPECT_EQ(dvdSimpleProject::cal_size_with_codec(title, above), c.rateClass) << c.bytes;
+        EXPECT_EQ(above, c.above) << c.bytes;
+        EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_HIGH, title), c.high) << c.bytes;
+        EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_MEDIUM, title), c.medium) << c.bytes;
+        EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_LOW, title), c.low) << c.bytes;
+        // An unknown quality counts as High, except in the smallest class, where it counts as Medium.
+        EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(static_cast<_VIDEO_QUALITY>(0), title),
+                  c.rateClass == 10 ? c.medium : c.high);
+        title->Release();
+    }
+    EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_HIGH, nullptr), 0u);
+}
+
+TEST(Project, SizeEstimateOfRangesAndShortSources)
+{
+    TitleFile* ranged = titleOf(300000000, 600000000);
+    ranged->AddSegment(0, 100);
+    ranged->AddSegment(400, 600);
+    EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_HIGH, ranged), 150000000u); // B halved
+    ranged->Release();
+
+    // Less than one whole second (a short clip, a one-frame still): no division by zero; the
+    // file counts whole and its rate as if it lasted one second.
+    TitleFile* still = titleOf(40000, 40000);
+    bool above = true;
+    EXPECT_EQ(dvdSimpleProject::cal_size_with_codec(still, above), 10);
+    EXPECT_FALSE(above);
+    EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_HIGH, still), 600000u);
+    still->Release();
+
+    TitleFile* empty = titleOf(0, 0);
+    EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_LOW, empty), 0u);
+    empty->Release();
+}
+
+TEST(Project, ChapterLists)
+{
+    struct {
+        int minutes;
+        char const* list;
+    } const cases[] = {
+        {15, "15:00,30:00,45:00,60:00,75:00,90:00,105:00"},
+        {10, "10:00,20:00,30:00,40:00,50:00,60:00,70:00,80:00,90:00,100:00,110:00"},
+        {60, "60:00"},
+        {119, "119:00"},
+        {120, ""},
+        {500, ""},
+        {0, "unchanged"},
+        {-5, "unchanged"},
+    };
+    for (auto const& c : cases) {
+        TitleFile* title = new TitleFile;
+        title->chapters = "unchanged";
+        dvdSimpleProject::SetChapterDurationInTitle(title, c.minutes);
+        EXPECT_STREQ(title->chapters.c_str(), c.list) << c.minutes;
+        title->Release();
+    }
+    TitleFile* title = new TitleFile;
+    dvdSimpleProject::SetChapterDurationInTitle(title, 7);
+    std::string list = title->chapters.c_str();
+    EXPECT_EQ(list.substr(0, 12), "07:00,14:00,");
+    EXPECT_EQ(list.substr(list.size() - 7), ",119:00");
+    title->Release();
+}
+
+TEST(Project, FileSizes)
+{
+    TempDir dir;
+    write_file(dir / "a.m2v", std::string(100, 'v'));
+    write_file(dir / "b.m2v", std::string(20, 'v'));
+    write_file(dir / "c.ac3", std::string(7, 'a'));
+    write_file(dir / ".hidden.m2v", std::string(1000, 'h'));
+    write_file(dir / "empty", "");
+    mkdir((dir / "folder.m2v").c_str(), 0700);
+    symlink((dir / "a.m2v").c_str(), (dir / "link.m2v").c_str());
+
+    EXPECT_EQ(dvdSimpleProject::getFileSize((dir / "a.m2v").c_str()), 100);
+    EXPECT_EQ(dvdSimpleProject::getFileSize((dir / "empty").c_str()), -1);
+    EXPECT_EQ(dvdSimpleProject::getFileSize((dir / "missing").c_str()), -1);
+    EXPECT_EQ(dvdSimpleProject::getFileSize((dir / "folder.m2v").c_str()), -1);
+
+    EXPECT_EQ(dvdSimpleProject::GetFilesSizeInFolder(dir.path().c_str(), "*.m2v"), 120u);
+    EXPECT_EQ(dvdSimpleProject::GetFilesSizeInFolder((dir.path() + "/").c_str(), "*.*"), 127u);
+    EXPECT_EQ(dvdSimpleProject::GetFilesSizeInFolder((dir / "missing").c_str(), "*.*"), 0u);
+    EXPECT_EQ(dvdSimpleProject::GetFilesSizeInFolder("", "*.*"), 0u);
+}
+
+TEST(Project, DroppedTitleLosesItsPiecesAndFiles)
+{
+    TempDir dir;
+    dvdSimpleProject project;
+    ASSERT_TRUE(project.SetTempFolder(dir.path().c_str()));
+    write_file(dir / "silence.ac3", "s");
+    project.m_silenceFile = (dir / "silence.ac3").c_str();
+    TitleFile* titles[3];
+    for (TitleFile*& t : titles) {
+        t = new TitleFile;
+        project.AddTitle(t);
+        t->Release(); // the project's reference is the only one
+    }
+    project.ResetTitlesConvert();
+
+    auto addPiece = [&](int title, int segment, bool noAudio) {
+        auto piece = std::make_unique<dvdSimpleProject::TitleVideoAudioFile>();
+        char vob[64];
+        snprintf(vob, sizeof vob, "title0_%02d_%02d.vob", title + 1, segment + 1);
+        piece->titleNumber = title;
+        piece->segmentNumber = segment;
+        piece->vobFilePath = (dir / vob).c_str();
+        piece->videoFilePath = (dir / (std::string(vob) + ".m2v")).c_str();
+        piece->noAudio = noAudio ? 1 : 0;
+        piece->audioFilePath =
+            noAudio ? project.m_silenceFile.c_str() : (dir / (std::string(vob) + ".ac3")).c_str();
+        write_file(piece->videoFilePath.c_str(), "v");
+        if (!noAudio) write_file(piece->audioFilePath.c_str(), "a");
+        project.AddConvertedFile(std::move(piece));
+    };
+    addPiece(0, 0, false);
+    addPiece(1, 0, true); // title 2: one range done, the second failed half-way
+    write_file(dir / "title0_02_02.vob.m2v", "partial");
+    write_file(dir / "user.txt", "mine");
+
+    project.DropTitle(1);
+    EXPECT_EQ(project.m_droppedTitles, std::vector<int>{1});
+    EXPECT_EQ(project.m_titles[1]->converted, 0);
+    ASSERT_EQ(project.m_convertedFiles.size(), 1u);
+    EXPECT_EQ(project.m_convertedFiles[0]->titleNumber, 0);
+    EXPECT_FALSE(exists(dir / "title0_02_01.vob.m2v"));
+    EXPECT_FALSE(exists(dir / "title0_02_02.vob.m2v"));
+    EXPECT_TRUE(exists(dir / "silence.ac3"));
+    EXPECT_TRUE(exists(dir / "title0_01_01.vob.m2v"));
+    EXPECT_TRUE(exists(dir / "title0_01_01.vob.ac3"));
+    EXPECT_TRUE(exists(dir / "user.txt"));
+
+    project.DropTitle(2);
+    TitleFile* kept = project.m_titles[0];
+    project.RemoveDroppedTitles();
+    ASSERT_EQ(project.m_titles.size(), 1u);
+    EXPECT_EQ(project.m_titles[0], kept);
+    EXPECT_TRUE(project.m_droppedTitles.empty());
+
+    // The next run starts with every title converted again.
+    kept->converted = 0;
+    project.m_droppedTitles.push_back(0);
+    project.ResetTitlesConvert();
+    EXPECT_EQ(kept->converted, 1);
+    EXPECT_TRUE(project.m_droppedTitles.empty());
+    EXPECT_TRUE(project.m_convertedFiles.empty());
+    project.DeleteAllVideo();
+}
