@@ -7,6 +7,7 @@
 // thread waits for that tool.
 #pragma once
 
+#include "VideoFormat.h"
 #include "TitleFile.h"
 #include "dvdGenProgress.h"
 #include "myStrings.h"
@@ -25,12 +26,6 @@ enum _VIDEO_QUALITY {
     VIDEO_QUALITY_HIGH = 1,
     VIDEO_QUALITY_MEDIUM = 2,
     VIDEO_QUALITY_LOW = 3,
-};
-
-// 1 NTSC (720 x 480); every other value is PAL (720 x 576).
-enum VideoFormat {
-    VIDEO_FORMAT_PAL = 0,
-    VIDEO_FORMAT_NTSC = 1,
 };
 
 // Converter bit-rate settings by quality.
