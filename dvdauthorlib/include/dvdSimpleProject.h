@@ -67,7 +67,8 @@ class dvdSimpleProject
     // The same for the work folder; an empty, null or relative path selects the per-user default
     // folder (made when missing).
     bool SetTempFolder(char const* folder);
-    // Stores the tools folder with one trailing "/" removed; not checked.
+    // Stores the tools folder with one trailing "/" removed; not checked. The folder goes into
+    // command lines unquoted: callers pass it through KVXEscapeWord.
     void SetCmdFolder(char const* folder);
     // Bit rate for Medium, Low, and High for every other value.
     void SetVideoQuality(_VIDEO_QUALITY quality);
@@ -244,7 +245,8 @@ class dvdSimpleProject
     mstring m_dvdFolder;                   // the authoring tool makes VIDEO_TS in it
     mstring m_tempFolder;                  // work files of a run
     mstring m_cmdFolder;                   // external tools, blanks escaped with a backslash
-    mstring m_silenceFile;                 // silent AC-3 track for titles and menus without sound
+    mstring m_silenceFile;                 // silent AC-3 track for titles and menus without sound;
+                                           // a plain path, never escaped (the wrappers quote it)
     int m_menuVideoSeconds = 5;            // seconds the moving thumbnails of a menu page play
     int m_videoBitRate = 9000;             // converter quality setting
     int m_frameRateNum = 25;               // frame rate numerator, set at the start of a run
