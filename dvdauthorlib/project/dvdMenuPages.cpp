@@ -269,6 +269,7 @@ xmlnode_t* dvdSimpleProject::GenerateMenu(int page)
     if (m_menuMusicOn && !m_menuMusicPath.empty() && create_menu_music(m_menuMusicPath.c_str(), music)) {
         audio = music.fn_str().data();
     } else if (!IsAborted()) {
+        // The silence too is cut to the menu's length; when that fails the whole file is used.
         const std::string silence = std::string(m_tempFolder.c_str()) + "/menu_0_silence.ac3";
         AddToDeleteFile(silence.c_str());
         if (ConvertMenuAudio(m_cmdFolder.c_str(), m_silenceFile.c_str(), silence.c_str(),

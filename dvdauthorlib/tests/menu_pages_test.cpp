@@ -251,13 +251,17 @@ TEST(MenuPages, PageCountsAndNoMenu)
         EXPECT_EQ(menus.rfind(c.expectedStart, 0), 0u) << menus;
         EXPECT_EQ(run.tools.Ran("dvdencoder"), c.pages > 0 && c.menuOn);
     }
-    // One page of 4: both "first" and "last" buttons hidden, play is button 5.
+    // One page of 4: both "first" and "last" buttons hidden, play is button 5. Without animated
+    // thumbnails every title shown plays 1 second.
     MenuRun one(4, 4, true);
     WriteWorkingTools(one.tools);
+    one.project.m_animatedThumbnails = 0;
     const std::string menus = one.Run();
     EXPECT_NE(menus.find(VideoButtons(1, 4) + "<button name='5'>jump  title 1;</button><vob "),
               std::string::npos)
         << menus;
+    for (TitleFile* title : one.project.m_titles)
+        EXPECT_EQ(title->titlePicSeconds, 1);
 }
 
 // The menu music goes through the converter into the work folder, cut to the menu's length; an
