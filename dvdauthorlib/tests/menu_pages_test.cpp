@@ -36,7 +36,8 @@ void WriteWorkingTools(FakeTools const& tools)
     tools.Write("dvdmux", R"sh(d="$(dirname "$0")"; for a in "$@"; do last="$a"; done
 while [ $# -gt 0 ]; do [ "$1" = -o ] && echo vob > "$2"; shift; done
 cp "$last" "$d/"; cp "${last%_spu.xml}"_*.png "$d/")sh");
-    tools.Write("ctt", R"sh(prev=; for a in "$@"; do [ "$a" = "-@" ] && echo ac3 > "$prev"; prev="$a"; done)sh");
+    tools.Write("ctt",
+                R"sh(prev=; for a in "$@"; do [ "$a" = "-@" ] && echo ac3 > "$prev"; prev="$a"; done)sh");
 }
 
 std::string Slurp(std::string const& path)
