@@ -1,5 +1,6 @@
 // The BMP layout byte by byte, and writing files including the failure paths.
 #include "av2picture/bmpfile.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,26 +24,7 @@ struct FreeDeleter {
 };
 using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
 
-class TempDir
-{
-  public:
-    TempDir()
-    {
-        std::string templ = (std::filesystem::temp_directory_path() / "bmpfile-test-XXXXXX").string();
-        if (mkdtemp(templ.data())) path_ = templ;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
+using testsupport::TempDir;
 
 std::vector<uint8_t> read_file(const std::string& path)
 {

@@ -17,19 +17,6 @@ namespace media_test
 namespace
 {
 
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        std::string templ = (std::filesystem::temp_directory_path() / "avutils-test-XXXXXX").string();
-        if (mkdtemp(templ.data())) path = templ;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-};
 
 const std::string& cached(const std::string& name, const std::vector<std::string>& args)
 {
@@ -53,24 +40,11 @@ std::vector<std::string> join(std::initializer_list<std::vector<std::string>> pa
 
 } // namespace
 
-int run_program(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 const std::string& temp_dir()
 {
-    static TempDir dir;
-    return dir.path;
+    static testsupport::TempDir dir("avutils-test");
+    return dir.path();
 }
 
 std::string make_media(const std::string& name, const std::vector<std::string>& args)

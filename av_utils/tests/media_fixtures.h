@@ -1,6 +1,8 @@
 // Media fixtures for the media engine's tests, made at test time with ffmpeg's lavfi sources.
 #pragma once
 
+#include "testsupport.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,9 +10,7 @@
 namespace media_test
 {
 
-// Runs a program found on PATH with the arguments, without a shell; its exit code, -1 when it
-// could not be started or did not exit normally.
-int run_program(const std::vector<std::string>& argv);
+using testsupport::run_program;
 
 // A private folder of this test process (mkdtemp), removed at exit.
 const std::string& temp_dir();

@@ -1,4 +1,5 @@
 #include "ximage.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -61,20 +62,7 @@ std::vector<uint8_t> ReadAll(const std::string& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-class TempDir
-{
-  public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/ximage_test_XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-    std::string File(const char* name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
+using testsupport::TempDir;
 
 // Runs ffmpeg to make a one-frame fixture; false when it fails.
 bool Ffmpeg(const std::string& source, const std::string& out, std::vector<std::string> extra = {})
@@ -359,7 +347,7 @@ TEST(ImagingKit, PngAlphaLevelsPerPixelAndFileRoundTrip)
     CxImage image;
     ASSERT_TRUE(image.CreateFromArray(&rows[0][0], 3, 2, 32, 12, false));
     TempDir dir;
-    const std::string path = dir.File("layer.png");
+    const std::string path = dir.file("layer.png");
     ASSERT_TRUE(image.Save(path.c_str(), CXIMAGE_FORMAT_PNG));
     CxImage* loaded = CxImage::load_file(path.c_str());
     ASSERT_NE(loaded, nullptr);
@@ -376,8 +364,8 @@ TEST(ImagingKit, PngAlphaLevelsPerPixelAndFileRoundTrip)
     CxImage::destroy_loaded_image(own); // not made by load_file: stays alive
     EXPECT_TRUE(own->IsValid());
     delete own;
-    EXPECT_EQ(CxImage::load_file(dir.File("missing.png").c_str()), nullptr);
-    EXPECT_EQ(CxImage::load_file(dir.File("layer.xyz").c_str()), nullptr);
+    EXPECT_EQ(CxImage::load_file(dir.file("missing.png").c_str()), nullptr);
+    EXPECT_EQ(CxImage::load_file(dir.file("layer.xyz").c_str()), nullptr);
 }
 
 TEST(ImagingKit, JpegEncodeDecodeInMemory)
@@ -418,7 +406,7 @@ TEST(ImagingKit, DecodesPicturesOfAnotherEncoder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string path = dir.File(c.file);
+        const std::string path = dir.file(c.file);
         ASSERT_TRUE(Ffmpeg(source, path, c.options));
         std::vector<uint8_t> bytes = ReadAll(path);
         CxImage image(bytes.data(), bytes.size(), c.type);

@@ -12,21 +12,6 @@
 
 extern char** environ;
 
-TempDir::TempDir()
-{
-    char const* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/svc_test_XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-}
-
-TempDir::~TempDir()
-{
-    RunProgram({"chmod", "-R", "u+rwx", m_path});
-    RunProgram({"rm", "-rf", m_path});
-}
-
 void WriteText(std::string const& path, std::string const& text)
 {
     std::ofstream out(path, std::ios::binary);

@@ -1,22 +1,11 @@
 #pragma once
 
+#include "testsupport.h"
+
 #include <string>
 #include <vector>
 
-// A private folder made with mkdtemp, removed with its contents at the end of the test.
-class TempDir
-{
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(TempDir const&) = delete;
-    TempDir& operator=(TempDir const&) = delete;
-    std::string const& path() const { return m_path; }
-    std::string operator/(std::string const& name) const { return m_path + "/" + name; }
-
-  private:
-    std::string m_path;
-};
+using testsupport::TempDir;
 
 void WriteText(std::string const& path, std::string const& text);
 std::string ReadText(std::string const& path);

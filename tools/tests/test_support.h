@@ -2,6 +2,8 @@
 // and read back by ffprobe.
 #pragma once
 
+#include "testsupport.h"
+
 #include <string>
 #include <vector>
 
@@ -9,19 +11,7 @@ namespace tooltest
 {
 
 // A private folder (mkdtemp), removed with everything in it.
-class TempDir
-{
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
+using testsupport::TempDir;
 
 struct RunResult {
     int exitCode = -1; // -1 when it ended by a signal

@@ -1,0 +1,31 @@
+// Helpers shared by the tests of every layer: private folders and running programs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport
+{
+
+// A folder made with mkdtemp under $TMPDIR (or /tmp), removed with everything in it (links
+// not followed) by the destructor.
+class TempDir
+{
+  public:
+    explicit TempDir(std::string const& prefix = "palodrem-test");
+    ~TempDir();
+    TempDir(TempDir const&) = delete;
+    TempDir& operator=(TempDir const&) = delete;
+    std::string const& path() const { return m_path; }
+    std::string file(std::string const& name) const { return m_path + "/" + name; }
+    std::string operator/(std::string const& name) const { return file(name); }
+
+  private:
+    std::string m_path;
+};
+
+// Runs a program found on PATH, without a shell, and waits for it: its exit code, -1 when it
+// could not be started or ended by a signal.
+int run_program(std::vector<std::string> const& argv);
+
+} // namespace testsupport
