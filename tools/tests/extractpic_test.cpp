@@ -1,17 +1,13 @@
 // The picture extractor as the title opening runs it: extractpic VIDEO ANSWERFILE.
+#include "testsupport.h"
+
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -23,30 +19,12 @@ class ExtractPic : public testing::Test
   protected:
     void SetUp() override
     {
-        std::string templ = (std::filesystem::temp_directory_path() / "extractpic-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
+        ASSERT_FALSE(tmp_.path().empty());
+        dir_ = tmp_.path();
         answer_ = dir_ + "/answer";
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
 
-    static int run(std::vector<std::string> argv)
-    {
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        pid_t pid;
-        if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0)
-            if (errno != EINTR) return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    static int run(std::vector<std::string> const& argv) { return testsupport::run_program(argv); }
 
     std::string make_video()
     {
@@ -63,6 +41,7 @@ class ExtractPic : public testing::Test
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
+    testsupport::TempDir tmp_{"extractpic-test"};
     std::string dir_;
     std::string answer_;
 };
