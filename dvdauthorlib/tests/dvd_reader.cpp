@@ -16,12 +16,7 @@ extern char** environ;
 namespace dvd_test
 {
 
-namespace
-{
-
-// Runs a program found on PATH and collects its standard output; its exit code, -1 when it could
-// not be run.
-int capture(std::vector<std::string> const& args, std::string& out)
+int CaptureOutput(std::vector<std::string> const& args, std::string& out)
 {
     int fds[2];
     if (pipe(fds) != 0) return -1;
@@ -55,6 +50,34 @@ int capture(std::vector<std::string> const& args, std::string& out)
         if (errno != EINTR) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+std::string ProbeVideo(std::string const& path)
+{
+    std::string out;
+    if (CaptureOutput({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                       "stream=width,height,codec_name", "-of", "default=noprint_wrappers=1", path},
+                      out) != 0)
+        return "";
+    std::string width, height, codec;
+    size_t pos = 0;
+    while (pos < out.size()) {
+        size_t end = out.find('\n', pos);
+        if (end == std::string::npos) end = out.size();
+        std::string const line = out.substr(pos, end - pos);
+        pos = end + 1;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string const key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "width") width = value;
+        if (key == "height") height = value;
+        if (key == "codec_name") codec = value;
+    }
+    if (width.empty() || height.empty()) return "no video";
+    return width + "x" + height + " " + codec;
+}
+
+namespace
+{
 
 // A value of the Python literal lsdvd prints: a dict, a list, a number or a string.
 struct Value {
@@ -221,7 +244,7 @@ bool ParseLsdvdPython(std::string const& text, std::vector<DiscTitle>& titles, s
 bool ListTitles(std::string const& folder, std::vector<DiscTitle>& titles, std::string& error)
 {
     std::string out;
-    int rc = capture({"lsdvd", "-x", "-Oy", folder}, out);
+    int rc = CaptureOutput({"lsdvd", "-x", "-Oy", folder}, out);
     if (rc != 0) {
         error = "lsdvd exited with " + std::to_string(rc);
         return false;

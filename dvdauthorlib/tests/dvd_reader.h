@@ -21,6 +21,14 @@ struct DiscTitle {
     int audioStreams = 0;
 };
 
+// Runs a program found on PATH without a shell and collects its standard output; its exit code,
+// -1 when it could not be run or was killed.
+int CaptureOutput(std::vector<std::string> const& args, std::string& out);
+
+// The first video stream of a media file as ffprobe sees it: "WIDTHxHEIGHT codec", "no video"
+// when it has none, or "" when ffprobe refuses the file.
+std::string ProbeVideo(std::string const& path);
+
 // Runs "lsdvd -x -Oy FOLDER" and reads its titles. False (with a reason) when lsdvd fails or its
 // answer cannot be read.
 bool ListTitles(std::string const& folder, std::vector<DiscTitle>& titles, std::string& error);
