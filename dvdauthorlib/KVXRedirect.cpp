@@ -215,6 +215,8 @@ int KVXRedirect::Spawn(std::vector<std::string> const& args)
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    // Descriptors opened elsewhere without close-on-exec (zziplib's archive, the toolkit's) stay here.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
     sigset_t noSignals, defaults;
     sigemptyset(&noSignals);

@@ -15,6 +15,7 @@ constexpr double kRatioTolerance = 0.02; // display ratios closer than this are 
 constexpr double kMinAdjustLines = 6.0;  // pad or crop only when more lines than this
 constexpr unsigned kMicrosecondsPerSecond = 1000000;
 constexpr std::string_view kTimePrefix = "|Time>>> ";
+constexpr double kMaxReportedPercent = 100000.0; // beyond this a time line is nonsense
 
 struct FrameFormat {
     int width;
@@ -194,8 +195,9 @@ void MediaConvertor::OnChildStdOutWrite(wxString const& piece, int)
     auto const result = std::from_chars(first, last, seconds);
     unsigned int const total = m_totalSeconds.load();
     if (result.ec != std::errc() || !std::isfinite(seconds) || total == 0) return;
+    // An absurd time is dropped, so the relay's (base + percent) * scale cannot overflow.
     double const percent = std::trunc(seconds * 100.0 / total);
-    if (percent < INT_MIN || percent > INT_MAX) return;
+    if (percent < -kMaxReportedPercent || percent > kMaxReportedPercent) return;
     ReportProgress(static_cast<int>(percent));
 }
 

@@ -3,6 +3,7 @@
 #include "dvdburner_args.h"
 #include "toolcommon.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@ void removeCopy()
 {
     if (g_copyPath[0]) unlink(g_copyPath);
     if (g_copyFolder[0]) rmdir(g_copyFolder);
+    g_copyPath[0] = g_copyFolder[0] = 0;
 }
 
 void onStopSignal(int)
@@ -77,7 +79,16 @@ int run(const dvdburner::Job& job)
         tools::report("dvdburner", "cannot write a copy of " + job.xml);
         return tools::kExitFailure;
     }
-    pid_t pid = tools::spawnChild({"dvdauthor", "-o", job.dvdFolder, "-x", g_copyPath});
+    // dvdauthor reads the copy from its standard input; the copy's name is gone before it starts,
+    // so an abort that kills us (SIGKILL to the group) leaves nothing behind.
+    int copy = open(g_copyPath, O_RDONLY | O_CLOEXEC);
+    removeCopy();
+    if (copy < 0) {
+        tools::report("dvdburner", "cannot read the copy of " + job.xml);
+        return tools::kExitFailure;
+    }
+    pid_t pid = tools::spawnChild({"dvdauthor", "-o", job.dvdFolder, "-x", "/dev/stdin"}, {copy, -1, -1});
+    close(copy);
     int status = pid < 0 ? -1 : tools::waitChild(pid);
     struct stat st;
     std::string videoTs = job.dvdFolder + "/VIDEO_TS";

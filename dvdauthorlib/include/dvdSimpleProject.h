@@ -21,6 +21,9 @@
 class CMenuTpl;
 class CxImage;
 class dvdAuthorHelpBaseClass;
+class wxImage;
+class wxString;
+struct xmlnode_t;
 
 enum _VIDEO_QUALITY {
     VIDEO_QUALITY_HIGH = 1,
@@ -64,7 +67,8 @@ class dvdSimpleProject
     // The same for the work folder; an empty, null or relative path selects the per-user default
     // folder (made when missing).
     bool SetTempFolder(char const* folder);
-    // Stores the tools folder with one trailing "/" removed; not checked.
+    // Stores the tools folder with one trailing "/" removed; not checked. The folder goes into
+    // command lines unquoted: callers pass it through KVXEscapeWord.
     void SetCmdFolder(char const* folder);
     // Bit rate for Medium, Low, and High for every other value.
     void SetVideoQuality(_VIDEO_QUALITY quality);
@@ -135,6 +139,59 @@ class dvdSimpleProject
     // the dropped titles.
     void RemoveDroppedTitles();
 
+    // ---- The run (generation thread) ----
+
+    // Builds the DVD-Video folder from the titles: converts them, makes the menus, writes
+    // "author.xml" in the work folder and runs the authoring tool, reporting through the sink
+    // (must not be null; `reserved` is not used). 0 when the folder was built; -1 no titles (the
+    // sink is not called); -18 the titles step failed or was aborted; -17 the menus step failed
+    // or was aborted; -20 the description could not be written, the user answered no to the
+    // free-space question, the authoring tool did not start or did not succeed (also when an
+    // abort killed it), or the DVD folder is missing afterwards; -23 the authoring tool succeeded
+    // while the abort flag was set.
+    int Generate(IdvdGenerateSink* sink, void* reserved);
+    // The titles step: empties the work folder, converts, requantises when needed and returns
+    // the "titles" part of the description (owned by the caller), or null.
+    xmlnode_t* GenerateTitles();
+
+    // Converts every title, asking the user about missing sources and failed conversions; fills
+    // the converted pieces and the dropped titles. 1, or 0 to stop the run.
+    int GenerateTitlesConvert();
+    // Converts a title without clip ranges into one piece. 1, or 0.
+    int GenerateTitleM2vAc3File(int titleNumber, TitleFile* title);
+    // Converts each clip range of a title into one piece. 1, or 0 (pieces of earlier ranges stay
+    // until the title is dropped).
+    int GenerateTitleM2vAc3File_Sub(int titleNumber, TitleFile* title);
+    // Shrinks every video file of the work folder with the requantiser when the disc would
+    // overflow. 1 when nothing needed shrinking or all were shrunk; 0 when the requantiser failed
+    // or the titles cannot be made to fit at all.
+    int GenerateTitlesCompress();
+    // Multiplexes the whole-title piece at index into its VOB; the title's program chain without
+    // its post, or null.
+    xmlnode_t* GenerateTitleVob(int pieceIndex);
+    // Multiplexes the run of range pieces of one title from index; sets nextIndex to the first
+    // piece after them. The title's program chain without its post, or null.
+    xmlnode_t* GenerateTitleVob_Sub(int pieceIndex, int& nextIndex);
+    // Multiplexes every piece and returns the "titles" part (owned by the caller), or null; then
+    // removes the dropped titles from the title list.
+    xmlnode_t* GenerateTitlesXML();
+
+    // ---- Menu pages (generation thread; the editor's preview on the user interface's) ----
+
+    // Number of menu pages: 0 when the template has no video button, else the titles divided by
+    // the video buttons, rounded up.
+    int GetFrames();
+    // The menus step: the "menus" part of the description (owned by the caller), or null.
+    xmlnode_t* GenerateMenus();
+    // Renders, encodes and muxes page `page` (from 0); its program chain, or null.
+    xmlnode_t* GenerateMenu(int page);
+    // Converts the menu music to AC-3; out: the converted file. 1 success, 0 failure.
+    int create_menu_music(char const* source, wxString& out);
+    // Loads the template with the user's own title font and background. 0 loaded, -1 failed.
+    int LoadMenu_selfdef();
+    // The menu editor's still preview of the first page; a new picture owned by the caller.
+    wxImage* create_sefdef_bg();
+
     // ---- Progress bookkeeping (generation thread, tools' reader threads) ----
 
     void Abort() { m_abort.store(1, std::memory_order_relaxed); }
@@ -188,7 +245,8 @@ class dvdSimpleProject
     mstring m_dvdFolder;                   // the authoring tool makes VIDEO_TS in it
     mstring m_tempFolder;                  // work files of a run
     mstring m_cmdFolder;                   // external tools, blanks escaped with a backslash
-    mstring m_silenceFile;                 // silent AC-3 track for titles and menus without sound
+    mstring m_silenceFile;                 // silent AC-3 track for titles and menus without sound;
+                                           // a plain path, never escaped (the wrappers quote it)
     int m_menuVideoSeconds = 5;            // seconds the moving thumbnails of a menu page play
     int m_videoBitRate = 9000;             // converter quality setting
     int m_frameRateNum = 25;               // frame rate numerator, set at the start of a run
@@ -227,6 +285,16 @@ class dvdSimpleProject
     std::vector<std::unique_ptr<TitleVideoAudioFile>> m_convertedFiles; // output of the conversion
 
   private:
+    // A converted piece of the title; its audio is the silence file when the source has none.
+    std::unique_ptr<TitleVideoAudioFile> MakePiece(int titleNumber, int segment, TitleFile const* title,
+                                                   std::string const& video, std::string const& vob,
+                                                   std::string const& audio) const;
+    // Multiplexes a piece into its VOB and removes its video and audio files. 1, or 0 with
+    // *failure 1 (not started), 2 (not successful) or 3 (aborted).
+    int MuxPiece(TitleVideoAudioFile const& piece, int* failure);
+    // The sink's questions; without a sink the answer is no / cancel.
+    int AskYesNo(char const* text);
+    int AskRetryIgnoreCancel(char const* text);
     void reportTotal(int previous, bool onlyWhenChanged);
     int valueAt(int taskPercent) const;
     std::vector<dvdAuthorHelpBaseClass*> m_helpers; // tool wrappers of the run, owned

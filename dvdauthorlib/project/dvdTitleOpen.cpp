@@ -40,8 +40,13 @@ bool runAndWait(std::vector<std::string> const& argv)
     for (std::string const& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     pid_t pid;
-    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return false;
@@ -82,6 +87,12 @@ TitleFile* dvdSimpleProject::OpenTitle(char const* path)
 TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char const* path)
 {
     if (!extractor || !path || !*path) return nullptr;
+    // Only regular files: a FIFO or device would block the extractor, and this thread, forever.
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+        dvdErrMsg("Run in : OpenTitle -- extractpic %s failed.\n", path);
+        return nullptr;
+    }
     std::string answer = MakePrivateTempFile("extractpic-");
     bool accepted =
         !answer.empty() && runAndWait({extractor, path, answer}) && readAnswer(answer) == kAnswerAccepted;
@@ -180,12 +191,8 @@ void dvdSimpleProject::SetChapterDurationInTitle(TitleFile* title, int minutes)
 int64_t dvdSimpleProject::getFileSize(char const* path)
 {
     if (!path || !*path) return -1;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    close(fd);
-    if (!ok || st.st_size <= 0) return -1;
+    struct stat st; // stat, not open: opening a FIFO would wait for a writer
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return -1;
     return static_cast<int64_t>(st.st_size);
 }
 

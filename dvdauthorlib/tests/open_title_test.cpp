@@ -129,6 +129,12 @@ TEST_F(OpenTitle, RefusedFiles)
               nullptr);
     EXPECT_EQ(dvdSimpleProject::OpenTitleWithExtractor((m_dir / "no-such-tool").c_str(), s_clip.c_str()),
               nullptr);
+    // A FIFO is refused at once instead of blocking the extractor and the caller forever.
+    std::string fifo = m_dir / "pipe.mpg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(dvdSimpleProject::OpenTitleWithExtractor(fakeExtractor("success").c_str(), fifo.c_str()),
+              nullptr);
+    EXPECT_EQ(dvdSimpleProject::getFileSize(fifo.c_str()), -1);
     EXPECT_EQ(filesIn(GetPrivateTempDir()), 0);
 }
 

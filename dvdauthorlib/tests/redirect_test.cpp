@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
@@ -262,6 +264,17 @@ TEST(Redirect, LongOutputWithoutLineEndsDoesNotDeadlock)
     ASSERT_EQ(r.out.size(), 2u);
     EXPECT_EQ(r.out[0], std::string(204800, 'o'));
     EXPECT_EQ(r.out[1], "done");
+}
+
+TEST(Redirect, ChildInheritsOnlyItsThreeStreams)
+{
+    int leaked = open("/dev/null", O_RDONLY); // no close-on-exec, as a library might open it
+    ASSERT_GE(leaked, 3);
+    Recorder r;
+    RunToEnd(r, ShCommand("test -e /proc/self/fd/" + std::to_string(leaked) + " && echo open || echo closed"));
+    close(leaked);
+    ASSERT_EQ(r.out.size(), 1u);
+    EXPECT_EQ(r.out[0], "closed");
 }
 
 TEST(Redirect, ExitCodes)

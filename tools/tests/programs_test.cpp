@@ -153,7 +153,6 @@ TEST(Dvdburner, RunsDvdauthorOnPrivateRepairedCopy)
     writeScript(dir.file("dvdauthor"), "here=$(dirname \"$0\")\n"
                                        "echo \"$@\" > \"$here/dvdauthor.args\"\n"
                                        "cp \"$4\" \"$here/seen.xml\"\n"
-                                       "stat -c %a \"$(dirname \"$4\")\" > \"$here/folder.mode\"\n"
                                        "mkdir -p \"$2/VIDEO_TS\"\n");
     writeFile(dir.file("author.xml"),
               "<dvdauthor><titleset><titles><video format='pal' widescreen='nopanscan' "
@@ -166,12 +165,8 @@ TEST(Dvdburner, RunsDvdauthorOnPrivateRepairedCopy)
         "<dvdauthor><titleset><titles><video format='pal' aspect='4:3'/></titles></titleset></dvdauthor>");
     EXPECT_NE(readFile(dir.file("author.xml")).find("nopanscan"), std::string::npos)
         << "the original is kept";
-    EXPECT_EQ(readFile(dir.file("folder.mode")), "700\n");
-    std::string args = readFile(dir.file("dvdauthor.args"));
-    ASSERT_EQ(args.rfind("-o " + dir.file("dvd") + " -x ", 0), 0u) << args;
-    std::string copy = args.substr(args.rfind(' ') + 1, args.size() - args.rfind(' ') - 2);
-    EXPECT_NE(copy, dir.file("author.xml"));
-    EXPECT_EQ(access(copy.c_str(), F_OK), -1) << "the private copy is removed";
+    // The copy reaches dvdauthor as its standard input: it has no name left that an abort could leave behind.
+    EXPECT_EQ(readFile(dir.file("dvdauthor.args")), "-o " + dir.file("dvd") + " -x /dev/stdin\n");
 
     writeScript(dir.file("dvdauthor"), "exit 1\n");
     EXPECT_EQ(run({toolPath("dvdburner"), "-o", dir.file("dvd2"), "-x", dir.file("author.xml")}, dir.path())

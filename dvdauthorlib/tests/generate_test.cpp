@@ -1,0 +1,290 @@
+// The generation driver over fake tools: its results, the description it hands to the authoring
+// tool, the progress the sink receives, the free-space question and aborts.
+#include "dvdSimpleProject.h"
+
+#include "run_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace run_test;
+using Strings = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// The tools' wait sees an abort within 100 ms; the rest is room for a loaded machine.
+constexpr std::chrono::milliseconds kAbortLimit{100 + 400};
+
+int Generate(FakeRun& run, std::string* errors = nullptr)
+{
+    testing::internal::CaptureStderr();
+    int const result = run.project.Generate(&run.sink, nullptr);
+    std::string const text = testing::internal::GetCapturedStderr();
+    if (errors) *errors = text;
+    return result;
+}
+
+bool Contains(std::string const& text, std::string const& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// A fake tool that tells the test its process id through a named pipe, then runs `rest`.
+// "read x < GO" in `rest` makes the tool wait, without starting a program, for Release.
+struct ToolSignal {
+    explicit ToolSignal(FakeRun& run) : fifo(run.tools.Root() + "/started"), go(run.tools.Root() + "/go")
+    {
+        ::mkfifo(fifo.c_str(), 0600);
+        ::mkfifo(go.c_str(), 0600);
+    }
+    std::string Body(std::string rest) const
+    {
+        if (auto at = rest.find("GO"); at != std::string::npos) rest.replace(at, 2, "'" + go + "'");
+        return "echo $$ > '" + fifo + "'\n" + rest;
+    }
+    // Blocks until the tool has started; its process id.
+    pid_t WaitStarted() const
+    {
+        std::ifstream in(fifo);
+        long pid = 0;
+        in >> pid;
+        return static_cast<pid_t>(pid);
+    }
+    void Release() const { std::ofstream(go) << "go\n"; }
+    std::string fifo, go;
+};
+
+bool Gone(pid_t pid)
+{
+    return ::kill(pid, 0) == -1 && errno == ESRCH;
+}
+
+} // namespace
+
+TEST(Generate, NoTitlesReturnsAtOnceWithoutTheSink)
+{
+    FakeRun run;
+    EXPECT_EQ(Generate(run), -1);
+    EXPECT_TRUE(run.sink.Calls().empty());
+    EXPECT_FALSE(run.tools.Ran("ctt"));
+}
+
+TEST(Generate, BuildsTheFolderReportingEveryStep)
+{
+    FakeRun run;
+    run.Add({"sixty.avi", 60});
+    run.Add({"thirty.avi", 30});
+    ASSERT_EQ(Generate(run), 0);
+    std::string const T = run.work;
+
+    EXPECT_EQ(run.Runs("dvdburner"), (Strings{"-o|" + run.dvd + "|-x|" + T + "/author.xml"}));
+    EXPECT_EQ(
+        run.AuthorSeen(),
+        "<dvdauthor jumppad='1'><titleset><titles><video format='pal' widescreen='nopanscan' aspect='4:3'/>"
+        "<pgc><vob file='" +
+            T +
+            "/title0_01_00.vob'/><post>jump title 2;</post></pgc>"
+            "<pgc><vob file='" +
+            T +
+            "/title0_02_00.vob'/><post>call vmgm menu 1;</post></pgc>"
+            "</titles></titleset><vmgm><menus><video format='pal'/><pgc><post>jump titleset 1 title 1;</post>"
+            "</pgc></menus></vmgm></dvdauthor>");
+    EXPECT_TRUE(Exists(run.dvd + "/VIDEO_TS/VIDEO_TS.IFO"));
+    EXPECT_TRUE(Names(T).empty()); // VOBs, description and work files removed
+    EXPECT_TRUE(run.project.m_deleteList.empty());
+
+    // Weights 45 / 5 / 20: the titles share the conversion 66 : 33; the fake converter reports
+    // half of each title.
+    EXPECT_EQ(run.sink.Calls(), (Strings{"task:Converting videos",
+                                         "total:0",
+                                         "pos:0",
+                                         "sub:Converting title 1 of 2",
+                                         "total:0",
+                                         "pos:0",
+                                         "total:14",
+                                         "pos:33",
+                                         "sub:Converting title 2 of 2",
+                                         "total:29",
+                                         "pos:66",
+                                         "total:36",
+                                         "pos:82",
+                                         "total:45",
+                                         "pos:100",
+                                         "total:45",
+                                         "pos:100",
+                                         "task:Creating menus",
+                                         "total:45",
+                                         "pos:0",
+                                         "total:50",
+                                         "pos:100",
+                                         "task:Authoring the DVD",
+                                         "total:50",
+                                         "pos:0",
+                                         "sub:Authoring the DVD",
+                                         "total:50",
+                                         "pos:0",
+                                         "total:70",
+                                         "pos:100"}));
+}
+
+TEST(Generate, JumppadUpTo30TitlesAnd10800Seconds)
+{
+    struct Case {
+        int titles;
+        int seconds;     // of each title
+        int lastSeconds; // of the last one
+        char const* root;
+    } const cases[] = {
+        {30, 360, 360, "<dvdauthor jumppad='1'>"},
+        {30, 360, 361, "<dvdauthor jumppad='0'>"},
+        {30, 1, 1, "<dvdauthor jumppad='1'>"},
+        {31, 1, 1, "<dvdauthor jumppad='0'>"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.titles << " titles, last " << c.lastSeconds << " s");
+        FakeRun run;
+        for (int i = 0; i < c.titles; ++i)
+            run.Add({"t" + std::to_string(i) + ".avi", i + 1 == c.titles ? c.lastSeconds : c.seconds});
+        ASSERT_EQ(Generate(run), 0);
+        EXPECT_TRUE(run.AuthorSeen().starts_with(c.root));
+        std::string const noMenu = Contains(c.root, "'1'") ? "jump titleset 1 title 1;" : "jump title 1;";
+        EXPECT_TRUE(Contains(run.AuthorSeen(), "<pgc><post>" + noMenu + "</post></pgc></menus>"));
+    }
+}
+
+TEST(Generate, AsksAgainWhileTheDvdVolumeIsTooSmall)
+{
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes twice, then no" : "no");
+        FakeRun run;
+        run.Add({"a.avi"});
+        std::string const big = run.work + "/big.bin"; // more than the volume holds (sparse)
+        constexpr long long kBigBytes = 1LL << 40;
+        run.sink.onTask = [&](std::string const& task) {
+            if (task != "Authoring the DVD") return;
+            int fd = ::open(big.c_str(), O_CREAT | O_WRONLY, 0600);
+            ASSERT_EQ(::ftruncate(fd, kBigBytes), 0);
+            ::close(fd);
+        };
+        // Yes measures the volume again (the needed size stays): asked once more each time.
+        if (yes) run.sink.yesNoAnswers = {3, 3};
+        int const result = Generate(run);
+        fs::remove(big);
+        Strings const questions = run.sink.Questions();
+        ASSERT_EQ(questions.size(), yes ? 3u : 1u);
+        // The needed MiB: the big file, the VOB and the description.
+        EXPECT_TRUE(
+            questions[0].starts_with("yesno:The volume of " + run.dvd + " has too little free space.\\n" +
+                                     std::to_string(kBigBytes >> 20) + " MB are needed. Check again?"))
+            << questions[0];
+        EXPECT_EQ(result, -20);
+        EXPECT_FALSE(run.tools.Ran("dvdburner"));
+    }
+}
+
+TEST(Generate, UnknownFreeSpaceIsReportedAndTheRunGoesOn)
+{
+    FakeRun run;
+    run.Add({"a.avi"});
+    run.sink.onTask = [&](std::string const& task) {
+        if (task == "Authoring the DVD") fs::remove_all(run.dvd); // the volume cannot be asked
+    };
+    std::string errors;
+    EXPECT_EQ(Generate(run, &errors), 0); // the fake authoring tool makes the folder again
+    EXPECT_TRUE(
+        Contains(errors, "run in : Generate -- The free space of " + run.dvd + " is unknown; going on."))
+        << errors;
+    EXPECT_TRUE(run.sink.Questions().empty());
+}
+
+TEST(Generate, FailuresOfTheStepsAndTheAuthoringTool)
+{
+    struct Case {
+        char const* name;
+        char const* source;
+        char const* burnerBody; // null: the default fake
+        int result;
+        bool workKept; // the VOB stays in the work folder
+    } const cases[] = {
+        {"the titles step fails", "bad.avi", nullptr, -18, false},
+        {"the authoring tool fails", "a.avi", "exit 3", -20, true},
+        {"the authoring tool cannot be started", "a.avi", "", -20, true},
+        {"the DVD folder is gone afterwards", "a.avi", "rm -rf \"$2\"", -20, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRun run;
+        run.Add({c.source});
+        if (c.burnerBody && !*c.burnerBody)
+            fs::remove(run.tools.Folder() + "/dvdburner");
+        else if (c.burnerBody)
+            run.tools.Write("dvdburner", c.burnerBody);
+        EXPECT_EQ(Generate(run), c.result);
+        EXPECT_EQ(Exists(run.work + "/title0_01_00.vob"), c.workKept);
+        EXPECT_EQ(Exists(run.work + "/author.xml"), c.workKept);
+    }
+}
+
+TEST(Generate, AbortWhileConvertingKillsTheConverter)
+{
+    FakeRun run;
+    run.Add({"a.avi"});
+    ToolSignal started(run);
+    run.tools.Write("ctt", started.Body("exec sleep 30"));
+    auto result = std::async(std::launch::async, [&run] { return run.project.Generate(&run.sink, nullptr); });
+    pid_t const tool = started.WaitStarted();
+    ASSERT_GT(tool, 0);
+    run.project.Abort();
+    ASSERT_EQ(result.wait_for(kAbortLimit), std::future_status::ready);
+    EXPECT_EQ(result.get(), -18);
+    EXPECT_TRUE(Gone(tool));
+    EXPECT_TRUE(run.sink.Questions().empty());
+    EXPECT_FALSE(run.tools.Ran("dvdmaker"));
+}
+
+TEST(Generate, AbortWhileAuthoringKillsTheAuthoringTool)
+{
+    FakeRun run;
+    run.Add({"a.avi"});
+    ToolSignal started(run);
+    run.tools.Write("dvdburner", started.Body("exec sleep 30"));
+    auto result = std::async(std::launch::async, [&run] { return run.project.Generate(&run.sink, nullptr); });
+    pid_t const tool = started.WaitStarted();
+    run.project.Abort();
+    ASSERT_EQ(result.wait_for(kAbortLimit), std::future_status::ready);
+    EXPECT_EQ(result.get(), -20);
+    EXPECT_TRUE(Gone(tool));
+}
+
+TEST(Generate, AbortAfterTheAuthoringToolSucceeded)
+{
+    // The tool ends right after the abort, before the wait's next look at the flag (every 100 ms
+    // from the start): it succeeded, yet the run was aborted. Should the machine be so slow that
+    // the wait sees the flag first, the tool is killed (-20) and the case is tried again.
+    int result = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        FakeRun run;
+        run.Add({"a.avi"});
+        ToolSignal started(run);
+        run.tools.Write("dvdburner", started.Body("read x < GO"));
+        auto future =
+            std::async(std::launch::async, [&run] { return run.project.Generate(&run.sink, nullptr); });
+        started.WaitStarted();
+        run.project.Abort();
+        started.Release();
+        result = future.get();
+        if (result != -20) break;
+    }
+    EXPECT_EQ(result, -23);
+}

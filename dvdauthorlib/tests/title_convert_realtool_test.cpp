@@ -1,0 +1,163 @@
+// The titles step with the bundle's real converter and muxer. Checked by ffprobe: each title VOB
+// is an MPEG program stream with DVD video (and AC-3 sound) of the expected length.
+#include "KVXRedirect.h"
+#include "dvdSimpleProject.h"
+#include "libxode.h"
+#include "project_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using project_test::run_program;
+using project_test::TempDir;
+
+namespace
+{
+
+std::string const kMacOsDir = PALODREM_TEST_BUNDLE_DIR "/Contents/MacOS";
+constexpr double kDurationTolerance = 0.1; // seconds a VOB's video may differ from its clip
+
+// Standard output of a program found on PATH (no shell); empty when it fails.
+std::string Output(std::vector<std::string> const& argv)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<char*> args;
+    for (auto const& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    int const spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t got;
+    while (spawned == 0 && (got = read(fds[0], buffer, sizeof buffer)) != 0) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    close(fds[0]);
+    int status = 0;
+    if (spawned == 0)
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    return spawned == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "";
+}
+
+// What ffprobe reads of a VOB: the codecs of its streams, its picture size and the seconds of
+// its video (frames read at 25 per second; the duration it guesses for a program stream is not
+// reliable for short files).
+struct Probe {
+    std::string codecs;  // one per line
+    std::string picture; // "720,576"
+    double seconds = 0;
+};
+
+constexpr double kPalFramesPerSecond = 25.0;
+
+Probe ProbeVob(std::string const& path)
+{
+    Probe probe;
+    probe.codecs =
+        Output({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", path});
+    probe.picture = Output({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                            "stream=width,height", "-of", "csv=p=0", path});
+    std::string const frames = Output({"ffprobe", "-v", "error", "-select_streams", "v", "-count_frames",
+                                       "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path});
+    probe.seconds = frames.empty() ? 0 : std::strtod(frames.c_str(), nullptr) / kPalFramesPerSecond;
+    return probe;
+}
+
+bool MakeClip(std::string const& path, int seconds, bool sound)
+{
+    std::string const length = std::to_string(seconds);
+    std::vector<std::string> argv = {
+        "ffmpeg", "-nostdin", "-loglevel",
+        "error",  "-y",       "-f",
+        "lavfi",  "-i",       "testsrc2=size=160x120:rate=25:duration=" + length};
+    if (sound) argv.insert(argv.end(), {"-f", "lavfi", "-i", "sine=frequency=440:duration=" + length});
+    argv.insert(argv.end(), {"-c:v", "mpeg4", "-q:v", "5"});
+    if (sound) argv.insert(argv.end(), {"-c:a", "mp2"});
+    argv.push_back(path);
+    return run_program(argv) == 0;
+}
+
+class NoQuestions : public IdvdGenerateSink
+{
+  public:
+    void SetTaskInfo(char const*) override {}
+    void SetTotalPos(int) override {}
+    void SetCurrentTaskInfo(char const*) override {}
+    void SetCurrentPos(int) override {}
+    int ShowMsgBoxYesNo(char const*) override { return 4; }
+    int ShowMsgBoxRetryIgnoreCancel(char const*) override { return 2; }
+};
+
+} // namespace
+
+TEST(TitlesStepRealTools, TwoClipsBecomeTitleVobs)
+{
+    TempDir dir;
+    // The silence is shorter than any piece, so it never lengthens a VOB.
+    std::string const sound = dir / "sound.mkv", silent = dir / "silent.mkv", silence = dir / "silence.ac3";
+    ASSERT_TRUE(MakeClip(sound, 2, true));
+    ASSERT_TRUE(MakeClip(silent, 3, false));
+    ASSERT_EQ(run_program({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                           "anullsrc=r=48000:cl=stereo", "-t", "0.5", "-c:a", "ac3", silence}),
+              0);
+    std::string const work = dir / "work";
+    ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
+
+    dvdSimpleProject project;
+    project.SetCmdFolder(KVXEscapeWord(kMacOsDir).c_str());
+    ASSERT_TRUE(project.SetTempFolder(work.c_str()));
+    project.m_silenceFile = silence.c_str();
+    project.SetVideoQuality(VIDEO_QUALITY_LOW);
+    std::string const extractor = kMacOsDir + "/extractpic";
+    for (std::string const& path : {sound, silent}) {
+        TitleFile* title = dvdSimpleProject::OpenTitleWithExtractor(extractor.c_str(), path.c_str());
+        ASSERT_NE(title, nullptr) << path;
+        title->zoomMode = VIDEO_ZOOM_LETTERBOX;
+        if (path == silent) {
+            title->AddSegment(0, 1);
+            title->AddSegment(2, 3);
+        }
+        project.AddTitle(title);
+        title->Release();
+    }
+
+    NoQuestions sink;
+    project.m_sink = &sink;
+    xmlnode_t* titles = project.GenerateTitles();
+    ASSERT_NE(titles, nullptr);
+    xmlnode_free(titles);
+
+    struct Expected {
+        char const* vob;
+        double seconds;
+    } const expected[] = {{"title0_01_00.vob", 2.0}, {"title0_02_01.vob", 1.0}, {"title0_02_02.vob", 1.0}};
+    for (Expected const& e : expected) {
+        SCOPED_TRACE(e.vob);
+        Probe const probe = ProbeVob(work + "/" + e.vob);
+        EXPECT_NE(probe.codecs.find("mpeg2video"), std::string::npos) << probe.codecs;
+        EXPECT_NE(probe.codecs.find("ac3"), std::string::npos) << probe.codecs;
+        EXPECT_TRUE(probe.picture.starts_with("720,576")) << probe.picture;
+        EXPECT_NEAR(probe.seconds, e.seconds, kDurationTolerance);
+    }
+    project.DeleteAllVideo();
+}
