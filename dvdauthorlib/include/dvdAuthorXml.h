@@ -46,8 +46,9 @@ void AuthorXmlAddMenuVob(xmlnode_t* pgc, char const* vobPath);
 // 1-based position in the title list.
 std::string AuthorXmlVideoButtonCommand(int titleNumber);
 // The command of a navigation button by its template action: "PLAY" "jump  title 1;",
-// "nextmenu" "jump menu %d;" with pageIndex + 2, "premenu" with pageIndex, "firstmenu" with 1,
-// "lastmenu" with pageCount; any other text as it stands; empty for null or empty.
+// "nextmenu" "jump menu %d;" with pageIndex + 2, "premenu" with pageIndex (both held to 1 to
+// pageCount, so they never name a page that does not exist), "firstmenu" with 1, "lastmenu" with
+// pageCount; any other text as it stands, however long; empty for null or empty.
 std::string AuthorXmlNavigationCommand(char const* action, int pageIndex, int pageCount);
 
 // Copies "titles" into a "titleset" under the root, then "vmgm" with the "fpc" "jump title 1;"

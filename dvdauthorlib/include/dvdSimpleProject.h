@@ -7,6 +7,7 @@
 // thread waits for that tool.
 #pragma once
 
+#include "MenuTpl.h"
 #include "VideoFormat.h"
 #include "TitleFile.h"
 #include "dvdGenProgress.h"
@@ -18,7 +19,6 @@
 #include <string>
 #include <vector>
 
-class CMenuTpl;
 class CxImage;
 class dvdAuthorHelpBaseClass;
 class wxImage;
@@ -80,7 +80,7 @@ class dvdSimpleProject
     void SetMenuBackPictureCustom(bool on, char const* path);
     // The template folder or archive; "" for null or empty.
     void SetMenuTplPath(char const* path);
-    // The menu title text ("" for null); the template takes it when it is loaded.
+    // The menu title text ("" for null), also set on the template at once.
     void SetMenuTitle(char const* text);
 
     // Adds a reference on the title and appends it; returns its index.
@@ -176,22 +176,6 @@ class dvdSimpleProject
     // removes the dropped titles from the title list.
     xmlnode_t* GenerateTitlesXML();
 
-    // ---- Menu pages (generation thread; the editor's preview on the user interface's) ----
-
-    // Number of menu pages: 0 when the template has no video button, else the titles divided by
-    // the video buttons, rounded up.
-    int GetFrames();
-    // The menus step: the "menus" part of the description (owned by the caller), or null.
-    xmlnode_t* GenerateMenus();
-    // Renders, encodes and muxes page `page` (from 0); its program chain, or null.
-    xmlnode_t* GenerateMenu(int page);
-    // Converts the menu music to AC-3; out: the converted file. 1 success, 0 failure.
-    int create_menu_music(char const* source, wxString& out);
-    // Loads the template with the user's own title font and background. 0 loaded, -1 failed.
-    int LoadMenu_selfdef();
-    // The menu editor's still preview of the first page; a new picture owned by the caller.
-    wxImage* create_sefdef_bg();
-
     // ---- Progress bookkeeping (generation thread, tools' reader threads) ----
 
     void Abort() { m_abort.store(1, std::memory_order_relaxed); }
@@ -231,12 +215,40 @@ class dvdSimpleProject
     // Deletes every tool wrapper of the run.
     void clearHelper();
 
+    // ---- Menus (generation thread during a run; the previews on the user interface's thread) ----
+
+    // Menu pages of the run: 0 when the template has no video button, else the number of titles
+    // divided by the number of video buttons, rounded up.
+    int GetFrames();
+    // The menus step: the "menus" part of the authoring description (caller frees), one page
+    // after the other, or the no-menu program chain when the menu is off or there is no page.
+    // Null when a page failed or the run was aborted.
+    xmlnode_t* GenerateMenus();
+    // One page (index from 0): renders, encodes and multiplexes it into "menu_0_NN.vob" in the
+    // work folder and writes its subpicture description. The page's "pgc" (caller frees), or null
+    // after a diagnostic line.
+    xmlnode_t* GenerateMenu(int page);
+    // Converts the menu music to AC-3 of the menu video's length in the work folder; out receives
+    // the output path whether or not it succeeded. 1 success, 0 failure (also on an abort).
+    int create_menu_music(char const* source, wxString& out);
+    // Loads the template into m_menuTpl with the user's own title font and background and the
+    // menu title. 0 loaded, -1 failed (the template then has no buttons).
+    int LoadMenu_selfdef();
+    // The menu editor's still preview of the first page: loads the template, draws up to 4 video
+    // buttons and up to 5 navigation buttons on its background, keeps that picture for
+    // RefreshMenuTitle, draws the title. A new toolkit image (caller deletes).
+    wxImage* create_sefdef_bg();
+    // Sets the menu title as SetMenuTitle does and gives the preview background of the last
+    // create_sefdef_bg with that title drawn on it, as a new toolkit image (caller deletes); null
+    // when there is no preview background.
+    wxImage* RefreshMenuTitle(char const* text);
+
     // ---- Fields ----
 
     int m_discCapacityMB = 4700;                  // disc capacity in millions of bytes (4700 or 8500)
     VideoFormat m_videoFormat = VIDEO_FORMAT_PAL; // video standard
-    // The menu template, made by the menu code together with its deleter; null until then.
-    std::unique_ptr<CMenuTpl, void (*)(CMenuTpl*)> m_menuTpl{nullptr, nullptr};
+    // The menu template, reloaded before every run and every editor preview.
+    CMenuTpl m_menuTpl;
     mstring m_menuTitle;                   // menu title text for the template
     mstring m_menuTplPath;                 // folder or archive of the chosen menu template
     std::vector<int> m_droppedTitles;      // 0-based positions of titles the run goes on without

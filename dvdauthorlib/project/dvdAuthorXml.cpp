@@ -2,6 +2,7 @@
 
 #include "xmlHelpers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -113,8 +114,12 @@ std::string AuthorXmlNavigationCommand(char const* action, int pageIndex, int pa
 {
     if (!action || !*action) return {};
     if (strcmp(action, "PLAY") == 0) return AuthorXmlVideoButtonCommand(1);
-    if (strcmp(action, "nextmenu") == 0) return formatted("jump menu %d;", pageIndex + 2);
-    if (strcmp(action, "premenu") == 0) return formatted("jump menu %d;", pageIndex);
+    // The neighbours are held to the pages that exist: a jump to menu 0 or past the last page
+    // would make the authoring tool fail.
+    const int lastPage = pageCount > 0 ? pageCount : 1;
+    if (strcmp(action, "nextmenu") == 0)
+        return formatted("jump menu %d;", std::clamp(pageIndex + 2, 1, lastPage));
+    if (strcmp(action, "premenu") == 0) return formatted("jump menu %d;", std::clamp(pageIndex, 1, lastPage));
     if (strcmp(action, "firstmenu") == 0) return formatted("jump menu %d;", 1);
     if (strcmp(action, "lastmenu") == 0) return formatted("jump menu %d;", pageCount);
     return action;

@@ -109,6 +109,7 @@ void dvdSimpleProject::SetMenuTplPath(char const* path)
 void dvdSimpleProject::SetMenuTitle(char const* text)
 {
     m_menuTitle = text ? text : "";
+    m_menuTpl.SetTitleText(m_menuTitle.c_str());
 }
 
 int dvdSimpleProject::AddTitle(TitleFile* title)

@@ -159,9 +159,12 @@ TEST(AuthorXml, NavigationCommands)
     } const cases[] = {
         {"PLAY", 1, 3, "jump  title 1;"},
         {"nextmenu", 0, 3, "jump menu 2;"},
-        {"nextmenu", 2, 3, "jump menu 4;"},
+        {"nextmenu", 2, 3, "jump menu 3;"}, // the last page goes nowhere past itself
+        {"nextmenu", 0, 1, "jump menu 1;"},
         {"premenu", 1, 3, "jump menu 1;"},
-        {"premenu", 0, 3, "jump menu 0;"},
+        {"premenu", 2, 3, "jump menu 2;"},
+        {"premenu", 0, 3, "jump menu 1;"}, // nor the first before itself
+        {"jump vmgm menu 1 title 12 chapter 345;", 0, 1, "jump vmgm menu 1 title 12 chapter 345;"},
         {"firstmenu", 2, 3, "jump menu 1;"},
         {"lastmenu", 0, 3, "jump menu 3;"},
         {"jump title 2 chapter 3;", 0, 1, "jump title 2 chapter 3;"},

@@ -292,7 +292,7 @@ int NavReader::run(Goal goal, int maxBlocks)
         m_error = "not open";
         return -1;
     }
-    int const startPgc = m_pgc;
+    int const startVob = m_vob;
     std::unique_ptr<uint8_t[]> block(new uint8_t[DVD_VIDEO_LB_LEN]);
     for (int i = 0; i < maxBlocks; ++i) {
         int32_t event = 0, len = 0;
@@ -323,10 +323,12 @@ int NavReader::run(Goal goal, int maxBlocks)
             if (buttons <= 0) break;
             // The packet a button was activated on cannot take another command.
             if (m_activatedLbn >= 0 && pci->pci_gi.nv_pck_lbn == static_cast<uint32_t>(m_activatedLbn)) break;
-            int pgc = menuPgc();
-            if (goal == Goal::OtherMenu && pgc == startPgc) break;
+            dsi_t* dsi = dvdnav_get_current_nav_dsi(m_nav);
+            int const vob = dsi ? dsi->dsi_gi.vobu_vob_idn : 0;
+            if (goal == Goal::OtherMenu && vob == startVob) break;
             m_buttons = buttons;
-            m_pgc = pgc;
+            m_pgc = menuPgc();
+            m_vob = vob;
             return buttons;
         }
         default:

@@ -57,13 +57,14 @@ class NavReader
     // Selects and activates the button of the menu shown, then plays until a title (VTS title
     // domain) starts; that title's number (1-based), or -1 when none started in time.
     int ActivateAndWaitTitle(int button, int maxBlocks = 20000);
-    // Selects and activates the button, then plays until a menu of another program chain shows
-    // buttons; that menu's button count, or -1.
+    // Selects and activates the button, then plays until a menu made of another VOB shows buttons
+    // (each menu page of the disc is a VOB of its own); that menu's button count, or -1.
     int ActivateAndWaitOtherMenu(int button, int maxBlocks = 20000);
 
     // What the last menu reached showed.
     int MenuButtons() const { return m_buttons; }
-    int MenuPgc() const { return m_pgc; }
+    int MenuPgc() const { return m_pgc; } // 0 where libdvdnav tells none (menus of the VMG)
+    int MenuVob() const { return m_vob; } // VOB id of the menu's video
     // The title playing after ActivateAndWaitTitle or PlayUntilTitle; 0 in a menu.
     int CurrentTitle();
 
@@ -80,6 +81,7 @@ class NavReader
     dvdnav_s* m_nav = nullptr;
     int m_buttons = 0;
     int m_pgc = 0;
+    int m_vob = 0;
     long m_activatedLbn = -1; // nav packet of the last activation
     std::string m_error;
 };

@@ -118,7 +118,7 @@ bool GenerateDisc::s_ready = false;
 
 // Read back with lsdvd (titles, lengths, chapters, format), libdvdnav (menu buttons and their
 // jumps) and ffprobe (every VOB).
-TEST_F(GenerateDisc, DISABLED_PalWithTwoMenuPages)
+TEST_F(GenerateDisc, PalWithTwoMenuPages)
 {
     ASSERT_TRUE(s_ready);
     disc_test::DiscSettings s = settings(VIDEO_FORMAT_PAL, false);
@@ -148,7 +148,7 @@ TEST_F(GenerateDisc, DISABLED_PalWithTwoMenuPages)
     dvd_test::NavReader nav;
     ASSERT_TRUE(nav.Open(s.dvd));
     ASSERT_EQ(nav.WaitForMenu(), 6) << nav.Error();
-    int const firstPage = nav.MenuPgc();
+    int const firstPage = nav.MenuVob();
     EXPECT_EQ(nav.ActivateAndWaitTitle(1), 1) << nav.Error();
 
     // "next" leads to page 2: three video buttons, "prev" and "play"; its first button plays title 5.
@@ -156,7 +156,7 @@ TEST_F(GenerateDisc, DISABLED_PalWithTwoMenuPages)
     ASSERT_TRUE(pages.Open(s.dvd));
     ASSERT_EQ(pages.WaitForMenu(), 6) << pages.Error();
     EXPECT_EQ(pages.ActivateAndWaitOtherMenu(6), 5) << pages.Error();
-    EXPECT_NE(pages.MenuPgc(), firstPage);
+    EXPECT_NE(pages.MenuVob(), firstPage);
     EXPECT_EQ(pages.ActivateAndWaitTitle(1), 5) << pages.Error();
 
     std::vector<std::string> vobs = probeVobs();
