@@ -1,0 +1,162 @@
+#include "disc_run.h"
+
+#include "AppPref.h"
+#include "KVXRedirect.h"
+#include "Language.h"
+
+#include <wx/image.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace disc_test
+{
+
+namespace
+{
+
+int run(std::vector<std::string> const& args)
+{
+    std::vector<char*> argv;
+    for (auto const& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::mutex g_printLock;
+
+} // namespace
+
+void UseBundle(std::string const& bundle)
+{
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        wxInitAllImageHandlers();
+        g_pref = new CAppPref((bundle + "/Contents/MacOS/Palodrem").c_str());
+        g_language = new KVXLanguage();
+        g_language->Init(g_pref->GetAppLangDir(), "English");
+    });
+}
+
+bool MirrorBundle(std::string const& source, std::string const& dest)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (char const* folder : {"/Contents/MacOS", "/Contents/Resources"}) {
+        fs::create_directories(dest + folder, error);
+        if (error) return false;
+        for (auto const& entry : fs::directory_iterator(source + folder, error)) {
+            std::string const name = entry.path().filename().string();
+            std::string const target = dest + folder + "/" + name;
+            if (name == "config.ini")
+                fs::copy_file(entry.path(), target, error);
+            else
+                fs::create_symlink(entry.path(), target, error);
+            if (error) return false;
+        }
+        if (error) return false;
+    }
+    return true;
+}
+
+bool MakeSilence(std::string const& path, int seconds)
+{
+    if (std::filesystem::exists(path)) return true;
+    return run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                "anullsrc=r=48000:cl=stereo", "-t", std::to_string(seconds), "-c:a", "ac3", "-b:a", "128k",
+                path}) == 0;
+}
+
+bool FillProject(dvdSimpleProject& project, std::string const& bundle, DiscSettings const& settings,
+                 std::vector<std::string> const& sources, std::string& error)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(settings.dvd, ignored);
+    std::filesystem::create_directories(settings.work, ignored);
+    if (!MakeSilence(settings.silence, 30)) {
+        error = "cannot make the silence file " + settings.silence;
+        return false;
+    }
+    project.m_videoFormat = settings.format;
+    project.m_wideScreen = settings.wide ? 1 : 0;
+    project.SetVideoQuality(settings.quality);
+    project.m_silenceFile = settings.silence.c_str();
+    project.SetCmdFolder(KVXEscapeWord(bundle + "/Contents/MacOS").c_str());
+    if (!project.SetTempFolder(settings.work.c_str()) || !project.SetDvdFolder(settings.dvd.c_str())) {
+        error = "unusable work or DVD folder";
+        return false;
+    }
+    project.m_menuOn = settings.menuTemplate.empty() ? 0 : 1;
+    project.m_skipMenu = settings.skipMenu ? 1 : 0;
+    project.m_chapterMinutes = settings.chapterMinutes;
+    if (!settings.menuTemplate.empty()) {
+        project.SetMenuTplPath(settings.menuTemplate.c_str());
+        project.SetMenuTitle(settings.menuTitle.c_str());
+    }
+    for (std::string const& source : sources) {
+        TitleFile* title = dvdSimpleProject::OpenTitle(source.c_str());
+        if (!title) {
+            error = "the engine refused " + source;
+            return false;
+        }
+        title->zoomMode = VIDEO_ZOOM_LETTERBOX;
+        dvdSimpleProject::SetChapterDurationInTitle(title, settings.chapterMinutes);
+        project.AddTitle(title);
+        title->Release();
+    }
+    return true;
+}
+
+void PrintingSink::SetTaskInfo(char const* text)
+{
+    std::lock_guard<std::mutex> hold(g_printLock);
+    fprintf(m_out, "stage: %s\n", text ? text : "");
+    fflush(m_out);
+}
+
+void PrintingSink::SetTotalPos(int percent)
+{
+    std::lock_guard<std::mutex> hold(g_printLock);
+    if (!m_progress || percent == m_lastTotal) return;
+    m_lastTotal = percent;
+    fprintf(m_out, "total: %d%%\n", percent);
+    fflush(m_out);
+}
+
+void PrintingSink::SetCurrentTaskInfo(char const* text)
+{
+    std::lock_guard<std::mutex> hold(g_printLock);
+    fprintf(m_out, "  step: %s\n", text ? text : "");
+    fflush(m_out);
+}
+
+void PrintingSink::SetCurrentPos(int) {}
+
+int PrintingSink::ShowMsgBoxYesNo(char const* text)
+{
+    std::lock_guard<std::mutex> hold(g_printLock);
+    ++m_questions;
+    fprintf(m_out, "question (answered no): %s\n", text ? text : "");
+    return 4;
+}
+
+int PrintingSink::ShowMsgBoxRetryIgnoreCancel(char const* text)
+{
+    std::lock_guard<std::mutex> hold(g_printLock);
+    ++m_questions;
+    fprintf(m_out, "question (answered cancel): %s\n", text ? text : "");
+    return 2;
+}
+
+} // namespace disc_test

@@ -1,0 +1,394 @@
+#include "dvd_reader.h"
+
+#include <dvdnav/dvdnav.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace dvd_test
+{
+
+int CaptureOutput(std::vector<std::string> const& args, std::string& out)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::vector<char*> argv;
+    for (auto const& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        return -1;
+    }
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ProbeVideo(std::string const& path)
+{
+    std::string out;
+    if (CaptureOutput({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                       "stream=width,height,codec_name", "-of", "default=noprint_wrappers=1", path},
+                      out) != 0)
+        return "";
+    std::string width, height, codec;
+    size_t pos = 0;
+    while (pos < out.size()) {
+        size_t end = out.find('\n', pos);
+        if (end == std::string::npos) end = out.size();
+        std::string const line = out.substr(pos, end - pos);
+        pos = end + 1;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string const key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "width") width = value;
+        if (key == "height") height = value;
+        if (key == "codec_name") codec = value;
+    }
+    if (width.empty() || height.empty()) return "no video";
+    return width + "x" + height + " " + codec;
+}
+
+namespace
+{
+
+// A value of the Python literal lsdvd prints: a dict, a list, a number or a string.
+struct Value {
+    enum Kind { Null, Number, String, List, Dict } kind = Null;
+    double number = 0.0;
+    std::string text;
+    std::vector<Value> items;
+    std::map<std::string, Value> fields;
+
+    Value const* get(std::string const& key) const
+    {
+        auto it = fields.find(key);
+        return it == fields.end() ? nullptr : &it->second;
+    }
+};
+
+class Parser
+{
+  public:
+    explicit Parser(std::string const& text) : m_text(text) {}
+
+    bool parse(Value& out)
+    {
+        // "lsdvd = { ... }"
+        size_t eq = m_text.find('=');
+        if (eq == std::string::npos) return fail("no assignment");
+        m_pos = eq + 1;
+        return value(out, 0);
+    }
+    std::string const& error() const { return m_error; }
+
+  private:
+    bool fail(std::string const& what)
+    {
+        if (m_error.empty()) m_error = what + " at offset " + std::to_string(m_pos);
+        return false;
+    }
+    void blanks()
+    {
+        while (m_pos < m_text.size() && strchr(" \t\r\n", m_text[m_pos]))
+            ++m_pos;
+    }
+    bool value(Value& out, int depth)
+    {
+        if (depth > 32) return fail("nesting too deep");
+        blanks();
+        if (m_pos >= m_text.size()) return fail("unexpected end");
+        char c = m_text[m_pos];
+        if (c == '{') return container(out, '}', true, depth);
+        if (c == '[') return container(out, ']', false, depth);
+        if (c == '\'' || c == '"') {
+            out.kind = Value::String;
+            return string(out.text);
+        }
+        char const* begin = m_text.data() + m_pos;
+        char const* end = m_text.data() + m_text.size();
+        auto [next, ec] = std::from_chars(begin, end, out.number);
+        if (ec == std::errc()) {
+            out.kind = Value::Number;
+            m_pos += static_cast<size_t>(next - begin);
+            return true;
+        }
+        // A bare word (None, True, ...): read up to the next separator.
+        size_t start = m_pos;
+        while (m_pos < m_text.size() && !strchr(",]}: \t\r\n", m_text[m_pos]))
+            ++m_pos;
+        if (m_pos == start) return fail("unexpected character");
+        out.kind = Value::String;
+        out.text = m_text.substr(start, m_pos - start);
+        return true;
+    }
+    bool string(std::string& out)
+    {
+        char quote = m_text[m_pos++];
+        while (m_pos < m_text.size() && m_text[m_pos] != quote) {
+            if (m_text[m_pos] == '\\' && m_pos + 1 < m_text.size()) ++m_pos;
+            out.push_back(m_text[m_pos++]);
+        }
+        if (m_pos >= m_text.size()) return fail("unterminated string");
+        ++m_pos;
+        return true;
+    }
+    bool container(Value& out, char close, bool dict, int depth)
+    {
+        out.kind = dict ? Value::Dict : Value::List;
+        ++m_pos;
+        for (;;) {
+            blanks();
+            if (m_pos >= m_text.size()) return fail("unexpected end");
+            if (m_text[m_pos] == close) {
+                ++m_pos;
+                return true;
+            }
+            if (dict) {
+                std::string key;
+                if (m_text[m_pos] != '\'' && m_text[m_pos] != '"') return fail("key expected");
+                if (!string(key)) return false;
+                blanks();
+                if (m_pos >= m_text.size() || m_text[m_pos] != ':') return fail("':' expected");
+                ++m_pos;
+                if (!value(out.fields[key], depth + 1)) return false;
+            } else {
+                out.items.emplace_back();
+                if (!value(out.items.back(), depth + 1)) return false;
+            }
+            blanks();
+            if (m_pos < m_text.size() && m_text[m_pos] == ',') ++m_pos;
+        }
+    }
+
+    std::string const& m_text;
+    size_t m_pos = 0;
+    std::string m_error;
+};
+
+int asInt(Value const* value)
+{
+    return value && value->kind == Value::Number ? static_cast<int>(value->number) : 0;
+}
+double asNumber(Value const* value)
+{
+    return value && value->kind == Value::Number ? value->number : 0.0;
+}
+std::string asText(Value const* value)
+{
+    return value && value->kind == Value::String ? value->text : "";
+}
+size_t asCount(Value const* value)
+{
+    return value && value->kind == Value::List ? value->items.size() : 0;
+}
+
+} // namespace
+
+bool ParseLsdvdPython(std::string const& text, std::vector<DiscTitle>& titles, std::string& error)
+{
+    titles.clear();
+    Value root;
+    Parser parser(text);
+    if (!parser.parse(root)) {
+        error = "lsdvd output: " + parser.error();
+        return false;
+    }
+    Value const* tracks = root.get("track");
+    if (root.kind != Value::Dict || !tracks || tracks->kind != Value::List) {
+        error = "lsdvd output has no track list";
+        return false;
+    }
+    for (Value const& track : tracks->items) {
+        DiscTitle title;
+        title.number = asInt(track.get("ix"));
+        title.seconds = asNumber(track.get("length"));
+        title.chapters = static_cast<int>(asCount(track.get("chapter")));
+        title.width = asInt(track.get("width"));
+        title.height = asInt(track.get("height"));
+        title.format = asText(track.get("format"));
+        title.aspect = asText(track.get("aspect"));
+        title.audioStreams = static_cast<int>(asCount(track.get("audio")));
+        titles.push_back(title);
+    }
+    return true;
+}
+
+bool ListTitles(std::string const& folder, std::vector<DiscTitle>& titles, std::string& error)
+{
+    std::string out;
+    int rc = CaptureOutput({"lsdvd", "-x", "-Oy", folder}, out);
+    if (rc != 0) {
+        error = "lsdvd exited with " + std::to_string(rc);
+        return false;
+    }
+    return ParseLsdvdPython(out, titles, error);
+}
+
+NavReader::~NavReader()
+{
+    if (m_nav) dvdnav_close(m_nav);
+}
+
+bool NavReader::Open(std::string const& folder)
+{
+    if (m_nav) dvdnav_close(m_nav);
+    m_nav = nullptr;
+    if (dvdnav_open(&m_nav, folder.c_str()) != DVDNAV_STATUS_OK) {
+        m_error = "dvdnav_open failed";
+        m_nav = nullptr;
+        return false;
+    }
+    dvdnav_set_readahead_flag(m_nav, 0);
+    dvdnav_set_PGC_positioning_flag(m_nav, 1);
+    return true;
+}
+
+int NavReader::menuPgc()
+{
+    int32_t title = 0, pgcn = 0, pgn = 0;
+    if (dvdnav_current_title_program(m_nav, &title, &pgcn, &pgn) != DVDNAV_STATUS_OK) return 0;
+    return pgcn;
+}
+
+int NavReader::CurrentTitle()
+{
+    if (!m_nav || !dvdnav_is_domain_vts(m_nav)) return 0;
+    int32_t title = 0, part = 0;
+    if (dvdnav_current_title_info(m_nav, &title, &part) != DVDNAV_STATUS_OK) return 0;
+    return title;
+}
+
+int NavReader::run(Goal goal, int maxBlocks)
+{
+    if (!m_nav) {
+        m_error = "not open";
+        return -1;
+    }
+    int const startVob = m_vob;
+    std::unique_ptr<uint8_t[]> block(new uint8_t[DVD_VIDEO_LB_LEN]);
+    for (int i = 0; i < maxBlocks; ++i) {
+        int32_t event = 0, len = 0;
+        if (dvdnav_get_next_block(m_nav, block.get(), &event, &len) != DVDNAV_STATUS_OK) {
+            m_error = std::string("dvdnav: ") + dvdnav_err_to_string(m_nav);
+            return -1;
+        }
+        switch (event) {
+        case DVDNAV_STILL_FRAME:
+            dvdnav_still_skip(m_nav);
+            break;
+        case DVDNAV_WAIT:
+            dvdnav_wait_skip(m_nav);
+            break;
+        case DVDNAV_STOP:
+            m_error = "playback stopped";
+            return -1;
+        case DVDNAV_NAV_PACKET:
+        case DVDNAV_HIGHLIGHT: {
+            if (goal == Goal::Title) {
+                int title = CurrentTitle();
+                if (title > 0) return title;
+                break;
+            }
+            if (dvdnav_is_domain_vts(m_nav)) break;
+            pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
+            int buttons = pci ? pci->hli.hl_gi.btn_ns : 0;
+            if (buttons <= 0) break;
+            // The packet a button was activated on cannot take another command.
+            if (m_activatedLbn >= 0 && pci->pci_gi.nv_pck_lbn == static_cast<uint32_t>(m_activatedLbn)) break;
+            dsi_t* dsi = dvdnav_get_current_nav_dsi(m_nav);
+            int const vob = dsi ? dsi->dsi_gi.vobu_vob_idn : 0;
+            if (goal == Goal::OtherMenu && vob == startVob) break;
+            m_buttons = buttons;
+            m_pgc = menuPgc();
+            m_vob = vob;
+            return buttons;
+        }
+        default:
+            break;
+        }
+    }
+    m_error = "nothing reached within " + std::to_string(maxBlocks) + " blocks";
+    return -1;
+}
+
+int NavReader::WaitForMenu(int maxBlocks)
+{
+    return run(Goal::Menu, maxBlocks);
+}
+
+int NavReader::CallRootMenu(int maxBlocks)
+{
+    if (!m_nav) return -1;
+    // A menu call needs the machine started: play a block first.
+    if (dvdnav_menu_call(m_nav, DVD_MENU_Root) != DVDNAV_STATUS_OK) {
+        uint8_t block[DVD_VIDEO_LB_LEN];
+        int32_t event = 0, len = 0;
+        dvdnav_get_next_block(m_nav, block, &event, &len);
+        if (dvdnav_menu_call(m_nav, DVD_MENU_Root) != DVDNAV_STATUS_OK) {
+            m_error = "no root menu";
+            return -1;
+        }
+    }
+    return run(Goal::Menu, maxBlocks);
+}
+
+int NavReader::ActivateAndWaitTitle(int button, int maxBlocks)
+{
+    if (!m_nav) return -1;
+    pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
+    if (!pci || dvdnav_button_select_and_activate(m_nav, pci, button) != DVDNAV_STATUS_OK) {
+        m_error = "button " + std::to_string(button) +
+                  " cannot be activated: " + (m_nav ? dvdnav_err_to_string(m_nav) : "");
+        return -1;
+    }
+    m_activatedLbn = pci->pci_gi.nv_pck_lbn;
+    return run(Goal::Title, maxBlocks);
+}
+
+int NavReader::ActivateAndWaitOtherMenu(int button, int maxBlocks)
+{
+    if (!m_nav) return -1;
+    pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
+    if (!pci || dvdnav_button_select_and_activate(m_nav, pci, button) != DVDNAV_STATUS_OK) {
+        m_error = "button " + std::to_string(button) +
+                  " cannot be activated: " + (m_nav ? dvdnav_err_to_string(m_nav) : "");
+        return -1;
+    }
+    m_activatedLbn = pci->pci_gi.nv_pck_lbn;
+    return run(Goal::OtherMenu, maxBlocks);
+}
+
+int NavReader::PlayUntilTitle(int maxBlocks)
+{
+    return run(Goal::Title, maxBlocks);
+}
+
+} // namespace dvd_test

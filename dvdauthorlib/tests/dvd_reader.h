@@ -1,0 +1,89 @@
+// Reads a DVD-Video folder back with tools that share no code with the engine: lsdvd (libdvdread)
+// for titles, lengths and chapters, libdvdnav for menus and buttons.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct dvdnav_s;
+
+namespace dvd_test
+{
+
+struct DiscTitle {
+    int number = 0;       // 1-based, in the disc's title order
+    double seconds = 0.0; // playing time
+    int chapters = 0;     // chapter count
+    int width = 0;        // video frame size
+    int height = 0;
+    std::string format; // "PAL" or "NTSC"
+    std::string aspect; // "4/3" or "16/9"
+    int audioStreams = 0;
+};
+
+// Runs a program found on PATH without a shell and collects its standard output; its exit code,
+// -1 when it could not be run or was killed.
+int CaptureOutput(std::vector<std::string> const& args, std::string& out);
+
+// The first video stream of a media file as ffprobe sees it: "WIDTHxHEIGHT codec", "no video"
+// when it has none, or "" when ffprobe refuses the file.
+std::string ProbeVideo(std::string const& path);
+
+// Runs "lsdvd -x -Oy FOLDER" and reads its titles. False (with a reason) when lsdvd fails or its
+// answer cannot be read.
+bool ListTitles(std::string const& folder, std::vector<DiscTitle>& titles, std::string& error);
+
+// Parses the text of "lsdvd -Oy"; exposed for its own test.
+bool ParseLsdvdPython(std::string const& text, std::vector<DiscTitle>& titles, std::string& error);
+
+// A disc opened with libdvdnav and played block by block, without rendering anything. Every wait
+// is bounded by a number of blocks, so a disc that loops or stops never hangs a test.
+class NavReader
+{
+  public:
+    NavReader() = default;
+    ~NavReader();
+    NavReader(NavReader const&) = delete;
+    NavReader& operator=(NavReader const&) = delete;
+
+    bool Open(std::string const& folder);
+
+    // Plays from the start until a menu shows buttons; the button count, or -1 when no menu with
+    // buttons came within maxBlocks blocks.
+    int WaitForMenu(int maxBlocks = 20000);
+    // Calls the root menu of the current domain and waits for its buttons as above.
+    int CallRootMenu(int maxBlocks = 20000);
+
+    // Selects and activates the button of the menu shown, then plays until a title (VTS title
+    // domain) starts; that title's number (1-based), or -1 when none started in time.
+    int ActivateAndWaitTitle(int button, int maxBlocks = 20000);
+    // Selects and activates the button, then plays until a menu made of another VOB shows buttons
+    // (each menu page of the disc is a VOB of its own); that menu's button count, or -1.
+    int ActivateAndWaitOtherMenu(int button, int maxBlocks = 20000);
+
+    // What the last menu reached showed.
+    int MenuButtons() const { return m_buttons; }
+    int MenuPgc() const { return m_pgc; } // 0 where libdvdnav tells none (menus of the VMG)
+    int MenuVob() const { return m_vob; } // VOB id of the menu's video
+    // The title playing after ActivateAndWaitTitle or PlayUntilTitle; 0 in a menu.
+    int CurrentTitle();
+
+    // Plays from the start (no menu interaction) until a title starts; its number or -1.
+    int PlayUntilTitle(int maxBlocks = 20000);
+
+    std::string const& Error() const { return m_error; }
+
+  private:
+    enum class Goal { Menu, OtherMenu, Title };
+    int run(Goal goal, int maxBlocks);
+    int menuPgc();
+
+    dvdnav_s* m_nav = nullptr;
+    int m_buttons = 0;
+    int m_pgc = 0;
+    int m_vob = 0;
+    long m_activatedLbn = -1; // nav packet of the last activation
+    std::string m_error;
+};
+
+} // namespace dvd_test

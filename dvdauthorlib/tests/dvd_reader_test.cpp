@@ -1,0 +1,74 @@
+// The lsdvd answer parser of the disc reader, on answers written the way lsdvd -Oy writes them.
+#include "dvd_reader.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+char const kTwoTitles[] = R"(lsdvd = {
+  'device' : 'dvd',
+  'title' : 'unknown',
+  'provider_id' : 'DVDAuthor 0.7.2',
+  'track' : [
+    {
+      'ix' : 1,
+      'length' : 2.000,
+      'format' : 'PAL',
+      'aspect' : '4/3',
+      'width' : 720,
+      'height' : 576,
+      'palette' : [ '108080', '108080', ],
+      'audio' : [ { 'ix' : 1, 'format' : 'ac3', 'frequency' : 48000, 'channels' : 2, }, ],
+      'chapter' : [ { 'ix' : 1, 'length' : 1.000, 'startcell' : 1 },
+                    { 'ix' : 2, 'length' : 1.000, 'startcell' : 2 }, ],
+      'cell' : [ { 'ix' : 1, 'length' : 1.000 }, { 'ix' : 2, 'length' : 1.000 }, ],
+    },
+    {
+      'ix' : 2,
+      'length' : 65.520,
+      'format' : 'NTSC',
+      'aspect' : '16/9',
+      'width' : 720,
+      'height' : 480,
+      'audio' : [],
+      'chapter' : [ { 'ix' : 1, 'length' : 65.520, 'startcell' : 1 }, ],
+    },
+  ],
+  'longest_track' : 2,
+}
+)";
+
+TEST(DvdReader, ParsesTitlesOfLsdvdAnswer)
+{
+    std::vector<dvd_test::DiscTitle> titles;
+    std::string error;
+    ASSERT_TRUE(dvd_test::ParseLsdvdPython(kTwoTitles, titles, error)) << error;
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[0].number, 1);
+    EXPECT_DOUBLE_EQ(titles[0].seconds, 2.0);
+    EXPECT_EQ(titles[0].chapters, 2);
+    EXPECT_EQ(titles[0].audioStreams, 1);
+    EXPECT_EQ(titles[0].format, "PAL");
+    EXPECT_EQ(titles[1].number, 2);
+    EXPECT_DOUBLE_EQ(titles[1].seconds, 65.52);
+    EXPECT_EQ(titles[1].chapters, 1);
+    EXPECT_EQ(titles[1].width, 720);
+    EXPECT_EQ(titles[1].height, 480);
+    EXPECT_EQ(titles[1].aspect, "16/9");
+    EXPECT_EQ(titles[1].audioStreams, 0);
+}
+
+TEST(DvdReader, RefusesBrokenAnswers)
+{
+    std::vector<dvd_test::DiscTitle> titles;
+    std::string error;
+    for (char const* text : {"", "lsdvd = { 'track' : [ { 'ix' : 1, ", "lsdvd = { 'title' : 'x' }",
+                             "lsdvd = { 'track' : [ { 'ix' : 'unterminated } ] }"}) {
+        error.clear();
+        EXPECT_FALSE(dvd_test::ParseLsdvdPython(text, titles, error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+// Whole generations over the real tools of the bundle, from clips made at test time; each disc is
+// read back with readers that share no code with the engine.
+#include "disc_run.h"
+#include "dvd_reader.h"
+#include "project_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+using project_test::run_program;
+using project_test::TempDir;
+
+namespace
+{
+
+std::string const kBundle = PALODREM_TEST_BUNDLE_DIR;
+std::string const kMenus = kBundle + "/Contents/Resources/MenuTpl/menus";
+constexpr double kClipSeconds = 3.0;
+
+class GenerateDisc : public testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new TempDir;
+        std::string const bundle = *s_dir / "Test.app";
+        if (!disc_test::MirrorBundle(kBundle, bundle)) return;
+        disc_test::UseBundle(bundle);
+        for (VideoFormat format : {VIDEO_FORMAT_PAL, VIDEO_FORMAT_NTSC}) {
+            // 320x240 at the standard's rate, with sound.
+            std::string const clip = *s_dir / (format == VIDEO_FORMAT_PAL ? "pal.mp4" : "ntsc.mp4");
+            std::string const rate = format == VIDEO_FORMAT_PAL ? "25" : "30000/1001";
+            if (run_program({"ffmpeg",
+                             "-nostdin",
+                             "-loglevel",
+                             "error",
+                             "-y",
+                             "-f",
+                             "lavfi",
+                             "-i",
+                             "testsrc2=size=320x240:rate=" + rate + ":duration=3",
+                             "-f",
+                             "lavfi",
+                             "-i",
+                             "sine=frequency=440:duration=3",
+                             "-c:v",
+                             "libx264",
+                             "-preset",
+                             "ultrafast",
+                             "-pix_fmt",
+                             "yuv420p",
+                             "-c:a",
+                             "aac",
+                             "-shortest",
+                             clip}) != 0)
+                return;
+        }
+        s_ready = true;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    // n copies of the standard's clip, named clip1.mp4 ... clipN.mp4.
+    std::vector<std::string> clips(VideoFormat format, int n)
+    {
+        std::string const source = *s_dir / (format == VIDEO_FORMAT_PAL ? "pal.mp4" : "ntsc.mp4");
+        std::vector<std::string> paths;
+        for (int i = 1; i <= n; ++i) {
+            paths.push_back(m_dir / ("clip" + std::to_string(i) + ".mp4"));
+            std::filesystem::copy_file(source, paths.back());
+        }
+        return paths;
+    }
+
+    disc_test::DiscSettings settings(VideoFormat format, bool wide)
+    {
+        disc_test::DiscSettings s;
+        s.format = format;
+        s.wide = wide;
+        s.quality = VIDEO_QUALITY_LOW;
+        s.work = m_dir / "work";
+        s.dvd = m_dir / "dvd";
+        s.silence = *s_dir / "silence.ac3";
+        return s;
+    }
+
+    // Every VOB of VIDEO_TS with video: "NAME WIDTHxHEIGHT codec" as ffprobe reads it ("NAME "
+    // alone when ffprobe refuses it).
+    std::vector<std::string> probeVobs()
+    {
+        std::vector<std::string> vobs;
+        for (auto const& entry : std::filesystem::directory_iterator(m_dir / "dvd/VIDEO_TS")) {
+            std::string const name = entry.path().filename().string();
+            if (name.size() <= 4 || name.substr(name.size() - 4) != ".VOB") continue;
+            std::string const video = dvd_test::ProbeVideo(entry.path().string());
+            if (video != "no video") vobs.push_back(name + " " + video);
+        }
+        std::sort(vobs.begin(), vobs.end());
+        return vobs;
+    }
+
+    static TempDir* s_dir;
+    static bool s_ready;
+    TempDir m_dir;
+    dvdSimpleProject m_project;
+    disc_test::PrintingSink m_sink{stderr, false};
+
+    ~GenerateDisc() override { m_project.DeleteAllVideo(); }
+};
+
+TempDir* GenerateDisc::s_dir = nullptr;
+bool GenerateDisc::s_ready = false;
+
+// Read back with lsdvd (titles, lengths, chapters, format), libdvdnav (menu buttons and their
+// jumps) and ffprobe (every VOB).
+TEST_F(GenerateDisc, PalWithTwoMenuPages)
+{
+    ASSERT_TRUE(s_ready);
+    disc_test::DiscSettings s = settings(VIDEO_FORMAT_PAL, false);
+    s.menuTemplate = kMenus + "/03_forest.menu";
+    s.menuTitle = "Holiday";
+    std::string error;
+    ASSERT_TRUE(disc_test::FillProject(m_project, kBundle, s, clips(VIDEO_FORMAT_PAL, 7), error)) << error;
+    m_project.m_titles[0]->chapters = "00:01,00:02"; // three chapters in the first title
+    ASSERT_EQ(m_project.Generate(&m_sink, nullptr), 0);
+    EXPECT_EQ(m_sink.Questions(), 0);
+
+    std::vector<dvd_test::DiscTitle> titles;
+    ASSERT_TRUE(dvd_test::ListTitles(s.dvd, titles, error)) << error;
+    ASSERT_EQ(titles.size(), 7u);
+    for (auto const& title : titles) {
+        SCOPED_TRACE("title " + std::to_string(title.number));
+        EXPECT_NEAR(title.seconds, kClipSeconds, 0.3);
+        EXPECT_EQ(title.chapters, title.number == 1 ? 3 : 1);
+        EXPECT_EQ(title.format, "PAL");
+        EXPECT_EQ(title.aspect, "4/3");
+        EXPECT_EQ(title.width, 720);
+        EXPECT_EQ(title.height, 576);
+        EXPECT_EQ(title.audioStreams, 1);
+    }
+
+    // Page 1: four video buttons, "play" and "next" ("prev" hides on the first page).
+    dvd_test::NavReader nav;
+    ASSERT_TRUE(nav.Open(s.dvd));
+    ASSERT_EQ(nav.WaitForMenu(), 6) << nav.Error();
+    int const firstPage = nav.MenuVob();
+    EXPECT_EQ(nav.ActivateAndWaitTitle(1), 1) << nav.Error();
+
+    // "next" leads to page 2: three video buttons, "prev" and "play"; its first button plays title 5.
+    dvd_test::NavReader pages;
+    ASSERT_TRUE(pages.Open(s.dvd));
+    ASSERT_EQ(pages.WaitForMenu(), 6) << pages.Error();
+    EXPECT_EQ(pages.ActivateAndWaitOtherMenu(6), 5) << pages.Error();
+    EXPECT_NE(pages.MenuVob(), firstPage);
+    EXPECT_EQ(pages.ActivateAndWaitTitle(1), 5) << pages.Error();
+
+    std::vector<std::string> vobs = probeVobs();
+    ASSERT_FALSE(vobs.empty());
+    for (std::string const& vob : vobs)
+        EXPECT_NE(vob.find(" 720x576 mpeg2video"), std::string::npos) << vob;
+}
+
+// Read back with lsdvd (titles, lengths, chapters, format, aspect), libdvdnav (playback starts
+// with title 1) and ffprobe (every VOB).
+TEST_F(GenerateDisc, NtscWideWithoutMenu)
+{
+    ASSERT_TRUE(s_ready);
+    disc_test::DiscSettings s = settings(VIDEO_FORMAT_NTSC, true);
+    std::string error;
+    ASSERT_TRUE(disc_test::FillProject(m_project, kBundle, s, clips(VIDEO_FORMAT_NTSC, 2), error)) << error;
+    m_project.m_titles[1]->chapters = "00:01";
+    ASSERT_EQ(m_project.Generate(&m_sink, nullptr), 0);
+
+    std::vector<dvd_test::DiscTitle> titles;
+    ASSERT_TRUE(dvd_test::ListTitles(s.dvd, titles, error)) << error;
+    ASSERT_EQ(titles.size(), 2u);
+    for (auto const& title : titles) {
+        SCOPED_TRACE("title " + std::to_string(title.number));
+        EXPECT_NEAR(title.seconds, kClipSeconds, 0.3);
+        EXPECT_EQ(title.chapters, title.number == 2 ? 2 : 1);
+        EXPECT_EQ(title.format, "NTSC");
+        EXPECT_EQ(title.aspect, "16/9");
+        EXPECT_EQ(title.width, 720);
+        EXPECT_EQ(title.height, 480);
+    }
+
+    dvd_test::NavReader nav;
+    ASSERT_TRUE(nav.Open(s.dvd));
+    EXPECT_EQ(nav.PlayUntilTitle(), 1) << nav.Error();
+
+    std::vector<std::string> vobs = probeVobs();
+    ASSERT_FALSE(vobs.empty());
+    for (std::string const& vob : vobs)
+        EXPECT_NE(vob.find(" 720x480 mpeg2video"), std::string::npos) << vob;
+}
+
+} // namespace
