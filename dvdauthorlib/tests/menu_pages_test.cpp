@@ -340,6 +340,21 @@ TEST(MenuPages, FailingToolFailsTheStep)
     EXPECT_EQ(empty.Run(), "");
 }
 
+// A page that fails makes the whole generation fail with the menus step's code.
+TEST(MenuPages, FailedPageFailsTheGeneration)
+{
+    MenuRun run(2, 4, true);
+    WriteWorkingTools(run.tools);
+    run.tools.Write("ctt",
+                    R"sh(for a in "$@"; do case "$a" in *.m2v|*.ac3) echo data > "$a";; esac; done)sh");
+    run.tools.Write("dvdburner", R"sh(mkdir -p "$2/VIDEO_TS")sh");
+    run.tools.Write("dvdencoder", "exit 3");
+    TempDir dvd;
+    ASSERT_TRUE(run.project.SetDvdFolder(dvd.path().c_str()));
+    EXPECT_EQ(run.project.Generate(&run.sink, nullptr), -17);
+    EXPECT_FALSE(exists(dvd / "VIDEO_TS"));
+}
+
 // The editor preview draws at most four video buttons, keeps its background for the title
 // refresh, and the refresh draws the title on it.
 TEST(MenuPages, EditorPreview)
