@@ -36,12 +36,6 @@ const Bgr kMagenta = {255, 0, 255};
 
 } // namespace
 
-// Fontconfig and pango keep their font caches (per thread in pango) until the process ends.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\nleak:libpangoft2-1.0.so\n";
-}
-
 TEST(TextEffect, SizeIsExtentPlusDepthAndGrowsWithFontHeight)
 {
     CEffectTextShadow effect("Holiday 2024");

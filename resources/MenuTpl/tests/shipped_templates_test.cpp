@@ -61,11 +61,6 @@ void RenderPage(CMenuTpl& tpl, CxImage& page, CxImage& highlight)
 
 } // namespace
 
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\nleak:libpangoft2-1.0.so\n";
-}
-
 TEST(ShippedTemplates, EachLoadsForBothStandardsWithThumbnailsNavigationAndTitle)
 {
     const std::vector<fs::path> templates = ShippedTemplates();

@@ -1,0 +1,30 @@
+// Sanitizer settings of every test program (read by the sanitizer runtimes at start; unused in
+// plain builds). An impossible allocation must fail as it does without them, and what
+// uninstrumented system libraries keep or race on is not ours.
+extern "C" {
+
+char const* __asan_default_options() { return "allocator_may_return_null=1"; }
+char const* __tsan_default_options() { return "allocator_may_return_null=1"; }
+
+// Caches that fontconfig and pango keep for the life of the process.
+char const* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so.1\n"
+           "leak:libpango-1.0.so.0\n"
+           "leak:libpangoft2-1.0.so.0\n"
+           "leak:libharfbuzz.so.0\n";
+}
+
+// fontconfig's cache is loaded by pango's own thread while the caller reads it through glib.
+char const* __tsan_default_suppressions()
+{
+    return "called_from_lib:libfontconfig.so.1\n"
+           "called_from_lib:libglib-2.0.so.0\n"
+           "called_from_lib:libpango-1.0.so.0\n"
+           "called_from_lib:libpangoft2-1.0.so.0\n"
+           "called_from_lib:libharfbuzz.so.0\n"
+           "race:libfontconfig.so.1\n"
+           "race:libglib-2.0.so.0\n"
+           "race:libharfbuzz.so.0\n";
+}
+}
