@@ -615,12 +615,6 @@ bool MakeNoMenu(std::string const& path)
 
 } // namespace
 
-// Fontconfig and pango keep their font caches until the process ends.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\nleak:libpangoft2-1.0.so\n";
-}
-
 int main(int argc, char** argv)
 {
     if (argc == 4 && strcmp(argv[1], "template") == 0) return MakeTemplate(argv[2], argv[3]) ? 0 : 1;
