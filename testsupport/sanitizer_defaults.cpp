@@ -1,10 +1,16 @@
-// Sanitizer settings of the test programs and the build-time generators (read by the sanitizer
-// runtimes at start; unused in plain builds). An impossible allocation must fail as it does without them, and what
-// uninstrumented system libraries keep or race on is not ours.
+// Sanitizer settings of the test programs and the build-time generators, read by the sanitizer
+// runtimes at start (unused in plain builds). An impossible allocation must fail as it does
+// without them, and what uninstrumented system libraries keep or race on is not ours.
 extern "C" {
 
-char const* __asan_default_options() { return "allocator_may_return_null=1"; }
-char const* __tsan_default_options() { return "allocator_may_return_null=1"; }
+char const* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+char const* __tsan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
 
 // Caches that fontconfig and pango keep for the life of the process.
 char const* __lsan_default_suppressions()

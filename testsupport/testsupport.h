@@ -24,6 +24,12 @@ class TempDir
     std::string m_path;
 };
 
+// The whole file's bytes ("" when it cannot be read); writes replace the file.
+std::string read_file(std::string const& path);
+void write_file(std::string const& path, std::string const& bytes);
+// Names in the folder, without "." and "..", in directory order.
+std::vector<std::string> list_folder(std::string const& path);
+
 // Runs a program found on PATH, without a shell, and waits for it: its exit code, -1 when it
 // could not be started or ended by a signal.
 int run_program(std::vector<std::string> const& argv);

@@ -1,4 +1,5 @@
 #include "libxode.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,44 +21,17 @@ namespace
 class XmlFile : public ::testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        const char* base = getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/xode_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        for (const std::string& name : entries())
-            unlink((dir + "/" + name).c_str());
-        rmdir(dir.c_str());
-    }
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        if (DIR* d = opendir(dir.c_str())) {
-            while (dirent* e = readdir(d))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                    names.push_back(e->d_name);
-            closedir(d);
-        }
-        return names;
-    }
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
+    std::vector<std::string> entries() const { return testsupport::list_folder(dir); }
     std::string path(const char* name) const { return dir + "/" + name; }
-    static std::string slurp(const std::string& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    static std::string slurp(const std::string& file) { return testsupport::read_file(file); }
     static void spit(const std::string& file, const std::string& text)
     {
-        std::ofstream(file, std::ios::binary) << text;
+        testsupport::write_file(file, text);
     }
 
-    std::string dir;
+    testsupport::TempDir tmp;
+    std::string dir = tmp.path();
 };
 
 // A tree whose text is `bytes` long or a little more.
