@@ -360,30 +360,26 @@ int NavReader::CallRootMenu(int maxBlocks)
     return run(Goal::Menu, maxBlocks);
 }
 
-int NavReader::ActivateAndWaitTitle(int button, int maxBlocks)
+int NavReader::activateAndRun(int button, Goal goal, int maxBlocks)
 {
     if (!m_nav) return -1;
     pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
     if (!pci || dvdnav_button_select_and_activate(m_nav, pci, button) != DVDNAV_STATUS_OK) {
-        m_error = "button " + std::to_string(button) +
-                  " cannot be activated: " + (m_nav ? dvdnav_err_to_string(m_nav) : "");
+        m_error = "button " + std::to_string(button) + " cannot be activated: " + dvdnav_err_to_string(m_nav);
         return -1;
     }
     m_activatedLbn = pci->pci_gi.nv_pck_lbn;
-    return run(Goal::Title, maxBlocks);
+    return run(goal, maxBlocks);
+}
+
+int NavReader::ActivateAndWaitTitle(int button, int maxBlocks)
+{
+    return activateAndRun(button, Goal::Title, maxBlocks);
 }
 
 int NavReader::ActivateAndWaitOtherMenu(int button, int maxBlocks)
 {
-    if (!m_nav) return -1;
-    pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
-    if (!pci || dvdnav_button_select_and_activate(m_nav, pci, button) != DVDNAV_STATUS_OK) {
-        m_error = "button " + std::to_string(button) +
-                  " cannot be activated: " + (m_nav ? dvdnav_err_to_string(m_nav) : "");
-        return -1;
-    }
-    m_activatedLbn = pci->pci_gi.nv_pck_lbn;
-    return run(Goal::OtherMenu, maxBlocks);
+    return activateAndRun(button, Goal::OtherMenu, maxBlocks);
 }
 
 int NavReader::PlayUntilTitle(int maxBlocks)

@@ -76,6 +76,8 @@ class NavReader
   private:
     enum class Goal { Menu, OtherMenu, Title };
     int run(Goal goal, int maxBlocks);
+    // Activates the button of the current menu, then plays until the goal.
+    int activateAndRun(int button, Goal goal, int maxBlocks);
     int menuPgc();
 
     dvdnav_s* m_nav = nullptr;
