@@ -14,3 +14,20 @@ function(palodrem_add_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 600)
 endfunction()
+
+# palodrem_add_gui_test(name SOURCES a.cpp ... LIBS lib ...)
+# A GoogleTest program of real windows: its main starts the toolkit (under xvfb-run) and the tests
+# run on the GUI thread with the helpers of testsupport/wxtest.h.
+function(palodrem_add_gui_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:testsupport_wx_main>
+    ${PROJECT_SOURCE_DIR}/testsupport/sanitizer_defaults.cpp)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} testsupport_wx testsupport GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    PALODREM_TEST_BUNDLE_DIR="${PALODREM_BUNDLE_DIR}"
+    PALODREM_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    PALODREM_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  # Window tests share one display per program run; keep them from running side by side.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 600 RESOURCE_LOCK display_${name})
+endfunction()

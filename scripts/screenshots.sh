@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds, then starts each window on a virtual display and saves a PNG of it in
+# build/screenshots/ (the tests whose suite name begins with "Screenshot").
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja ${CMAKE_ARGS:-}
+cmake --build "$build" -j"$(nproc)"
+out="$PWD/$build/screenshots"
+rm -rf "$out"
+mkdir -p "$out"
+PALODREM_SCREENSHOT_DIR="$out" xvfb-run -a ctest --test-dir "$build" -R '^Screenshot' --output-on-failure
+ls -1 "$out"

@@ -1,0 +1,175 @@
+#include "wxtest.h"
+
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/evtloop.h>
+#include <wx/filename.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+namespace wxtest
+{
+
+void Pump()
+{
+    for (int round = 0; round < 100; ++round) {
+        bool busy = false;
+        if (wxTheApp->HasPendingEvents()) {
+            wxTheApp->ProcessPendingEvents();
+            busy = true;
+        }
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        if (loop) {
+            while (loop->Pending()) {
+                loop->Dispatch();
+                busy = true;
+            }
+        }
+        if (wxTheApp->ProcessIdle()) busy = true;
+        if (!busy) return;
+    }
+}
+
+bool WaitFor(std::function<bool()> const& done, int timeoutMs)
+{
+    auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        Pump();
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        // Blocks briefly for the next event from the display or a worker.
+        if (loop && !loop->Pending()) loop->DispatchTimeout(10);
+    }
+    return true;
+}
+
+void ShowAndWait(wxWindow* window)
+{
+    window->Show();
+    window->Raise();
+    WaitFor([window] { return window->IsShownOnScreen(); });
+    window->Refresh();
+    window->Update();
+    Pump();
+    Pump();
+}
+
+wxImage Capture(wxWindow* window)
+{
+    if (!window || !window->IsShownOnScreen()) return wxImage();
+    window->Refresh();
+    window->Update();
+    Pump();
+    Pump();
+    // The X server holds the composed pixels (Xvfb has no compositor): read them back from the
+    // root window at the window's screen rectangle.
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return wxImage();
+    wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+    wxSize size = window->GetClientSize();
+    if (wxTopLevelWindow* top = dynamic_cast<wxTopLevelWindow*>(window)) {
+        origin = top->GetScreenPosition();
+        size = top->GetSize();
+    }
+    XSync(display, False);
+    XImage* ximage = XGetImage(display, DefaultRootWindow(display), origin.x, origin.y, size.x, size.y,
+                               AllPlanes, ZPixmap);
+    wxImage image;
+    if (ximage) {
+        image.Create(size.x, size.y, false);
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x) {
+                unsigned long pixel = XGetPixel(ximage, x, y);
+                image.SetRGB(x, y, (pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+            }
+        XDestroyImage(ximage);
+    }
+    XCloseDisplay(display);
+    return image;
+}
+
+std::string SaveScreenshot(wxWindow* window, std::string const& name)
+{
+    wxImage image = Capture(window);
+    if (!image.IsOk()) return "";
+    char const* env = std::getenv("PALODREM_SCREENSHOT_DIR");
+    std::filesystem::path dir = env && *env ? env : PALODREM_SCREENSHOT_DEFAULT_DIR;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::string path = (dir / (name + ".png")).string();
+    return image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG) ? path : "";
+}
+
+namespace
+{
+
+void SetModifiers(wxKeyboardState& state, int modifiers)
+{
+    state.SetShiftDown(modifiers & wxMOD_SHIFT);
+    state.SetControlDown(modifiers & wxMOD_CONTROL);
+    state.SetAltDown(modifiers & wxMOD_ALT);
+}
+
+} // namespace
+
+void SendMouse(wxWindow* window, wxEventType type, wxPoint const& pos, int modifiers)
+{
+    wxMouseEvent event(type);
+    event.SetEventObject(window);
+    event.SetId(window->GetId());
+    event.SetPosition(pos);
+    SetModifiers(event, modifiers);
+    event.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION;
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+void SendKey(wxWindow* window, int keyCode, int modifiers, wxEventType type)
+{
+    wxKeyEvent event(type);
+    event.SetEventObject(window);
+    event.SetId(window->GetId());
+    event.m_keyCode = keyCode;
+    event.m_uniChar = keyCode < WXK_START ? keyCode : 0;
+    SetModifiers(event, modifiers);
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+void MoveTo(wxWindow* window, wxPoint const& pos)
+{
+    wxUIActionSimulator sim;
+    wxPoint const screen = window->ClientToScreen(pos);
+    sim.MouseMove(screen);
+    WaitFor([&] { return wxGetMousePosition() == screen; }, 2000);
+    Pump();
+}
+
+void ClickAt(wxWindow* window, wxPoint const& pos, int button)
+{
+    MoveTo(window, pos);
+    wxUIActionSimulator sim;
+    sim.MouseClick(button);
+    // XTest input arrives through the display connection; let the toolkit dispatch it.
+    Pump();
+    Pump();
+}
+
+void TypeKey(int keyCode, int modifiers)
+{
+    wxUIActionSimulator sim;
+    sim.Char(keyCode, modifiers);
+    Pump();
+    Pump();
+}
+
+} // namespace wxtest

@@ -1,0 +1,43 @@
+// Helpers for tests of real windows under a virtual display (xvfb-run -a): the toolkit is
+// started once per test program by its own main, and tests drive windows as a user would.
+#pragma once
+
+#include <wx/event.h>
+#include <wx/image.h>
+#include <wx/window.h>
+
+#include <functional>
+#include <string>
+
+namespace wxtest
+{
+
+// Processes pending events and idle handlers until nothing is left to do.
+void Pump();
+
+// Runs the event loop until `done` holds or `timeoutMs` passes; true when `done` held.
+bool WaitFor(std::function<bool()> const& done, int timeoutMs = 5000);
+
+// Shows the window, waits until it is mapped and painted.
+void ShowAndWait(wxWindow* window);
+
+// The window's pixels as they are on screen now (after a repaint); an invalid image when the
+// window is not shown.
+wxImage Capture(wxWindow* window);
+
+// Saves the window's pixels as NAME.png in the screenshot folder ($PALODREM_SCREENSHOT_DIR, else
+// build/screenshots); returns the file's path, "" on failure.
+std::string SaveScreenshot(wxWindow* window, std::string const& name);
+
+// Synthetic events, handled at once by the window (no pointer needed).
+// `modifiers` is a mask of wxMOD_SHIFT, wxMOD_CONTROL, wxMOD_ALT.
+void SendMouse(wxWindow* window, wxEventType type, wxPoint const& pos, int modifiers = 0);
+void SendKey(wxWindow* window, int keyCode, int modifiers = 0, wxEventType type = wxEVT_KEY_DOWN);
+
+// Real pointer and keyboard input through XTest (wxUIActionSimulator), waited for until the
+// toolkit has delivered it. `pos` is in the window's client coordinates.
+void MoveTo(wxWindow* window, wxPoint const& pos);
+void ClickAt(wxWindow* window, wxPoint const& pos, int button = wxMOUSE_BTN_LEFT);
+void TypeKey(int keyCode, int modifiers = 0);
+
+} // namespace wxtest
