@@ -14,7 +14,8 @@ extern char const APP_CONFIG_FILE_NAME[];
 extern char const APP_DEFAULT_BUNDLE_NAME[];
 
 // Exchange paths of the disc engine, filled by the first CAppPref::GetAppDir (empty before; a
-// path that would not fit its buffer stays empty).
+// path that would not fit its buffer stays empty): the engine in Contents/MacOS, every other file
+// in the user's private exchange folder (RozUderToolsExchangeDir).
 extern char gpcbEXEC_FILENAME[APP_PATH_BUFFER];
 extern char gpcbPARAM_FILENAME[APP_PATH_BUFFER];
 extern char gpcbOUTPUT_FILENAME[APP_PATH_BUFFER];
