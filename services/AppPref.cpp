@@ -94,6 +94,15 @@ template <typename T> wxString FormatNumber(T value)
     return ec == std::errc() ? wxString::FromUTF8(text, end - text) : wxString();
 }
 
+void FillPath(char* buffer, std::string const& folder, char const* name)
+{
+    int n = std::snprintf(buffer, APP_PATH_BUFFER, "%s/%s", folder.c_str(), name);
+    if (folder.empty() || n < 0 || static_cast<std::size_t>(n) >= APP_PATH_BUFFER) {
+        buffer[0] = '\0';
+        std::fprintf(stderr, "\nno room for the path of %s.\n", name);
+    }
+}
+
 int HexDigit(int c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -103,6 +112,12 @@ int HexDigit(int c)
 }
 
 } // namespace
+
+void AppPrefFillExchangePaths(std::string const& folder)
+{
+    for (ExchangePath const& p : kExchangePaths)
+        FillPath(p.buffer, folder, p.name);
+}
 
 CAppPref::CAppPref(char const* exePath)
 {
@@ -145,16 +160,8 @@ wxString CAppPref::GetAppDir()
     std::string resources = dir + "/Contents/Resources";
     ROZUderLogMgrGetNames(resources.c_str(), kLogCount, gpcbLOG_FILE_NAME_UI, gpcbLOG_FILE_NAME_CMD);
 
-    auto fill = [](char* buffer, std::string const& folder, char const* name) {
-        int n = std::snprintf(buffer, APP_PATH_BUFFER, "%s/%s", folder.c_str(), name);
-        if (folder.empty() || n < 0 || static_cast<std::size_t>(n) >= APP_PATH_BUFFER) {
-            buffer[0] = '\0';
-            std::fprintf(stderr, "\nno room for the path of %s.\n", name);
-        }
-    };
-    fill(gpcbEXEC_FILENAME, dir + "/Contents/MacOS", kEngineName);
-    for (ExchangePath const& p : kExchangePaths)
-        fill(p.buffer, RozUderToolsExchangeDir(), p.name);
+    FillPath(gpcbEXEC_FILENAME, dir + "/Contents/MacOS", kEngineName);
+    AppPrefFillExchangePaths(RozUderToolsExchangeDir());
     m_appDir = wxString(dir.c_str(), *wxConvFileName);
     return m_appDir;
 }

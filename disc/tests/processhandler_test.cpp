@@ -42,11 +42,7 @@ class Handler : public ::testing::Test
         ASSERT_EQ(0, testsupport::run_program({"mkdir", "-p", macos, exchange}));
         ASSERT_EQ(0, symlink(FAKE_DISC_ENGINE, (macos + "/dvdinformation").c_str()));
         SetPath(gpcbEXEC_FILENAME, macos + "/dvdinformation");
-        SetPath(gpcbPARAM_FILENAME, exchange + "/interface.par");
-        SetPath(gpcbOUTPUT_FILENAME, exchange + "/interface.out");
-        SetPath(gpcbSHRMEM_STRING_FILE, exchange + "/share.shm");
-        SetPath(gpcbALL_DVD_INFO_OUTPUT_FILE, exchange + "/allinformation.out");
-        SetPath(gpcbDVD_SRC_INFO_OUTPUT_FILE, exchange + "/sourchinfo.out");
+        AppPrefFillExchangePaths(exchange);
         unsetenv("PALODREM_FAKE_ENGINE_LOG");
         handler.InitParam();
     }

@@ -56,11 +56,7 @@ class Engine : public ::testing::Test
     {
         ASSERT_EQ(0, testsupport::run_program({"mkdir", "-p", exchange}));
         SetPath(gpcbEXEC_FILENAME, std::string(PALODREM_TEST_BUNDLE_DIR) + "/Contents/MacOS/dvdinformation");
-        SetPath(gpcbPARAM_FILENAME, exchange + "/interface.par");
-        SetPath(gpcbOUTPUT_FILENAME, exchange + "/interface.out");
-        SetPath(gpcbSHRMEM_STRING_FILE, exchange + "/share.shm");
-        SetPath(gpcbALL_DVD_INFO_OUTPUT_FILE, exchange + "/allinformation.out");
-        SetPath(gpcbDVD_SRC_INFO_OUTPUT_FILE, exchange + "/sourchinfo.out");
+        AppPrefFillExchangePaths(exchange);
         unsetenv("PALODREM_PSEUDO_DRIVES");
         g_messages.clear();
     }
