@@ -2,7 +2,6 @@
 
 #include <wx/dcbuffer.h>
 #include <wx/gauge.h>
-#include <wx/renderer.h>
 #include <wx/settings.h>
 
 #include <algorithm>
@@ -15,7 +14,10 @@ constexpr int kTextPixelsPerUnit = 5; // the text advances this far per unit of 
 constexpr int kTextStartPixels = 5;   // the text's offset at value 0
 constexpr int kTextRightStop = 35;    // the text stops this far short of the right end
 constexpr int kTextTop = 1;           // the text's top, from the gauge's top
+constexpr int kTextRightMargin = 3;   // the text never comes closer to the right end
 constexpr int kBestWidth = 200;
+constexpr double kCornerRadius = 2.0;
+constexpr int kBarTopLightness = 135; // percent of the selection colour's lightness at the bar's top
 constexpr int kBestHeight = 16;
 
 } // namespace
@@ -65,10 +67,23 @@ void VeskGauge::Render(wxDC& dc)
     wxWindow* back = GetParent() ? GetParent() : this;
     dc.SetBackground(wxBrush(back->GetBackgroundColour()));
     dc.Clear();
-    wxRendererNative::Get().DrawGauge(this, dc, wxRect(size), m_nValue, m_nRange);
+    // The trough, then the filled part as a gradient of the selection colour.
+    wxColour const highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+    dc.DrawRoundedRectangle(wxRect(size), kCornerRadius);
+    int const filled = static_cast<int>(static_cast<long long>(size.x - 2) * m_nValue / m_nRange);
+    if (filled > 0) {
+        wxRect const bar(1, 1, filled, size.y - 2);
+        dc.GradientFillLinear(bar, highlight.ChangeLightness(kBarTopLightness), highlight, wxSOUTH);
+    }
     dc.SetFont(GetFont());
     dc.SetTextForeground(*wxBLACK);
-    dc.DrawText(PercentText(m_nValue), TextOffsetX(m_nValue, size.x), kTextTop);
+    wxString const text = PercentText(m_nValue);
+    // Wider fonts than the skins were made for would run past the end: keep the text inside.
+    int const x =
+        std::min(TextOffsetX(m_nValue, size.x), size.x - kTextRightMargin - dc.GetTextExtent(text).x);
+    dc.DrawText(text, std::max(x, 0), kTextTop);
 }
 
 void VeskGauge::OnPaint(wxPaintEvent&)
