@@ -1,11 +1,14 @@
 // A stand-in for the disc engine: started with the parameter file's path, it plays the scenario
-// in PALODREM_FAKE_ENGINE, steps separated by ",":
+// in PALODREM_FAKE_ENGINE_<command> (the block's command code in decimal) when that is set, else
+// the one in PALODREM_FAKE_ENGINE, steps separated by ",":
 //   pid            announce the process id (message 17)
 //   info:T         an information message of type T
 //   prog:TOTAL:DONE a progress message
 //   msg:N          the message byte N with no data
 //   result:TEXT    write TEXT into the result file named in the block ("" writes an empty file)
+//   resultfile:PATH write PATH's bytes into the result file
 //   copyblock:PATH copy the parameter block to PATH
+//   sleep:MS       wait MS milliseconds
 //   lock:PATH      fail with 9 when PATH exists, else make it, wait 300 ms and remove it
 //   hang           wait for a signal forever
 //   exit:N         end with exit code N (the end of the scenario ends with 0)
@@ -101,7 +104,10 @@ int main(int argc, char** argv)
     if (map == MAP_FAILED) return 34;
     g_shared = static_cast<unsigned char*>(map);
 
-    char const* scenario = std::getenv("PALODREM_FAKE_ENGINE");
+    std::string const perCommand =
+        "PALODREM_FAKE_ENGINE_" + std::to_string(discproto::Get32(block.data(), discproto::kOffCommand));
+    char const* scenario = std::getenv(perCommand.c_str());
+    if (!scenario) scenario = std::getenv("PALODREM_FAKE_ENGINE");
     for (std::string const& step : Split(scenario ? scenario : "", ',')) {
         std::vector<std::string> const f = Split(step, ':');
         std::string const& verb = f[0];
@@ -120,6 +126,17 @@ int main(int argc, char** argv)
         } else if (verb == "result") {
             std::string const text = step.size() > 7 ? step.substr(7) : "";
             WriteFile(discproto::GetText(block.data(), discproto::kOffResultPath), text.data(), text.size());
+        } else if (verb == "resultfile" && f.size() == 2) {
+            FILE* in = std::fopen(f[1].c_str(), "rb");
+            if (!in) return 36;
+            std::vector<char> bytes;
+            for (int c; (c = std::fgetc(in)) != EOF;)
+                bytes.push_back(static_cast<char>(c));
+            std::fclose(in);
+            WriteFile(discproto::GetText(block.data(), discproto::kOffResultPath), bytes.data(),
+                      bytes.size());
+        } else if (verb == "sleep" && f.size() == 2) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(f[1])));
         } else if (verb == "copyblock" && f.size() == 2) {
             WriteFile(f[1], block.data(), block.size());
         } else if (verb == "lock" && f.size() == 2) {

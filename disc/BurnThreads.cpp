@@ -1,0 +1,127 @@
+#include "BurnThreads.h"
+
+#include "AppPref.h"
+#include "CusterEvent.h"
+#include "DiscTransport.h"
+#include "ROZUderWorker.h"
+
+#include <vector>
+
+CDVDBurnThread::CDVDBurnThread(CROZUderWorker* worker, wxEvtHandler* window)
+    : wxThread(wxTHREAD_JOINABLE), m_worker(worker), m_window(window)
+{
+}
+
+void CDVDBurnThread::Post(int value)
+{
+    vesk_PostCusterEvent(m_window, CUSTER_BURN_PROGRESS, value);
+}
+
+bool CDVDBurnThread::WaitRunning(std::chrono::steady_clock::duration limit)
+{
+    auto const end = std::chrono::steady_clock::now() + limit;
+    while (m_status == kRunRunning && std::chrono::steady_clock::now() < end) {
+        if (m_stop) return false;
+        RozUderToolsWaitWhile(m_status, kRunRunning, kStopPollStep);
+    }
+    return !m_stop;
+}
+
+int CDVDBurnThread::CheckDVD(char const* source)
+{
+    m_status = kRunFailed;
+    m_pid = m_worker->Handler().StartSrcInfoProc(source, 0, &m_status);
+    if (m_pid == -1) return 0;
+    bool const stopped = !WaitRunning(kSourceCheckLimit);
+    if (m_status == kRunRunning) { // a stop, or the time limit
+        CProcessHandler::KillEngine();
+        RozUderToolsWaitWhile(m_status, kRunRunning, std::chrono::hours(1));
+    }
+    RozUderToolsWaitIdle();
+    m_pid = -1;
+    if (stopped || m_status != kRunSucceeded) return 0;
+    std::vector<char> buffer(kSourceInfoBytes);
+    return CProcessHandler::ReadResult(gpcbDVD_SRC_INFO_OUTPUT_FILE, buffer.data(),
+                                       static_cast<int>(buffer.size()));
+}
+
+wxThread::ExitCode CDVDBurnThread::Entry()
+{
+    m_pid = -1;
+    int const accepted = CheckDVD(m_worker->m_source.c_str());
+    if (m_stop) return nullptr; // a stop during the check starts no burn
+    if (!accepted) {
+        Post(kBurnFailed);
+        return nullptr;
+    }
+    {
+        auto run = CProcessHandler::LockRun(); // the fill and the start are one step
+        if (m_stop) return nullptr;
+        if (!m_worker->FillDVDBurnParam(m_volume.c_str())) {
+            Post(kBurnFailed);
+            return nullptr;
+        }
+        m_worker->OpenProgressBurn(true);
+        m_status = kRunRunning;
+        m_pid = m_worker->Handler().StartProcessEx("", gpcbLOG_FILE_NAME_CMD, &m_status);
+    }
+    if (m_pid == -1) {
+        Post(kBurnFailed);
+        return nullptr;
+    }
+    while (m_status == kRunRunning) {
+        if (!WaitRunning(kProgressInterval)) {
+            if (m_pid != 0 && m_pid != -1) CProcessHandler::KillEngine();
+            m_pid = -1;
+            RozUderToolsWaitWhile(m_status, kRunRunning, std::chrono::hours(1));
+            RozUderToolsWaitIdle();
+            return nullptr; // a stopped burn posts nothing
+        }
+        if (m_status == kRunRunning) Post(m_worker->CurProgress());
+    }
+    RozUderToolsWaitIdle();
+    m_pid = -1;
+    if (m_status == kRunSucceeded) {
+        Post(kBurnDone);
+        m_worker->CloseProgress();
+    } else {
+        Post(kBurnFailed);
+    }
+    return nullptr;
+}
+
+void CDVDBurnThread::StopProcess()
+{
+    m_stop = true;
+    Join();
+}
+
+void CDVDBurnThread::Join()
+{
+    if (!m_started || m_joined) return;
+    Wait();
+    m_joined = true;
+}
+
+CCdromInfoThread::CCdromInfoThread(CROZUderWorker* worker, wxEvtHandler* window)
+    : wxThread(wxTHREAD_JOINABLE), m_worker(worker), m_window(window)
+{
+}
+
+wxThread::ExitCode CCdromInfoThread::Entry()
+{
+    m_worker->LoadCdromsInfo();
+    vesk_PostCusterEvent(m_window, CUSTER_DRIVES_LISTED);
+    return nullptr;
+}
+
+CCdromEjectThread::CCdromEjectThread(CROZUderWorker* worker, char const* driveId)
+    : wxThread(wxTHREAD_JOINABLE), m_worker(worker), m_driveId(driveId ? driveId : "")
+{
+}
+
+wxThread::ExitCode CCdromEjectThread::Entry()
+{
+    m_worker->CdromOperator(m_driveId.c_str(), kOperationEject);
+    return nullptr;
+}

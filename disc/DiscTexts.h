@@ -1,0 +1,8 @@
+// The language texts of the disc utilities: the current language's text, else the built-in
+// English one (also when no language is loaded).
+#pragma once
+
+#include <wx/string.h>
+
+wxString DiscText(unsigned long id);       // a plain text (decimal ids)
+wxString DiscDialogText(unsigned long id); // a dialog text (hexadecimal ids)

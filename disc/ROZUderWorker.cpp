@@ -1,0 +1,406 @@
+#include "ROZUderWorker.h"
+
+#include "AutoTools.h"
+#include "BurnThreads.h"
+#include "CusterEvent.h"
+#include "DiscTexts.h"
+#include "MessageBox.h"
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+#include <wx/window.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+using namespace discproto;
+
+// Language texts of the disc check.
+constexpr unsigned long kAskNoDisc = 30167;
+constexpr unsigned long kAskUnusable = 30153;
+constexpr unsigned long kStatusUnusable = 30154;
+constexpr unsigned long kAskDualLayer = 30175;
+constexpr unsigned long kAskTooSmall = 30155;
+constexpr unsigned long kStatusTooSmall = 30156;
+constexpr unsigned long kAskConfirm = 30116;
+constexpr unsigned long kStatusChecking = 0x860418; // dialog text
+constexpr char kQuestionCaption[] = "message";
+
+CROZUderWorker::Question g_questionHook;
+
+bool WriteOnce(std::uint32_t media)
+{
+    return media == kMediaDvdR || media == kMediaDvdRDL || media == kMediaDvdPlusR ||
+           media == kMediaDvdPlusRDL;
+}
+
+bool Unusable(std::uint32_t media)
+{
+    return media == kMediaUnusable || media == kMediaUnknown;
+}
+
+// A record that describes a writer.
+bool IsWriter(CDROMINFOMINI const& r)
+{
+    return r.validity > kDriveValidAbove && (r.flags & kFlagWriter) != 0;
+}
+
+std::string RecordText(char const* field, std::size_t size)
+{
+    return std::string(field, strnlen(field, size));
+}
+
+} // namespace
+
+wxString DiscSizeText(std::uint64_t bytes)
+{
+    double size = static_cast<double>(bytes) / kBytesPerGiB;
+    if (bytes != 0 && size < 0.01) size = 0.01;
+    return wxString::Format("%4.2fG", size);
+}
+
+wxString DiscMediaName(std::uint32_t media)
+{
+    switch (media) {
+    case kMediaDvdR:
+        return "DVD-R";
+    case kMediaDvdRW:
+        return "DVD-RW";
+    case kMediaDvdRDL:
+        return "DVD-R DL";
+    case kMediaDvdRWDL:
+        return "DVD-RW DL";
+    case kMediaDvdPlusR:
+        return "DVD+R";
+    case kMediaDvdPlusRW:
+        return "DVD+RW";
+    case kMediaDvdPlusRDL:
+        return "DVD+R DL";
+    case kMediaDvdPlusRWDL:
+        return "DVD+RW DL";
+    default:
+        return "N/A";
+    }
+}
+
+void CROZUderWorker::SetQuestionHook(Question hook)
+{
+    g_questionHook = std::move(hook);
+}
+
+CROZUderWorker::CROZUderWorker() = default;
+
+CROZUderWorker::~CROZUderWorker()
+{
+    *m_alive = false;
+    CancelDiscWait();
+    EndBurnProcess();
+    if (m_burnThread) m_burnThread->Join();
+    ReapHelpers(true);
+}
+
+void CROZUderWorker::Post(int id, int value)
+{
+    vesk_PostCusterEvent(m_window, id, value);
+}
+
+void CROZUderWorker::InitParam(wxEvtHandler* window, char const* name)
+{
+    m_window = window;
+    m_handler.SetName(name ? name : "");
+    m_handler.SetMarker(kMarker);
+    m_handler.SetTouchFlag(window);
+    m_handler.InitParam();
+    if (m_burnThread) m_burnThread->Join();
+    m_burnThread = std::make_unique<CDVDBurnThread>(this, window);
+}
+
+void CROZUderWorker::SetDstInfo(int kind, char const* name)
+{
+    std::string const wanted = name ? name : "";
+    switch (kind) {
+    case kChooseFolder:
+    case kChooseImage:
+        m_dstKind = kind == kChooseFolder ? kDestinationFolder : kDestinationImage;
+        m_dstPath = wanted;
+        return;
+    case kChooseDrive:
+        break;
+    default:
+        return;
+    }
+    m_dstKind = kDestinationDisc;
+    std::lock_guard<std::mutex> lock(m_tableLock);
+    CDROMINFOMINI const* match = nullptr;
+    for (CDROMINFOMINI const& r : m_drives) {
+        if (r.id[0] == '\0') break;
+        if (!IsWriter(r)) continue;
+        if (RecordText(r.id, sizeof r.id) == wanted || RecordText(r.name, sizeof r.name) == wanted) {
+            match = &r;
+            break;
+        }
+    }
+    if (!match) {
+        // The drive is gone: no disc, and nothing to eject or burn to.
+        m_dstDriveId.clear();
+        m_media = kMediaNone;
+        m_freeBytes = 0;
+        m_selfConfirm = false;
+        return;
+    }
+    m_dstDriveId = RecordText(match->id, sizeof match->id);
+    m_freeBytes = discproto::FreeBytes(*match);
+    m_media = match->media;
+    m_selfConfirm = (match->flags & kFlagSelfConfirm) != 0;
+    m_driveName = RecordText(match->name, sizeof match->name);
+}
+
+std::string CROZUderWorker::Destination() const
+{
+    if (m_dstKind != kDestinationDisc) return m_dstPath;
+    std::lock_guard<std::mutex> lock(m_tableLock);
+    return m_dstDriveId;
+}
+
+int CROZUderWorker::LoadCdromsInfo()
+{
+    std::vector<CDROMINFOMINI> records(kDriveRecordCount);
+    for (int attempt = 0; attempt < kDriveListAttempts; ++attempt) {
+        std::fill(records.begin(), records.end(), CDROMINFOMINI{});
+        int const ok = m_handler.GetAllDVDDeviceInfo(records.data(), kDriveRecordCount);
+        {
+            std::lock_guard<std::mutex> lock(m_tableLock);
+            std::copy(records.begin(), records.end(), m_drives.begin());
+            if (!ok) m_drives.fill(CDROMINFOMINI{});
+        }
+        Post(CUSTER_DRIVES_LISTED);
+        if (ok) return 0;
+    }
+    return -1;
+}
+
+std::array<CDROMINFOMINI, discproto::kDriveRecordCount> CROZUderWorker::CopyDrives() const
+{
+    std::lock_guard<std::mutex> lock(m_tableLock);
+    return m_drives;
+}
+
+void CROZUderWorker::StartHelper(wxThread* thread)
+{
+    ReapHelpers(false);
+    std::unique_ptr<wxThread> owned(thread);
+    if (owned->Create() != wxTHREAD_NO_ERROR || owned->Run() != wxTHREAD_NO_ERROR) {
+        std::fputs("\ncannot start a disc thread.\n", stderr);
+        return; // never created or never ran: nothing to join
+    }
+    std::lock_guard<std::mutex> lock(m_helperLock);
+    m_helpers.push_back(std::move(owned));
+}
+
+void CROZUderWorker::ReapHelpers(bool all)
+{
+    std::vector<std::unique_ptr<wxThread>> done;
+    {
+        std::lock_guard<std::mutex> lock(m_helperLock);
+        auto const ended = [all](std::unique_ptr<wxThread> const& t) { return all || !t->IsAlive(); };
+        auto const split = std::stable_partition(m_helpers.begin(), m_helpers.end(),
+                                                 [&](auto const& t) { return !ended(t); });
+        std::move(split, m_helpers.end(), std::back_inserter(done));
+        m_helpers.erase(split, m_helpers.end());
+    }
+    for (auto& thread : done)
+        thread->Wait();
+}
+
+void CROZUderWorker::StartCdrmInfo()
+{
+    StartHelper(new CCdromInfoThread(this, m_window));
+}
+
+void CROZUderWorker::Eject()
+{
+    std::string const id = Destination();
+    if (m_dstKind != kDestinationDisc || id.empty()) return;
+    StartHelper(new CCdromEjectThread(this, id.c_str()));
+}
+
+int CROZUderWorker::CdromOperator(char const* driveId, unsigned int operation)
+{
+    for (int attempt = 0; attempt < kEjectAttempts; ++attempt) {
+        if (m_handler.CdromOperator(driveId, static_cast<int>(operation))) return 1;
+    }
+    return 0;
+}
+
+bool CROZUderWorker::Ask(unsigned long textId)
+{
+    wxString const text = DiscText(textId);
+    if (g_questionHook) return g_questionHook(text);
+    wxWindow* parent = dynamic_cast<wxWindow*>(m_window.load());
+    return vesk_ShowMessageBox(parent, text, kQuestionCaption, wxYES_NO) == wxID_YES;
+}
+
+int CROZUderWorker::RefreshDVDDstAsyn(bool waiting, bool askWhenEmpty)
+{
+    LoadCdromsInfo();
+    SetDstInfo(kChooseDrive, m_driveName.c_str());
+    m_statusText = DiscDialogText(kStatusChecking);
+    std::uint32_t const media = m_media;
+    std::uint64_t const free = m_freeBytes;
+    std::uint64_t const need = m_bytesToBurn;
+    bool const usedUp = Unusable(media) || (WriteOnce(media) && free == 0);
+    bool const notDualLayer = !m_singleLayer && free != kDualLayerBytes;
+
+    if (waiting) {
+        if (media == kMediaNone) return 0;
+        if (usedUp) {
+            m_statusText = DiscText(kStatusUnusable);
+            Eject();
+            return 0;
+        }
+        if (m_retried && notDualLayer) {
+            m_statusText = DiscText(kAskDualLayer);
+            Eject();
+            return 0;
+        }
+        if (free < need) {
+            m_statusText = DiscText(kStatusTooSmall);
+            Eject();
+            return 0;
+        }
+        if (m_selfConfirm || m_confirmed) return 1;
+        if (Ask(kAskConfirm)) {
+            m_confirmed = true;
+            return 1;
+        }
+        Eject();
+        return 0;
+    }
+
+    if (media == kMediaNone) return askWhenEmpty && Ask(kAskNoDisc) ? 1 : 0;
+    if (usedUp) {
+        if (Ask(kAskUnusable)) return 1;
+        m_statusText = DiscText(kStatusUnusable);
+        Eject();
+        return 0;
+    }
+    if (notDualLayer && !Ask(kAskDualLayer)) {
+        Eject();
+        return 0;
+    }
+    if (free < need && !Ask(kAskTooSmall)) {
+        m_statusText = DiscText(kStatusTooSmall);
+        Eject();
+        return 0;
+    }
+    if (m_selfConfirm) return 1;
+    if (Ask(kAskConfirm)) {
+        m_confirmed = true;
+        return 1;
+    }
+    m_confirmed = false;
+    Eject();
+    return 0;
+}
+
+bool CROZUderWorker::WaitForDiscFromThread()
+{
+    std::unique_lock<std::mutex> lock(m_waitLock);
+    std::uint64_t const epoch = m_waitEpoch;
+    m_waitAnswer = -1;
+    if (!wxTheApp) return false;
+    wxTheApp->CallAfter([this, alive = m_alive, epoch] {
+        if (!*alive) return;
+        {
+            std::lock_guard<std::mutex> check(m_waitLock);
+            if (m_waitEpoch != epoch) return; // cancelled before the GUI thread got here
+        }
+        bool const ok = RefreshDVDDstAsyn(true, true) == 1 || CreateWaitDialog(false);
+        if (!*alive) return;
+        std::lock_guard<std::mutex> answer(m_waitLock);
+        if (m_waitEpoch != epoch) return;
+        m_waitAnswer = ok ? 1 : 0;
+        m_waitDone.notify_all();
+    });
+    m_waitDone.wait(lock, [&] { return m_waitEpoch != epoch || m_waitAnswer != -1; });
+    bool const ok = m_waitEpoch == epoch && m_waitAnswer == 1;
+    if (m_waitEpoch == epoch) ++m_waitEpoch; // this answer is used up
+    return ok;
+}
+
+void CROZUderWorker::CancelDiscWait()
+{
+    std::lock_guard<std::mutex> lock(m_waitLock);
+    ++m_waitEpoch;
+    m_waitDone.notify_all();
+}
+
+bool CROZUderWorker::FillDVDBurnParam(char const* volumeName)
+{
+    char source[kSlotBytes] = {};
+    if (AutoToolsMacLocalToUTF8(m_source.c_str(), source, sizeof source) != 0) {
+        std::fputs("\nthe burn source does not fit the parameter block.\n", stderr);
+        return false;
+    }
+    std::string const volume = volumeName ? volumeName : "";
+    std::string const destination = Destination();
+    unsigned char* block = m_handler.Block();
+    bool fits = true;
+    unsigned long long bytes = 0;
+    if (m_dstKind == kDestinationDisc && m_sourceIsImage) {
+        Put32(block, kOffCommand, kCmdBurnImage);
+        fits = PutText(block, kOffSlot1, source) && PutText(block, kOffSlot2, destination);
+        Put32(block, kOffBurnWord1, kBurnWord1);
+        Put32(block, kOffBurnWord2, 0);
+        if (fits && AutoGetFileSize(source, &bytes) == 0) m_bytesToBurn = bytes;
+    } else if (m_dstKind == kDestinationDisc || m_dstKind == kDestinationImage) {
+        Put32(block, kOffCommand, m_dstKind == kDestinationDisc ? kCmdBurnFolder : kCmdMakeImage);
+        fits = PutText(block, kOffSlot1, source) && PutText(block, kOffSlot2, destination) &&
+               PutText(block, kOffSlot3, source) && PutText(block, kOffSlot4, volume);
+        if (fits && AutoGetPathSize(source, &bytes) == 0) m_bytesToBurn = bytes;
+    } else {
+        std::fputs("\nno burn job for this destination.\n", stderr);
+        return false;
+    }
+    if (!fits) std::fputs("\na path of the burn job does not fit its slot of the parameter block.\n", stderr);
+    return fits && !destination.empty();
+}
+
+int CROZUderWorker::OpenProgressBurn(bool /*flag*/)
+{
+    return m_handler.OpenProgressBurn(m_dstKind, m_freeBytes, m_media, m_bytesToBurn);
+}
+
+bool CROZUderWorker::StartBurnProcess(char const* volumeName, std::string /*unused*/)
+{
+    if (IsBurning()) return false;
+    if (!m_burnThread || m_burnThread->Started()) {
+        if (m_burnThread) m_burnThread->Join();
+        m_burnThread = std::make_unique<CDVDBurnThread>(this, m_window);
+    }
+    m_burnThread->SetVolumeName(volumeName);
+    if (m_burnThread->Create() != wxTHREAD_NO_ERROR) return false;
+    m_burnThread->MarkStarted();
+    if (m_burnThread->Run() != wxTHREAD_NO_ERROR) return false;
+    return true;
+}
+
+void CROZUderWorker::EndBurnProcess()
+{
+    if (m_burnThread) m_burnThread->StopProcess();
+}
+
+bool CROZUderWorker::IsBurning() const
+{
+    return m_burnThread && m_burnThread->Started() && m_burnThread->IsAlive();
+}
+
+double CROZUderWorker::CalcGByteSize() const
+{
+    double const size = static_cast<double>(m_bytesToBurn) / kBytesPerGiB;
+    return m_bytesToBurn != 0 && size < 0.01 ? 0.01 : size;
+}

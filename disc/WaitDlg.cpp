@@ -1,0 +1,203 @@
+#include "WaitDlg.h"
+
+#include "DiscTexts.h"
+#include "ROZUderWorker.h"
+#include "Skin.h"
+
+#include <wx/button.h>
+#include <wx/dcbuffer.h>
+#include <wx/stattext.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+constexpr char kSection[] = "PopUp";
+constexpr char kInitialKinds[] = "DVD-R/RW, DVD+R/RW";
+constexpr char kAcceptedKinds[] = "DVD-R/RW,DVD+R/RW";
+constexpr char kUnknown[] = "N/A";
+constexpr int kTicksPerRetry = 16;
+constexpr int kFirstFill = -1;
+constexpr int kFontSizeDivisor = 7;
+constexpr int kBoldAbove = 600;
+constexpr int kLightBelow = 350;
+
+enum TextIndex {
+    kStatus,
+    kNeedLabel,
+    kNeedValue,
+    kCurLabel,
+    kCurValue,
+    kSizeLabel,
+    kSizeValue,
+    kLeftLabel,
+    kLeftValue,
+    kWait
+};
+
+int Skin(char const* key, int def)
+{
+    return g_skinInfo ? g_skinInfo->GetInt(key, def, kSection) : def;
+}
+
+// One static text: its position keys, default position and text.
+struct TextSpec {
+    char const* keyX;
+    char const* keyY;
+    int x, y;
+};
+constexpr TextSpec kTexts[CWaitDlg::kTextCount] = {
+    {"WaitDlgTextDiscInputX", "WaitDlgTextDiscInputY", 70, 20},
+    {"WaitDlgTextDiscKindNeedNX", "WaitDlgTextDiscKindNeedNY", 70, 80},
+    {"WaitDlgTextDiscKindNeedVX", "WaitDlgTextDiscKindNeedVY", 320, 80},
+    {"WaitDlgTextDiscKindCurNX", "WaitDlgTextDiscKindCurNY", 70, 105},
+    {"WaitDlgTextDiscKindCurVX", "WaitDlgTextDiscKindCurVY", 320, 105},
+    {"WaitDlgTextSizeNeedNX", "WaitDlgTextSizeNeedNY", 70, 130},
+    {"WaitDlgTextSizeNeedVX", "WaitDlgTextSizeNeedVY", 320, 130},
+    {"WaitDlgTextSizeLeftNX", "WaitDlgTextSizeLeftNY", 70, 155},
+    {"WaitDlgTextSizeLeftVX", "WaitDlgTextSizeLeftVY", 320, 155},
+    {"WaitDlgTextWaitNX", "WaitDlgTextWaitNY", 70, 155},
+};
+
+void Put(char (&field)[kWaitTextBytes], wxString const& text)
+{
+    std::snprintf(field, sizeof field, "%s", static_cast<char const*>(text.utf8_str()));
+}
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(CWaitDlg, wxDialog) EVT_BUTTON(ID_WAITDLG_CANCEL, CWaitDlg::OnCancel)
+    EVT_BUTTON(ID_WAITDLG_RETRY, CWaitDlg::OnRetry) EVT_TIMER(ID_WAITDLG_TIMER, CWaitDlg::OnTimer)
+        EVT_PAINT(CWaitDlg::OnPaint) wxEND_EVENT_TABLE()
+
+            CWaitDlg::CWaitDlg(wxWindow* parent, wxString& imagePath, wxFont& font,
+                               WaitDlgCallBackFn callback, void* context, wxString sizeText)
+    : wxDialog(parent, ID_WAITDLG, DiscDialogText(0x860000), wxDefaultPosition,
+               wxSize(Skin("WaitDlgSizeW", 440), Skin("WaitDlgSizeH", 260)),
+               wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU),
+      m_timer(this, ID_WAITDLG_TIMER), m_imagePath(imagePath), m_sizeText(std::move(sizeText)),
+      m_context(context), m_callback(callback)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_background.LoadFile(m_imagePath, wxBITMAP_TYPE_PNG);
+    SetClientSize(wxSize(Skin("WaitDlgSizeW", 440), Skin("WaitDlgSizeH", 260)));
+    CreateChildren();
+    for (wxStaticText* text : m_texts)
+        text->SetFont(font);
+}
+
+CWaitDlg::~CWaitDlg()
+{
+    m_timer.Stop();
+}
+
+void CWaitDlg::CreateChildren()
+{
+    wxString const initial[kTextCount] = {DiscDialogText(0x860418),
+                                          DiscDialogText(0x860410),
+                                          kInitialKinds,
+                                          DiscDialogText(0x860412),
+                                          kUnknown,
+                                          DiscDialogText(0x860414),
+                                          m_sizeText,
+                                          DiscDialogText(0x860416),
+                                          kUnknown,
+                                          DiscDialogText(0x860420)};
+    for (int i = 0; i < kTextCount; ++i) {
+        m_texts[i] =
+            new wxStaticText(this, wxID_ANY, initial[i],
+                             wxPoint(Skin(kTexts[i].keyX, kTexts[i].x), Skin(kTexts[i].keyY, kTexts[i].y)));
+        m_texts[i]->SetBackgroundStyle(wxBG_STYLE_TRANSPARENT);
+    }
+    m_retry = new wxButton(this, ID_WAITDLG_RETRY, DiscText(30114),
+                           wxPoint(Skin("WaitDlgRetryBtnX", 10), Skin("WaitDlgRetryBtnY", 190)),
+                           wxSize(Skin("WaitDlgRetryBtnW", 65), Skin("WaitDlgRetryBtnH", 20)));
+    m_cancel = new wxButton(this, ID_WAITDLG_CANCEL, DiscText(30115),
+                            wxPoint(Skin("WaitDlgCancelBtnX", 360), Skin("WaitDlgCancelBtnY", 190)),
+                            wxSize(Skin("WaitDlgCancelBtnW", 65), Skin("WaitDlgCancelBtnH", 20)));
+    SetEscapeId(ID_WAITDLG_CANCEL);
+    wxCommandEvent first(wxEVT_BUTTON, ID_WAITDLG_RETRY);
+    first.SetInt(kFirstFill);
+    OnRetry(first);
+    Centre(wxBOTH);
+    Update();
+}
+
+void CWaitDlg::OnCancel(wxCommandEvent& /*event*/)
+{
+    if (IsModal()) EndModal(-1);
+}
+
+void CWaitDlg::OnRetry(wxCommandEvent& event)
+{
+    if (!m_callback) return;
+    WAITDLGCBACK block;
+    std::memset(&block, 0, sizeof block);
+    block.retry = event.GetInt() == kFirstFill ? 0 : 1;
+    if (m_callback(m_context, &block) == 0) {
+        if (IsModal()) EndModal(0);
+        return;
+    }
+    m_texts[kNeedValue]->SetLabel(wxString::FromUTF8(block.needKinds));
+    m_texts[kCurValue]->SetLabel(wxString::FromUTF8(block.curKind));
+    m_texts[kSizeValue]->SetLabel(wxString::FromUTF8(block.sizeNeed));
+    m_texts[kLeftValue]->SetLabel(wxString::FromUTF8(block.sizeLeft));
+    m_texts[kStatus]->SetLabel(wxString::FromUTF8(block.status));
+}
+
+void CWaitDlg::OnPaint(wxPaintEvent& /*event*/)
+{
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(wxBrush(GetBackgroundColour()));
+    dc.Clear();
+    if (m_background.IsOk()) dc.DrawBitmap(m_background, 0, 0, true);
+}
+
+void CWaitDlg::OnTimer(wxTimerEvent& /*event*/)
+{
+    if (--m_ticks > 0) return;
+    m_ticks = kTicksPerRetry - 1;
+    wxCommandEvent retry(wxEVT_BUTTON, ID_WAITDLG_RETRY);
+    retry.SetInt(0);
+    OnRetry(retry);
+}
+
+int WaitDlgCallBack(void* context, WAITDLGCBACK* block)
+{
+    if (!block) return 1;
+    Put(block->needKinds, kAcceptedKinds);
+    Put(block->curKind, kUnknown);
+    Put(block->sizeLeft, kUnknown);
+    auto* pair = static_cast<WaitDlgContext*>(context);
+    if (!pair || !pair->worker) return 1;
+    CROZUderWorker& worker = *pair->worker;
+    int result = 0;
+    if (block->retry) {
+        worker.m_retried = true;
+        result = worker.RefreshDVDDstAsyn(true, false);
+    }
+    Put(block->curKind, DiscMediaName(worker.Media()));
+    Put(block->sizeNeed, DiscSizeText(worker.m_bytesToBurn));
+    if (result == 1) return 0;
+    Put(block->sizeLeft, DiscSizeText(worker.FreeBytes()));
+    Put(block->status, worker.StatusText());
+    return 1;
+}
+
+bool CROZUderWorker::CreateWaitDialog(bool flag)
+{
+    wxString image = (g_skinInfo ? g_skinInfo->m_strSkinPath : wxString()) + "/waitdlg.png";
+    int const weight = Skin("FontWeight", 0);
+    wxFontInfo info(Skin("FontSize", 80) / kFontSizeDivisor);
+    info.Italic(Skin("FontItatic", 0) != 0).Underlined(Skin("FontUnderline", 0) != 0);
+    info.Weight(weight > kBoldAbove    ? wxFONTWEIGHT_BOLD
+                : weight < kLightBelow ? wxFONTWEIGHT_LIGHT
+                                       : wxFONTWEIGHT_NORMAL);
+    wxFont font(info);
+    WaitDlgContext context{this, flag};
+    CWaitDlg dialog(dynamic_cast<wxWindow*>(BoundWindow()), image, font, WaitDlgCallBack, &context,
+                    DiscSizeText(m_bytesToBurn));
+    return dialog.ShowModal() == 0;
+}
