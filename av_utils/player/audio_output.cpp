@@ -78,6 +78,15 @@ int skip_to_target(player_state* is, int bytes, double start_s)
     return bytes - drop;
 }
 
+// Sound and pictures start together: silence until the first picture is on display.
+bool sound_may_start(player_state* is)
+{
+    if (!is->sound_started)
+        is->sound_started = (is->streams_opened && (is->video_stream < 0 || is->pictures_shown > 0)) ||
+                            now_us() - is->audio_opened_at > SOUND_START_WAIT_US;
+    return is->sound_started;
+}
+
 // Decodes the next piece of sound into audio_buf and advances the audio clock.
 // Result: the decoded byte count (> 0), or -1 when paused, aborted or the decoder gave nothing.
 int audio_decode_frame(player_state* is)
@@ -85,7 +94,7 @@ int audio_decode_frame(player_state* is)
     AVCodecContext* ctx = is->audio_ctx;
     AVFrame* frame = is->audio_frame;
     for (;;) {
-        if (is->paused || is->audioq.aborted()) return -1;
+        if (is->paused || is->audioq.aborted() || !sound_may_start(is)) return -1;
         if (!is->audio_need_packet) {
             int ret = avcodec_receive_frame(ctx, frame);
             if (ret == 0) {

@@ -29,17 +29,18 @@ constexpr int AUDIO_OUTPUT_FRAMES = 1024;                   // sample frames per
 constexpr int AUDIO_MAX_CHANNELS = 2;                       // more channels are mixed down to stereo
 constexpr int SAMPLE_RING_SAMPLES = 131072;                 // recent samples kept for the sound picture
 constexpr int FILE_NAME_MAX = 1023;                         // characters of the path kept
-constexpr int READ_WAIT_MS = 10;              // read thread's wait while a queue is full or at the end
-constexpr int READ_RETRY_MS = 100;            // read thread's wait after a failed read
-constexpr int PAUSED_POLL_MS = 10;            // video thread's step while paused
-constexpr int FIRST_REFRESH_MS = 100;         // first refresh after open, and while no stream is open
-constexpr int SOUND_REFRESH_MS = 40;          // refresh of the sound picture
-constexpr int PICTURE_POLL_MS = 1;            // refresh while no decoded picture waits
-constexpr double MIN_REFRESH_S = 0.010;       // a picture's refresh never comes sooner than this
-constexpr double FIRST_FRAME_DELAY_S = 0.04;  // assumed picture interval before two were shown
-constexpr double MAX_FRAME_GAP_S = 1.0;       // picture-time steps at or above this are gaps
-constexpr double SYNC_THRESHOLD_MIN_S = 0.01; // smallest difference to the audio clock corrected
-constexpr double NOSYNC_THRESHOLD_S = 10.0;   // differences at or above this are not corrected
+constexpr int READ_WAIT_MS = 10;                 // read thread's wait while a queue is full or at the end
+constexpr int READ_RETRY_MS = 100;               // read thread's wait after a failed read
+constexpr int PAUSED_POLL_MS = 10;               // video thread's step while paused
+constexpr int FIRST_REFRESH_MS = 100;            // first refresh after open, and while no stream is open
+constexpr int SOUND_REFRESH_MS = 40;             // refresh of the sound picture
+constexpr int PICTURE_POLL_MS = 1;               // refresh while no decoded picture waits
+constexpr double MIN_REFRESH_S = 0.010;          // a picture's refresh never comes sooner than this
+constexpr double FIRST_FRAME_DELAY_S = 0.04;     // assumed picture interval before two were shown
+constexpr double MAX_FRAME_GAP_S = 1.0;          // picture-time steps at or above this are gaps
+constexpr double SYNC_THRESHOLD_MIN_S = 0.01;    // smallest difference to the audio clock corrected
+constexpr double NOSYNC_THRESHOLD_S = 10.0;      // differences at or above this are not corrected
+constexpr int64_t SOUND_START_WAIT_US = 1000000; // the sound waits at most this for the first picture
 
 // The three user events of the player, numbered from the first event SDL_RegisterEvents gave.
 // Each carries the player's serial in its code, so a stopped player's events reach no later one.
@@ -80,9 +81,13 @@ struct player_state {
     int swr_in_format = -1;
     int swr_in_rate = 0;
     SDL_AudioDeviceID audio_dev = 0;
-    std::atomic<int> audio_out_rate{0};     // sample frames per second of the sound output
-    std::atomic<int> audio_out_channels{0}; // 1 or 2
-    std::atomic<double> audio_clock{0};     // seconds: end of the last decoded audio
+    std::atomic<int> audio_out_rate{0};      // sample frames per second of the sound output
+    std::atomic<int> audio_out_channels{0};  // 1 or 2
+    std::atomic<double> audio_clock{0};      // seconds: end of the last decoded audio
+    std::atomic<int64_t> audio_opened_at{0}; // wall-clock microseconds the sound output started
+    std::atomic<int> streams_opened{0};      // 1 once the read thread has opened its streams
+    bool sound_started = false; // sound callback: the first picture is on display, the file has no
+                                // video, or SOUND_START_WAIT_US have passed
     packet_queue audioq;
     alignas(16) uint8_t audio_buf[AUDIO_BUFFER_BYTES];
     std::atomic<unsigned> audio_buf_size{0}; // bytes of valid data in audio_buf

@@ -223,6 +223,7 @@ int decode_thread(player_state* is)
         if (audio_index >= 0) stream_component_open(is, audio_index);
         if (video_index >= 0) stream_component_open(is, video_index);
         if (video_index < 0) is->show_audio = 1;
+        is->streams_opened = 1;
         if (is->audio_stream < 0 && is->video_stream < 0) {
             fprintf(stderr, "%s: could not open codecs\n", is->filename);
             goto end;
@@ -276,6 +277,7 @@ int stream_component_open(player_state* is, int stream_index)
             avcodec_free_context(&ctx);
             return -1;
         }
+        is->audio_opened_at = now_us();
         SDL_PauseAudioDevice(is->audio_dev, 0);
         return 0;
     }

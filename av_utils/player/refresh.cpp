@@ -68,6 +68,7 @@ void video_refresh_timer(player_state* is)
         is->video_current_pts_time = now_us();
         double delay = picture_delay(is, pts);
         double due = is->frame_timer;
+        if (is->pictures_shown == 0) due = now_s(); // the pictures are timed from the first one's display
         if (now_s() - due > is->last_frame_delay && delay > 0) is->pictures_late++;
         is->frame_timer = due + delay;
         double actual = is->frame_timer - now_s();
