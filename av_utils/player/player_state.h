@@ -97,7 +97,7 @@ struct player_state {
     bool audio_skipping = false;   // after a flush: dropping samples before skip_until
     bool audio_need_packet = true; // the decoder has nothing more to give without a packet
 
-    int show_audio = 0; // 1 when the file has no video stream: the sound is drawn
+    std::atomic<int> show_audio{0}; // 1 when the file has no video stream: the sound is drawn
     std::mutex sample_ring_mutex;
     int16_t sample_ring[SAMPLE_RING_SAMPLES] = {};
     int sample_ring_index = 0;

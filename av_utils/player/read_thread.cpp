@@ -199,7 +199,7 @@ int decode_thread(player_state* is)
     is->ic->interrupt_callback.opaque = is;
     if (avformat_open_input(&is->ic, is->filename, nullptr, nullptr) < 0) goto end; // frees ic
     if (avformat_find_stream_info(is->ic, nullptr) < 0) {
-        fprintf(stderr, "%s: could not find codec parameters\n", is->filename);
+        if (!is->abort_request) fprintf(stderr, "%s: could not find codec parameters\n", is->filename);
         goto end;
     }
     if (is->ic->pb) is->ic->pb->eof_reached = 0;
@@ -220,9 +220,9 @@ int decode_thread(player_state* is)
             if (static_cast<int>(i) != video_index && static_cast<int>(i) != audio_index)
                 ic->streams[i]->discard = AVDISCARD_ALL;
 
+        if (video_index < 0) is->show_audio = 1;
         if (audio_index >= 0) stream_component_open(is, audio_index);
         if (video_index >= 0) stream_component_open(is, video_index);
-        if (video_index < 0) is->show_audio = 1;
         is->streams_opened = 1;
         if (is->audio_stream < 0 && is->video_stream < 0) {
             fprintf(stderr, "%s: could not open codecs\n", is->filename);
