@@ -81,6 +81,10 @@ int main(int argc, char** argv)
             break;
         }
     }
+    // The last picture is due one interval before the sound ends.
+    for (int waited_ms = 0; waited_ms < 500 && cur_stream->pictures_shown < cur_stream->pictures_decoded;
+         waited_ms += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     int shown = cur_stream->pictures_shown, decoded = cur_stream->pictures_decoded;
     int late = cur_stream->pictures_late;
     avp_stop();
