@@ -73,9 +73,10 @@ wxString wxTreeListCtrl::OnGetItemText(wxTreeItemData*, long) const
 
 int wxTreeListCtrl::OnCompareItems(wxTreeItemId const& item1, wxTreeItemId const& item2)
 {
-    wxScopedCharBuffer const a = m_main_win->GetItemText(item1).utf8_str();
-    wxScopedCharBuffer const b = m_main_win->GetItemText(item2).utf8_str();
-    return std::strcmp(a.data(), b.data());
+    // Keep the strings alive while their UTF-8 bytes are compared.
+    wxString const text1 = m_main_win->GetItemText(item1);
+    wxString const text2 = m_main_win->GetItemText(item2);
+    return std::strcmp(text1.utf8_str().data(), text2.utf8_str().data());
 }
 
 // ---------------------------------------------------------------- layout

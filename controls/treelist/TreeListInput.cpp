@@ -272,9 +272,16 @@ void wxTreeListMainWindow::OnChar(wxKeyEvent& event)
         if (!m_findTimer.IsRunning()) m_findStr.Clear();
         m_findStr.Append(ch);
         m_findTimer.StartOnce(kTreeListFindDelayMs);
+        // A longer text that the current row still matches keeps it: typing "ch" stays on
+        // "cherry" instead of skipping to the next row that starts with "ch".
+        int const mode = kFindExpanded | kFindPrefix | kFindNoCase;
+        auto currentMatches = [&] {
+            return m_findStr.Length() > 1 && current->GetText(m_main_column).Left(m_findStr.Length()).CmpNoCase(m_findStr) == 0;
+        };
         wxTreeItemId found;
         for (;;) {
-            found = FindItem(wxTreeItemId(current), m_findStr, kFindExpanded | kFindPrefix | kFindNoCase);
+            if (currentMatches()) break;
+            found = FindItem(wxTreeItemId(current), m_findStr, mode);
             if (found.IsOk() || m_findStr.Length() < 2) break;
             m_findStr.RemoveLast();
         }

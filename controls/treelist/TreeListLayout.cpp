@@ -333,11 +333,9 @@ void wxTreeListMainWindow::OnScroll(wxScrollWinEvent& event)
 void wxTreeListMainWindow::ScrollWindow(int dx, int dy, wxRect const* rect)
 {
     wxScrolled<wxWindow>::ScrollWindow(dx, dy, rect);
-    if (dx && m_owner && m_owner->GetHeaderWindow()) {
-        m_owner->GetHeaderWindow()->Refresh();
-        m_owner->GetHeaderWindow()->Update();
-    }
-    MoveBoxToSelectedRow();
+    if (dx && m_owner && m_owner->GetHeaderWindow()) m_owner->GetHeaderWindow()->Refresh();
+    // The scrolled helper records the new view start only after this returns.
+    if (m_zoomModeBox && m_zoomModeBox->IsShown()) CallAfter([this] { MoveBoxToSelectedRow(); });
 }
 
 // ---------------------------------------------------------------- painting
