@@ -9,29 +9,26 @@ namespace QUORVANE
 
 wxIMPLEMENT_DYNAMIC_CLASS(wxTreeListCtrl, wxControl);
 
-wxBEGIN_EVENT_TABLE(wxTreeListCtrl, wxControl)
-    EVT_SIZE(wxTreeListCtrl::OnSize)
-    EVT_MOUSE_EVENTS(wxTreeListCtrl::OnMouse)
-    EVT_CHAR(wxTreeListCtrl::OnChar)
-    EVT_KEY_DOWN(wxTreeListCtrl::OnKeyDown)
-    EVT_KEY_UP(wxTreeListCtrl::OnKeyUp)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(wxTreeListCtrl, wxControl) EVT_SIZE(wxTreeListCtrl::OnSize)
+    EVT_MOUSE_EVENTS(wxTreeListCtrl::OnMouse) EVT_CHAR(wxTreeListCtrl::OnChar)
+        EVT_KEY_DOWN(wxTreeListCtrl::OnKeyDown) EVT_KEY_UP(wxTreeListCtrl::OnKeyUp) wxEND_EVENT_TABLE()
 
-namespace
+            namespace
 {
 
-wxTreeListItem* Item(wxTreeItemId const& id)
-{
-    return static_cast<wxTreeListItem*>(id.m_pItem);
-}
+    wxTreeListItem* Item(wxTreeItemId const& id)
+    {
+        return static_cast<wxTreeListItem*>(id.m_pItem);
+    }
 
-constexpr long kBorderStyles = wxSIMPLE_BORDER | wxDOUBLE_BORDER | wxSUNKEN_BORDER | wxRAISED_BORDER | wxSTATIC_BORDER;
+    constexpr long kBorderStyles =
+        wxSIMPLE_BORDER | wxDOUBLE_BORDER | wxSUNKEN_BORDER | wxRAISED_BORDER | wxSTATIC_BORDER;
 
 } // namespace
 
-wxTreeListCtrl::wxTreeListCtrl(wxWindow* parent, wxWindowID id, wxPoint const& pos, wxSize const& size, long style,
-                               bool tallRows, bool shiftedBackground, bool zoomBox, wxValidator const& validator,
-                               wxString const& name)
+wxTreeListCtrl::wxTreeListCtrl(wxWindow* parent, wxWindowID id, wxPoint const& pos, wxSize const& size,
+                               long style, bool tallRows, bool shiftedBackground, bool zoomBox,
+                               wxValidator const& validator, wxString const& name)
     : m_tallRows(tallRows), m_shiftedBackground(shiftedBackground), m_zoomBox(zoomBox)
 {
     Create(parent, id, pos, size, style, validator, name);
@@ -55,13 +52,15 @@ bool wxTreeListCtrl::PassToParent(wxEvent& event)
     return true;
 }
 
-bool wxTreeListCtrl::Create(wxWindow* parent, wxWindowID id, wxPoint const& pos, wxSize const& size, long style,
-                            wxValidator const& validator, wxString const& name)
+bool wxTreeListCtrl::Create(wxWindow* parent, wxWindowID id, wxPoint const& pos, wxSize const& size,
+                            long style, wxValidator const& validator, wxString const& name)
 {
-    if (!wxControl::Create(parent, id, pos, size, style & ~(wxHSCROLL | wxVSCROLL), validator, name)) return false;
+    if (!wxControl::Create(parent, id, pos, size, style & ~(wxHSCROLL | wxVSCROLL), validator, name))
+        return false;
     m_main_win = new wxTreeListMainWindow(this, -1, wxPoint(0, 0), size, style & ~kBorderStyles, m_tallRows,
                                           m_shiftedBackground, m_zoomBox, validator);
-    m_header_win = new wxTreeListHeaderWindow(this, -1, m_main_win, wxPoint(0, 0), wxDefaultSize, wxTAB_TRAVERSAL);
+    m_header_win =
+        new wxTreeListHeaderWindow(this, -1, m_main_win, wxPoint(0, 0), wxDefaultSize, wxTAB_TRAVERSAL);
     CalculateAndSetHeaderHeight();
     return true;
 }
@@ -147,7 +146,8 @@ void wxTreeListCtrl::AddColumn(wxTreeListColumnInfo const& column)
     DoHeaderLayout();
 }
 
-void wxTreeListCtrl::AddColumn(wxString const& text, int width, int alignment, int image, bool shown, bool editable)
+void wxTreeListCtrl::AddColumn(wxString const& text, int width, int alignment, int image, bool shown,
+                               bool editable)
 {
     AddColumn(wxTreeListColumnInfo(text, width, alignment, image, shown, editable));
 }
@@ -305,12 +305,14 @@ bool wxTreeListCtrl::IsChecked(wxTreeItemId const& item) const
 
 void wxTreeListCtrl::CheckAll()
 {
-    for (wxTreeItemId id = GetNext(GetRootItem()); id.IsOk(); id = GetNext(id)) SetCheck(id, true);
+    for (wxTreeItemId id = GetNext(GetRootItem()); id.IsOk(); id = GetNext(id))
+        SetCheck(id, true);
 }
 
 void wxTreeListCtrl::UnCheckAll()
 {
-    for (wxTreeItemId id = GetNext(GetRootItem()); id.IsOk(); id = GetNext(id)) SetCheck(id, false);
+    for (wxTreeItemId id = GetNext(GetRootItem()); id.IsOk(); id = GetNext(id))
+        SetCheck(id, false);
 }
 
 void wxTreeListCtrl::SetImageFlag(wxTreeItemId const& item, int flag)

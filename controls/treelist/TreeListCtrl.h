@@ -18,7 +18,8 @@ class wxTreeListCtrl : public wxControl
     wxTreeListCtrl(wxWindow* parent, wxWindowID id = -1, wxPoint const& pos = wxDefaultPosition,
                    wxSize const& size = wxDefaultSize, long style = wxTR_DEFAULT_STYLE, bool tallRows = false,
                    bool shiftedBackground = false, bool zoomBox = false,
-                   wxValidator const& validator = wxDefaultValidator, wxString const& name = "wxtreelistctrl");
+                   wxValidator const& validator = wxDefaultValidator,
+                   wxString const& name = "wxtreelistctrl");
     ~wxTreeListCtrl() override;
 
     // False when the control window cannot be created.
@@ -85,12 +86,13 @@ class wxTreeListCtrl : public wxControl
     void SetFlag(long flags) { m_main_win->SetFlag(flags); }
 
     // ---- items
-    wxTreeItemId AddRoot(wxString const& text, int image = -1, int selImage = -1, wxTreeItemData* data = nullptr)
+    wxTreeItemId AddRoot(wxString const& text, int image = -1, int selImage = -1,
+                         wxTreeItemData* data = nullptr)
     {
         return m_main_win->AddRoot(text, image, selImage, data);
     }
-    wxTreeItemId AppendItem(wxTreeItemId const& parent, wxString const& text, int image = -1, int selImage = -1,
-                            wxTreeItemData* data = nullptr)
+    wxTreeItemId AppendItem(wxTreeItemId const& parent, wxString const& text, int image = -1,
+                            int selImage = -1, wxTreeItemData* data = nullptr)
     {
         return m_main_win->AppendItem(parent, text, image, selImage, data);
     }
@@ -116,7 +118,8 @@ class wxTreeListCtrl : public wxControl
     wxTreeItemId GetRootItem() const { return m_main_win->GetRootItem(); }
     wxTreeItemId GetSelection() const { return m_main_win->GetSelection(); }
     size_t GetSelections(wxArrayTreeItemIds& array) const { return m_main_win->GetSelections(array); }
-    void SelectItem(wxTreeItemId const& item, wxTreeItemId const& last = wxTreeItemId(), bool unselectOthers = true)
+    void SelectItem(wxTreeItemId const& item, wxTreeItemId const& last = wxTreeItemId(),
+                    bool unselectOthers = true)
     {
         m_main_win->SelectItem(item, last, unselectOthers);
     }
@@ -165,7 +168,10 @@ class wxTreeListCtrl : public wxControl
     wxTreeItemId GetPrevSibling(wxTreeItemId const& item) const { return m_main_win->GetPrevSibling(item); }
     wxTreeItemId GetNext(wxTreeItemId const& item) const { return m_main_win->GetNext(item, true); }
     wxTreeItemId GetPrev(wxTreeItemId const& item) const { return m_main_win->GetPrev(item, true); }
-    wxTreeItemId GetFirstVisibleItem(bool fullRow = false) const { return m_main_win->GetFirstVisibleItem(fullRow); }
+    wxTreeItemId GetFirstVisibleItem(bool fullRow = false) const
+    {
+        return m_main_win->GetFirstVisibleItem(fullRow);
+    }
     wxTreeItemId GetNextVisible(wxTreeItemId const& item, bool fullRow = false) const
     {
         return m_main_win->GetNextVisible(item, fullRow);
@@ -200,13 +206,17 @@ class wxTreeListCtrl : public wxControl
     {
         return m_main_win->GetItemImage(item, column, which);
     }
-    void SetItemImage(wxTreeItemId const& item, int column, int image, wxTreeItemIcon which = wxTreeItemIcon_Normal)
+    void SetItemImage(wxTreeItemId const& item, int column, int image,
+                      wxTreeItemIcon which = wxTreeItemIcon_Normal)
     {
         m_main_win->SetItemImage(item, column, image, which);
     }
     wxTreeItemData* GetItemData(wxTreeItemId const& item) const { return m_main_win->GetItemData(item); }
     void SetItemData(wxTreeItemId const& item, wxTreeItemData* data) { m_main_win->SetItemData(item, data); }
-    void SetItemHasChildren(wxTreeItemId const& item, bool has = true) { m_main_win->SetItemHasChildren(item, has); }
+    void SetItemHasChildren(wxTreeItemId const& item, bool has = true)
+    {
+        m_main_win->SetItemHasChildren(item, has);
+    }
     void SetItemBold(wxTreeItemId const& item, bool bold = true) { m_main_win->SetItemBold(item, bold); }
     wxColour GetItemTextColour(wxTreeItemId const& item) const { return m_main_win->GetItemTextColour(item); }
     wxColour GetItemBackgroundColour(wxTreeItemId const& item) const
@@ -214,7 +224,10 @@ class wxTreeListCtrl : public wxControl
         return m_main_win->GetItemBackgroundColour(item);
     }
     wxFont GetItemFont(wxTreeItemId const& item) const { return m_main_win->GetItemFont(item); }
-    void SetItemTextColour(wxTreeItemId const& item, wxColour const& c) { m_main_win->SetItemTextColour(item, c); }
+    void SetItemTextColour(wxTreeItemId const& item, wxColour const& c)
+    {
+        m_main_win->SetItemTextColour(item, c);
+    }
     void SetItemBackgroundColour(wxTreeItemId const& item, wxColour const& c)
     {
         m_main_win->SetItemBackgroundColour(item, c);
@@ -231,7 +244,10 @@ class wxTreeListCtrl : public wxControl
     void EditLabel(wxTreeItemId const&, int) {}
 
     // ---- title-list additions
-    void SetItemHeight(wxTreeItemId const& item, int const& height) { m_main_win->SetItemHeight(item, height); }
+    void SetItemHeight(wxTreeItemId const& item, int const& height)
+    {
+        m_main_win->SetItemHeight(item, height);
+    }
     int GetItemHeight(wxTreeItemId const& item) const { return m_main_win->GetItemHeight(item); }
     wxRect GetItemRect(wxTreeItemId const& item, int column) { return m_main_win->GetItemRect(item, column); }
     void SetItemLabelText(wxTreeItemId const& item, wxString text);

@@ -25,24 +25,24 @@
 namespace QUORVANE
 {
 
-constexpr int kTreeListMarginPx = 2;           // space around item contents
-constexpr int kTreeListLinesAtRootPx = 5;      // extra indent when lines are drawn at the root
-constexpr int kTreeListMinIndentPx = 16;       // smallest indent per tree level
-constexpr int kTreeListDefaultButtonPx = 9;    // expand button when no button images are set
-constexpr int kTreeListHeaderHeightPx = 17;    // fixed header height
-constexpr int kTreeListBorderGrabPx = 2;       // a column border grabs the pointer this close
+constexpr int kTreeListMarginPx = 2;            // space around item contents
+constexpr int kTreeListLinesAtRootPx = 5;       // extra indent when lines are drawn at the root
+constexpr int kTreeListMinIndentPx = 16;        // smallest indent per tree level
+constexpr int kTreeListDefaultButtonPx = 9;     // expand button when no button images are set
+constexpr int kTreeListHeaderHeightPx = 17;     // fixed header height
+constexpr int kTreeListBorderGrabPx = 2;        // a column border grabs the pointer this close
 constexpr int kTreeListBorderGrabHeightPx = 22; // ... and only above this y
-constexpr int kTreeListMinColumnPx = 7;        // a dragged column never gets narrower
-constexpr int kTreeListEmptyStripePx = 21;     // stripe height of an empty list
-constexpr int kTreeListTallRowExtraPx = 20;    // extra painted row height with tallRows
-constexpr int kTreeListTallRowTextPx = 60;     // text drop with tallRows
-constexpr int kTreeListDragMotions = 3;        // pointer motions before a drag starts
-constexpr int kTreeListDragDelayMs = 250;      // ... and the time that must pass first
-constexpr int kTreeListFindDelayMs = 500;      // typed letters within this time extend a search
-constexpr int kTreeListZoomColumn = 4;         // column of the zoom-mode text and box
-constexpr int kTreeListZoomBoxHeightPx = 33;   // height of the zoom-mode box
-constexpr int kTreeListZoomBoxId = 10800;      // window id of the zoom-mode box
-constexpr int kTreeListLabelTextOffsetPx = 30; // zoom-mode text drawn this far left of its cell x
+constexpr int kTreeListMinColumnPx = 7;         // a dragged column never gets narrower
+constexpr int kTreeListEmptyStripePx = 21;      // stripe height of an empty list
+constexpr int kTreeListTallRowExtraPx = 20;     // extra painted row height with tallRows
+constexpr int kTreeListTallRowTextPx = 60;      // text drop with tallRows
+constexpr int kTreeListDragMotions = 3;         // pointer motions before a drag starts
+constexpr int kTreeListDragDelayMs = 250;       // ... and the time that must pass first
+constexpr int kTreeListFindDelayMs = 500;       // typed letters within this time extend a search
+constexpr int kTreeListZoomColumn = 4;          // column of the zoom-mode text and box
+constexpr int kTreeListZoomBoxHeightPx = 33;    // height of the zoom-mode box
+constexpr int kTreeListZoomBoxId = 10800;       // window id of the zoom-mode box
+constexpr int kTreeListLabelTextOffsetPx = 30;  // zoom-mode text drawn this far left of its cell x
 
 // FindItem mode bits.
 constexpr int kFindExpanded = 0x01;

@@ -14,15 +14,12 @@ namespace QUORVANE
 
 wxIMPLEMENT_DYNAMIC_CLASS(wxTreeListHeaderWindow, wxWindow);
 
-wxBEGIN_EVENT_TABLE(wxTreeListHeaderWindow, wxWindow)
-    EVT_PAINT(wxTreeListHeaderWindow::OnPaint)
-    EVT_ERASE_BACKGROUND(wxTreeListHeaderWindow::OnErase)
-    EVT_MOUSE_EVENTS(wxTreeListHeaderWindow::OnMouse)
-    EVT_SET_FOCUS(wxTreeListHeaderWindow::OnSetFocus)
-    EVT_MOUSE_CAPTURE_LOST(wxTreeListHeaderWindow::OnCaptureLost)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(wxTreeListHeaderWindow, wxWindow) EVT_PAINT(wxTreeListHeaderWindow::OnPaint)
+    EVT_ERASE_BACKGROUND(wxTreeListHeaderWindow::OnErase) EVT_MOUSE_EVENTS(wxTreeListHeaderWindow::OnMouse)
+        EVT_SET_FOCUS(wxTreeListHeaderWindow::OnSetFocus)
+            EVT_MOUSE_CAPTURE_LOST(wxTreeListHeaderWindow::OnCaptureLost) wxEND_EVENT_TABLE()
 
-wxTreeListHeaderWindow::wxTreeListHeaderWindow() = default;
+                wxTreeListHeaderWindow::wxTreeListHeaderWindow() = default;
 
 wxTreeListHeaderWindow::wxTreeListHeaderWindow(wxWindow* parent, wxWindowID id, wxTreeListMainWindow* owner,
                                                wxPoint const& pos, wxSize const& size, long style,
@@ -71,7 +68,8 @@ void wxTreeListHeaderWindow::RemoveColumn(int index)
 
 void wxTreeListHeaderWindow::RemoveAllColumns()
 {
-    for (int i = GetColumnCount() - 1; i >= 0; --i) RemoveColumn(i);
+    for (int i = GetColumnCount() - 1; i >= 0; --i)
+        RemoveColumn(i);
 }
 
 void wxTreeListHeaderWindow::SetColumn(int index, wxTreeListColumnInfo const& column)
@@ -215,7 +213,8 @@ void wxTreeListHeaderWindow::Render(wxDC& dc)
             break;
         }
         if (hasImage)
-            images->Draw(column.GetImage(), dc, x + imageOffset, (h - ih - 4) / 2 + 1, wxIMAGELIST_DRAW_TRANSPARENT);
+            images->Draw(column.GetImage(), dc, x + imageOffset, (h - ih - 4) / 2 + 1,
+                         wxIMAGELIST_DRAW_TRANSPARENT);
         dc.SetClippingRegion(x, 1, clipWidth, h - 4);
         dc.DrawText(column.GetText(), textX, (h - th) / 2);
         dc.DestroyClippingRegion();

@@ -115,7 +115,8 @@ void wxTreeListMainWindow::DoMouse(wxMouseEvent& event)
         m_shiftItem = m_curItem;
 
     bool const onButton = (flags & wxTREE_HITTEST_ONITEMBUTTON) && item->HasPlus() && HasButtons();
-    bool const keepOthers = (event.ShiftDown() || event.ControlDown() || event.MetaDown()) && IsFlagSet(wxTR_MULTIPLE);
+    bool const keepOthers =
+        (event.ShiftDown() || event.ControlDown() || event.MetaDown()) && IsFlagSet(wxTR_MULTIPLE);
 
     if (event.LeftUp()) {
         if (onButton) return;
@@ -173,7 +174,8 @@ void wxTreeListMainWindow::OnChar(wxKeyEvent& event)
     bool justSet = false;
     if (!m_curItem && m_rootItem) {
         m_curItem = m_rootItem;
-        if (IsFlagSet(wxTR_HIDE_ROOT)) m_curItem = m_rootItem->HasChildren() ? m_rootItem->GetChildren()[0] : nullptr;
+        if (IsFlagSet(wxTR_HIDE_ROOT))
+            m_curItem = m_rootItem->HasChildren() ? m_rootItem->GetChildren()[0] : nullptr;
         justSet = true;
     }
     if (!m_curItem) return;
@@ -227,7 +229,8 @@ void wxTreeListMainWindow::OnChar(wxKeyEvent& event)
         break;
     case WXK_HOME:
         newItem = m_rootItem;
-        if (IsFlagSet(wxTR_HIDE_ROOT)) newItem = m_rootItem->HasChildren() ? m_rootItem->GetChildren()[0] : nullptr;
+        if (IsFlagSet(wxTR_HIDE_ROOT))
+            newItem = m_rootItem->HasChildren() ? m_rootItem->GetChildren()[0] : nullptr;
         break;
     case WXK_END:
         newItem = m_rootItem->HasChildren() ? m_rootItem->GetChildren().back() : nullptr;
@@ -247,7 +250,8 @@ void wxTreeListMainWindow::OnChar(wxKeyEvent& event)
     case WXK_UP: {
         newItem = Item(GetPrevSibling(wxTreeItemId(current)));
         if (newItem) {
-            while (newItem->IsExpanded() && newItem->HasChildren()) newItem = newItem->GetChildren().back();
+            while (newItem->IsExpanded() && newItem->HasChildren())
+                newItem = newItem->GetChildren().back();
         } else {
             newItem = current->GetItemParent();
             if (newItem == m_rootItem && IsFlagSet(wxTR_HIDE_ROOT)) newItem = nullptr;
@@ -276,7 +280,8 @@ void wxTreeListMainWindow::OnChar(wxKeyEvent& event)
         // "cherry" instead of skipping to the next row that starts with "ch".
         int const mode = kFindExpanded | kFindPrefix | kFindNoCase;
         auto currentMatches = [&] {
-            return m_findStr.Length() > 1 && current->GetText(m_main_column).Left(m_findStr.Length()).CmpNoCase(m_findStr) == 0;
+            return m_findStr.Length() > 1 &&
+                   current->GetText(m_main_column).Left(m_findStr.Length()).CmpNoCase(m_findStr) == 0;
         };
         wxTreeItemId found;
         for (;;) {

@@ -5,8 +5,8 @@
 namespace QUORVANE
 {
 
-wxTreeListItem::wxTreeListItem(wxTreeListMainWindow* owner, wxTreeListItem* parent, wxArrayString const& texts,
-                               int image, int selImage, wxTreeItemData* data)
+wxTreeListItem::wxTreeListItem(wxTreeListMainWindow* owner, wxTreeListItem* parent,
+                               wxArrayString const& texts, int image, int selImage, wxTreeItemData* data)
     : m_owner(owner), m_texts(texts), m_data(data), m_parent(parent)
 {
     m_images[wxTreeItemIcon_Normal] = static_cast<short>(image);
@@ -49,7 +49,8 @@ void wxTreeListItem::SetText(int column, wxString const& text)
     if (column >= static_cast<int>(m_texts.GetCount())) {
         int const count = m_owner ? m_owner->GetColumnCount() : 0;
         if (column >= count) return;
-        while (static_cast<int>(m_texts.GetCount()) < count) m_texts.Add(wxEmptyString);
+        while (static_cast<int>(m_texts.GetCount()) < count)
+            m_texts.Add(wxEmptyString);
     }
     m_texts[column] = text;
 }
@@ -98,7 +99,8 @@ int wxTreeListItem::GetChildrenCount(bool recursive) const
 {
     int count = static_cast<int>(m_children.size());
     if (recursive)
-        for (wxTreeListItem const* child : m_children) count += child->GetChildrenCount(true);
+        for (wxTreeListItem const* child : m_children)
+            count += child->GetChildrenCount(true);
     return count;
 }
 
@@ -107,7 +109,8 @@ void wxTreeListItem::GetSize(int& width, int& height, wxTreeListMainWindow const
     width = std::max(width, m_x + m_width);
     height = std::max(height, m_y + owner->GetLineHeight(this));
     if (m_collapsed) return;
-    for (wxTreeListItem const* child : m_children) child->GetSize(width, height, owner);
+    for (wxTreeListItem const* child : m_children)
+        child->GetSize(width, height, owner);
 }
 
 bool wxTreeListItem::IsUnder(wxTreeListItem const* other) const
@@ -187,7 +190,8 @@ wxTreeListItem* wxTreeListItem::HitTest(wxPoint const& point, wxTreeListMainWind
     flags |= wxTREE_HITTEST_ONITEMINDENT;
     if (point.x < m_x) return this;
     int mainRight = 0;
-    for (int i = 0; i <= mainColumn; ++i) mainRight += header->GetColumnWidth(i);
+    for (int i = 0; i <= mainColumn; ++i)
+        mainRight += header->GetColumnWidth(i);
     if (point.x > m_textX + m_width && point.x <= mainRight) {
         flags |= wxTREE_HITTEST_ONITEMRIGHT;
         return this;

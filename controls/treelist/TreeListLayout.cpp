@@ -143,7 +143,8 @@ void wxTreeListMainWindow::CalculateLevel(wxTreeListItem* item, wxDC& dc, int le
         y += GetLineHeight(item);
         if (!item->IsExpanded()) return;
     }
-    for (wxTreeListItem* child : item->GetChildren()) CalculateLevel(child, dc, level + 1, y, xColStart);
+    for (wxTreeListItem* child : item->GetChildren())
+        CalculateLevel(child, dc, level + 1, y, xColStart);
 }
 
 void wxTreeListMainWindow::CalculatePositions()
@@ -210,8 +211,8 @@ void wxTreeListMainWindow::ScrollTo(wxTreeItemId const& itemId)
         newY = yUnit ? (item->m_y + yUnit + 2 + rowH - clientH) / yUnit : 0;
     else
         return;
-    SetScrollbars(xUnit, yUnit, xUnit ? width / xUnit : 0, yUnit ? height / yUnit : 0, GetScrollPos(wxHORIZONTAL),
-                  newY);
+    SetScrollbars(xUnit, yUnit, xUnit ? width / xUnit : 0, yUnit ? height / yUnit : 0,
+                  GetScrollPos(wxHORIZONTAL), newY);
 }
 
 void wxTreeListMainWindow::EnsureVisible(wxTreeItemId const& itemId)
@@ -310,7 +311,8 @@ void wxTreeListMainWindow::RefreshSubtree(wxTreeListItem* item)
 void wxTreeListMainWindow::RefreshSelectedUnder(wxTreeListItem* item)
 {
     if (item->IsSelected()) RefreshLine(item);
-    for (wxTreeListItem* child : item->GetChildren()) RefreshSelectedUnder(child);
+    for (wxTreeListItem* child : item->GetChildren())
+        RefreshSelectedUnder(child);
 }
 
 void wxTreeListMainWindow::RefreshSelected()
@@ -362,7 +364,8 @@ void wxTreeListMainWindow::PaintStripes(wxDC& dc, int stripeHeight)
     int const limit = GetClientSize().y + virtualSize.y;
     dc.SetBrush(wxBrush(wxColour(kStripeColourR, kStripeColourG, kStripeColourB)));
     dc.SetPen(*wxTRANSPARENT_PEN);
-    for (int y = 0; y < limit; y += 2 * stripeHeight) dc.DrawRectangle(0, y, 2 * virtualSize.x, stripeHeight);
+    for (int y = 0; y < limit; y += 2 * stripeHeight)
+        dc.DrawRectangle(0, y, 2 * virtualSize.x, stripeHeight);
 }
 
 void wxTreeListMainWindow::PaintColumnLines(wxDC& dc)
@@ -404,7 +407,8 @@ void wxTreeListMainWindow::Render(wxDC& dc)
 void wxTreeListMainWindow::PaintLevel(wxTreeListItem* item, wxDC& dc, int level, int& y, int xColStart)
 {
     if (IsFlagSet(wxTR_HIDE_ROOT) && level == 0) {
-        for (wxTreeListItem* child : item->GetChildren()) PaintLevel(child, dc, 1, y, xColStart);
+        for (wxTreeListItem* child : item->GetChildren())
+            PaintLevel(child, dc, 1, y, xColStart);
         return;
     }
     int const indent = static_cast<int>(m_indent);
@@ -489,16 +493,18 @@ void wxTreeListMainWindow::PaintItem(wxTreeListItem* item, wxDC& dc)
     wxTreeListHeaderWindow const* header = m_owner->GetHeaderWindow();
     wxTreeItemAttr const* attr = item->GetAttributes();
     dc.SetFont(GetItemFont(item));
-    wxColour const textColour =
-        attr && attr->HasTextColour() ? attr->GetTextColour() : GetForegroundColour();
+    wxColour const textColour = attr && attr->HasTextColour() ? attr->GetTextColour() : GetForegroundColour();
     wxColour const hilightText = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
     int const totalW = header->GetWidth();
     int const h = GetLineHeight(item);
     int const off = IsFlagSet(wxTR_ROW_LINES) ? 1 : 0;
     wxCoord textW = 0, textH = 0;
     dc.GetTextExtent(item->GetText(m_main_column), &textW, &textH);
+    // An empty main-column text measures 0 high; centre the other cells' texts all the same.
+    textH = std::max<wxCoord>(textH, dc.GetCharHeight());
 
-    dc.SetBrush(wxBrush(attr && attr->HasBackgroundColour() ? attr->GetBackgroundColour() : GetBackgroundColour()));
+    dc.SetBrush(
+        wxBrush(attr && attr->HasBackgroundColour() ? attr->GetBackgroundColour() : GetBackgroundColour()));
     dc.SetPen(*wxTRANSPARENT_PEN);
 
     // The row's colours: drag highlight, selection, focus outline of the current item.
@@ -510,7 +516,8 @@ void wxTreeListMainWindow::PaintItem(wxTreeListItem* item, wxDC& dc)
             dc.SetBrush(!m_isDragging && m_hasFocus ? m_hilightBrush : m_hilightUnfocusedBrush);
             dc.SetTextForeground(hilightText);
         } else if (item == m_curItem) {
-            dc.SetPen(m_hasFocus ? wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT)) : *wxTRANSPARENT_PEN);
+            dc.SetPen(m_hasFocus ? wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT))
+                                 : *wxTRANSPARENT_PEN);
             dc.SetTextForeground(textColour);
         } else {
             dc.SetTextForeground(textColour);
@@ -584,8 +591,10 @@ void wxTreeListMainWindow::PaintItem(wxTreeListItem* item, wxDC& dc)
         }
 
         dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-        if (image >= 0 && m_imageListNormal && image < m_imageListNormal->GetImageCount() && !item->m_topRootTag)
-            m_imageListNormal->Draw(image, dc, x - 10, item->m_y + imageOffset, wxIMAGELIST_DRAW_TRANSPARENT);
+        // The image fills the room kept for it in front of the text.
+        if (image >= 0 && m_imageListNormal && image < m_imageListNormal->GetImageCount() &&
+            !item->m_topRootTag)
+            m_imageListNormal->Draw(image, dc, x, item->m_y + imageOffset, wxIMAGELIST_DRAW_TRANSPARENT);
 
         int textY = item->m_y + textOffset;
         if (m_tallRows && !m_shiftedBackground) textY += kTreeListTallRowTextPx;
@@ -594,7 +603,8 @@ void wxTreeListMainWindow::PaintItem(wxTreeListItem* item, wxDC& dc)
         } else if (i == m_zoomColumn) {
             // The zoom-mode text stands in for the cell's own text; the box covers it while shown.
             bool const boxShown = m_zoomModeBox && m_zoomModeBox->IsShown();
-            if (!item->IsSelected() || !boxShown) dc.DrawText(item->GetLabelText(), x - kTreeListLabelTextOffsetPx, textY);
+            if (!item->IsSelected() || !boxShown)
+                dc.DrawText(item->GetLabelText(), x - kTreeListLabelTextOffsetPx, textY);
         } else {
             dc.DrawText(text, x, textY);
         }
@@ -602,9 +612,11 @@ void wxTreeListMainWindow::PaintItem(wxTreeListItem* item, wxDC& dc)
         if (item->m_imageFlag != -1 && m_imageListNormal && m_imageListNormal->GetImageCount() > 4)
             m_imageListNormal->Draw(4, dc, 0, item->m_y + imageOffset, wxIMAGELIST_DRAW_TRANSPARENT);
 
-        if (IsFlagSet(wxTR_CELL_LINES) && !IsFlagSet(wxTR_PARENT_SPANS_ROW) && i < header->GetColumnCount() - 1) {
-            dc.SetPen(GetBackgroundColour() == *wxWHITE ? wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT))
-                                                        : *wxWHITE_PEN);
+        if (IsFlagSet(wxTR_CELL_LINES) && !IsFlagSet(wxTR_PARENT_SPANS_ROW) &&
+            i < header->GetColumnCount() - 1) {
+            dc.SetPen(GetBackgroundColour() == *wxWHITE
+                          ? wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT))
+                          : *wxWHITE_PEN);
             dc.DrawLine(colStart + cw - 2, textY, colStart + cw - 2, textY + h);
         }
         dc.DestroyClippingRegion();

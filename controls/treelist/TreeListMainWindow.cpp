@@ -14,30 +14,24 @@ namespace QUORVANE
 
 wxIMPLEMENT_DYNAMIC_CLASS(wxTreeListMainWindow, wxScrolledWindow);
 
-wxBEGIN_EVENT_TABLE(wxTreeListMainWindow, wxScrolled<wxWindow>)
-    EVT_PAINT(wxTreeListMainWindow::OnPaint)
-    EVT_MOUSE_EVENTS(wxTreeListMainWindow::OnMouse)
-    EVT_CHAR(wxTreeListMainWindow::OnChar)
-    EVT_KEY_DOWN(wxTreeListMainWindow::OnKeyDown)
-    EVT_KEY_UP(wxTreeListMainWindow::OnKeyUp)
-    EVT_SET_FOCUS(wxTreeListMainWindow::OnSetFocus)
-    EVT_KILL_FOCUS(wxTreeListMainWindow::OnKillFocus)
-    EVT_IDLE(wxTreeListMainWindow::OnIdle)
-    EVT_SCROLLWIN(wxTreeListMainWindow::OnScroll)
-    EVT_MOUSE_CAPTURE_LOST(wxTreeListMainWindow::OnCaptureLost)
-    EVT_COMBOBOX(kTreeListZoomBoxId, wxTreeListMainWindow::OnBoxSel)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(wxTreeListMainWindow, wxScrolled<wxWindow>) EVT_PAINT(wxTreeListMainWindow::OnPaint)
+    EVT_MOUSE_EVENTS(wxTreeListMainWindow::OnMouse) EVT_CHAR(wxTreeListMainWindow::OnChar)
+        EVT_KEY_DOWN(wxTreeListMainWindow::OnKeyDown) EVT_KEY_UP(wxTreeListMainWindow::OnKeyUp)
+            EVT_SET_FOCUS(wxTreeListMainWindow::OnSetFocus) EVT_KILL_FOCUS(wxTreeListMainWindow::OnKillFocus)
+                EVT_IDLE(wxTreeListMainWindow::OnIdle) EVT_SCROLLWIN(wxTreeListMainWindow::OnScroll)
+                    EVT_MOUSE_CAPTURE_LOST(wxTreeListMainWindow::OnCaptureLost)
+                        EVT_COMBOBOX(kTreeListZoomBoxId, wxTreeListMainWindow::OnBoxSel) wxEND_EVENT_TABLE()
 
-namespace
+                            namespace
 {
 
-wxTreeListItem* Item(wxTreeItemId const& id)
-{
-    return static_cast<wxTreeListItem*>(id.m_pItem);
-}
+    wxTreeListItem* Item(wxTreeItemId const& id)
+    {
+        return static_cast<wxTreeListItem*>(id.m_pItem);
+    }
 
-// The sort in progress, so a comparison reaches the right item area.
-wxTreeListMainWindow* s_sortingWindow = nullptr;
+    // The sort in progress, so a comparison reaches the right item area.
+    wxTreeListMainWindow* s_sortingWindow = nullptr;
 
 } // namespace
 
@@ -47,8 +41,9 @@ wxTreeListMainWindow::wxTreeListMainWindow()
 }
 
 wxTreeListMainWindow::wxTreeListMainWindow(wxTreeListCtrl* parent, wxWindowID id, wxPoint const& pos,
-                                           wxSize const& size, long style, bool tallRows, bool shiftedBackground,
-                                           bool zoomBox, wxValidator const& validator, wxString const& name)
+                                           wxSize const& size, long style, bool tallRows,
+                                           bool shiftedBackground, bool zoomBox, wxValidator const& validator,
+                                           wxString const& name)
 {
     Init();
     m_tallRows = tallRows;
@@ -74,8 +69,9 @@ void wxTreeListMainWindow::Init()
     m_findTimer.SetOwner(this);
 }
 
-bool wxTreeListMainWindow::Create(wxTreeListCtrl* parent, wxWindowID id, wxPoint const& pos, wxSize const& size,
-                                  long style, wxValidator const& validator, wxString const& name)
+bool wxTreeListMainWindow::Create(wxTreeListCtrl* parent, wxWindowID id, wxPoint const& pos,
+                                  wxSize const& size, long style, wxValidator const& validator,
+                                  wxString const& name)
 {
     long windowStyle = style & ~wxTR_LINES_AT_ROOT & ~wxTR_HAS_BUTTONS;
     windowStyle |= wxHSCROLL | wxVSCROLL | wxTR_NO_LINES | wxWANTS_CHARS;
@@ -139,8 +135,9 @@ wxTreeItemId wxTreeListMainWindow::AddRoot(wxString const& text, int image, int 
     return wxTreeItemId(m_rootItem);
 }
 
-wxTreeItemId wxTreeListMainWindow::DoInsertItem(wxTreeItemId const& parentId, size_t index, wxString const& text,
-                                                int image, int selectedImage, wxTreeItemData* data)
+wxTreeItemId wxTreeListMainWindow::DoInsertItem(wxTreeItemId const& parentId, size_t index,
+                                                wxString const& text, int image, int selectedImage,
+                                                wxTreeItemData* data)
 {
     wxTreeListItem* parent = Item(parentId);
     if (!parent) return wxTreeItemId();
@@ -266,7 +263,8 @@ int wxTreeListMainWindow::GetItemImage(wxTreeItemId const& itemId, int column, w
     return item ? item->GetImage(column, which) : -1;
 }
 
-void wxTreeListMainWindow::SetItemImage(wxTreeItemId const& itemId, int column, int image, wxTreeItemIcon which)
+void wxTreeListMainWindow::SetItemImage(wxTreeItemId const& itemId, int column, int image,
+                                        wxTreeItemIcon which)
 {
     wxTreeListItem* item = Item(itemId);
     if (!item) return;
@@ -496,7 +494,8 @@ wxTreeItemId wxTreeListMainWindow::GetNext(wxTreeItemId const& itemId, bool full
 {
     wxTreeListItem* item = Item(itemId);
     if (!item) return wxTreeItemId();
-    if ((fulltree || item->IsExpanded()) && item->HasChildren()) return wxTreeItemId(item->GetChildren().front());
+    if ((fulltree || item->IsExpanded()) && item->HasChildren())
+        return wxTreeItemId(item->GetChildren().front());
     return wxTreeItemId(NextUp(item, 1));
 }
 
@@ -504,7 +503,8 @@ wxTreeItemId wxTreeListMainWindow::GetPrev(wxTreeItemId const& itemId, bool full
 {
     wxTreeListItem* item = Item(itemId);
     if (!item) return wxTreeItemId();
-    if ((fulltree || item->IsExpanded()) && item->HasChildren()) return wxTreeItemId(item->GetChildren().back());
+    if ((fulltree || item->IsExpanded()) && item->HasChildren())
+        return wxTreeItemId(item->GetChildren().back());
     return wxTreeItemId(NextUp(item, -1));
 }
 
@@ -623,7 +623,8 @@ void wxTreeListMainWindow::UnselectAllChildren(wxTreeListItem* item)
         RefreshLine(item);
         if (item == m_selectItem) m_selectItem = nullptr;
     }
-    for (wxTreeListItem* child : item->GetChildren()) UnselectAllChildren(child);
+    for (wxTreeListItem* child : item->GetChildren())
+        UnselectAllChildren(child);
 }
 
 void wxTreeListMainWindow::UnselectAll()
@@ -648,7 +649,8 @@ void wxTreeListMainWindow::SelectAll()
 void wxTreeListMainWindow::FillArray(wxTreeListItem* item, wxArrayTreeItemIds& array) const
 {
     if (item->IsSelected()) array.Add(wxTreeItemId(item));
-    for (wxTreeListItem* child : item->GetChildren()) FillArray(child, array);
+    for (wxTreeListItem* child : item->GetChildren())
+        FillArray(child, array);
 }
 
 size_t wxTreeListMainWindow::GetSelections(wxArrayTreeItemIds& array) const
@@ -697,7 +699,8 @@ void wxTreeListMainWindow::ExpandAll(wxTreeItemId const& itemId)
     if (!item || !item->IsExpanded()) return;
     // A handler may change the children while they expand: walk a copy.
     wxArrayTreeListItems const children = item->GetChildren();
-    for (wxTreeListItem* child : children) ExpandAll(wxTreeItemId(child));
+    for (wxTreeListItem* child : children)
+        ExpandAll(wxTreeItemId(child));
 }
 
 // ---------------------------------------------------------------- sorting and searching

@@ -50,7 +50,8 @@ class wxTreeListMainWindow : public wxScrolled<wxWindow>
     wxString GetItemText(wxTreeItemId const& item) const;
     wxString GetItemText(wxTreeItemId const& item, int column) const;
     void SetItemText(wxTreeItemId const& item, int column, wxString const& text);
-    int GetItemImage(wxTreeItemId const& item, int column, wxTreeItemIcon which = wxTreeItemIcon_Normal) const;
+    int GetItemImage(wxTreeItemId const& item, int column,
+                     wxTreeItemIcon which = wxTreeItemIcon_Normal) const;
     void SetItemImage(wxTreeItemId const& item, int column, int image,
                       wxTreeItemIcon which = wxTreeItemIcon_Normal);
     wxTreeItemData* GetItemData(wxTreeItemId const& item) const;

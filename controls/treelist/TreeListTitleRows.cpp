@@ -94,10 +94,12 @@ wxRect wxTreeListMainWindow::GetItemRect(wxTreeItemId const& itemId, int column)
         x = item->m_textX - 2;
         width = std::min(item->m_width, header->GetWidth() - x);
     } else if (header->IsColumnShown(0)) {
-        for (int i = 0; i < column; ++i) x += header->GetColumnWidth(i);
+        for (int i = 0; i < column; ++i)
+            x += header->GetColumnWidth(i);
         width = header->GetColumnWidth(column);
     } else {
-        for (int i = 1; i <= column; ++i) x += header->GetColumnWidth(i);
+        for (int i = 1; i <= column; ++i)
+            x += header->GetColumnWidth(i);
         width = header->GetColumnWidth(column + 1);
     }
     int const y = item->m_y + 1;

@@ -18,8 +18,7 @@ namespace treelisttest
 
 using namespace QUORVANE;
 
-struct Recorded
-{
+struct Recorded {
     wxEventType type;
     wxTreeItemId item;
     int column = -1;
@@ -32,10 +31,10 @@ class RecordingFrame : public wxFrame
     RecordingFrame() : wxFrame(nullptr, wxID_ANY, "tree list", wxPoint(40, 40), wxSize(760, 420))
     {
         for (wxEventType type :
-             {wxEVT_TREE_SEL_CHANGING, wxEVT_TREE_SEL_CHANGED, wxEVT_TREE_ITEM_EXPANDING, wxEVT_TREE_ITEM_EXPANDED,
-              wxEVT_TREE_ITEM_COLLAPSING, wxEVT_TREE_ITEM_COLLAPSED, wxEVT_TREE_DELETE_ITEM, wxEVT_TREE_KEY_DOWN,
-              wxEVT_TREE_ITEM_ACTIVATED, wxEVT_TREE_BEGIN_DRAG, wxEVT_TREE_BEGIN_RDRAG, wxEVT_TREE_END_DRAG,
-              wxEVT_TREE_ITEM_RIGHT_CLICK})
+             {wxEVT_TREE_SEL_CHANGING, wxEVT_TREE_SEL_CHANGED, wxEVT_TREE_ITEM_EXPANDING,
+              wxEVT_TREE_ITEM_EXPANDED, wxEVT_TREE_ITEM_COLLAPSING, wxEVT_TREE_ITEM_COLLAPSED,
+              wxEVT_TREE_DELETE_ITEM, wxEVT_TREE_KEY_DOWN, wxEVT_TREE_ITEM_ACTIVATED, wxEVT_TREE_BEGIN_DRAG,
+              wxEVT_TREE_BEGIN_RDRAG, wxEVT_TREE_END_DRAG, wxEVT_TREE_ITEM_RIGHT_CLICK})
             Bind(wxEventTypeTag<wxTreeEvent>(type), [this](wxTreeEvent& e) {
                 events.push_back({e.GetEventType(), e.GetItem(), e.GetInt(), e.GetPoint()});
                 if (veto == e.GetEventType()) {
@@ -64,13 +63,15 @@ class RecordingFrame : public wxFrame
     int Count(wxEventType type) const
     {
         int n = 0;
-        for (Recorded const& r : events) n += r.type == type;
+        for (Recorded const& r : events)
+            n += r.type == type;
         return n;
     }
     std::vector<wxEventType> Types() const
     {
         std::vector<wxEventType> types;
-        for (Recorded const& r : events) types.push_back(r.type);
+        for (Recorded const& r : events)
+            types.push_back(r.type);
         return types;
     }
 
@@ -92,9 +93,10 @@ class TreeListTest : public ::testing::Test
     void SetUp() override
     {
         frame = new RecordingFrame;
-        list = new wxTreeListCtrl(frame, 10000, wxPoint(0, 0), wxSize(740, 380), kTitleListStyle, false, false, true,
-                                  wxDefaultValidator, "treelistctrl");
-        for (int i = 0; i < 7; ++i) list->AddColumn(wxString::Format("C%d", i), kColumnWidth);
+        list = new wxTreeListCtrl(frame, 10000, wxPoint(0, 0), wxSize(740, 380), kTitleListStyle, false,
+                                  false, true, wxDefaultValidator, "treelistctrl");
+        for (int i = 0; i < 7; ++i)
+            list->AddColumn(wxString::Format("C%d", i), kColumnWidth);
         root = list->AddRoot("");
         main = list->GetMainWindow();
         wxtest::ShowAndWait(frame);
@@ -110,7 +112,8 @@ class TreeListTest : public ::testing::Test
     std::vector<wxTreeItemId> AddRows(std::vector<wxString> const& names)
     {
         std::vector<wxTreeItemId> rows;
-        for (wxString const& name : names) rows.push_back(list->AppendItem(root, name));
+        for (wxString const& name : names)
+            rows.push_back(list->AppendItem(root, name));
         main->UpdatePositionsNow();
         return rows;
     }
@@ -118,7 +121,8 @@ class TreeListTest : public ::testing::Test
     std::vector<wxTreeItemId> AddNumberedRows(int count)
     {
         std::vector<wxString> names;
-        for (int i = 0; i < count; ++i) names.push_back(wxString::Format("Row %02d", i));
+        for (int i = 0; i < count; ++i)
+            names.push_back(wxString::Format("Row %02d", i));
         return AddRows(names);
     }
 
@@ -127,7 +131,8 @@ class TreeListTest : public ::testing::Test
     {
         wxString order;
         wxTreeItemIdValue cookie;
-        for (wxTreeItemId id = list->GetFirstChild(root, cookie); id.IsOk(); id = list->GetNextChild(root, cookie))
+        for (wxTreeItemId id = list->GetFirstChild(root, cookie); id.IsOk();
+             id = list->GetNextChild(root, cookie))
             order += list->GetItemText(id);
         return order;
     }
@@ -137,7 +142,8 @@ class TreeListTest : public ::testing::Test
         wxArrayTreeItemIds ids;
         list->GetSelections(ids);
         wxString names;
-        for (size_t i = 0; i < ids.GetCount(); ++i) names += list->GetItemText(ids[i]);
+        for (size_t i = 0; i < ids.GetCount(); ++i)
+            names += list->GetItemText(ids[i]);
         return names;
     }
 
@@ -148,7 +154,8 @@ class TreeListTest : public ::testing::Test
         return wxPoint(column * kColumnWidth + kColumnWidth / 2, rect.y + rect.height / 2);
     }
 
-    void Mouse(wxWindow* window, wxEventType type, wxPoint const& pos, int modifiers = 0, bool leftDown = false)
+    void Mouse(wxWindow* window, wxEventType type, wxPoint const& pos, int modifiers = 0,
+               bool leftDown = false)
     {
         wxMouseEvent event(type);
         event.SetEventObject(window);

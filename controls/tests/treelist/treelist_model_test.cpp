@@ -214,8 +214,7 @@ TEST_F(TreeListTest, FindItemModes)
     auto rows = AddRows({"Alpha", "beta", "Gamma"});
     wxTreeItemId const child = list->AppendItem(rows[1], "betamax");
 
-    struct Case
-    {
+    struct Case {
         int start; // index into rows, -1 = none
         wxString text;
         int mode;
@@ -226,8 +225,8 @@ TEST_F(TreeListTest, FindItemModes)
         {-1, "alpha", 0, ""},
         {-1, "alpha", kFindNoCase, "Alpha"},
         {-1, "bet", kFindPrefix, "beta"},
-        {1, "beta", kFindPrefix, "betamax"},               // full tree enters the collapsed row
-        {1, "beta", kFindPrefix | kFindExpanded, ""},      // wraps around and meets the start
+        {1, "beta", kFindPrefix, "betamax"},          // full tree enters the collapsed row
+        {1, "beta", kFindPrefix | kFindExpanded, ""}, // wraps around and meets the start
         {0, "GA", kFindPrefix | kFindNoCase | kFindSiblings, "Gamma"},
         {2, "al", kFindPrefix | kFindNoCase | kFindExpanded, "Alpha"}, // wraps to the top
     };

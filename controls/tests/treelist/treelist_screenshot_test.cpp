@@ -24,7 +24,8 @@ wxBitmap MakeThumbnail(int index)
     wxImage image(kThumbW, kThumbH);
     double const hue = std::fmod(index * 0.137, 1.0);
     wxImage::RGBValue const sky = wxImage::HSVtoRGB(wxImage::HSVValue(hue, 0.45, 0.95));
-    wxImage::RGBValue const ground = wxImage::HSVtoRGB(wxImage::HSVValue(std::fmod(hue + 0.3, 1.0), 0.6, 0.55));
+    wxImage::RGBValue const ground =
+        wxImage::HSVtoRGB(wxImage::HSVValue(std::fmod(hue + 0.3, 1.0), 0.6, 0.55));
     int const horizon = 17 + index % 5;
     int const sunX = 8 + (index * 7) % 24, sunY = 8;
     for (int y = 0; y < kThumbH; ++y)
@@ -70,11 +71,12 @@ TEST(ScreenshotTreeList, TitleListWithZoomBox)
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Titles", wxPoint(30, 30), wxSize(980, 560));
     frame->SetBackgroundColour(*wxWHITE);
     auto* list = new wxTreeListCtrl(frame, 10000, wxPoint(0, 0), frame->GetClientSize(),
-                                    wxTR_MULTIPLE | wxTR_HIDE_ROOT | wxTR_FULL_ROW_HIGHLIGHT, false, false, true,
-                                    wxDefaultValidator, "treelistctrl");
+                                    wxTR_MULTIPLE | wxTR_HIDE_ROOT | wxTR_FULL_ROW_HIGHLIGHT, false, false,
+                                    true, wxDefaultValidator, "treelistctrl");
     wxString const headers[] = {"", "", "Title", "Size", "Zoom mode", "Duration", "Path"};
-    int const widths[] = {36, 76, 210, 100, 130, 96, 300};
-    for (int i = 0; i < 7; ++i) list->AddColumn(headers[i], 100, wxALIGN_LEFT);
+    int const widths[] = {40, 70, 200, 100, 150, 96, 300};
+    for (int i = 0; i < 7; ++i)
+        list->AddColumn(headers[i], 100, wxALIGN_LEFT);
     wxTreeItemId const root = list->AddRoot("");
     for (int i = 0; i < 6; ++i) {
         list->SetColumnAlignment(i, wxALIGN_CENTER);
@@ -87,11 +89,12 @@ TEST(ScreenshotTreeList, TitleListWithZoomBox)
     list->AssignImageList(images);
     list->EnableMacStyle(true);
 
-    wxString const names[] = {"Summer at the lake", "Birthday party", "Mountain hike", "School concert",
-                              "First steps", "Garden timelapse", "Harbour at night", "Ski trip day 1",
-                              "Ski trip day 2", "Wedding ceremony", "Wedding dinner", "City walk",
-                              "Autumn forest", "Beach volleyball", "Kite festival", "Train journey",
-                              "Snowman building", "New Year fireworks", "Grandma's visit", "Bike tour"};
+    wxString const names[] = {
+        "Summer at the lake", "Birthday party",     "Mountain hike",    "School concert",
+        "First steps",        "Garden timelapse",   "Harbour at night", "Ski trip day 1",
+        "Ski trip day 2",     "Wedding ceremony",   "Wedding dinner",   "City walk",
+        "Autumn forest",      "Beach volleyball",   "Kite festival",    "Train journey",
+        "Snowman building",   "New Year fireworks", "Grandma's visit",  "Bike tour"};
     wxString const sizes[] = {"1920*1080", "1280*720", "720*576", "640*480"};
     wxString const zooms[] = {kZoomLetterbox, kZoomPanScan, kZoomFullScreen};
     std::vector<wxTreeItemId> rows;
@@ -104,16 +107,27 @@ TEST(ScreenshotTreeList, TitleListWithZoomBox)
         list->SetItemText(row, 3, sizes[i % 4]);
         list->SetItemLabelText(row, zooms[(i * 5) % 7 % 3]);
         int const seconds = 95 + i * 437;
-        list->SetItemText(row, 5, wxString::Format("%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60));
-        list->SetItemText(row, 6, "/home/anna/Videos/" + names[i].Lower().Left(12) + ".mp4");
+        list->SetItemText(
+            row, 5, wxString::Format("%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60));
+        wxString file = names[i].Lower();
+        file.Replace(" ", "-");
+        file.Replace("'", "");
+        list->SetItemText(row, 6, "/home/anna/Videos/" + file + (i % 3 ? ".mp4" : ".mov"));
         rows.push_back(row);
     }
 
     wxtest::ShowAndWait(frame);
+    list->SetFocus();
     list->SelectItem(rows[3]);
     list->OnSelect();
-    wxtest::Pump();
-    ASSERT_TRUE(list->GetMainWindow()->GetZoomBox()->IsShown());
+    wxComboBox* box = list->GetMainWindow()->GetZoomBox();
+    ASSERT_TRUE(box->IsShown());
+    // The native box draws itself a little later than the list: wait for its light entry field.
+    EXPECT_TRUE(wxtest::WaitFor([&] {
+        wxImage const shot = wxtest::Capture(box);
+        return shot.IsOk() && shot.GetRed(6, shot.GetHeight() / 2) > 200 &&
+               shot.GetBlue(6, shot.GetHeight() / 2) > 200;
+    }));
     std::string const path = wxtest::SaveScreenshot(frame, "treelist-titles");
     EXPECT_FALSE(path.empty());
     frame->Destroy();

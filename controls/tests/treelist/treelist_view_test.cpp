@@ -20,8 +20,7 @@ wxColour Pixel(wxImage const& image, int x, int y)
 
 TEST(TreeListGeometry, LineHeightGrowsWithFontAndImages)
 {
-    struct Case
-    {
+    struct Case {
         int charHeight;
         int spacing;
         std::vector<int> images;
@@ -34,7 +33,8 @@ TEST(TreeListGeometry, LineHeightGrowsWithFontAndImages)
         {15, 4, {10}, 21},
     };
     for (Case const& c : cases)
-        EXPECT_EQ(c.expected, wxTreeListMainWindow::LineHeightFor(c.charHeight, c.spacing, c.images)) << c.charHeight;
+        EXPECT_EQ(c.expected, wxTreeListMainWindow::LineHeightFor(c.charHeight, c.spacing, c.images))
+            << c.charHeight;
     EXPECT_EQ(31, wxTreeListMainWindow::ItemHeightFor(29));
     EXPECT_EQ(330, wxTreeListMainWindow::ItemHeightFor(300)); // no byte wrap-around
 }
@@ -48,7 +48,8 @@ TEST_F(TreeListTest, TopLevelRowsStartTenPixelsIntoTheMainColumn)
     EXPECT_EQ(main->GetLineHeight(), bounds.y);
     // Text starts at column start + 4; the main column's rectangle begins 2 px before it.
     EXPECT_EQ(2, list->GetItemRect(rows[1], 0).x);
-    EXPECT_EQ(wxRect(300, bounds.y + 1, kColumnWidth, list->GetItemHeight(rows[1])), list->GetItemRect(rows[1], 3));
+    EXPECT_EQ(wxRect(300, bounds.y + 1, kColumnWidth, list->GetItemHeight(rows[1])),
+              list->GetItemRect(rows[1], 3));
 }
 
 TEST_F(TreeListTest, ScrollToBringsARowToTheBottomInWholeUnits)
@@ -175,31 +176,28 @@ TEST_F(TreeListTest, ZoomBoxFollowsItsRowWhenTheListScrolls)
     main->Scroll(0, 3);
     wxtest::Pump();
     EXPECT_EQ(top - 3 * h, box->GetPosition().y);
-    EXPECT_EQ(list->GetItemRect(rows[6], 4).y + list->GetItemRect(rows[6], 4).height / 4, box->GetPosition().y);
+    EXPECT_EQ(list->GetItemRect(rows[6], 4).y + list->GetItemRect(rows[6], 4).height / 4,
+              box->GetPosition().y);
 
     list->SetColumnShown(0, false);
     list->OnSelect();
     main->Scroll(0, 1);
     wxtest::Pump();
     EXPECT_EQ(300, box->GetPosition().x);
-    EXPECT_EQ(list->GetItemRect(rows[6], 3).y + list->GetItemRect(rows[6], 3).height / 4, box->GetPosition().y);
+    EXPECT_EQ(list->GetItemRect(rows[6], 3).y + list->GetItemRect(rows[6], 3).height / 4,
+              box->GetPosition().y);
 }
 
 TEST_F(TreeListTest, MoveShiftsSelectedRowsPastUnselectedNeighboursOnly)
 {
-    struct Case
-    {
+    struct Case {
         wxString selected;
         bool up;
         wxString order;
     };
     Case const cases[] = {
-        {"BD", true, "BADC"},
-        {"ABD", true, "ABDC"}, // the block at the top stays whole
-        {"BC", true, "BCAD"},
-        {"D", false, "ABCD"},
-        {"AB", false, "CABD"},
-        {"A", true, "ABCD"},
+        {"BD", true, "BADC"}, {"ABD", true, "ABDC"}, // the block at the top stays whole
+        {"BC", true, "BCAD"}, {"D", false, "ABCD"},  {"AB", false, "CABD"}, {"A", true, "ABCD"},
     };
     for (Case const& c : cases) {
         list->DeleteChildren(root);
@@ -226,9 +224,10 @@ TEST_F(TreeListTest, DraggingAColumnBorderResizesWithItsEvents)
     EXPECT_FALSE(header->IsResizing());
     EXPECT_EQ(7, list->GetColumnWidth(0)); // never narrower than 7 px
     EXPECT_EQ(6 * kColumnWidth + 7, header->GetWidth());
-    EXPECT_EQ((std::vector<wxEventType>{wxEVT_LIST_COL_BEGIN_DRAG, wxEVT_LIST_COL_DRAGGING, wxEVT_LIST_COL_DRAGGING,
-                                        wxEVT_LIST_COL_DRAGGING, wxEVT_LIST_COL_END_DRAG}),
-              frame->Types());
+    EXPECT_EQ(
+        (std::vector<wxEventType>{wxEVT_LIST_COL_BEGIN_DRAG, wxEVT_LIST_COL_DRAGGING, wxEVT_LIST_COL_DRAGGING,
+                                  wxEVT_LIST_COL_DRAGGING, wxEVT_LIST_COL_END_DRAG}),
+        frame->Types());
     EXPECT_EQ(0, frame->events.back().column);
     EXPECT_EQ(5 - headerHeight, frame->events.back().point.y);
 
@@ -322,7 +321,8 @@ TEST_F(TreeListTest, DragStartsAfterThreeMotionsAndTheDelay)
     auto rows = AddNumberedRows(3);
     wxPoint const p = CellPoint(rows[1], 2);
     Mouse(main, wxEVT_LEFT_DOWN, p);
-    for (int i = 0; i < 3; ++i) Mouse(main, wxEVT_MOTION, p + wxPoint(i, 0), 0, true);
+    for (int i = 0; i < 3; ++i)
+        Mouse(main, wxEVT_MOTION, p + wxPoint(i, 0), 0, true);
     EXPECT_EQ(0, frame->Count(wxEVT_TREE_BEGIN_DRAG)); // the delay has not passed
     Mouse(main, wxEVT_LEFT_UP, p);
 
