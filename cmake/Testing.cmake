@@ -27,7 +27,8 @@ function(palodrem_add_gui_test name)
     PALODREM_TEST_BUNDLE_DIR="${PALODREM_BUNDLE_DIR}"
     PALODREM_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     PALODREM_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  # Window tests share one display per program run; keep them from running side by side.
+  # All window tests share one display and its one pointer (real clicks move it over other
+  # programs' windows): keep them from running side by side.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 600 RESOURCE_LOCK display_${name})
+    PROPERTIES TIMEOUT 600 RESOURCE_LOCK virtual_display)
 endfunction()
