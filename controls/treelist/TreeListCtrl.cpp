@@ -38,6 +38,8 @@ wxTreeListCtrl::~wxTreeListCtrl()
 {
     // From here on no event goes out: the owner's handlers must not see a half-destroyed control.
     SendDestroyEvent();
+    // The item area outlives this part of the control: it must no longer reach it.
+    if (m_main_win) m_main_win->m_owner = nullptr;
 }
 
 bool wxTreeListCtrl::IsDying() const
