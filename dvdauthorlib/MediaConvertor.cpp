@@ -85,9 +85,11 @@ void MediaConvertor::calResize(int width, int height, av_info_s const* info, VID
     int const a = wideScreen ? 16 : 4;
     int const b = wideScreen ? 9 : 3;
     bool const zoomable = zoomMode == VIDEO_ZOOM_LETTERBOX || zoomMode == VIDEO_ZOOM_PANSCAN;
-    if (info && zoomable && info->v_width > 0 && info->v_height > 0) {
+    // The picture as shown (pixel shape applied, turned upright), which is what ctt scales.
+    double W = 0, H = 0;
+    av_display_size(info, &W, &H);
+    if (zoomable && W > 0 && H > 0) {
         double const w = width, h = height;
-        double const W = info->v_width, H = info->v_height;
         double const A = double(a) / b;
         double const S = W / H;
         int first = 0, second = 0;

@@ -31,9 +31,10 @@ class MediaConvertor final : public dvdAuthorHelpBaseClass
               unsigned int clipEnd);
 
     // Sets *out to the size options " -s WxH " for a target frame of width x height, with the
-    // pad options (Letterbox) or crop options (Pan and Scan) that fit the source's picture into
-    // the 4:3 or 16:9 display. Plain size for Full Screen, other modes, ratios within 0.02 of
-    // each other, 6 lines or fewer to pad or crop, and a record without a picture size.
+    // pad options (Letterbox) or crop options (Pan and Scan) that fit the source's picture, as it
+    // is shown (its pixel shape applied and turned upright), into the 4:3 or 16:9 display. Plain size for
+    // Full Screen, other modes, ratios within 0.02 of each other, 6 lines or fewer to pad or crop, and a
+    // record without a picture size.
     static void calResize(int width, int height, av_info_s const* info, VIDEO_ZOOM_MODE zoomMode,
                           unsigned int wideScreen, mstring* out);
 
