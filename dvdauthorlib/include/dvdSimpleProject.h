@@ -45,7 +45,10 @@ class dvdSimpleProject
         int segmentNumber = -1;    // 0-based clip range index; -1 for a whole title
         mstring videoFilePath{""}; // MPEG-2 video
         mstring vobFilePath{""};   // VOB the piece is multiplexed into
-        int noAudio = 0;           // 1: the source has no sound, audioFilePath is the silence file
+        int noAudio = 0;           // 1: the source has no sound and its length is unknown, so
+                                   // audioFilePath is the silence file as it stands; a silent
+                                   // source of known length gets silence of its length made
+                                   // into its own audio file (flag 0)
         mstring audioFilePath{""}; // AC-3 audio, or a copy of the silence file's path
         mstring chapters{""};      // the title's chapter list at conversion time
 
@@ -297,10 +300,14 @@ class dvdSimpleProject
     std::vector<std::unique_ptr<TitleVideoAudioFile>> m_convertedFiles; // output of the conversion
 
   private:
-    // A converted piece of the title; its audio is the silence file when the source has none.
+    // A converted piece of the title. A source without sound gets `audio` when its silence was
+    // made for it (ownSilence), else the silence file as it stands.
     std::unique_ptr<TitleVideoAudioFile> MakePiece(int titleNumber, int segment, TitleFile const* title,
                                                    std::string const& video, std::string const& vob,
-                                                   std::string const& audio) const;
+                                                   std::string const& audio, bool ownSilence) const;
+    // Makes `audio` silent for the milliseconds from the silence file; 1 made or nothing to make (0
+    // milliseconds), 0 failed or aborted.
+    int MakePieceSilence(std::string const& audio, uint64_t milliseconds);
     // Multiplexes a piece into its VOB and removes its video and audio files. 1, or 0 with
     // *failure 1 (not started), 2 (not successful) or 3 (aborted).
     int MuxPiece(TitleVideoAudioFile const& piece, int* failure);
