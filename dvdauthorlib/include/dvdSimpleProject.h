@@ -151,7 +151,9 @@ class dvdSimpleProject
     // or was aborted; -20 the description could not be written, the user answered no to the
     // free-space question, the authoring tool did not start or did not succeed (also when an
     // abort killed it), or the DVD folder is missing afterwards; -23 the authoring tool succeeded
-    // while the abort flag was set.
+    // while the abort flag was set. After a failed or aborted run the work files of the run are
+    // removed, and so are the DVD-Video files once the authoring tool was started (the earlier
+    // run's were removed before it): nothing of the run is left behind.
     int Generate(IdvdGenerateSink* sink, void* reserved);
     // The titles step: empties the work folder, converts, requantises when needed and returns
     // the "titles" part of the description (owned by the caller), or null.
@@ -300,6 +302,13 @@ class dvdSimpleProject
     std::vector<std::unique_ptr<TitleVideoAudioFile>> m_convertedFiles; // output of the conversion
 
   private:
+    // The run itself; Generate cleans up after it.
+    int GenerateRun(IdvdGenerateSink* sink, void* reserved);
+    // Removes what a failed run wrote: its work files and, when the authoring tool was started,
+    // the DVD-Video files and a VIDEO_TS folder that did not exist before (when left empty).
+    void CleanUpFailedRun();
+    bool m_authoringStarted = false; // this run started the authoring tool
+    bool m_videoTsBefore = false;    // VIDEO_TS existed when it did
     // A converted piece of the title. A source without sound gets `audio` when its silence was
     // made for it (ownSilence), else the silence file as it stands.
     std::unique_ptr<TitleVideoAudioFile> MakePiece(int titleNumber, int segment, TitleFile const* title,
