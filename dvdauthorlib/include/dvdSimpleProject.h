@@ -156,8 +156,12 @@ class dvdSimpleProject
     // run's were removed before it): nothing of the run is left behind.
     int Generate(IdvdGenerateSink* sink, void* reserved);
     // The titles step: empties the work folder, converts, requantises when needed and returns
-    // the "titles" part of the description (owned by the caller), or null.
+    // the "titles" part of the description (owned by the caller), or null. Null at once, before
+    // any conversion, when the disc cannot hold even the sound, the menus and the room kept free.
     xmlnode_t* GenerateTitles();
+    // Bytes of the disc that shrinking the video cannot give back: the room kept free, the sound
+    // of every title and the menus, estimated before converting.
+    uint64_t FixedDiscBytes();
 
     // Converts every title, asking the user about missing sources and failed conversions; fills
     // the converted pieces and the dropped titles. 1, or 0 to stop the run.

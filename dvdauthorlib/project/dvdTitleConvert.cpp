@@ -44,6 +44,10 @@ constexpr int64_t kBytesPerMillion = 1000000;
 constexpr uint64_t kSizeTextSplit = 1000000000;
 constexpr double kFactorMargin = 0.1; // added to the shrink factor
 constexpr uint64_t kMicrosecondsPerMillisecond = 1000;
+// What the sound and the menus take on the disc whatever the shrink factor: 128 kbit/s of AC-3,
+// and a menu encoded at 3000 kbit/s with its sound.
+constexpr uint64_t kAudioBytesPerSecond = 128000 / 8;
+constexpr uint64_t kMenuBytesPerSecond = (3000000 + 128000) / 8;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
 
 bool exists(char const* path)
@@ -469,8 +473,27 @@ xmlnode_t* dvdSimpleProject::GenerateTitlesXML()
     return titles;
 }
 
+uint64_t dvdSimpleProject::FixedDiscBytes()
+{
+    uint64_t const seconds = static_cast<uint64_t>(std::max(GetTotalTitlesDurationInSecond(), 0));
+    uint64_t const pages = m_menuOn ? static_cast<uint64_t>(std::max(GetFrames(), 1)) : 0;
+    uint64_t const menuSeconds = static_cast<uint64_t>(std::max(m_menuVideoSeconds, 1));
+    return uint64_t(kDiscReserveBytes) + seconds * kAudioBytesPerSecond +
+           pages * menuSeconds * kMenuBytesPerSecond;
+}
+
 xmlnode_t* dvdSimpleProject::GenerateTitles()
 {
+    // No shrinking of the video helps when the rest alone fills the disc: say so before
+    // converting anything.
+    uint64_t const fixedBytes = FixedDiscBytes();
+    if (uint64_t(std::max(m_discCapacityMB, 0)) * kBytesPerMillion <= fixedBytes) {
+        dvdErrMsg(
+            "run in : GenerateTitles -- A disc of %d MB cannot hold the titles: the sound, the menus and "
+            "the room kept free take %llu MB.\n",
+            m_discCapacityMB, static_cast<unsigned long long>(fixedBytes / kBytesPerMillion));
+        return nullptr;
+    }
     DeleteTempFiles();
     if (GenerateTitlesConvert() && GenerateTitlesCompress()) return GenerateTitlesXML();
     dvdErrMsg("Run in : GenerateTitles -- GenerateTitlesConvert failed.\n");

@@ -237,6 +237,29 @@ TEST(Generate, FailuresOfTheStepsAndTheAuthoringTool)
     }
 }
 
+// A disc smaller than the room kept free plus the sound is refused before anything converts; one
+// just large enough goes on.
+TEST(Generate, DiscTooSmallForAnythingIsRefusedFirst)
+{
+    for (int capacity : {150, 200, 201}) {
+        SCOPED_TRACE(capacity);
+        FakeRun run;
+        run.Add({"a.avi", 10});
+        run.project.m_discCapacityMB = capacity;
+        std::string errors;
+        int const result = Generate(run, &errors);
+        bool const refused = capacity <= 200;
+        EXPECT_EQ(result, refused ? -18 : 0);
+        EXPECT_EQ(run.tools.Ran("ctt"), !refused);
+        EXPECT_EQ(
+            Contains(errors, "run in : GenerateTitles -- A disc of " + std::to_string(capacity) +
+                                 " MB cannot hold the titles: the sound, the menus and the room kept free "
+                                 "take 200 MB."),
+            refused)
+            << errors;
+    }
+}
+
 // An abort in each step that runs a tool, while the tool has written part of its output: the run
 // leaves neither work files nor DVD files, and keeps what else lies in the DVD folder.
 TEST(Generate, AbortInEachStepLeavesNothingOfTheRun)
