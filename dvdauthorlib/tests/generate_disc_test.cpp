@@ -266,3 +266,23 @@ TEST_F(GenerateDisc, SilentClipsGetSilenceOfTheirLength)
         project.DeleteAllVideo();
     }
 }
+
+// 0 seconds of menu video (moving thumbnails off): a still menu that libdvdnav shows with its
+// buttons, the first of which plays the title.
+TEST_F(GenerateDisc, StillMenuOfZeroSeconds)
+{
+    ASSERT_TRUE(s_ready);
+    disc_test::DiscSettings s = settings(VIDEO_FORMAT_PAL, false);
+    s.menuTemplate = kMenus + "/03_forest.menu";
+    s.menuTitle = "Still";
+    std::string error;
+    ASSERT_TRUE(disc_test::FillProject(m_project, kBundle, s, clips(VIDEO_FORMAT_PAL, 1), error)) << error;
+    m_project.m_menuVideoSeconds = 0;
+    m_project.m_animatedThumbnails = 0;
+    ASSERT_EQ(m_project.Generate(&m_sink, nullptr), 0);
+
+    dvd_test::NavReader nav;
+    ASSERT_TRUE(nav.Open(s.dvd));
+    EXPECT_GE(nav.WaitForMenu(), 2) << nav.Error();
+    EXPECT_EQ(nav.ActivateAndWaitTitle(1), 1) << nav.Error();
+}
