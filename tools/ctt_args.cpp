@@ -185,6 +185,7 @@ bool translateInto(const std::vector<std::string>& args, FfmpegPlan& plan, std::
                                            "-croptop", "-cropbottom", "-cropleft", "-cropright"};
     std::string input, start, duration;
     bool overwrite = false;
+    bool loop = false;
     OutputOptions pending;
     FfmpegPlan outputs;
 
@@ -200,6 +201,8 @@ bool translateInto(const std::vector<std::string>& args, FfmpegPlan& plan, std::
             plan.reportProgress = true;
         } else if (arg == "-y") {
             overwrite = true;
+        } else if (arg == "-loop") {
+            loop = true;
         } else if (arg == "-i") {
             if (!input.empty()) return fail(error, "more than one input");
             if (!value(&input)) return false;
@@ -262,10 +265,12 @@ bool translateInto(const std::vector<std::string>& args, FfmpegPlan& plan, std::
     }
     if (input.empty()) return fail(error, "no input (-i)");
     if (outputs.outputs.empty()) return fail(error, "no output");
+    if (loop && duration.empty()) return fail(error, "-loop without -t would never end");
 
     plan.argv = {"ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "warning"};
     if (overwrite) plan.argv.push_back("-y");
     if (plan.reportProgress) plan.argv.insert(plan.argv.end(), {"-progress", "pipe:1"});
+    if (loop) plan.argv.insert(plan.argv.end(), {"-stream_loop", "-1"});
     // Before -i the range is an input option: a seek, and a limit on what is read.
     if (!start.empty()) plan.argv.insert(plan.argv.end(), {"-ss", start});
     if (!duration.empty()) plan.argv.insert(plan.argv.end(), {"-t", duration});

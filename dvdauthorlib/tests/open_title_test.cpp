@@ -3,11 +3,13 @@
 #include "AppPref.h"
 #include "PrivateTemp.h"
 #include "dvdSimpleProject.h"
+#include "mp4_rotation.h"
 #include "project_fixtures.h"
 
 #include <gtest/gtest.h>
 #include <wx/image.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <sys/wait.h>
@@ -111,6 +113,38 @@ TEST_F(OpenTitle, AClipBecomesATitle)
     EXPECT_EQ(title->GetThumbnail()->GetHeight(), 120);
     title->Release();
     EXPECT_EQ(filesIn(GetPrivateTempDir()), 0); // no answer file left behind
+}
+
+// A phone video stored landscape and shown turned: the thumbnail is the picture as ffmpeg shows it.
+TEST_F(OpenTitle, ThumbnailOfATurnedClipStandsUpright)
+{
+    std::string const clip = m_dir / "phone.mp4";
+    ASSERT_EQ(run_program({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                           "testsrc2=size=160x120:rate=25:duration=1", "-c:v", "libx264", "-preset",
+                           "ultrafast", "-pix_fmt", "yuv420p", clip}),
+              0);
+    ASSERT_TRUE(testsupport::set_mp4_quarter_turn(clip, true));
+    std::string const shown = m_dir / "shown.rgb";
+    ASSERT_EQ(run_program({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", clip, "-frames:v", "1",
+                           "-f", "rawvideo", "-pix_fmt", "rgb24", shown}),
+              0);
+    std::string const expected = testsupport::read_file(shown);
+    ASSERT_EQ(expected.size(), 120u * 160u * 3u);
+
+    TitleFile* title = dvdSimpleProject::OpenTitleWithExtractor(kExtractpic.c_str(), clip.c_str());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->avInfo.v_rotation, 90);
+    wxImage const* thumbnail = title->GetThumbnail();
+    ASSERT_NE(thumbnail, nullptr);
+    ASSERT_EQ(thumbnail->GetWidth(), 120);
+    ASSERT_EQ(thumbnail->GetHeight(), 160);
+    // Only the colour conversion's rounding differs; a picture turned the wrong way differs widely.
+    unsigned char const* got = thumbnail->GetData();
+    double difference = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        difference += std::abs(int(got[i]) - int(static_cast<unsigned char>(expected[i])));
+    EXPECT_LT(difference / double(expected.size()), 4.0);
+    title->Release();
 }
 
 TEST_F(OpenTitle, RefusedFiles)

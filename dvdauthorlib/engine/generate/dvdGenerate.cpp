@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -47,7 +48,24 @@ struct DescriptionTrees {
 
 } // namespace
 
-int dvdSimpleProject::Generate(IdvdGenerateSink* sink, void* /*reserved*/)
+int dvdSimpleProject::Generate(IdvdGenerateSink* sink, void* reserved)
+{
+    m_authoringStarted = false;
+    m_videoTsBefore = false;
+    int const result = GenerateRun(sink, reserved);
+    if (result != 0 && result != kGenerateNoTitles) CleanUpFailedRun();
+    return result;
+}
+
+void dvdSimpleProject::CleanUpFailedRun()
+{
+    DeleteTempFiles();
+    if (!m_authoringStarted) return; // the DVD folder still holds what was there before the run
+    DeleteDvdFiles(m_dvdFolder.c_str());
+    if (!m_videoTsBefore) rmdir((std::string(m_dvdFolder.c_str()) + "/VIDEO_TS").c_str()); // only when empty
+}
+
+int dvdSimpleProject::GenerateRun(IdvdGenerateSink* sink, void* /*reserved*/)
 {
     if (m_menuOn) LoadMenu_selfdef();
 
@@ -107,6 +125,8 @@ int dvdSimpleProject::Generate(IdvdGenerateSink* sink, void* /*reserved*/)
             return kGenerateAuthoringFailed;
     }
 
+    m_videoTsBefore = isDirectory((std::string(m_dvdFolder.c_str()) + "/VIDEO_TS").c_str());
+    m_authoringStarted = true;
     if (author->Start(m_cmdFolder.c_str(), m_dvdFolder.c_str(), authorXml.c_str()) != 1)
         return kGenerateAuthoringFailed;
     author->WaitEnd(&m_abort);

@@ -45,7 +45,10 @@ class dvdSimpleProject
         int segmentNumber = -1;    // 0-based clip range index; -1 for a whole title
         mstring videoFilePath{""}; // MPEG-2 video
         mstring vobFilePath{""};   // VOB the piece is multiplexed into
-        int noAudio = 0;           // 1: the source has no sound, audioFilePath is the silence file
+        int noAudio = 0;           // 1: the source has no sound and its length is unknown, so
+                                   // audioFilePath is the silence file as it stands; a silent
+                                   // source of known length gets silence of its length made
+                                   // into its own audio file (flag 0)
         mstring audioFilePath{""}; // AC-3 audio, or a copy of the silence file's path
         mstring chapters{""};      // the title's chapter list at conversion time
 
@@ -148,11 +151,17 @@ class dvdSimpleProject
     // or was aborted; -20 the description could not be written, the user answered no to the
     // free-space question, the authoring tool did not start or did not succeed (also when an
     // abort killed it), or the DVD folder is missing afterwards; -23 the authoring tool succeeded
-    // while the abort flag was set.
+    // while the abort flag was set. After a failed or aborted run the work files of the run are
+    // removed, and so are the DVD-Video files once the authoring tool was started (the earlier
+    // run's were removed before it): nothing of the run is left behind.
     int Generate(IdvdGenerateSink* sink, void* reserved);
     // The titles step: empties the work folder, converts, requantises when needed and returns
-    // the "titles" part of the description (owned by the caller), or null.
+    // the "titles" part of the description (owned by the caller), or null. Null at once, before
+    // any conversion, when the disc cannot hold even the sound, the menus and the room kept free.
     xmlnode_t* GenerateTitles();
+    // Bytes of the disc that shrinking the video cannot give back: the room kept free, the sound
+    // of every title and the menus, estimated before converting.
+    uint64_t FixedDiscBytes();
 
     // Converts every title, asking the user about missing sources and failed conversions; fills
     // the converted pieces and the dropped titles. 1, or 0 to stop the run.
@@ -297,10 +306,21 @@ class dvdSimpleProject
     std::vector<std::unique_ptr<TitleVideoAudioFile>> m_convertedFiles; // output of the conversion
 
   private:
-    // A converted piece of the title; its audio is the silence file when the source has none.
+    // The run itself; Generate cleans up after it.
+    int GenerateRun(IdvdGenerateSink* sink, void* reserved);
+    // Removes what a failed run wrote: its work files and, when the authoring tool was started,
+    // the DVD-Video files and a VIDEO_TS folder that did not exist before (when left empty).
+    void CleanUpFailedRun();
+    bool m_authoringStarted = false; // this run started the authoring tool
+    bool m_videoTsBefore = false;    // VIDEO_TS existed when it did
+    // A converted piece of the title. A source without sound gets `audio` when its silence was
+    // made for it (ownSilence), else the silence file as it stands.
     std::unique_ptr<TitleVideoAudioFile> MakePiece(int titleNumber, int segment, TitleFile const* title,
                                                    std::string const& video, std::string const& vob,
-                                                   std::string const& audio) const;
+                                                   std::string const& audio, bool ownSilence) const;
+    // Makes `audio` silent for the milliseconds from the silence file; 1 made or nothing to make (0
+    // milliseconds), 0 failed or aborted.
+    int MakePieceSilence(std::string const& audio, uint64_t milliseconds);
     // Multiplexes a piece into its VOB and removes its video and audio files. 1, or 0 with
     // *failure 1 (not started), 2 (not successful) or 3 (aborted).
     int MuxPiece(TitleVideoAudioFile const& piece, int* failure);
