@@ -1,4 +1,5 @@
 #include "AutoTools.h"
+#include "ChildProcess.h"
 
 #include "test_util.h"
 
@@ -275,6 +276,12 @@ TEST(AutoExec, ExecPathAndForkWithoutShell)
     EXPECT_EQ(0, WEXITSTATUS(status));
     EXPECT_EQ(0, access((tmp / "with space").c_str(), F_OK));
     EXPECT_EQ(0, access((tmp / "second").c_str(), F_OK));
+
+    // The one splitter's grammar: escaped words come back whole.
+    line = "touch " + KVXEscapeWord(tmp / "a\"b c'd");
+    ASSERT_EQ(0, AutoFork(line.c_str(), &pid));
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_EQ(0, access((tmp / "a\"b c'd").c_str(), F_OK));
 
     line = "echo safe > " + (tmp / "redirected");
     ASSERT_EQ(0, AutoFork(line.c_str(), &pid));
