@@ -336,6 +336,12 @@ int RemoveEntries(int fd, std::string const& shown)
 
 } // namespace
 
+bool AutoIsDirectory(char const* path)
+{
+    struct stat st;
+    return path && *path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 int AutoRmDirectory(char const* folder)
 {
     if (Empty(folder)) {

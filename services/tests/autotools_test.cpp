@@ -179,6 +179,10 @@ TEST(AutoFileTypes, SizeModeAndUpperCase)
     EXPECT_TRUE(AutoJudgePathType(tmp.path().c_str()) & 0x4000);
     EXPECT_TRUE(AutoJudgePathType((tmp / "f").c_str()) & 0x8000);
     EXPECT_EQ(-1, AutoJudgePathType((tmp / "none").c_str()));
+    EXPECT_TRUE(AutoIsDirectory(tmp.path().c_str()));
+    for (char const* no :
+         {(tmp / "f").c_str(), (tmp / "none").c_str(), "", static_cast<char const*>(nullptr)})
+        EXPECT_FALSE(AutoIsDirectory(no));
     char text[] = "abc-XyZ_09\xC3\xA4";
     EXPECT_EQ(0, AutoStrUpr(text));
     EXPECT_STREQ("ABC-XYZ_09\xC3\xA4", text);
