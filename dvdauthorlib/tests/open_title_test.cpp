@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 #include <wx/image.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <thread>
 #include <dirent.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
@@ -169,6 +172,38 @@ TEST_F(OpenTitle, RefusedFiles)
     EXPECT_EQ(dvdSimpleProject::OpenTitleWithExtractor(fakeExtractor("success").c_str(), fifo.c_str()),
               nullptr);
     EXPECT_EQ(dvdSimpleProject::getFileSize(fifo.c_str()), -1);
+    EXPECT_EQ(filesIn(GetPrivateTempDir()), 0);
+}
+
+// True once the process has ended (gone, or a zombie nobody reaps), waiting at most 10 s.
+bool processEnds(pid_t pid)
+{
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string pidField, name, state;
+        if (!(stat >> pidField >> name >> state) || state == "Z") return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+TEST_F(OpenTitle, AHungExtractorIsKilledWithItsGroupAndTheTitleRefused)
+{
+    ASSERT_FALSE(s_clip.empty());
+    std::string pidFile = m_dir / "helper.pid";
+    std::string path = m_dir / "hung-extractpic";
+    write_file(path, "#!/bin/sh\nprintf success > \"$2\"\nsleep 300 &\necho $! > '" + pidFile + "'\nwait\n");
+    chmod(path.c_str(), 0700);
+    auto const start = std::chrono::steady_clock::now();
+    EXPECT_EQ(dvdSimpleProject::OpenTitleWithExtractor(path.c_str(), s_clip.c_str(),
+                                                       std::chrono::milliseconds(500)),
+              nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    std::ifstream in(pidFile);
+    pid_t helper = 0;
+    ASSERT_TRUE(in >> helper);
+    EXPECT_TRUE(processEnds(helper)); // the extractor's own child went with its group
     EXPECT_EQ(filesIn(GetPrivateTempDir()), 0);
 }
 

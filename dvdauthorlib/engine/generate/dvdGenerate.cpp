@@ -24,15 +24,7 @@ constexpr int kGenerateAborted = -23;
 
 constexpr unsigned long kTextAuthoring = 30140; // task and sub-task text of the authoring step
 constexpr unsigned long kTextFreeSpace = 30139; // yes/no: the DVD folder, MiB needed; yes measures again
-constexpr int kAnswerYes = 3;
-constexpr int kFullPercent = 100;
 constexpr unsigned int kBytesPerMiBShift = 20;
-
-bool isDirectory(char const* path)
-{
-    struct stat st;
-    return path && *path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // Frees the trees of the description on every way out of the run.
 struct DescriptionTrees {
@@ -134,7 +126,7 @@ int dvdSimpleProject::GenerateRun(IdvdGenerateSink* sink, void* /*reserved*/)
     if (IsAborted()) return kGenerateAborted;
 
     DeleteToDeleteFile();
-    if (!isDirectory(m_dvdFolder.c_str())) return kGenerateAuthoringFailed;
+    if (!AutoIsDirectory(m_dvdFolder.c_str())) return kGenerateAuthoringFailed;
 
     allTaskEnd();
     clearHelper();

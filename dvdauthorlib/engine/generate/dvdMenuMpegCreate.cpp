@@ -1,5 +1,7 @@
 #include "dvdMenuMpegCreate.h"
 
+#include "dvdGenProgress.h"
+
 #include "myStrings.h"
 #include "ximage.h"
 
@@ -20,7 +22,6 @@ constexpr uint8_t kNeutralChroma = 128;
 constexpr int kEncoderKbits = 3000;  // menu video bit rate, kbit/s
 constexpr int kStillMenuSeconds = 1; // length of the video of a still menu
 constexpr int kEncoderFormat = 3;    // generic MPEG-2
-constexpr int kFullPercent = 100;
 
 // Halving truncates toward zero, as the window rounding has always done.
 int roundUpEven(int v)

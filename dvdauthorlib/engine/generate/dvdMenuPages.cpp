@@ -29,7 +29,6 @@
 namespace
 {
 
-constexpr int kFullPercent = 100;
 constexpr int kLangMenusTask = 30133;   // task text of the menus step
 constexpr int kLangMenuPage = 30134;    // sub-task text of one page; "%d" the page number from 1
 constexpr int kPageToolsScale = 80;     // the menu video's percent takes 80 of a page's 100

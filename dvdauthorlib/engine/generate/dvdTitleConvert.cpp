@@ -28,14 +28,7 @@ constexpr unsigned long kTextConvertTitle = 30136;  // sub-task: title number fr
 constexpr unsigned long kTextSourceMissing = 30137; // retry/ignore/cancel: the source path
 constexpr unsigned long kTextConvertFailed = 30138; // yes/no, yes goes on without: the path
 
-// Sink answers.
-constexpr int kAnswerYes = 3;
-constexpr int kAnswerIgnore = 0;
-constexpr int kAnswerRetry = 1;
-constexpr int kAnswerCancel = 2;
-
 constexpr unsigned int kTitleMuxRate = 25000; // muxer rate of title VOBs
-constexpr int kFullPercent = 100;
 
 // Room kept free on the disc beside the work files, in bytes.
 constexpr int64_t kDiscReserveBytes = 200000000;

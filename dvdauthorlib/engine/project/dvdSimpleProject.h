@@ -14,6 +14,7 @@
 #include "myStrings.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -110,10 +111,13 @@ class dvdSimpleProject
     // Opens a media file as a title: the picture extractor of the bundle must accept it, then its
     // media information and first picture (the thumbnail) are read. A new record (count 1, owned
     // by the caller), or null when the file is refused, cannot be opened, has no video or its
-    // first picture does not decode.
+    // first picture does not decode. An extractor still running after kTitleOpenTimeLimit is
+    // killed with its process group and the file is refused.
     static TitleFile* OpenTitle(char const* path);
-    // The same with the picture extractor given by its path.
-    static TitleFile* OpenTitleWithExtractor(char const* extractor, char const* path);
+    static constexpr std::chrono::milliseconds kTitleOpenTimeLimit{std::chrono::seconds(60)};
+    // The same with the picture extractor given by its path, and its time limit.
+    static TitleFile* OpenTitleWithExtractor(char const* extractor, char const* path,
+                                             std::chrono::milliseconds timeLimit = kTitleOpenTimeLimit);
     // Estimated bytes of the title on the disc at that quality; 0 for null.
     static uint64_t CaculateTitleSize(_VIDEO_QUALITY quality, TitleFile* title);
     // Bit-rate class of the title's source; aboveReference tells whether it is above 6000 kbit/s.
