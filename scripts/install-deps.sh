@@ -17,7 +17,7 @@ packages=(
   # tools behind our tool programs
   ffmpeg mjpegtools dvdauthor m2vrequantiser genisoimage
   # tests
-  googletest libgtest-dev libgmock-dev xvfb xauth lsdvd libdvdnav-dev libdvdread-dev zip
+  googletest libgtest-dev libgmock-dev xvfb xauth lsdvd libdvdnav-dev libdvdread-dev zip python3
   # locale sources: tests compile a single-byte locale with localedef
   locales
 )

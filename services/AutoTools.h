@@ -17,9 +17,11 @@ int AutoToolsInit(char const* folder);
 // The scratch folder set by AutoToolsInit (empty before).
 char const* AutoToolsGetScratchDir();
 
-// One read of at most length bytes; *count = bytes read. 0 when at least one byte was read.
+// One read of at most length bytes (a link is not followed); *count = bytes read. 0 when at least
+// one byte was read.
 int AutoReadFile(char const* path, void* buffer, int length, int* count);
-// Creates or truncates the file (mode 0600) and writes all length bytes; 0 only when all were written.
+// Creates or truncates the file (mode 0600, a link is not followed) and writes all length bytes;
+// 0 only when all were written.
 int AutoWriteFile(char const* path, void const* buffer, int length);
 // Copies a file, into the destination when it is a folder (mode 0600, no shell); 0 or -1.
 int AutoCopyFile(char const* source, char const* destination);
@@ -27,6 +29,8 @@ int AutoCopyFile(char const* source, char const* destination);
 int AutoGetFileSize(char const* path, unsigned long long* size);
 // The file's mode word (type bits and permissions: 0x4000 folder, 0x8000 regular file), or -1.
 int AutoJudgePathType(char const* path);
+// True when path names an existing folder (symbolic links followed); false for null or "".
+bool AutoIsDirectory(char const* path);
 // Creates every missing folder up to the path's last separator (mode 0700); 0 when they all exist.
 int AutoCreateFileDir(char const* path);
 // Removes the folder and everything below it; symbolic links are removed as links, never

@@ -200,6 +200,7 @@ bool translateInto(const std::vector<std::string>& args, FfmpegPlan& plan, std::
                                            "-croptop", "-cropbottom", "-cropleft", "-cropright"};
     std::string input, start, duration;
     bool overwrite = false;
+    bool loop = false;
     OutputOptions pending;
     FfmpegPlan outputs;
 
@@ -215,6 +216,8 @@ bool translateInto(const std::vector<std::string>& args, FfmpegPlan& plan, std::
             plan.reportProgress = true;
         } else if (arg == "-y") {
             overwrite = true;
+        } else if (arg == "-loop") {
+            loop = true;
         } else if (arg == "-i") {
             if (!input.empty()) return fail(error, "more than one input");
             if (!value(&input)) return false;
@@ -277,11 +280,13 @@ bool translateInto(const std::vector<std::string>& args, FfmpegPlan& plan, std::
     }
     if (input.empty()) return fail(error, "no input (-i)");
     if (outputs.outputs.empty()) return fail(error, "no output");
+    if (loop && duration.empty()) return fail(error, "-loop without -t would never end");
 
     plan.globalOptions = {"ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "warning"};
     if (overwrite) plan.globalOptions.push_back("-y");
     plan.argv = plan.globalOptions;
     if (plan.reportProgress) plan.argv.insert(plan.argv.end(), {"-progress", "pipe:1"});
+    if (loop) plan.argv.insert(plan.argv.end(), {"-stream_loop", "-1"});
     // Before -i the range is an input option: a seek, and a limit on what is read.
     if (!start.empty()) plan.argv.insert(plan.argv.end(), {"-ss", start});
     if (!duration.empty()) plan.argv.insert(plan.argv.end(), {"-t", duration});

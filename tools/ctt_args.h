@@ -31,7 +31,8 @@ struct FfmpegPlan {
 
 // Translates the converter's arguments (without the program name) into one ffmpeg run whose
 // video output is always a whole DVD frame (720x576 at 25 Hz or 720x480 at 30000/1001 Hz) within
-// the DVD rate and buffer limits, and whose audio output is AC-3 stereo at 48 kHz. Returns nothing,
+// the DVD rate and buffer limits, and whose audio output is AC-3 stereo at 48 kHz. "-loop" repeats
+// the input without end and needs "-t" (silence made to a length from a shorter file). Returns nothing,
 // with the reason in *error, when the arguments cannot be translated.
 std::optional<FfmpegPlan> translate(const std::vector<std::string>& args, std::string* error);
 

@@ -83,6 +83,10 @@ TEST(CttTranslation, EngineCommandLinesBecomeWholeDvdFrames)
          "-ss 00:00:00 -y -i song.mp3 -f ac3 -ac 2 -r 25 -ar 48000 t.ac3 -@",
          kHead + "-ss 00:00:00 -i file:song.mp3 -map 0:a:0 -c:a ac3 -ac 2 -ar 48000 "
                  "-af aresample=48000:async=1:first_pts=0 -max_muxing_queue_size 4096 -f ac3 file:t.ac3"},
+        {"silence of any length: the input repeats until -t",
+         "-loop -t 70.000 -y -i silence.ac3 -f ac3 -ac 2 -r 25 -ar 48000 t.ac3 -@",
+         kHead + "-stream_loop -1 -t 70.000 -i file:silence.ac3 -map 0:a:0 -c:a ac3 -ac 2 -ar 48000 "
+                 "-af aresample=48000:async=1:first_pts=0 -max_muxing_queue_size 4096 -f ac3 file:t.ac3"},
         {"without -@ no progress, without -y no overwrite",
          "-i in.mp4 -f mpeg1video -b 3145728 -r 25 -s 720x576 t.m2v",
          "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -i file:in.mp4 -map 0:V:0 -c:v mpeg2video "
@@ -135,6 +139,7 @@ TEST(CttTranslation, RefusesWhatCannotBecomeDvdStreams)
         {"output of another kind", "-i a.mp4 -f mp4 out.mp4"},
         {"no output", "-i a.mp4 -@"},
         {"output option before -i", "-f ac3 -i a.mp4 t.ac3"},
+        {"endless repeat", "-loop -i a.ac3 -f ac3 t.ac3"},
     };
     for (const auto& [what, line] : cases) {
         std::string error;

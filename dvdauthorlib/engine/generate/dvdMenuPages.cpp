@@ -1,0 +1,372 @@
+// The menus step of a run: one DVD menu page per group of titles, each a menu video with its
+// thumbnails, a VOB with audio and subpicture buttons, and its program chain in the authoring
+// description. Also the template loading with the user's style and the editor's previews.
+//
+// The pages are drawn on the generation thread with kit pictures and the text effects only
+// (cairo image surfaces of that thread), never with the toolkit's windows or drawing contexts.
+#include "dvdSimpleProject.h"
+
+#include "Language.h"
+#include "LangIds.h"
+#include "MediaConvertor.h"
+#include "MenuTpl.h"
+#include "ToolWrappers.h"
+#include "dvdAuthorXml.h"
+#include "dvdEngineLog.h"
+#include "dvdMenuMpegCreate.h"
+#include "ximage.h"
+
+#include <wx/image.h>
+#include <wx/string.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr int kLangMenusTask = 30133;   // task text of the menus step
+constexpr int kLangMenuPage = 30134;    // sub-task text of one page; "%d" the page number from 1
+constexpr int kPageToolsScale = 80;     // the menu video's percent takes 80 of a page's 100
+constexpr int kPageMuxedPercent = 90;   // page progress once its VOB is multiplexed
+constexpr unsigned kMenuMuxRate = 9000; // muxer rate of menu VOBs
+constexpr int kVideoWindowFrame = 3;    // pixels of white around a video window on the layers
+constexpr unsigned long kWhite = 0xFFFFFF;
+constexpr int kPreviewVideoButtons = 4; // buttons the editor preview draws
+constexpr int kPreviewNavButtons = 5;
+constexpr int kMinMenuAudioSeconds = 1;
+constexpr uint64_t kMillisecondsPerSecond = 1000;
+
+// A text of the language tables; the built-in English one when there are no tables, the text is
+// missing, or its conversions differ from the ones passed.
+std::string EngineText(unsigned long id, char const* conversions)
+{
+    if (g_language) {
+        wxString text = g_language->GetString(id);
+        if (!text.empty() && lang_ConversionsMatch(text, conversions)) return text.utf8_string();
+    }
+    LangTextInfo const* info = lang_FindText(id, LANG_STRING);
+    return info ? info->english : "";
+}
+
+// The menu video lasts the builder's frames; its audio is cut to the same whole seconds, since
+// the muxer carries the whole audio file and a longer one would make the menu that long.
+int MenuAudioSeconds(int menuSeconds)
+{
+    return std::max(menuSeconds, kMinMenuAudioSeconds);
+}
+
+// Converts `source` to AC-3 stereo 48 kHz of `seconds` into `output` with the converter; the
+// wait stops on the run's abort. 1 success, 0 failure.
+int ConvertMenuAudio(char const* toolsFolder, char const* source, char const* output, int seconds,
+                     std::atomic<int> const* abortFlag)
+{
+    CConstString<1024> command;
+    if (!command.Format("\"%s/ctt\" -ss \"%s\" -t \"%d\" -y -i \"%s\" -f ac3 -ac 2 -r 25 -ar 48000 \"%s\" -@",
+                        toolsFolder, "00:00:00", seconds, KVXEscapeQuoted(source).c_str(),
+                        KVXEscapeQuoted(output).c_str())) {
+        fprintf(stderr, "create_menu_music: command line too long\n");
+        return 0;
+    }
+    std::unique_ptr<MediaConvertor> convertor = std::make_unique<MediaConvertor>(nullptr, nullptr);
+    fprintf(stderr, "%s\n\n", static_cast<char const*>(command));
+    if (!convertor->StartChildCommand(static_cast<char const*>(command))) return 0;
+    convertor->WaitEnd(abortFlag);
+    if (abortFlag && abortFlag->load(std::memory_order_relaxed)) return 0;
+    return convertor->IsSucceed() ? 1 : 0;
+}
+
+// The page's pictures and trees, freed whatever way the page ends.
+struct PageTrees {
+    xmlnode_t* pgc = nullptr;
+    xmlnode_t* subpictures = nullptr;
+    ~PageTrees()
+    {
+        if (pgc) xmlnode_free(pgc);
+        if (subpictures) xmlnode_free(subpictures);
+    }
+    xmlnode_t* releasePgc()
+    {
+        xmlnode_t* out = pgc;
+        pgc = nullptr;
+        return out;
+    }
+};
+
+// A layer of the subpicture: 24-bit pixels, all key colour.
+std::unique_ptr<CxImage> NewLayer(int width, int height)
+{
+    auto layer = std::make_unique<CxImage>(width, height, 32);
+    layer->FillSolid(kMenuLayerKeyColour);
+    return layer;
+}
+
+// The page's still: a copy of the template's background, or black at the canvas size.
+std::unique_ptr<CxImage> NewMenuPicture(CMenuTpl& tpl)
+{
+    if (tpl.m_background.picture && tpl.m_background.picture->IsValid())
+        return std::make_unique<CxImage>(*tpl.m_background.picture);
+    auto picture = std::make_unique<CxImage>(tpl.GetWidth(), tpl.GetHeight(), 24);
+    picture->FillSolid(0);
+    return picture;
+}
+
+void DrawOnAll(CMenuTplItemImgBt* button, CxImage* menu, CxImage* highlight, CxImage* select)
+{
+    button->Draw(menu, DRAW_TYPE_NORMAL);
+    button->Draw(highlight, DRAW_TYPE_HIGHLIGHT);
+    button->Draw(select, DRAW_TYPE_SELECT);
+}
+
+// Every pixel other than the key colour in the colour, then the whole layer at the alpha.
+void ColourLayer(CxImage* layer, unsigned long colour, int alpha)
+{
+    layer->ReplaceClr(kMenuLayerKeyColour, colour, false);
+    layer->AlphaCreate();
+    layer->AlphaSet(static_cast<uint8_t>(std::clamp(alpha, 0, 255)));
+}
+
+xmlnode_t* PageFailed(char const* line)
+{
+    if (line) dvdErrMsg("Run in : GenerateMenu -- %s\n", line);
+    return nullptr;
+}
+
+} // namespace
+
+int dvdSimpleProject::GetFrames()
+{
+    const int buttons = m_menuTpl.GetVideoButtonCount();
+    if (buttons <= 0) return 0;
+    const int titles = static_cast<int>(m_titles.size());
+    return (titles + buttons - 1) / buttons;
+}
+
+xmlnode_t* dvdSimpleProject::GenerateMenus()
+{
+    newTask(m_menuWeight, 0, EngineText(kLangMenusTask, "").c_str());
+    const int pages = GetFrames();
+    xmlnode_t* menus = AuthorXmlNewMenus(m_videoFormat);
+    if (pages == 0 || !m_menuOn) {
+        AuthorXmlAddNoMenuPgc(menus, m_jumppad);
+    } else {
+        const int weight = kFullPercent / pages;
+        const std::string pageFormat = EngineText(kLangMenuPage, "%d");
+        for (int page = 0; page < pages && !IsAborted(); ++page) {
+            char text[256];
+            snprintf(text, sizeof text, pageFormat.c_str(), page + 1);
+            newSubTask(page == pages - 1 ? kFullPercent - weight * (pages - 1) : weight, text);
+            xmlnode_t* pgc = GenerateMenu(page);
+            if (!pgc) {
+                xmlnode_free(menus);
+                return nullptr;
+            }
+            xmlnode_insert_tag_node(menus, pgc);
+            xmlnode_free(pgc);
+        }
+    }
+    taskProgress(kFullPercent);
+    if (IsAborted()) {
+        xmlnode_free(menus);
+        return nullptr;
+    }
+    return menus;
+}
+
+xmlnode_t* dvdSimpleProject::GenerateMenu(int page)
+{
+    CConstString<255> vob;
+    if (!vob.Format("%s/menu_0_%02d.vob", m_tempFolder.c_str(), page + 1))
+        return PageFailed("work folder path too long.");
+    const std::string vobPath = static_cast<char const*>(vob);
+    const std::string tmpVob = vobPath + ".tmp";
+    const std::string m2v = vobPath + ".m2v";
+    const std::string backPng = vobPath + "_back.png";
+    const std::string highPng = vobPath + "_high.png";
+    const std::string selPng = vobPath + "_sel.png";
+    const std::string spuXml = vobPath + "_spu.xml";
+
+    dvdMenuMpegCreate builder;
+    PageTrees trees;
+    trees.pgc = AuthorXmlNewMenuPgc(m_skipMenu);
+    trees.subpictures = AuthorXmlNewSubpictures();
+    xmlnode_t* spu = AuthorXmlSpu(trees.subpictures);
+
+    const int buttons = m_menuTpl.GetVideoButtonCount();
+    const int titles = static_cast<int>(m_titles.size());
+    const int pages = GetFrames();
+    const int first = page * buttons;
+    const int end = std::min(first + buttons, titles);
+
+    std::unique_ptr<CxImage> menu = NewMenuPicture(m_menuTpl);
+    const int width = static_cast<int>(menu->GetWidth());
+    const int height = static_cast<int>(menu->GetHeight());
+    if (builder.Open(width, height, m_menuVideoSeconds, y4m_ratio_t{m_frameRateNum, m_frameRateDen}) != 0)
+        return PageFailed("Start generate menu m2v failed.");
+    std::unique_ptr<CxImage> back = NewLayer(width, height);
+    std::unique_ptr<CxImage> high = NewLayer(width, height);
+    std::unique_ptr<CxImage> sel = NewLayer(width, height);
+
+    for (int i = 0; i < end - first; ++i) {
+        CMenuTplItemImgBt* button = m_menuTpl.GetVideoButton(i);
+        TitleFile* title = m_titles[static_cast<size_t>(first + i)];
+        DrawOnAll(button, menu.get(), high.get(), sel.get());
+        if (button->m_showVideo) {
+            const tagRECT window = {button->m_left + button->m_vLeft, button->m_top + button->m_vTop,
+                                    button->m_left + button->m_vRight, button->m_top + button->m_vBottom};
+            if (!m_animatedThumbnails) title->titlePicSeconds = 1;
+            if (!title->converted) continue;
+            builder.AddVideo(title->filePath.c_str(), window.left, window.top, window.right, window.bottom,
+                             title->titlePicStart, title->titlePicSeconds);
+            tagRECT frame = {window.left - kVideoWindowFrame, window.top - kVideoWindowFrame,
+                             window.right + kVideoWindowFrame, window.bottom + kVideoWindowFrame};
+            high->FillSolid(kWhite, &frame);
+            sel->FillSolid(kWhite, &frame);
+        }
+        AuthorXmlAddMenuButton(trees.pgc, i + 1, AuthorXmlVideoButtonCommand(first + i + 1).c_str());
+        AuthorXmlAddSpuButton(spu, i + 1, button->m_left, button->m_top, button->GetWidth(),
+                              button->GetHeight());
+    }
+
+    int number = end - first;
+    for (int i = 0; i < m_menuTpl.GetNavButtonCount(); ++i) {
+        CMenuTplItemImgBt* button = m_menuTpl.GetNavButton(i);
+        if (page == 0 && strcmp(button->m_autohide.c_str(), "first") == 0) continue;
+        if (page == pages - 1 && strcmp(button->m_autohide.c_str(), "last") == 0) continue;
+        DrawOnAll(button, menu.get(), high.get(), sel.get());
+        ++number;
+        AuthorXmlAddMenuButton(trees.pgc, number,
+                               AuthorXmlNavigationCommand(button->m_action.c_str(), page, pages).c_str());
+        AuthorXmlAddSpuButton(spu, number, button->m_left, button->m_top, button->GetWidth(),
+                              button->GetHeight());
+    }
+
+    m_menuTpl.drawItems(menu.get());
+    m_menuTpl.drawTitle(menu.get());
+    builder.AddImage(menu.get(), 0, 0, -1, -1);
+    menu.reset();
+
+    const std::string yuvPath = std::string(m_tempFolder.c_str()) + "/temp_yuv_file_name.yuv";
+    AddToDeleteFile(yuvPath.c_str());
+    CGenProgress relay(0, kPageToolsScale, this);
+    if (IsAborted()) return PageFailed("Abort by user.");
+    if (!builder.Generate(m_cmdFolder.c_str(), yuvPath.c_str(), m2v.c_str(), CGenProgress::progress, &relay,
+                          &m_abort, m_titles))
+        return PageFailed(IsAborted() ? "Abort by user." : "Start generate menu m2v failed.");
+    builder.WaitEnd(&m_abort);
+    if (IsAborted()) return PageFailed("Abort by user.");
+    if (!builder.IsSucceed()) return PageFailed("Generate menu m2v failed.");
+    unlink(yuvPath.c_str()); // up to 40 MB a page; the next page writes it again
+
+    auto* mplex = new VobMplex(CGenProgress::progress, &relay);
+    AddHelper(mplex);
+    std::string audio = m_silenceFile.c_str();
+    wxString music;
+    if (m_menuMusicOn && !m_menuMusicPath.empty() && create_menu_music(m_menuMusicPath.c_str(), music)) {
+        audio = music.fn_str().data();
+    } else if (!IsAborted()) {
+        // The silence too is cut to the menu's length; when that fails the whole file is used.
+        const std::string silence = std::string(m_tempFolder.c_str()) + "/menu_0_silence.ac3";
+        AddToDeleteFile(silence.c_str());
+        if (MediaConvertor::MakeSilence(
+                m_cmdFolder.c_str(), m_silenceFile.c_str(), silence.c_str(),
+                uint64_t(MenuAudioSeconds(m_menuVideoSeconds)) * kMillisecondsPerSecond, &m_abort))
+            audio = silence;
+    }
+    if (IsAborted()) return PageFailed("Abort by user.");
+    if (!mplex->Start(m_cmdFolder.c_str(), tmpVob.c_str(), m2v.c_str(), audio.c_str(), kMenuMuxRate))
+        return PageFailed("Start mplex menu vob error.");
+    mplex->WaitEnd(&m_abort);
+    if (IsAborted()) return PageFailed("Abort by user.");
+    if (!mplex->IsSucceed()) return PageFailed("mplex menu vob error.");
+
+    subProgress(kPageMuxedPercent);
+
+    ColourLayer(high.get(), m_menuTpl.m_highlightColour, m_menuTpl.m_highlightAlpha);
+    ColourLayer(sel.get(), m_menuTpl.m_selectColour, m_menuTpl.m_selectAlpha);
+    if (!back->Save(backPng.c_str(), CXIMAGE_FORMAT_PNG) ||
+        !high->Save(highPng.c_str(), CXIMAGE_FORMAT_PNG) || !sel->Save(selPng.c_str(), CXIMAGE_FORMAT_PNG))
+        return PageFailed("Save menu layers failed.");
+
+    AuthorXmlPutSpuAttributes(spu, vobPath.c_str());
+    if (AuthorXmlWrite(trees.subpictures, spuXml.c_str()) != 0) return PageFailed(nullptr);
+
+    auto* spumux = new VobSpumux(CGenProgress::progress, &relay);
+    AddHelper(spumux);
+    if (!spumux->Start(m_cmdFolder.c_str(), spuXml.c_str(), tmpVob.c_str(), vobPath.c_str()))
+        return PageFailed("Start vobSpumux failed.");
+    spumux->WaitEnd(&m_abort);
+    if (IsAborted()) return PageFailed("Abort by user.");
+    if (!spumux->IsSucceed()) return PageFailed("VobSpumux failed.");
+
+    AddToDeleteFile(vobPath.c_str());
+    if (getFileSize(vobPath.c_str()) <= 0) return PageFailed("[getFileSize(menuFile)<=0].");
+    AuthorXmlAddMenuVob(trees.pgc, vobPath.c_str());
+
+    for (std::string const& file : {tmpVob, m2v, backPng, highPng, selPng, spuXml})
+        unlink(file.c_str());
+    subProgress(kFullPercent);
+    return trees.releasePgc();
+}
+
+int dvdSimpleProject::create_menu_music(char const* source, wxString& out)
+{
+    const std::string output = std::string(m_tempFolder.c_str()) + "/menu_0_music.ac3";
+    out = wxString(output.c_str(), wxConvFile);
+    if (!source || !*source) return 0;
+    AddToDeleteFile(output.c_str());
+    return ConvertMenuAudio(m_cmdFolder.c_str(), source, output.c_str(), MenuAudioSeconds(m_menuVideoSeconds),
+                            &m_abort);
+}
+
+int dvdSimpleProject::LoadMenu_selfdef()
+{
+    SELFDEF_MENU_STYLE style;
+    if (m_customFontOn) {
+        style.fontOn = 1;
+        style.fontSize = m_customFontSize;
+        style.fontColour = static_cast<uint32_t>(m_customFontColour);
+    }
+    if (m_customBgOn) {
+        style.backgroundOn = 1;
+        snprintf(style.backgroundPath, sizeof style.backgroundPath, "%s", m_customBgPath.c_str());
+    }
+    m_menuTpl.SetTitleText(m_menuTitle.c_str());
+    if (m_menuTpl.LoadMenu(m_menuTplPath.c_str(), "", m_videoFormat, true, &style, false)) return 0;
+    // A template that cannot be read must not leave the previous one's buttons behind.
+    m_menuTpl.clearItems();
+    return -1;
+}
+
+wxImage* dvdSimpleProject::create_sefdef_bg()
+{
+    LoadMenu_selfdef();
+    std::unique_ptr<CxImage> picture = NewMenuPicture(m_menuTpl);
+    for (int i = 0; i < kPreviewVideoButtons; ++i) {
+        CMenuTplItemImgBt* button = m_menuTpl.GetVideoButton(i);
+        if (!button) break;
+        button->Draw(picture.get(), DRAW_TYPE_NORMAL);
+    }
+    for (int i = 0; i < kPreviewNavButtons; ++i) {
+        CMenuTplItemImgBt* button = m_menuTpl.GetNavButton(i);
+        if (!button) break;
+        button->Draw(picture.get(), DRAW_TYPE_NORMAL);
+    }
+    delete m_previewBg;
+    m_previewBg = new CxImage(*picture);
+    m_menuTpl.drawTitle(picture.get());
+    return CxImage2wxImage(picture.get());
+}
+
+wxImage* dvdSimpleProject::RefreshMenuTitle(char const* text)
+{
+    SetMenuTitle(text);
+    if (!m_previewBg) return nullptr;
+    CxImage copy(*m_previewBg, true, true, true);
+    m_menuTpl.drawTitle(&copy);
+    return CxImage2wxImage(&copy);
+}

@@ -1,0 +1,504 @@
+// The titles step: converting every title into MPEG-2 video and AC-3 audio pieces, shrinking the
+// video when the disc would overflow, and multiplexing the pieces into the title VOBs of the
+// authoring description.
+#include "dvdSimpleProject.h"
+
+#include "MediaConvertor.h"
+#include "ToolWrappers.h"
+#include "dvdAuthorXml.h"
+#include "dvdEngineLog.h"
+#include "dvdEngineText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <dirent.h>
+#include <fnmatch.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+// Language ids of the conversion step.
+constexpr unsigned long kTextConvertTask = 30135;   // task text
+constexpr unsigned long kTextConvertTitle = 30136;  // sub-task: title number from 1, titles
+constexpr unsigned long kTextSourceMissing = 30137; // retry/ignore/cancel: the source path
+constexpr unsigned long kTextConvertFailed = 30138; // yes/no, yes goes on without: the path
+
+constexpr unsigned int kTitleMuxRate = 25000; // muxer rate of title VOBs
+
+// Room kept free on the disc beside the work files, in bytes.
+constexpr int64_t kDiscReserveBytes = 200000000;
+constexpr int64_t kBytesPerMillion = 1000000;
+// The requantiser's size text is the quotient and the nine-digit remainder of this division.
+constexpr uint64_t kSizeTextSplit = 1000000000;
+constexpr double kFactorMargin = 0.1; // added to the shrink factor
+constexpr uint64_t kMicrosecondsPerMillisecond = 1000;
+// What the sound and the menus take on the disc whatever the shrink factor: 128 kbit/s of AC-3,
+// and a menu encoded at 3000 kbit/s with its sound.
+constexpr uint64_t kAudioBytesPerSecond = 128000 / 8;
+constexpr uint64_t kMenuBytesPerSecond = (3000000 + 128000) / 8;
+constexpr uint64_t kMillisecondsPerSecond = 1000;
+
+bool exists(char const* path)
+{
+    struct stat st;
+    return path && *path && stat(path, &st) == 0;
+}
+
+std::string wholeTitleVob(char const* folder, int titleNumber)
+{
+    char path[1280];
+    snprintf(path, sizeof path, "%s/title0_%02d_00.vob", folder, titleNumber + 1);
+    return path;
+}
+
+std::string rangeVob(char const* folder, int titleNumber, int range)
+{
+    char path[1280];
+    snprintf(path, sizeof path, "%s/title0_%02d_%02d.vob", folder, titleNumber + 1, range + 1);
+    return path;
+}
+
+// The quotient by 10^9 and the remainder in nine digits: a size below 10^9 bytes gets one
+// leading "0". The requantiser reads it as decimal.
+std::string compressSizeText(uint64_t bytes)
+{
+    char quotient[32];
+    auto end = std::to_chars(quotient, quotient + sizeof quotient, bytes / kSizeTextSplit).ptr;
+    char remainder[32];
+    auto remainderEnd = std::to_chars(remainder, remainder + sizeof remainder, bytes % kSizeTextSplit).ptr;
+    std::string digits(remainder, remainderEnd);
+    return std::string(quotient, end) + std::string(9 - digits.size(), '0') + digits;
+}
+
+// "x.m2v" becomes "x_temp.m2v": the name up to its last "." and "_temp.m2v".
+std::string beforeRequantName(std::string const& video)
+{
+    size_t dot = video.rfind('.');
+    return (dot == std::string::npos ? video : video.substr(0, dot)) + "_temp.m2v";
+}
+
+// Regular files of the folder whose names match the pattern, sorted; taken once so that files
+// made or moved afterwards are not taken up.
+std::vector<std::string> filesMatching(char const* folder, char const* pattern)
+{
+    std::vector<std::string> paths;
+    DIR* dir = folder && *folder ? opendir(folder) : nullptr;
+    if (!dir) return paths;
+    while (dirent* entry = readdir(dir)) {
+        if (fnmatch(pattern, entry->d_name, FNM_PERIOD) != 0) continue;
+        std::string path = std::string(folder) + "/" + entry->d_name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) paths.push_back(path);
+    }
+    closedir(dir);
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// Milliseconds of silence a piece of a source without sound needs: the clip range (up to the
+// source's end), or the whole source when clipEnd is 0. 0 for a source with sound, or when its
+// length is unknown (the silence file is then used as it stands).
+uint64_t silenceMilliseconds(av_info_s const& info, unsigned int clipStart, unsigned int clipEnd)
+{
+    if (info.audio_number >= 1) return 0;
+    uint64_t const sourceMs = info.duration / kMicrosecondsPerMillisecond;
+    if (clipEnd == 0 || clipEnd == clipStart) return sourceMs;
+    uint64_t const endMs = std::min<uint64_t>(uint64_t(clipEnd) * kMillisecondsPerSecond, sourceMs);
+    uint64_t const startMs = uint64_t(clipStart) * kMillisecondsPerSecond;
+    return endMs > startMs ? endMs - startMs : 0;
+}
+
+uint64_t sizeOf(std::string const& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+} // namespace
+
+int dvdSimpleProject::GenerateTitlesConvert()
+{
+    ResetTitlesConvert();
+    newTask(m_convertWeight, 0, dvdEngineText(kTextConvertTask).c_str());
+
+    int const totalSeconds = GetTotalTitlesDurationInSecond();
+    int const titleCount = static_cast<int>(m_titles.size());
+    int next = 0;   // number of the next title
+    int failed = 0; // titles given up so far
+    // The list is only read here: dropped titles leave it in GenerateTitlesXML.
+    std::vector<TitleFile*> const titles = m_titles;
+    for (TitleFile* title : titles) {
+        // Titles shorter than a second in all would divide by zero: share the task evenly.
+        int const weight = totalSeconds > 0 ? title->GetDurationToBeConverted() * kFullPercent / totalSeconds
+                                            : kFullPercent / std::max(titleCount, 1);
+        newSubTask(weight, dvdEngineFormat(kTextConvertTitle, next + 1, titleCount).c_str());
+        SetChapterDurationInTitle(title, m_chapterMinutes);
+
+        bool ignored = false;
+        while (!exists(title->filePath.c_str())) {
+            int const answer =
+                AskRetryIgnoreCancel(dvdEngineFormat(kTextSourceMissing, title->filePath.c_str()).c_str());
+            if (answer == kAnswerRetry) continue;
+            if (answer == kAnswerIgnore) {
+                ++failed;
+                DropTitle(next);
+                ++next;
+                ignored = true;
+                break;
+            }
+            if (answer == kAnswerCancel)
+                dvdErrMsg("run in : GenerateTitlesConvert -- Source file is not exist.\n");
+            return 0;
+        }
+        if (ignored) continue;
+
+        int const converted = title->HasSegment() ? GenerateTitleM2vAc3File_Sub(next, title)
+                                                  : GenerateTitleM2vAc3File(next, title);
+        if (IsAborted()) {
+            dvdErrMsg("run in : GenerateTitlesConvert -- Abort by user.\n");
+            return 0;
+        }
+        if (converted) {
+            ++next;
+            continue;
+        }
+        ++failed;
+        if (failed == titleCount) {
+            dvdErrMsg("run in : GenerateTitlesConvert -- All file convert failed.\n");
+            return 0;
+        }
+        if (AskYesNo(dvdEngineFormat(kTextConvertFailed, title->filePath.c_str()).c_str()) != kAnswerYes) {
+            dvdErrMsg("run in : GenerateTitlesConvert -- Convert %s failed.\n", title->filePath.c_str());
+            return 0;
+        }
+        // Also the pieces of ranges converted before the one that failed.
+        DropTitle(next);
+        ++next;
+    }
+    taskProgress(kFullPercent);
+    return 1;
+}
+
+int dvdSimpleProject::GenerateTitleM2vAc3File(int titleNumber, TitleFile* title)
+{
+    std::string const vob = wholeTitleVob(m_tempFolder.c_str(), titleNumber);
+    std::string const video = vob + ".m2v";
+    std::string const audio = vob + ".ac3";
+
+    CGenProgress relay(0, kFullPercent, this);
+    auto* convertor = new MediaConvertor(CGenProgress::progress, &relay);
+    AddHelper(convertor);
+    if (convertor->Start(m_cmdFolder.c_str(), title->filePath.c_str(), video.c_str(), audio.c_str(),
+                         m_videoFormat, &title->avInfo, title->zoomMode, m_videoBitRate, m_wideScreen, m_qMin,
+                         m_qMax, 0, 0) != 1) {
+        dvdErrMsg("run in : GenerateTitleM2vAc3File -- %s start converting error.\n",
+                  title->filePath.c_str());
+        return 0;
+    }
+    convertor->WaitEnd(&m_abort);
+    if (!convertor->IsSucceed()) {
+        dvdErrMsg("run in : GenerateTitleM2vAc3File -- %s convert error.\n", title->filePath.c_str());
+        return 0;
+    }
+    if (getFileSize(video.c_str()) == -1) {
+        dvdErrMsg("run in : GenerateTitleM2vAc3File -- [-1 == getFileSize( M2vFile )]\n");
+        return 0;
+    }
+    uint64_t const silenceMs = silenceMilliseconds(title->avInfo, 0, 0);
+    if (!MakePieceSilence(audio, silenceMs)) {
+        dvdErrMsg("run in : GenerateTitleM2vAc3File -- %s silence error.\n", title->filePath.c_str());
+        return 0;
+    }
+    AddConvertedFile(MakePiece(titleNumber, -1, title, video, vob, audio, silenceMs > 0));
+    return 1;
+}
+
+int dvdSimpleProject::GenerateTitleM2vAc3File_Sub(int titleNumber, TitleFile* title)
+{
+    DVD_SINGLE_VIDEO_EDIT const edit = title->GetSegments();
+    unsigned int const rangeSeconds = static_cast<unsigned int>(std::max(title->GetTotalSegmentSeconds(), 0));
+    unsigned int secondsBefore = 0;
+    for (size_t j = 0; j < edit.ranges.size(); ++j) {
+        TIME_PROPERTY const range = edit.ranges[j];
+        int const segment = static_cast<int>(j);
+        std::string const vob = rangeVob(m_tempFolder.c_str(), titleNumber, segment);
+        std::string const video = vob + ".m2v";
+        std::string const audio = vob + ".ac3";
+
+        // Percentages are shares of the whole title; ranges of no whole second in all start at 0.
+        int const base = rangeSeconds > 0 ? static_cast<int>(secondsBefore * kFullPercent / rangeSeconds) : 0;
+        CGenProgress relay(base, kFullPercent, this);
+        auto* convertor = new MediaConvertor(CGenProgress::progress, &relay);
+        convertor->SetTotalSeconds(rangeSeconds);
+        AddHelper(convertor);
+        if (convertor->Start(m_cmdFolder.c_str(), title->filePath.c_str(), video.c_str(), audio.c_str(),
+                             m_videoFormat, &title->avInfo, title->zoomMode, m_videoBitRate, m_wideScreen,
+                             m_qMin, m_qMax, range.start, range.end) != 1) {
+            dvdErrMsg(
+                "run in : GenerateTitleM2vAc3File_Sub -- Start converting the %d segment of %s failed.\n",
+                segment, title->filePath.c_str());
+            return 0;
+        }
+        convertor->WaitEnd(&m_abort);
+        if (!convertor->IsSucceed()) {
+            dvdErrMsg("run in : GenerateTitleM2vAc3File_Sub -- Converting the %d segment of %s failed.\n",
+                      segment, title->filePath.c_str());
+            return 0;
+        }
+        if (IsAborted()) {
+            dvdErrMsg("run in : GenerateTitleM2vAc3File_Sub -- Abort by user.\n");
+            return 0;
+        }
+        if (getFileSize(video.c_str()) == -1) {
+            dvdErrMsg("run in : GenerateTitleM2vAc3File_Sub -- [-1 == getFileSize( M2vFile )].\n");
+            return 0;
+        }
+        uint64_t const silenceMs = silenceMilliseconds(title->avInfo, range.start, range.end);
+        if (!MakePieceSilence(audio, silenceMs)) {
+            dvdErrMsg("run in : GenerateTitleM2vAc3File_Sub -- Silence of the %d segment of %s failed.\n",
+                      segment, title->filePath.c_str());
+            return 0;
+        }
+        AddConvertedFile(MakePiece(titleNumber, segment, title, video, vob, audio, silenceMs > 0));
+        secondsBefore += range.end > range.start ? range.end - range.start : 0;
+    }
+    return 1;
+}
+
+int dvdSimpleProject::MakePieceSilence(std::string const& audio, uint64_t milliseconds)
+{
+    if (milliseconds == 0) return 1;
+    return MediaConvertor::MakeSilence(m_cmdFolder.c_str(), m_silenceFile.c_str(), audio.c_str(),
+                                       milliseconds, &m_abort);
+}
+
+std::unique_ptr<dvdSimpleProject::TitleVideoAudioFile>
+dvdSimpleProject::MakePiece(int titleNumber, int segment, TitleFile const* title, std::string const& video,
+                            std::string const& vob, std::string const& audio, bool ownSilence) const
+{
+    auto piece = std::make_unique<TitleVideoAudioFile>();
+    piece->titleNumber = titleNumber;
+    piece->segmentNumber = segment;
+    piece->videoFilePath = video.c_str();
+    piece->vobFilePath = vob.c_str();
+    if (title->avInfo.audio_number >= 1 || ownSilence) {
+        piece->audioFilePath = audio.c_str();
+    } else {
+        piece->noAudio = 1;
+        piece->audioFilePath = m_silenceFile.c_str();
+    }
+    piece->chapters = title->chapters.c_str();
+    return piece;
+}
+
+int dvdSimpleProject::GenerateTitlesCompress()
+{
+    int64_t const allBytes = static_cast<int64_t>(GetFilesSizeInFolder(m_tempFolder.c_str(), "*.*"));
+    int64_t const videoBytes = static_cast<int64_t>(GetFilesSizeInFolder(m_tempFolder.c_str(), "*.m2v"));
+    int64_t const freeBytes =
+        static_cast<int64_t>(m_discCapacityMB) * kBytesPerMillion - allBytes - kDiscReserveBytes;
+    if (freeBytes > 0) return 1;
+    // The audio and other work files alone overflow the disc: no factor can shrink the video
+    // enough (it would be infinite or negative).
+    if (videoBytes + freeBytes <= 0) {
+        dvdErrMsg("run in : GenerateTitlesCompress -- The titles cannot be made to fit on the disc.\n");
+        return 0;
+    }
+    float const ratio = static_cast<float>(videoBytes) / static_cast<float>(videoBytes + freeBytes);
+    std::string const factorText = M2VRequantiser::FactorText(static_cast<double>(ratio) + kFactorMargin);
+
+    for (std::string const& video : filesMatching(m_tempFolder.c_str(), "*.m2v")) {
+        std::string const sizeText = compressSizeText(sizeOf(video));
+        std::string const moved = beforeRequantName(video);
+        if (rename(video.c_str(), moved.c_str()) != 0) {
+            dvdErrMsg("run in : GenerateTitlesCompress -- Cannot move %s.\n", video.c_str());
+            return 0;
+        }
+        CGenProgress relay(0, kFullPercent, this);
+        auto* requantiser = new M2VRequantiser(CGenProgress::progress, &relay);
+        AddHelper(requantiser);
+        if (requantiser->Start(m_cmdFolder.c_str(), moved.c_str(), video.c_str(), factorText.c_str(),
+                               sizeText.c_str()) != 1) {
+            dvdErrMsg("run in : GenerateTitlesCompress -- dvdcompress start error\n");
+            return 0;
+        }
+        requantiser->WaitEnd(&m_abort);
+        if (!requantiser->IsSucceed()) {
+            dvdErrMsg("run in : GenerateTitlesCompress -- dvdcompress error\n");
+            return 0;
+        }
+        if (IsAborted()) {
+            dvdErrMsg("run in : GenerateTitlesCompress -- Abort by user\n");
+            return 0;
+        }
+        unlink(moved.c_str());
+    }
+    return 1;
+}
+
+// Steps 1 to 3 and 5 of multiplexing a piece: 1 made (its video and audio files are removed),
+// 0 failed (the reason is in *failure: 1 not started, 2 not successful, 3 aborted).
+int dvdSimpleProject::MuxPiece(TitleVideoAudioFile const& piece, int* failure)
+{
+    CGenProgress relay(0, kFullPercent, this);
+    auto* muxer = new VobMplex(CGenProgress::progress, &relay);
+    AddHelper(muxer);
+    AddToDeleteFile(piece.vobFilePath.c_str());
+    if (muxer->Start(m_cmdFolder.c_str(), piece.vobFilePath.c_str(), piece.videoFilePath.c_str(),
+                     piece.audioFilePath.c_str(), kTitleMuxRate) != 1) {
+        *failure = 1;
+        return 0;
+    }
+    muxer->WaitEnd(&m_abort);
+    if (!muxer->IsSucceed()) {
+        *failure = 2;
+        return 0;
+    }
+    if (IsAborted()) {
+        *failure = 3;
+        return 0;
+    }
+    unlink(piece.videoFilePath.c_str());
+    if (!piece.noAudio) unlink(piece.audioFilePath.c_str()); // never the silence file
+    return 1;
+}
+
+xmlnode_t* dvdSimpleProject::GenerateTitleVob(int pieceIndex)
+{
+    if (pieceIndex < 0 || static_cast<size_t>(pieceIndex) >= m_convertedFiles.size()) return nullptr;
+    TitleVideoAudioFile const& piece = *m_convertedFiles[static_cast<size_t>(pieceIndex)];
+    int failure = 0;
+    if (!MuxPiece(piece, &failure)) {
+        if (failure == 1)
+            dvdErrMsg("Run in : GenerateTitleVob -- Start vobmplex %s failed.\n", piece.vobFilePath.c_str());
+        else if (failure == 2)
+            dvdErrMsg("Run in : GenerateTitleVob -- Vobmplex %s failed.\n", piece.vobFilePath.c_str());
+        else
+            dvdErrMsg("Run in : GenerateTitleVob --Abort by user.\n");
+        return nullptr;
+    }
+    xmlnode_t* pgc = AuthorXmlNewTitlePgc(m_skipMenu);
+    AuthorXmlAddTitleVob(pgc, piece.vobFilePath.c_str(), piece.chapters.c_str());
+    if (getFileSize(piece.vobFilePath.c_str()) <= 0) {
+        dvdErrMsg("Run in : GenerateTitleVob -- [getFileSize( pTitle->vobFilePath ) <=0].\n");
+        xmlnode_free(pgc);
+        return nullptr;
+    }
+    return pgc;
+}
+
+xmlnode_t* dvdSimpleProject::GenerateTitleVob_Sub(int pieceIndex, int& nextIndex)
+{
+    if (pieceIndex < 0 || static_cast<size_t>(pieceIndex) >= m_convertedFiles.size()) return nullptr;
+    xmlnode_t* pgc = AuthorXmlNewTitlePgc(m_skipMenu);
+    size_t i = static_cast<size_t>(pieceIndex);
+    for (;;) {
+        TitleVideoAudioFile const& piece = *m_convertedFiles[i];
+        int failure = 0;
+        if (!MuxPiece(piece, &failure)) {
+            if (failure == 1)
+                dvdErrMsg("run in : GenerateTitleVob_Sub -- Start vobmplex failed.\n");
+            else if (failure == 2)
+                dvdErrMsg("run in : GenerateTitleVob_Sub -- Vobmplex failed.\n");
+            else
+                dvdErrMsg("run in : GenerateTitleVob_Sub -- Abort by user.\n");
+            xmlnode_free(pgc);
+            return nullptr;
+        }
+        AuthorXmlAddTitleVob(pgc, piece.vobFilePath.c_str(), piece.chapters.c_str());
+        if (getFileSize(piece.vobFilePath.c_str()) < 1) {
+            dvdErrMsg("run in : GenerateTitleVob_Sub -- File size of %s < 0.\n", piece.vobFilePath.c_str());
+            xmlnode_free(pgc);
+            return nullptr;
+        }
+        if (i + 1 < m_convertedFiles.size() && m_convertedFiles[i + 1]->segmentNumber > piece.segmentNumber) {
+            ++i;
+            continue;
+        }
+        nextIndex = static_cast<int>(i + 1);
+        return pgc;
+    }
+}
+
+xmlnode_t* dvdSimpleProject::GenerateTitlesXML()
+{
+    std::vector<xmlnode_t*> pgcs;
+    auto freeAll = [&pgcs]() {
+        for (xmlnode_t* pgc : pgcs)
+            xmlnode_free(pgc);
+    };
+    size_t i = 0;
+    while (i < m_convertedFiles.size()) {
+        xmlnode_t* pgc = nullptr;
+        if (m_convertedFiles[i]->segmentNumber == -1) {
+            pgc = GenerateTitleVob(static_cast<int>(i));
+            ++i;
+        } else {
+            int next = static_cast<int>(i) + 1;
+            pgc = GenerateTitleVob_Sub(static_cast<int>(i), next);
+            i = static_cast<size_t>(next);
+        }
+        if (!pgc) {
+            freeAll();
+            return nullptr;
+        }
+        pgcs.push_back(pgc);
+    }
+    if (pgcs.empty()) {
+        dvdErrMsg("run in : GenerateTitlesXML -- No title was made.\n");
+        return nullptr;
+    }
+
+    xmlnode_t* titles = AuthorXmlNewTitles(m_videoFormat);
+    for (size_t position = 0; position < pgcs.size(); ++position) {
+        AuthorXmlAddTitlePost(pgcs[position], static_cast<int>(position), position + 1 == pgcs.size());
+        xmlnode_insert_tag_node(titles, pgcs[position]);
+    }
+    freeAll();
+    AuthorXmlPutTitlesAspect(titles, m_wideScreen);
+    RemoveDroppedTitles();
+    taskProgress(kFullPercent);
+    return titles;
+}
+
+uint64_t dvdSimpleProject::FixedDiscBytes()
+{
+    uint64_t const seconds = static_cast<uint64_t>(std::max(GetTotalTitlesDurationInSecond(), 0));
+    uint64_t const pages = m_menuOn ? static_cast<uint64_t>(std::max(GetFrames(), 1)) : 0;
+    uint64_t const menuSeconds = static_cast<uint64_t>(std::max(m_menuVideoSeconds, 1));
+    return uint64_t(kDiscReserveBytes) + seconds * kAudioBytesPerSecond +
+           pages * menuSeconds * kMenuBytesPerSecond;
+}
+
+xmlnode_t* dvdSimpleProject::GenerateTitles()
+{
+    // No shrinking of the video helps when the rest alone fills the disc: say so before
+    // converting anything.
+    uint64_t const fixedBytes = FixedDiscBytes();
+    if (uint64_t(std::max(m_discCapacityMB, 0)) * kBytesPerMillion <= fixedBytes) {
+        dvdErrMsg(
+            "run in : GenerateTitles -- A disc of %d MB cannot hold the titles: the sound, the menus and "
+            "the room kept free take %llu MB.\n",
+            m_discCapacityMB, static_cast<unsigned long long>(fixedBytes / kBytesPerMillion));
+        return nullptr;
+    }
+    DeleteTempFiles();
+    if (GenerateTitlesConvert() && GenerateTitlesCompress()) return GenerateTitlesXML();
+    dvdErrMsg("Run in : GenerateTitles -- GenerateTitlesConvert failed.\n");
+    return nullptr;
+}
+
+int dvdSimpleProject::AskYesNo(char const* text)
+{
+    return m_sink ? m_sink->ShowMsgBoxYesNo(text) : 0;
+}
+
+int dvdSimpleProject::AskRetryIgnoreCancel(char const* text)
+{
+    return m_sink ? m_sink->ShowMsgBoxRetryIgnoreCancel(text) : kAnswerCancel;
+}

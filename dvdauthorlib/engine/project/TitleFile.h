@@ -1,0 +1,82 @@
+// The title record: one source video the user put on the disc, shared by reference count
+// between the title list of the user interface and the project.
+#pragma once
+
+#include "VideoZoomMode.h"
+#include "av2picture/av2picture.h"
+#include "myStrings.h"
+
+#include <vector>
+
+class wxImage;
+
+// One kept range of a source, in whole seconds; it lasts end - start seconds.
+struct TIME_PROPERTY {
+    unsigned int start; // first second of the range
+    unsigned int end;   // second at which the range ends
+};
+
+// The clip edit of one title: which ranges of the source are kept, in the order they were added.
+struct DVD_SINGLE_VIDEO_EDIT {
+    int edited = 0;                    // 1 exactly when ranges is not empty
+    std::vector<TIME_PROPERTY> ranges; // neither sorted nor merged
+
+    DVD_SINGLE_VIDEO_EDIT() = default;
+    DVD_SINGLE_VIDEO_EDIT(DVD_SINGLE_VIDEO_EDIT const&) = default;
+    DVD_SINGLE_VIDEO_EDIT& operator=(DVD_SINGLE_VIDEO_EDIT const&) = default;
+};
+
+// Made with a reference count of 1 and destroyed only by the Release that takes the count to
+// zero; holders never delete it. No lock: one thread at a time (the user interface while idle,
+// the generation thread during a run).
+class TitleFile
+{
+  public:
+    mstring filePath;   // full path of the media file
+    mstring fileTitle;  // file name without folder and extension
+    mstring fileType;   // extension of the file name in upper case; empty without one
+    mstring chapters;   // chapter points for the authoring description ("15:00,30:00"); set per run
+    mstring createTime; // modification time "2007-5-14 9:05:03" (UTC); empty when unknown
+    av_info_s avInfo{}; // what the media probe found when the title was opened
+    VIDEO_ZOOM_MODE zoomMode = VIDEO_ZOOM_NONE; // set by the user interface before every run
+    int converted = 1;                          // 0 when the current run goes on without this title
+    int titlePicStart = 0;   // second of the source at which the menu thumbnail video starts
+    int titlePicSeconds = 5; // seconds of the source the menu thumbnail video plays
+
+    TitleFile();
+    // Copies the strings, the media information, the zoom mode and the title-picture start and
+    // seconds; the copy has its own count of 1, no thumbnail, converted 1 and no ranges.
+    TitleFile(TitleFile const& other);
+    TitleFile& operator=(TitleFile const&) = delete;
+
+    void AddRef() { ++m_refCount; }
+    // Count minus one; at zero or below the record is destroyed.
+    void Release();
+    int GetRefCount() const { return m_refCount; }
+
+    // The thumbnail (24-bit RGB of the first picture as shown: stored size, turned upright), owned
+    // by the record; null until set.
+    wxImage* GetThumbnail() const { return m_thumbnail; }
+    // Takes ownership of the picture and deletes the previous one.
+    void SetThumbnail(wxImage* picture);
+
+    int HasSegment() const { return m_edit.edited; }
+    // Appends the range as given and marks the title as edited.
+    void AddSegment(unsigned int startSec, unsigned int endSec);
+    // Removes every range and marks the title as unedited.
+    void ClearSegment();
+    DVD_SINGLE_VIDEO_EDIT GetSegments() const { return m_edit; }
+    // end - start of the range at index; 0 for an index outside the ranges.
+    unsigned int GetSegmentSeconds(int index) const;
+    // 0 when unedited, else the sum of the ranges' lengths.
+    int GetTotalSegmentSeconds() const;
+    // Whole seconds of the media without ranges, else the sum of the ranges' lengths.
+    int GetDurationToBeConverted() const;
+
+  private:
+    ~TitleFile();
+
+    wxImage* m_thumbnail = nullptr;
+    DVD_SINGLE_VIDEO_EDIT m_edit;
+    int m_refCount = 1;
+};

@@ -1,0 +1,248 @@
+// Progress bookkeeping of a run and the run's clean-up.
+#include "dvdSimpleProject.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+int capped(int percent)
+{
+    return percent > kFullPercent ? kFullPercent : percent;
+}
+
+char const* textOrEmpty(char const* text)
+{
+    return text ? text : "";
+}
+
+bool startsWith(char const* name, char const* prefix)
+{
+    return strncmp(name, prefix, strlen(prefix)) == 0;
+}
+
+// Names the engine gives its work files in the work folder.
+bool isEngineWorkFile(char const* name)
+{
+    return startsWith(name, "title0_") || startsWith(name, "menu_0_") ||
+           strcmp(name, "temp_yuv_file_name.yuv") == 0 || strcmp(name, "author.xml") == 0;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool hasDvdExtension(char const* ext)
+{
+    return strcmp(ext, "IFO") == 0 || strcmp(ext, "BUP") == 0 || strcmp(ext, "VOB") == 0;
+}
+
+// VIDEO_TS.IFO/BUP/VOB and VTS_nn_n.IFO/BUP/VOB, the files the authoring tool writes.
+bool isDvdVideoFile(char const* name)
+{
+    if (startsWith(name, "VIDEO_TS.")) return hasDvdExtension(name + 9);
+    if (!startsWith(name, "VTS_")) return false;
+    char const* p = name + 4;
+    if (!isDigit(p[0]) || !isDigit(p[1]) || p[2] != '_') return false;
+    p += 3;
+    if (!isDigit(*p)) return false;
+    while (isDigit(*p))
+        ++p;
+    return *p == '.' && hasDvdExtension(p + 1);
+}
+
+// Opens a folder; -1 for an empty path, a missing folder or anything else.
+int openFolder(char const* path)
+{
+    if (!path || !*path) return -1;
+    return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Removes the regular files directly in the folder whose names are wanted. The names are taken
+// before the first removal, so each file is removed at most once; links are never followed and
+// never removed, nor is anything that is not a regular file.
+template <class Wanted> void removeFilesIn(int folderFd, Wanted&& wanted)
+{
+    int listFd = dup(folderFd);
+    if (listFd < 0) return;
+    DIR* dir = fdopendir(listFd);
+    if (!dir) {
+        close(listFd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir))
+        if (wanted(entry->d_name)) names.emplace_back(entry->d_name);
+    closedir(dir);
+    for (std::string const& name : names) {
+        struct stat st;
+        if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            unlinkat(folderFd, name.c_str(), 0);
+    }
+}
+
+void removeRegularFile(char const* path)
+{
+    struct stat st;
+    if (path && *path && lstat(path, &st) == 0 && S_ISREG(st.st_mode)) unlink(path);
+}
+
+} // namespace
+
+void CGenProgress::progress(int percent, CGenProgress* relay)
+{
+    if (!relay || !relay->project) return;
+    int value = static_cast<int>(((percent + relay->base) * relay->scale) / 100.0);
+    if (value == relay->last) return;
+    relay->last = value;
+    relay->project->subProgress(value);
+}
+
+void dvdSimpleProject::SetBurnPercent(int burnPercent)
+{
+    // A share outside 0 to 100 would make the other weights negative or over the whole.
+    int burn = std::clamp(burnPercent, 0, kFullPercent);
+    int rest = kFullPercent - burn;
+    m_burnWeight = burn;
+    m_authorWeight = rest * 20 / 70;
+    m_menuWeight = rest * 5 / 70;
+    m_convertWeight = rest * 45 / 70;
+}
+
+int dvdSimpleProject::valueAt(int taskPercent) const
+{
+    return static_cast<int>(m_doneWeight + m_taskWeight * static_cast<double>(taskPercent) / 100.0);
+}
+
+void dvdSimpleProject::ResetProgress()
+{
+    m_totalPos = m_taskPos = m_taskWeight = m_subTaskWeight = m_doneWeight = m_subTaskBase = 0;
+}
+
+void dvdSimpleProject::newTask(int weight, int /*unused*/, char const* text)
+{
+    m_taskPos = 0;
+    m_subTaskBase = 0;
+    m_subTaskWeight = 0;
+    m_doneWeight += m_taskWeight;
+    m_taskWeight = weight;
+    m_totalPos = capped(m_doneWeight);
+    if (!m_sink) return;
+    m_sink->SetTaskInfo(textOrEmpty(text));
+    m_sink->SetTotalPos(m_totalPos);
+    m_sink->SetCurrentPos(0);
+}
+
+void dvdSimpleProject::newSubTask(int weight, char const* text)
+{
+    m_subTaskBase += m_subTaskWeight;
+    m_subTaskWeight = weight;
+    m_taskPos = capped(m_subTaskBase);
+    m_totalPos = std::max(m_totalPos, capped(valueAt(m_taskPos)));
+    if (!m_sink) return;
+    m_sink->SetCurrentTaskInfo(textOrEmpty(text));
+    m_sink->SetTotalPos(m_totalPos);
+    m_sink->SetCurrentPos(m_taskPos);
+}
+
+void dvdSimpleProject::subProgress(int percent)
+{
+    m_taskPos = capped(m_subTaskBase + (percent * m_subTaskWeight) / 100);
+    int previous = m_totalPos;
+    m_totalPos = std::max(m_totalPos, capped(valueAt(m_taskPos)));
+    if (!m_sink) return;
+    if (m_totalPos != previous) m_sink->SetTotalPos(m_totalPos);
+    m_sink->SetCurrentPos(m_taskPos);
+}
+
+void dvdSimpleProject::taskProgress(int percent)
+{
+    m_taskPos = capped(percent);
+    m_totalPos = capped(valueAt(m_taskPos));
+    if (!m_sink) return;
+    m_sink->SetTotalPos(m_totalPos);
+    m_sink->SetCurrentPos(m_taskPos);
+}
+
+void dvdSimpleProject::allTaskEnd()
+{
+    m_taskPos = kFullPercent;
+    m_totalPos = m_menuWeight + m_convertWeight + m_authorWeight;
+    if (!m_sink) return;
+    m_sink->SetTotalPos(m_totalPos);
+    m_sink->SetCurrentPos(kFullPercent);
+}
+
+int dvdSimpleProject::GetTotalPos()
+{
+    m_totalPos = capped(valueAt(m_taskPos));
+    return 0;
+}
+
+void dvdSimpleProject::AddToDeleteFile(char const* path)
+{
+    if (path && *path) m_deleteList.emplace_back(path);
+}
+
+void dvdSimpleProject::DeleteToDeleteFile()
+{
+    for (std::string const& path : m_deleteList)
+        removeRegularFile(path.c_str());
+    m_deleteList.clear();
+}
+
+void dvdSimpleProject::DeleteTempFiles()
+{
+    int folderFd = openFolder(m_tempFolder.c_str());
+    if (folderFd < 0) return;
+    removeFilesIn(folderFd, isEngineWorkFile);
+    close(folderFd);
+}
+
+bool dvdSimpleProject::DeleteDvdFiles(char const* folder)
+{
+    int folderFd = openFolder(folder);
+    if (folderFd < 0) return false;
+    int videoTsFd = openat(folderFd, "VIDEO_TS", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(folderFd);
+    if (videoTsFd < 0) return true;
+    removeFilesIn(videoTsFd, isDvdVideoFile);
+    close(videoTsFd);
+    return true;
+}
+
+void dvdSimpleProject::DropTitle(int titleNumber)
+{
+    if (std::find(m_droppedTitles.begin(), m_droppedTitles.end(), titleNumber) == m_droppedTitles.end())
+        m_droppedTitles.push_back(titleNumber);
+    if (titleNumber >= 0 && static_cast<size_t>(titleNumber) < m_titles.size())
+        m_titles[static_cast<size_t>(titleNumber)]->converted = 0;
+
+    auto dropped = [titleNumber](std::unique_ptr<TitleVideoAudioFile> const& piece) {
+        return piece->titleNumber == titleNumber;
+    };
+    for (auto const& piece : m_convertedFiles) {
+        if (!dropped(piece)) continue;
+        removeRegularFile(piece->videoFilePath.c_str());
+        if (!piece->noAudio) removeRegularFile(piece->audioFilePath.c_str());
+        removeRegularFile(piece->vobFilePath.c_str());
+    }
+    m_convertedFiles.erase(std::remove_if(m_convertedFiles.begin(), m_convertedFiles.end(), dropped),
+                           m_convertedFiles.end());
+
+    // Also what a failed conversion of the title left behind.
+    if (titleNumber < 0) return;
+    char prefix[32];
+    snprintf(prefix, sizeof prefix, "title0_%02d_", titleNumber + 1);
+    int folderFd = openFolder(m_tempFolder.c_str());
+    if (folderFd < 0) return;
+    removeFilesIn(folderFd, [&prefix](char const* name) { return startsWith(name, prefix); });
+    close(folderFd);
+}

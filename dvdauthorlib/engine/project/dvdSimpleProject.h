@@ -1,0 +1,337 @@
+// The DVD project: the titles to put on the disc, the settings of a run, and the run's state
+// (progress bookkeeping, abort flag, tool wrappers, converted pieces and work files).
+//
+// Threads: settings and the title list belong to the user interface's thread while no run is
+// active; during a run the generation thread owns the project, except for the abort flag (any
+// thread) and the progress operations, which the tools' reader threads call while the generation
+// thread waits for that tool.
+#pragma once
+
+#include "MenuTpl.h"
+#include "VideoFormat.h"
+#include "TitleFile.h"
+#include "dvdGenProgress.h"
+#include "myStrings.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CxImage;
+class dvdAuthorHelpBaseClass;
+class wxImage;
+class wxString;
+struct xmlnode_t;
+
+enum _VIDEO_QUALITY {
+    VIDEO_QUALITY_HIGH = 1,
+    VIDEO_QUALITY_MEDIUM = 2,
+    VIDEO_QUALITY_LOW = 3,
+};
+
+// Converter bit-rate settings by quality.
+constexpr int kVideoBitRateHigh = 10485760;
+constexpr int kVideoBitRateMedium = 6291456;
+constexpr int kVideoBitRateLow = 3145728;
+
+class dvdSimpleProject
+{
+  public:
+    // One converted piece of a title: a whole title, or one clip range of it.
+    struct TitleVideoAudioFile {
+        int titleNumber = -1;      // 0-based position of the title in the project's title list
+        int segmentNumber = -1;    // 0-based clip range index; -1 for a whole title
+        mstring videoFilePath{""}; // MPEG-2 video
+        mstring vobFilePath{""};   // VOB the piece is multiplexed into
+        int noAudio = 0;           // 1: the source has no sound and its length is unknown, so
+                                   // audioFilePath is the silence file as it stands; a silent
+                                   // source of known length gets silence of its length made
+                                   // into its own audio file (flag 0)
+        mstring audioFilePath{""}; // AC-3 audio, or a copy of the silence file's path
+        mstring chapters{""};      // the title's chapter list at conversion time
+
+        TitleVideoAudioFile() = default;
+    };
+
+    dvdSimpleProject();
+    // Frees what the project owns. The title references are not given back: call DeleteAllVideo
+    // first when the records should go.
+    ~dvdSimpleProject();
+    dvdSimpleProject(dvdSimpleProject const&) = delete;
+    dvdSimpleProject& operator=(dvdSimpleProject const&) = delete;
+
+    // ---- Settings (user interface thread, while idle) ----
+
+    // Stores an existing folder with one trailing "/" removed and returns true; a missing folder
+    // writes a diagnostic, keeps the old value and returns false.
+    bool SetDvdFolder(char const* folder);
+    // The same for the work folder; an empty, null or relative path selects the per-user default
+    // folder (made when missing).
+    bool SetTempFolder(char const* folder);
+    // Stores the tools folder with one trailing "/" removed; not checked. The folder goes into
+    // command lines unquoted: callers pass it through KVXEscapeWord.
+    void SetCmdFolder(char const* folder);
+    // Bit rate for Medium, Low, and High for every other value.
+    void SetVideoQuality(_VIDEO_QUALITY quality);
+    // Stores the flag and the path ("" for null), also with the flag off.
+    void SetMenuMusic(bool on, char const* path);
+    // On: stores colour (0x00RRGGBB) and size; off: both 0.
+    void SetMenuFontCustom(bool on, unsigned long colour, int size);
+    // Stores the flag; the path when on and not null, else "".
+    void SetMenuBackPictureCustom(bool on, char const* path);
+    // The template folder or archive; "" for null or empty.
+    void SetMenuTplPath(char const* path);
+    // The menu title text ("" for null), also set on the template at once.
+    void SetMenuTitle(char const* text);
+
+    // Adds a reference on the title and appends it; returns its index.
+    int AddTitle(TitleFile* title);
+    // Gives back every title reference and empties the list.
+    void DeleteAllVideo();
+
+    // ---- Helpers ----
+
+    int GetTotalTitlesDurationInSecond() const;
+    // The jumppad setting of a run: 1, or 0 with more than 30 titles or more than 10800 seconds.
+    int ComputeJumppad() const;
+    // Upper-cases a to z in place; returns the text.
+    static char* strupr(char* text);
+    // Type: the extension of the path's file name in upper case; left as it is without one.
+    static void GetTitleType(TitleFile* title);
+    // Display name: the file name, cut at its last ".".
+    static void GetFileTitle(TitleFile* title);
+    // Creation time from the file's modification time (UTC); left as it is when unknown.
+    static void GetTitleCreateTime(TitleFile* title);
+
+    // ---- Title opening, size estimate and chapters ----
+
+    // Opens a media file as a title: the picture extractor of the bundle must accept it, then its
+    // media information and first picture (the thumbnail) are read. A new record (count 1, owned
+    // by the caller), or null when the file is refused, cannot be opened, has no video or its
+    // first picture does not decode. An extractor still running after kTitleOpenTimeLimit is
+    // killed with its process group and the file is refused.
+    static TitleFile* OpenTitle(char const* path);
+    static constexpr std::chrono::milliseconds kTitleOpenTimeLimit{std::chrono::seconds(60)};
+    // The same with the picture extractor given by its path, and its time limit.
+    static TitleFile* OpenTitleWithExtractor(char const* extractor, char const* path,
+                                             std::chrono::milliseconds timeLimit = kTitleOpenTimeLimit);
+    // Estimated bytes of the title on the disc at that quality; 0 for null.
+    static uint64_t CaculateTitleSize(_VIDEO_QUALITY quality, TitleFile* title);
+    // Bit-rate class of the title's source; aboveReference tells whether it is above 6000 kbit/s.
+    static int cal_size_with_codec(TitleFile const* title, bool& aboveReference);
+    // Chapter list of one entry every `minutes` minutes below 120; unchanged for minutes < 1.
+    static void SetChapterDurationInTitle(TitleFile* title, int minutes);
+    // Length of a regular file; -1 when it cannot be opened, is not a regular file or is empty.
+    static int64_t getFileSize(char const* path);
+    // Sum of the lengths of the regular files directly in the folder whose names match the
+    // pattern (fnmatch, a leading "." must be matched explicitly); links are not followed.
+    // 0 when the folder is missing or empty text.
+    static uint64_t GetFilesSizeInFolder(char const* folder, char const* pattern);
+
+    // ---- Converted pieces and dropped titles (generation thread) ----
+
+    // Start of the conversion step: deletes the pieces, empties the dropped titles and marks
+    // every title converted again.
+    void ResetTitlesConvert();
+    // Appends a piece; returns its index.
+    int AddConvertedFile(std::unique_ptr<TitleVideoAudioFile> piece);
+    // The run goes on without title `titleNumber`: it is listed as dropped, its converted flag
+    // becomes 0, its pieces leave the list and its work files ("title0_NN_*") in the work folder
+    // are removed.
+    void DropTitle(int titleNumber);
+    // Removes the dropped titles from the title list (giving back their references) and empties
+    // the dropped titles.
+    void RemoveDroppedTitles();
+
+    // ---- The run (generation thread) ----
+
+    // Builds the DVD-Video folder from the titles: converts them, makes the menus, writes
+    // "author.xml" in the work folder and runs the authoring tool, reporting through the sink
+    // (must not be null; `reserved` is not used). 0 when the folder was built; -1 no titles (the
+    // sink is not called); -18 the titles step failed or was aborted; -17 the menus step failed
+    // or was aborted; -20 the description could not be written, the user answered no to the
+    // free-space question, the authoring tool did not start or did not succeed (also when an
+    // abort killed it), or the DVD folder is missing afterwards; -23 the authoring tool succeeded
+    // while the abort flag was set. After a failed or aborted run the work files of the run are
+    // removed, and so are the DVD-Video files once the authoring tool was started (the earlier
+    // run's were removed before it): nothing of the run is left behind.
+    int Generate(IdvdGenerateSink* sink, void* reserved);
+    // The titles step: empties the work folder, converts, requantises when needed and returns
+    // the "titles" part of the description (owned by the caller), or null. Null at once, before
+    // any conversion, when the disc cannot hold even the sound, the menus and the room kept free.
+    xmlnode_t* GenerateTitles();
+    // Bytes of the disc that shrinking the video cannot give back: the room kept free, the sound
+    // of every title and the menus, estimated before converting.
+    uint64_t FixedDiscBytes();
+
+    // Converts every title, asking the user about missing sources and failed conversions; fills
+    // the converted pieces and the dropped titles. 1, or 0 to stop the run.
+    int GenerateTitlesConvert();
+    // Converts a title without clip ranges into one piece. 1, or 0.
+    int GenerateTitleM2vAc3File(int titleNumber, TitleFile* title);
+    // Converts each clip range of a title into one piece. 1, or 0 (pieces of earlier ranges stay
+    // until the title is dropped).
+    int GenerateTitleM2vAc3File_Sub(int titleNumber, TitleFile* title);
+    // Shrinks every video file of the work folder with the requantiser when the disc would
+    // overflow. 1 when nothing needed shrinking or all were shrunk; 0 when the requantiser failed
+    // or the titles cannot be made to fit at all.
+    int GenerateTitlesCompress();
+    // Multiplexes the whole-title piece at index into its VOB; the title's program chain without
+    // its post, or null.
+    xmlnode_t* GenerateTitleVob(int pieceIndex);
+    // Multiplexes the run of range pieces of one title from index; sets nextIndex to the first
+    // piece after them. The title's program chain without its post, or null.
+    xmlnode_t* GenerateTitleVob_Sub(int pieceIndex, int& nextIndex);
+    // Multiplexes every piece and returns the "titles" part (owned by the caller), or null; then
+    // removes the dropped titles from the title list.
+    xmlnode_t* GenerateTitlesXML();
+
+    // ---- Progress bookkeeping (generation thread, tools' reader threads) ----
+
+    void Abort() { m_abort.store(1, std::memory_order_relaxed); }
+    bool IsAborted() const { return m_abort.load(std::memory_order_relaxed) != 0; }
+    // Burn weight p (0 to 100); the other three share 100 - p as 20 : 5 : 45 of 70, truncated.
+    void SetBurnPercent(int burnPercent);
+    // Starts a task; the finished one counts with its whole weight. `unused` is ignored.
+    void newTask(int weight, int unused, char const* text);
+    // Starts a sub-task of the current task with a weight in percent of the task.
+    void newSubTask(int weight, char const* text);
+    // Percent of the current sub-task.
+    void subProgress(int percent);
+    // Percent of the current task, set directly (may lower the overall value).
+    void taskProgress(int percent);
+    // End of all tasks: the overall value becomes the sum of the menus, conversion and authoring
+    // weights.
+    void allTaskEnd();
+    // Recomputes the overall value without telling the sink; returns 0.
+    int GetTotalPos();
+    // Starts the bookkeeping of a run: all progress values 0.
+    void ResetProgress();
+
+    // ---- Clean-up ----
+
+    void AddToDeleteFile(char const* path);
+    // Removes the listed regular files (links are not followed), then empties the list.
+    void DeleteToDeleteFile();
+    // Removes the engine's own work files from the work folder: regular files named "title0_*",
+    // "menu_0_*", "temp_yuv_file_name.yuv" or "author.xml". Nothing when the folder setting is
+    // empty or not a folder.
+    void DeleteTempFiles();
+    // Removes the DVD-Video files (VIDEO_TS.IFO/BUP/VOB, VTS_nn_n.IFO/BUP/VOB) from the folder's
+    // VIDEO_TS; false when the folder does not exist (or is empty text), else true.
+    static bool DeleteDvdFiles(char const* folder);
+    // Keeps a tool wrapper of the run; the project deletes it.
+    void AddHelper(dvdAuthorHelpBaseClass* helper);
+    // Deletes every tool wrapper of the run.
+    void clearHelper();
+
+    // ---- Menus (generation thread during a run; the previews on the user interface's thread) ----
+
+    // Menu pages of the run: 0 when the template has no video button, else the number of titles
+    // divided by the number of video buttons, rounded up.
+    int GetFrames();
+    // The menus step: the "menus" part of the authoring description (caller frees), one page
+    // after the other, or the no-menu program chain when the menu is off or there is no page.
+    // Null when a page failed or the run was aborted.
+    xmlnode_t* GenerateMenus();
+    // One page (index from 0): renders, encodes and multiplexes it into "menu_0_NN.vob" in the
+    // work folder and writes its subpicture description. The page's "pgc" (caller frees), or null
+    // after a diagnostic line.
+    xmlnode_t* GenerateMenu(int page);
+    // Converts the menu music to AC-3 of the menu video's length in the work folder; out receives
+    // the output path whether or not it succeeded. 1 success, 0 failure (also on an abort).
+    int create_menu_music(char const* source, wxString& out);
+    // Loads the template into m_menuTpl with the user's own title font and background and the
+    // menu title. 0 loaded, -1 failed (the template then has no buttons).
+    int LoadMenu_selfdef();
+    // The menu editor's still preview of the first page: loads the template, draws up to 4 video
+    // buttons and up to 5 navigation buttons on its background, keeps that picture for
+    // RefreshMenuTitle, draws the title. A new toolkit image (caller deletes).
+    wxImage* create_sefdef_bg();
+    // Sets the menu title as SetMenuTitle does and gives the preview background of the last
+    // create_sefdef_bg with that title drawn on it, as a new toolkit image (caller deletes); null
+    // when there is no preview background.
+    wxImage* RefreshMenuTitle(char const* text);
+
+    // ---- Fields ----
+
+    int m_discCapacityMB = 4700;                  // disc capacity in millions of bytes (4700 or 8500)
+    VideoFormat m_videoFormat = VIDEO_FORMAT_PAL; // video standard
+    // The menu template, reloaded before every run and every editor preview.
+    CMenuTpl m_menuTpl;
+    mstring m_menuTitle;                   // menu title text for the template
+    mstring m_menuTplPath;                 // folder or archive of the chosen menu template
+    std::vector<int> m_droppedTitles;      // 0-based positions of titles the run goes on without
+    std::vector<TitleFile*> m_titles;      // disc order; one reference held on each
+    mstring m_volumeName;                  // disc name for the burn step
+    mstring m_dvdFolder;                   // the authoring tool makes VIDEO_TS in it
+    mstring m_tempFolder;                  // work files of a run
+    mstring m_cmdFolder;                   // external tools, blanks escaped with a backslash
+    mstring m_silenceFile;                 // silent AC-3 track for titles and menus without sound;
+                                           // a plain path, never escaped (the wrappers quote it)
+    int m_menuVideoSeconds = 5;            // seconds the moving thumbnails of a menu page play
+    int m_videoBitRate = 9000;             // converter quality setting
+    int m_frameRateNum = 25;               // frame rate numerator, set at the start of a run
+    int m_frameRateDen = 1;                // frame rate denominator
+    std::atomic<int> m_abort{0};           // 1 stops the run; read by the tool waits
+    std::vector<std::string> m_deleteList; // files to remove after authoring
+    int m_jumppad = 1;                     // settled at the start of a run
+    int m_menuOn = 0;                      // menus are built from the template
+    int m_skipMenu = 0;                    // the disc starts with the first title
+    int m_animatedThumbnails = 1;          // video buttons play part of their title
+    int m_menuMusicOn = 0;                 // menus get the chosen music instead of silence
+    mstring m_menuMusicPath;               // the chosen music file
+    uint64_t m_authorSizeMiB = 0;          // handed to the authoring wrapper (unused by it)
+    uint64_t m_authorBytes = 0;
+    IdvdGenerateSink* m_sink = nullptr; // where the current run reports
+    int m_totalPos = 0;                 // overall percent T
+    int m_taskPos = 0;                  // task percent c
+    int m_taskWeight = 0;               // task weight W
+    int m_subTaskWeight = 0;            // sub-task weight w
+    int m_doneWeight = 0;               // weight of the finished tasks D
+    int m_subTaskBase = 0;              // task percent at the start of the sub-task d
+    int m_qMin = 1;                     // converter quantiser range
+    int m_qMax = 31;
+    CxImage* m_previewBg = nullptr; // last menu preview background, owned
+    int m_chapterMinutes = 0;       // minutes between chapter points; below 1 none
+    int m_burnWeight = 30;          // shares of the overall progress
+    int m_menuWeight = 5;
+    int m_convertWeight = 45;
+    int m_authorWeight = 20;
+    int m_customFontOn = 0; // the user's own menu title size and colour
+    int m_customFontSize = 0;
+    unsigned long m_customFontColour = 0; // 0x00RRGGBB
+    int m_customBgOn = 0;                 // the user's own menu background picture
+    mstring m_customBgPath;
+    int m_wideScreen = 0;                                               // 16:9 when 1, 4:3 when 0
+    std::vector<std::unique_ptr<TitleVideoAudioFile>> m_convertedFiles; // output of the conversion
+
+  private:
+    // The run itself; Generate cleans up after it.
+    int GenerateRun(IdvdGenerateSink* sink, void* reserved);
+    // Removes what a failed run wrote: its work files and, when the authoring tool was started,
+    // the DVD-Video files and a VIDEO_TS folder that did not exist before (when left empty).
+    void CleanUpFailedRun();
+    bool m_authoringStarted = false; // this run started the authoring tool
+    bool m_videoTsBefore = false;    // VIDEO_TS existed when it did
+    // A converted piece of the title. A source without sound gets `audio` when its silence was
+    // made for it (ownSilence), else the silence file as it stands.
+    std::unique_ptr<TitleVideoAudioFile> MakePiece(int titleNumber, int segment, TitleFile const* title,
+                                                   std::string const& video, std::string const& vob,
+                                                   std::string const& audio, bool ownSilence) const;
+    // Makes `audio` silent for the milliseconds from the silence file; 1 made or nothing to make (0
+    // milliseconds), 0 failed or aborted.
+    int MakePieceSilence(std::string const& audio, uint64_t milliseconds);
+    // Multiplexes a piece into its VOB and removes its video and audio files. 1, or 0 with
+    // *failure 1 (not started), 2 (not successful) or 3 (aborted).
+    int MuxPiece(TitleVideoAudioFile const& piece, int* failure);
+    // The sink's questions; without a sink the answer is no / cancel.
+    int AskYesNo(char const* text);
+    int AskRetryIgnoreCancel(char const* text);
+    void reportTotal(int previous, bool onlyWhenChanged);
+    int valueAt(int taskPercent) const;
+    std::vector<dvdAuthorHelpBaseClass*> m_helpers; // tool wrappers of the run, owned
+};

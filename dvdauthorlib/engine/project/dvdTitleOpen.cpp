@@ -1,0 +1,222 @@
+// Opening a media file as a title, the size estimate, chapter lists and file sizes.
+#include "dvdSimpleProject.h"
+
+#include "AppPref.h"
+#include "ChildProcess.h"
+#include "PrivateTemp.h"
+#include "dvdEngineLog.h"
+
+#include <wx/image.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr uint64_t kMicrosecondsPerSecond = 1000000;
+constexpr int kAnswerLineMax = 99; // characters of the picture extractor's answer read
+constexpr char kAnswerAccepted[] = "success";
+constexpr int kChapterEndMinutes = 120;         // chapter points lie below two hours
+constexpr float kReferenceKbitPerSec = 6000.0f; // bit rate at which the size stays as it is
+constexpr int kSmallRateClass = 10;             // class of sources up to a tenth of the reference
+
+// Runs the program with the arguments, without a shell, and waits for it at most `limit`.
+// False when it could not be started or was killed at the limit.
+bool runAndWait(std::vector<std::string> const& argv, std::chrono::milliseconds limit)
+{
+    return WaitChildWithin(SpawnChild(argv), limit).has_value();
+}
+
+// The first line (at most 99 characters, its line end kept) of the answer file; empty when it
+// cannot be read.
+std::string readAnswer(std::string const& path)
+{
+    FILE* in = fopen(path.c_str(), "r");
+    if (!in) return {};
+    char line[kAnswerLineMax + 1] = {};
+    if (!fgets(line, sizeof line, in)) line[0] = 0;
+    fclose(in);
+    return line;
+}
+
+// Whole seconds of the media, at least 1: a source shorter than one second counts as one.
+uint64_t wholeSecondsAtLeastOne(av_info_s const& info)
+{
+    uint64_t seconds = info.duration / kMicrosecondsPerSecond;
+    return seconds ? seconds : 1;
+}
+
+// The picture turned clockwise by the degrees, as players show it: a new image.
+wxImage* upright(wxImage const& stored, int clockwiseDegrees)
+{
+    switch (clockwiseDegrees) {
+    case 90:
+        return new wxImage(stored.Rotate90(true));
+    case 180:
+        return new wxImage(stored.Rotate180());
+    case 270:
+        return new wxImage(stored.Rotate90(false));
+    default:
+        return new wxImage(stored);
+    }
+}
+
+} // namespace
+
+TitleFile* dvdSimpleProject::OpenTitle(char const* path)
+{
+    if (!g_pref) {
+        dvdErrMsg("Run in : OpenTitle -- extractpic %s failed.\n", path ? path : "");
+        return nullptr;
+    }
+    std::string extractor = std::string(g_pref->GetAppDir().fn_str()) + "/Contents/MacOS/extractpic";
+    return OpenTitleWithExtractor(extractor.c_str(), path);
+}
+
+TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char const* path,
+                                                    std::chrono::milliseconds timeLimit)
+{
+    if (!extractor || !path || !*path) return nullptr;
+    // Only regular files: a FIFO or device would block the extractor, and this thread, forever.
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+        dvdErrMsg("Run in : OpenTitle -- extractpic %s failed.\n", path);
+        return nullptr;
+    }
+    std::string answer = MakePrivateTempFile("extractpic-");
+    bool accepted = !answer.empty() && runAndWait({extractor, path, answer}, timeLimit) &&
+                    readAnswer(answer) == kAnswerAccepted;
+    if (!answer.empty()) unlink(answer.c_str());
+    if (!accepted) {
+        dvdErrMsg("Run in : OpenTitle -- extractpic %s failed.\n", path);
+        return nullptr;
+    }
+
+    av_to_picture_t* picture = v2p_open(path);
+    if (!picture) return nullptr;
+    TitleFile* title = nullptr;
+    uint8_t* rgb = nullptr;
+    int width = picture->v_info.v_width;
+    int height = picture->v_info.v_height;
+    if (picture->v_info.video_number >= 1 && width > 0 && height > 0 && v2p_getbitmap(picture, &rgb) == 0) {
+        title = new TitleFile;
+        title->filePath = path;
+        // wxImage takes the malloc'd buffer over and frees it.
+        title->SetThumbnail(upright(wxImage(width, height, rgb, false), picture->v_info.v_rotation));
+        title->avInfo = picture->v_info;
+        GetFileTitle(title);
+        GetTitleType(title);
+        GetTitleCreateTime(title);
+    } else {
+        free(rgb);
+    }
+    v2p_close(picture);
+    return title;
+}
+
+int dvdSimpleProject::cal_size_with_codec(TitleFile const* title, bool& aboveReference)
+{
+    aboveReference = false;
+    uint32_t kiloBytes = static_cast<uint32_t>(title->avInfo.file_size / 1000);
+    uint32_t seconds = static_cast<uint32_t>(wholeSecondsAtLeastOne(title->avInfo));
+    uint32_t kbitPerSec = (kiloBytes / seconds) * 8;
+    float rate = static_cast<float>(kbitPerSec) / kReferenceKbitPerSec;
+
+    if (rate > 1.0f) {
+        aboveReference = true;
+        return static_cast<int>(std::floor(rate));
+    }
+    if (rate > 0.3) return static_cast<int>(1.0f / rate);
+    if (rate > 0.2) return 2;
+    if (rate > 0.1) return 3;
+    return kSmallRateClass;
+}
+
+uint64_t dvdSimpleProject::CaculateTitleSize(_VIDEO_QUALITY quality, TitleFile* title)
+{
+    if (!title) return 0;
+    uint64_t seconds = static_cast<uint64_t>(static_cast<uint32_t>(title->GetDurationToBeConverted()));
+    uint64_t mediaSeconds = title->avInfo.duration / kMicrosecondsPerSecond;
+    uint64_t fileBytes = title->avInfo.file_size;
+    // The source's bytes scaled to the part that is converted; a source shorter than one second
+    // is converted whole.
+    uint64_t base = mediaSeconds ? (fileBytes * seconds * 1000 / mediaSeconds) / 1000 : fileBytes;
+
+    bool aboveReference = false;
+    int rateClass = cal_size_with_codec(title, aboveReference);
+    if (rateClass == kSmallRateClass) {
+        if (quality == VIDEO_QUALITY_HIGH) return base * 15;
+        if (quality == VIDEO_QUALITY_LOW) return base * 8;
+        return base * 10;
+    }
+
+    uint64_t estimate;
+    if (!aboveReference)
+        estimate = rateClass == 2 ? base / 2 + 2 * base : base * static_cast<uint64_t>(rateClass);
+    else
+        estimate = base / static_cast<uint64_t>(rateClass);
+
+    float factor = 1.0f;
+    if (quality == VIDEO_QUALITY_MEDIUM)
+        factor = 0.75f;
+    else if (quality == VIDEO_QUALITY_LOW)
+        factor = 0.67f;
+    double scaled = static_cast<double>(factor) * static_cast<double>(static_cast<float>(estimate));
+    return static_cast<uint64_t>(static_cast<float>(scaled));
+}
+
+void dvdSimpleProject::SetChapterDurationInTitle(TitleFile* title, int minutes)
+{
+    if (!title || minutes < 1) return;
+    std::string list;
+    for (int minute = minutes; minute < kChapterEndMinutes; minute += minutes) {
+        char entry[16];
+        snprintf(entry, sizeof entry, "%02d:00", minute);
+        if (!list.empty()) list += ',';
+        list += entry;
+    }
+    title->chapters = list.c_str();
+}
+
+int64_t dvdSimpleProject::getFileSize(char const* path)
+{
+    if (!path || !*path) return -1;
+    struct stat st; // stat, not open: opening a FIFO would wait for a writer
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+uint64_t dvdSimpleProject::GetFilesSizeInFolder(char const* folder, char const* pattern)
+{
+    if (!folder || !*folder || !pattern) return 0;
+    std::string path = folder;
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    int folderFd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return 0;
+    int listFd = dup(folderFd);
+    DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0) close(listFd);
+        close(folderFd);
+        return 0;
+    }
+    uint64_t total = 0;
+    while (dirent* entry = readdir(dir)) {
+        if (fnmatch(pattern, entry->d_name, FNM_PERIOD) != 0) continue;
+        struct stat st;
+        if (fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            total += static_cast<uint64_t>(st.st_size);
+    }
+    closedir(dir);
+    close(folderFd);
+    return total;
+}

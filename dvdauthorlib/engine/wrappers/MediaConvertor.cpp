@@ -1,0 +1,228 @@
+#include "MediaConvertor.h"
+
+#include "myStrings.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace
+{
+
+constexpr double kRatioTolerance = 0.02; // display ratios closer than this are taken as equal
+constexpr double kMinAdjustLines = 6.0;  // pad or crop only when more lines than this
+constexpr unsigned kMicrosecondsPerSecond = 1000000;
+constexpr uint64_t kMillisecondsPerSecond = 1000;
+constexpr std::string_view kTimePrefix = "|Time>>> ";
+constexpr double kMaxReportedPercent = 100000.0; // beyond this a time line is nonsense
+
+struct FrameFormat {
+    int width;
+    int height;
+    char const* rateText;
+};
+
+FrameFormat LookUpFrame(int videoFormat)
+{
+    switch (videoFormat) {
+    case 0:
+        return {720, 576, "25"}; // PAL
+    case 1:
+        return {720, 480, "29.9"}; // NTSC, read by ctt as 30000/1001
+    default:
+        return {720, 480, "25"};
+    }
+}
+
+int QuantiserScale(unsigned int bitrate)
+{
+    switch (bitrate) {
+    case 10485760:
+        return 2;
+    case 6291456:
+        return 3;
+    case 3145728:
+        return 5;
+    default:
+        return 1;
+    }
+}
+
+// Splits x lines into two even parts, the first never smaller than the second.
+void SplitLines(double x, int* first, int* second)
+{
+    int p = static_cast<int>(x);
+    if (p % 2) ++p;
+    int half = p / 2;
+    if (half % 2) ++half;
+    *first = half;
+    *second = p - half;
+}
+
+char const* Text(char const* text)
+{
+    return text ? text : "";
+}
+
+} // namespace
+
+MediaConvertor::MediaConvertor(dvdProgressFunc callback, CGenProgress* context)
+    : dvdAuthorHelpBaseClass(callback, context)
+{
+}
+
+MediaConvertor::~MediaConvertor()
+{
+    StopChild();
+}
+
+void MediaConvertor::calResize(int width, int height, av_info_s const* info, VIDEO_ZOOM_MODE zoomMode,
+                               unsigned int wideScreen, mstring* out)
+{
+    if (!out) return;
+    CConstString<255> options(" -s %dx%d ", width, height);
+    int const a = wideScreen ? 16 : 4;
+    int const b = wideScreen ? 9 : 3;
+    bool const zoomable = zoomMode == VIDEO_ZOOM_LETTERBOX || zoomMode == VIDEO_ZOOM_PANSCAN;
+    // The picture as shown (pixel shape applied, turned upright), which is what ctt scales.
+    double W = 0, H = 0;
+    av_display_size(info, &W, &H);
+    if (zoomable && W > 0 && H > 0) {
+        double const w = width, h = height;
+        double const A = double(a) / b;
+        double const S = W / H;
+        int first = 0, second = 0;
+        if (S - A > kRatioTolerance) {
+            if (zoomMode == VIDEO_ZOOM_LETTERBOX) {
+                double x = (W * b - a * H) / a; // rows the source lacks
+                x = x * h / (H + x);            // in target rows
+                if (x > kMinAdjustLines) {
+                    SplitLines(x, &first, &second);
+                    options.Format(" -s %dx%d -padtop %d -padbottom %d ", width, height - first - second,
+                                   first, second);
+                }
+            } else {
+                double const x = W - H * a / b; // source columns to cut
+                if (x > kMinAdjustLines) {
+                    SplitLines(x, &first, &second);
+                    options.Format(" -s %dx%d -cropleft %d -cropright %d ", width + first + second, height,
+                                   first, second);
+                }
+            }
+        } else if (A - S > kRatioTolerance) {
+            if (zoomMode == VIDEO_ZOOM_LETTERBOX) {
+                double x = (H * a - b * W) / b; // columns the source lacks
+                x = x * w / (W + x);            // in target columns
+                if (x > kMinAdjustLines) {
+                    SplitLines(x, &first, &second);
+                    options.Format(" -s %dx%d -padleft %d -padright %d ", width - first - second, height,
+                                   first, second);
+                }
+            } else {
+                double const x = H - W * b / a; // source rows to cut
+                if (x > kMinAdjustLines) {
+                    SplitLines(x, &first, &second);
+                    options.Format(" -s %dx%d -croptop %d -cropbottom %d ", width, height + first + second,
+                                   first, second);
+                }
+            }
+        }
+    }
+    *out = options.c_str();
+}
+
+int MediaConvertor::Start(char const* toolsFolder, char const* sourceFile, char const* videoOutput,
+                          char const* audioOutput, int videoFormat, av_info_s const* info,
+                          VIDEO_ZOOM_MODE zoomMode, unsigned int bitrate, unsigned int wideScreen, int qmin,
+                          int qmax, unsigned int clipStart, unsigned int clipEnd)
+{
+    FrameFormat const frame = LookUpFrame(videoFormat);
+
+    mstring sizeOptions;
+    if (info) {
+        m_info = *info;
+        if (m_totalSeconds.load() == 0)
+            m_totalSeconds = static_cast<unsigned int>(m_info.duration / kMicrosecondsPerSecond);
+    } else {
+        m_info = av_info_s{};
+    }
+    if (info && zoomMode != VIDEO_ZOOM_FULLSCREEN) {
+        calResize(frame.width, frame.height, info, zoomMode, wideScreen, &sizeOptions);
+    } else {
+        CConstString<255> plain(" -s %dx%d ", frame.width, frame.height);
+        sizeOptions = plain.c_str();
+    }
+
+    char const* aspect = wideScreen ? "-aspect 16:9" : "-aspect 4:3";
+    int const qscale = QuantiserScale(bitrate);
+
+    if (clipEnd != 0 && clipEnd < clipStart) return RefuseStart("MediaConvertor: clip ends before it starts");
+    bool const clipped = clipEnd != 0 && clipEnd != clipStart;
+    CConstString<32> startText("%02u:%02u:%02u", clipStart / 3600, clipStart / 60 % 60, clipStart % 60);
+    CConstString<32> lengthText("%u", clipEnd - clipStart);
+
+    CConstString<1024> command;
+    CConstString<1024> part;
+    bool fits = part.Format("%s/ctt -y -i \"%s\" ", Text(toolsFolder), QuotedPath(sourceFile).c_str()) &&
+                command.append(part);
+    fits =
+        fits &&
+        part.Format("-f mpeg1video -vcodec mpeg2video -b %u -r %s %s %s -qmin %d -qmax %d -qscale %d \"%s\" ",
+                    bitrate, frame.rateText, sizeOptions.c_str(), aspect, qmin, qmax, qscale,
+                    QuotedPath(videoOutput).c_str()) &&
+        command.append(part);
+    if (info && info->audio_number > 0)
+        fits = fits &&
+               part.Format("-f ac3 -ac 2 -r %s -ar 48000 -ab 128k \"%s\" ", frame.rateText,
+                           QuotedPath(audioOutput).c_str()) &&
+               command.append(part);
+    if (clipped)
+        fits = fits && part.Format(" -ss \"%s\" -t \"%s\" ", startText.c_str(), lengthText.c_str()) &&
+               command.append(part);
+    fits = fits && command.append("-@");
+    if (!fits) return RefuseStart("MediaConvertor: command line too long");
+    return RunCommand(command);
+}
+
+int MediaConvertor::MakeSilence(char const* toolsFolder, char const* silenceFile, char const* output,
+                                uint64_t milliseconds, std::atomic<int> const* abortFlag)
+{
+    CConstString<1024> command;
+    if (!command.Format(
+            "\"%s/ctt\" -loop -t \"%llu.%03llu\" -y -i \"%s\" -f ac3 -ac 2 -r 25 -ar 48000 \"%s\" -@",
+            Text(toolsFolder), static_cast<unsigned long long>(milliseconds / kMillisecondsPerSecond),
+            static_cast<unsigned long long>(milliseconds % kMillisecondsPerSecond),
+            QuotedPath(silenceFile).c_str(), QuotedPath(output).c_str())) {
+        fprintf(stderr, "MediaConvertor: silence command line too long\n");
+        return 0;
+    }
+    MediaConvertor convertor(nullptr, nullptr);
+    fprintf(stderr, "%s\n\n", static_cast<char const*>(command));
+    if (!convertor.StartChildCommand(static_cast<char const*>(command))) return 0;
+    convertor.WaitEnd(abortFlag);
+    if (abortFlag && abortFlag->load(std::memory_order_relaxed)) return 0;
+    return convertor.IsSucceed() ? 1 : 0;
+}
+
+void MediaConvertor::OnChildStdOutWrite(wxString const& piece, int)
+{
+    std::string const text = piece.utf8_string();
+    if (!text.starts_with(kTimePrefix)) return;
+    char const* first = text.c_str() + kTimePrefix.size();
+    char const* const last = text.c_str() + text.size();
+    while (first < last && (*first == ' ' || *first == '\t'))
+        ++first;
+    double seconds = 0;
+    auto const result = std::from_chars(first, last, seconds);
+    unsigned int const total = m_totalSeconds.load();
+    if (result.ec != std::errc() || !std::isfinite(seconds) || total == 0) return;
+    // An absurd time is dropped, so the relay's (base + percent) * scale cannot overflow.
+    double const percent = std::trunc(seconds * 100.0 / total);
+    if (percent < -kMaxReportedPercent || percent > kMaxReportedPercent) return;
+    ReportProgress(static_cast<int>(percent));
+}
+
+void MediaConvertor::OnChildStdErrWrite(wxString const&, int) {}

@@ -1,0 +1,65 @@
+// The converter wrapper: runs "ctt" once per title or clip range of a title, turning a source
+// video into a DVD-compliant MPEG-2 video file and, when the source has sound, an AC-3 file.
+#pragma once
+
+#include "ToolWrappers.h"
+#include "VideoZoomMode.h"
+
+#include "av2picture/av2picture.h"
+
+#include <atomic>
+#include <cstdint>
+
+class mstring;
+
+class MediaConvertor final : public dvdAuthorHelpBaseClass
+{
+  public:
+    MediaConvertor(dvdProgressFunc callback, CGenProgress* context);
+    ~MediaConvertor() override;
+
+    // Builds the converter's command line and starts it; 1 started, 0 not.
+    //   videoFormat: 0 PAL (720x576, rate "25"), 1 NTSC (720x480, rate "29.9"), other 720x480 "25".
+    //   info: the title's media record, or null (plain size options, no audio part).
+    //   bitrate: the quality level (10485760, 6291456, 3145728 pick quantiser scales 2, 3, 5).
+    //   wideScreen: non-zero for 16:9, else 4:3.
+    //   clipStart, clipEnd: seconds of the source; clipEnd 0 converts the whole file, as does a
+    //   clipEnd equal to clipStart. A clipEnd before clipStart is refused.
+    // The total seconds, when still 0, become the record's duration in whole seconds.
+    int Start(char const* toolsFolder, char const* sourceFile, char const* videoOutput,
+              char const* audioOutput, int videoFormat, av_info_s const* info, VIDEO_ZOOM_MODE zoomMode,
+              unsigned int bitrate, unsigned int wideScreen, int qmin, int qmax, unsigned int clipStart,
+              unsigned int clipEnd);
+
+    // Sets *out to the size options " -s WxH " for a target frame of width x height, with the
+    // pad options (Letterbox) or crop options (Pan and Scan) that fit the source's picture, as it
+    // is shown (its pixel shape applied and turned upright), into the 4:3 or 16:9 display. Plain size for
+    // Full Screen, other modes, ratios within 0.02 of each other, 6 lines or fewer to pad or crop, and a
+    // record without a picture size.
+    static void calResize(int width, int height, av_info_s const* info, VIDEO_ZOOM_MODE zoomMode,
+                          unsigned int wideScreen, mstring* out);
+
+    // Makes `output`, AC-3 stereo at 48 kHz lasting `milliseconds`, from the silence file repeated
+    // as often as needed, with the converter; the wait ends early on the abort flag (may be null).
+    // 1 made, 0 not (also after an abort).
+    static int MakeSilence(char const* toolsFolder, char const* silenceFile, char const* output,
+                           uint64_t milliseconds, std::atomic<int> const* abortFlag);
+
+    // Denominator of the reported percentage. A caller converting a clip range sets the title's
+    // total before Start, so that the percentage is title-wide.
+    void SetTotalSeconds(unsigned int seconds) { m_totalSeconds = seconds; }
+    unsigned int GetTotalSeconds() const { return m_totalSeconds.load(); }
+    // The copy of the media record taken by Start (cleared when none was given).
+    av_info_s const& GetMediaInfo() const { return m_info; }
+
+  protected:
+    using dvdAuthorHelpBaseClass::OnChildStdErrWrite;
+    using dvdAuthorHelpBaseClass::OnChildStdOutWrite;
+    // "|Time>>> SECONDS" lines become seconds x 100 / total seconds, passed to the callback.
+    void OnChildStdOutWrite(wxString const& piece, int) override;
+    void OnChildStdErrWrite(wxString const& piece, int) override;
+
+  private:
+    av_info_s m_info{};
+    std::atomic<unsigned int> m_totalSeconds{0};
+};
