@@ -117,7 +117,7 @@ int dvdSimpleProject::GenerateRun(IdvdGenerateSink* sink, void* /*reserved*/)
             return kGenerateAuthoringFailed;
     }
 
-    m_videoTsBefore = isDirectory((std::string(m_dvdFolder.c_str()) + "/VIDEO_TS").c_str());
+    m_videoTsBefore = AutoIsDirectory((std::string(m_dvdFolder.c_str()) + "/VIDEO_TS").c_str());
     m_authoringStarted = true;
     if (author->Start(m_cmdFolder.c_str(), m_dvdFolder.c_str(), authorXml.c_str()) != 1)
         return kGenerateAuthoringFailed;
