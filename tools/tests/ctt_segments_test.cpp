@@ -286,7 +286,9 @@ TEST_P(CttSegments, JoinedStreamHasTheFramesOfOnePass)
     // The program stream's own video duration is an estimate: its frames count.
     const double video = probeNumber(dir.file("split.vob"), "v:0", "nb_read_frames", "-count_frames") / fps;
     const double audio = probeNumber(dir.file("split.vob"), "a:0", "duration", "-count_packets");
-    EXPECT_NEAR(video, audio, 1 / fps) << video << " " << audio;
+    // The sound ends on a whole AC-3 frame (1536 samples), so it may fall short by up to one of those.
+    constexpr double kAc3FrameSeconds = 1536.0 / dvd::kAudioSampleRateHz;
+    EXPECT_NEAR(video, audio, 1 / fps + kAc3FrameSeconds) << video << " " << audio;
 }
 
 INSTANTIATE_TEST_SUITE_P(
