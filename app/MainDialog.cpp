@@ -10,7 +10,9 @@
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 wxDC* g_MainDC = nullptr;
 char const MAIN_EXIT_AFTER_FIRST_PAINT[] = "PALODREM_EXIT_AFTER_FIRST_PAINT";
@@ -77,8 +79,7 @@ void CMainDialog::LoadButtons(AButton* button, wxString normal, wxString hover, 
 
 void CMainDialog::ApplyShape()
 {
-    int width = g_skinInfo ? g_skinInfo->GetInt("MainDialog_Width_Region", 0, "Main") : 0;
-    int height = g_skinInfo ? g_skinInfo->GetInt("MainDialog_Height_Region", 0, "Main") : 0;
+    int width = m_szRegion.x, height = m_szRegion.y;
     // The menu bar sits inside the frame above the client area: the shape keeps its band.
     // (The frame has no border: the difference between its size and its client size is the band.)
     int band = GetSize().y - GetClientSize().y;
@@ -99,8 +100,14 @@ void CMainDialog::OnPaint(wxPaintEvent&)
     }
     if (!m_bPainted) {
         m_bPainted = true;
-        // The start-up benchmark ends the program at its first paint.
-        if (std::getenv(MAIN_EXIT_AFTER_FIRST_PAINT)) CallAfter([this] { Close(true); });
+        // The start-up benchmark: the time of the first paint, then the end of the program.
+        if (std::getenv(MAIN_EXIT_AFTER_FIRST_PAINT)) {
+            timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("first-paint %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
+            std::fflush(stdout);
+            CallAfter([this] { Close(true); });
+        }
     }
 }
 
@@ -119,9 +126,7 @@ void CMainDialog::OnErase(wxDC& dc)
     m_bCommandflag = false;
     m_bPlayViewRefresh = false;
     if (m_bmpBackground.IsOk()) dc.DrawBitmap(m_bmpBackground, 0, 0, true);
-    if (m_bmpCapacity.IsOk() && g_skinInfo)
-        dc.DrawBitmap(m_bmpCapacity, g_skinInfo->GetInt("VeskGauge_Gauge_Left", 0, "Main"),
-                      g_skinInfo->GetInt("VeskGauge_Gauge_Top", 0, "Main"), false);
+    if (m_bmpCapacity.IsOk()) dc.DrawBitmap(m_bmpCapacity, m_ptGauge, false);
     SetSizeProgress(dc);
     if (m_bmpMenuPreview.IsOk()) dc.DrawBitmap(m_bmpMenuPreview, m_nMenuViewLeft, m_nMenuViewTop, false);
     if (m_bPreviewOn && m_bmpPlayView.IsOk())
@@ -129,18 +134,14 @@ void CMainDialog::OnErase(wxDC& dc)
     if (m_fontTitle.IsOk()) dc.SetFont(m_fontTitle);
     dc.SetTextForeground(kTitleColour);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    int left = g_skinInfo ? g_skinInfo->GetInt("Title_Left", 0, "Main") : 0;
-    int top = g_skinInfo ? g_skinInfo->GetInt("Title_Top", 0, "Main") : 0;
-    dc.DrawText(g_pref ? g_pref->GetAppInfo()->m_strProductTitle : wxString(), left, top);
+    dc.DrawText(g_pref ? g_pref->GetAppInfo()->m_strProductTitle : wxString(), m_ptTitle);
 }
 
 void CMainDialog::SetSizeProgress(wxDC& dc)
 {
     // The size marker of the chosen disc; the columns of the titles' size come with the titles.
     wxBitmap const& marker = m_bD5 ? m_bmp4700 : m_bmp8500;
-    if (marker.IsOk() && g_skinInfo)
-        dc.DrawBitmap(marker, g_skinInfo->GetInt("BITMAP_SIZE48_Left", 0, "Main"),
-                      g_skinInfo->GetInt("BITMAP_SIZE48_Top", 0, "Main"), false);
+    if (marker.IsOk()) dc.DrawBitmap(marker, m_ptSizeMarker, false);
 }
 
 void CMainDialog::LeftDown(wxMouseEvent& event)

@@ -198,6 +198,9 @@ class CMainDialog : public wxFrame
     wxArrayString m_arrTemplateTitles;
     wxFont m_fontDialog;
     wxFont m_fontTitle; // the product title drawn in the header
+    // Skin positions the painting uses, read when the window is built.
+    wxPoint m_ptGauge, m_ptSizeMarker, m_ptTitle;
+    wxSize m_szRegion;
     int m_nPlayViewLeft = 0, m_nPlayViewTop = 0, m_nPlayViewWidth = 0, m_nPlayViewHeight = 0;
     int m_nMenuViewLeft = 0, m_nMenuViewTop = 0, m_nMenuViewWidth = 0, m_nMenuViewHeight = 0;
 

@@ -8,6 +8,7 @@
 #include "MenuTpl.h"
 #include "Skin.h"
 #include "SkinFont.h"
+#include "SkinKeys.h"
 
 #include <wx/combobox.h>
 #include <wx/dir.h>
@@ -43,10 +44,25 @@ wxString Text(unsigned long id)
     return g_language ? g_language->GetString(id) : wxString();
 }
 
+// The skin file of the layout being built or moved, read once for all its keys.
+SkinKeys const* g_layoutKeys = nullptr;
+
 int SkinInt(wxString const& key, int def)
 {
+    if (g_layoutKeys) return g_layoutKeys->GetInt(key, def);
     return g_skinInfo ? g_skinInfo->GetInt(key, def, "Main") : def;
 }
+
+// Makes the skin file's keys available to SkinInt while it lives.
+class LayoutScope
+{
+  public:
+    LayoutScope() { g_layoutKeys = &m_keys; }
+    ~LayoutScope() { g_layoutKeys = nullptr; }
+
+  private:
+    SkinKeys m_keys;
+};
 
 wxRect ControlRect(wxString const& stem)
 {
@@ -126,6 +142,7 @@ void CMainDialog::Init_Contorl()
 {
     // 1. The skin reader over the current skin folder.
     if (!g_skinInfo) g_skinInfo = new CSkinInfo(g_skinMgr ? g_skinMgr->m_strCurSkinPath : wxString());
+    LayoutScope layout;
     // 2. The capacity pictures.
     m_bmpCapacity = LoadPng("capacity.png");
     m_bmp4700 = LoadPng("4700.png");
@@ -196,6 +213,7 @@ void CMainDialog::Init_Contorl()
     m_fontDialog = skin_Font("PopUp");
     m_fontTitle = wxFont(kTitleFontPoints, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
     // 9. The background and the shape.
+    m_szRegion = wxSize(SkinInt("MainDialog_Width_Region", 0), SkinInt("MainDialog_Height_Region", 0));
     wxString background = SkinPicture("bg.png");
     if (wxFileName::FileExists(background) && m_imgBackground.LoadFile(background, wxBITMAP_TYPE_ANY))
         m_bmpBackground = wxBitmap(m_imgBackground);
@@ -226,6 +244,9 @@ void CMainDialog::Init_Contorl()
         m_pTitleImages->Add(wxBitmap(exact));
     }
     m_pTitleList->SetImageList(m_pTitleImages, wxIMAGE_LIST_SMALL);
+    m_ptGauge = wxPoint(SkinInt("VeskGauge_Gauge_Left", 0), SkinInt("VeskGauge_Gauge_Top", 0));
+    m_ptSizeMarker = wxPoint(SkinInt("BITMAP_SIZE48_Left", 0), SkinInt("BITMAP_SIZE48_Top", 0));
+    m_ptTitle = wxPoint(SkinInt("Title_Left", 0), SkinInt("Title_Top", 0));
     // 15. The preview rectangle.
     wxRect play = DrawingRect("PlayViewWindow", wxRect(0, 0, 420, 306));
     m_nPlayViewLeft = play.x;
@@ -376,6 +397,7 @@ void CMainDialog::SetFontsFromIni(wxString name)
 
 void CMainDialog::ReSetCortlPos()
 {
+    LayoutScope layout;
     auto move = [](wxWindow* control, wxString const& stem) {
         control->Move(ControlRect(stem).GetPosition());
     };
