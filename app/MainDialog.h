@@ -24,6 +24,10 @@ class wxMenuBar;
 class wxSlider;
 class wxStaticText;
 class wxTextCtrl;
+namespace QUORVANE
+{
+class wxVeskListCtrl;
+}
 
 // Window and control ids.
 enum {
@@ -174,7 +178,7 @@ class CMainDialog : public wxFrame
 
     // Controls (Init_Contorl).
     wxListCtrl* m_pTitleList = nullptr;
-    wxListCtrl* m_pTemplateList = nullptr;
+    QUORVANE::wxVeskListCtrl* m_pTemplateList = nullptr;
     wxImageList* m_pTitleImages = nullptr;
     wxImageList* m_pTemplateImages = nullptr;
     AButton *m_pBtnEdit = nullptr, *m_pBtnDelete = nullptr, *m_pBtnClear = nullptr, *m_pBtnUp = nullptr,

@@ -9,6 +9,7 @@
 #include "Skin.h"
 #include "SkinFont.h"
 #include "SkinKeys.h"
+#include "VeskListCtrl.h"
 
 #include <wx/combobox.h>
 #include <wx/dir.h>
@@ -227,7 +228,8 @@ void CMainDialog::Init_Contorl()
     LoadButtons(m_pBtnMax, maxPicture, maxPicture, maxPicture, maxPicture);
     // 11. The menu-template strip.
     wxRect strip = WindowButtonRect("ListMenu");
-    m_pTemplateList = new wxListCtrl(this, ID_TEMPLATE_LIST, strip.GetPosition(), strip.GetSize(), wxLC_ICON,
+    m_pTemplateList =
+        new QUORVANE::wxVeskListCtrl(this, ID_TEMPLATE_LIST, strip.GetPosition(), strip.GetSize(), wxLC_ICON,
                                      wxDefaultValidator, "ListCtrl");
     // 12. The menu preview rectangle.
     wxRect menuView = DrawingRect("MenuViewWindow", wxRect(300, 365, 365, 365));

@@ -1,5 +1,6 @@
 #include "AppPref.h"
 
+#include "DiscTransport.h"
 #include "IniFile.h"
 #include "LogNames.h"
 
@@ -42,11 +43,12 @@ constexpr unsigned int kLogCount = 4; // numbered logs kept in Contents/Resource
 
 struct ExchangePath {
     char* buffer;
-    char const* name; // inside Contents/MacOS
+    char const* name; // inside the disc engine's private exchange folder
 };
 
+constexpr char kEngineName[] = "dvdinformation"; // inside Contents/MacOS
+
 ExchangePath const kExchangePaths[] = {
-    {gpcbEXEC_FILENAME, "dvdinformation"},
     {gpcbPARAM_FILENAME, "interface.par"},
     {gpcbOUTPUT_FILENAME, "interface.out"},
     {gpcbSHRMEM_STRING_FILE, "share.shm"},
@@ -92,6 +94,15 @@ template <typename T> wxString FormatNumber(T value)
     return ec == std::errc() ? wxString::FromUTF8(text, end - text) : wxString();
 }
 
+void FillPath(char* buffer, std::string const& folder, char const* name)
+{
+    int n = std::snprintf(buffer, APP_PATH_BUFFER, "%s/%s", folder.c_str(), name);
+    if (folder.empty() || n < 0 || static_cast<std::size_t>(n) >= APP_PATH_BUFFER) {
+        buffer[0] = '\0';
+        std::fprintf(stderr, "\nno room for the path of %s.\n", name);
+    }
+}
+
 int HexDigit(int c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -101,6 +112,12 @@ int HexDigit(int c)
 }
 
 } // namespace
+
+void AppPrefFillExchangePaths(std::string const& folder)
+{
+    for (ExchangePath const& p : kExchangePaths)
+        FillPath(p.buffer, folder, p.name);
+}
 
 CAppPref::CAppPref(char const* exePath)
 {
@@ -143,13 +160,8 @@ wxString CAppPref::GetAppDir()
     std::string resources = dir + "/Contents/Resources";
     ROZUderLogMgrGetNames(resources.c_str(), kLogCount, gpcbLOG_FILE_NAME_UI, gpcbLOG_FILE_NAME_CMD);
 
-    for (ExchangePath const& p : kExchangePaths) {
-        int n = std::snprintf(p.buffer, APP_PATH_BUFFER, "%s/Contents/MacOS/%s", dir.c_str(), p.name);
-        if (n < 0 || static_cast<std::size_t>(n) >= APP_PATH_BUFFER) {
-            p.buffer[0] = '\0';
-            std::fprintf(stderr, "\nbundle path too long for %s.\n", p.name);
-        }
-    }
+    FillPath(gpcbEXEC_FILENAME, dir + "/Contents/MacOS", kEngineName);
+    AppPrefFillExchangePaths(RozUderToolsExchangeDir());
     m_appDir = wxString(dir.c_str(), *wxConvFileName);
     return m_appDir;
 }

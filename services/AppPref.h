@@ -6,6 +6,8 @@
 
 #include <wx/string.h>
 
+#include <string>
+
 constexpr std::size_t APP_PATH_BUFFER = 512; // bytes of each exchange path, with its NUL
 
 // The settings file, relative to the application folder.
@@ -14,7 +16,8 @@ extern char const APP_CONFIG_FILE_NAME[];
 extern char const APP_DEFAULT_BUNDLE_NAME[];
 
 // Exchange paths of the disc engine, filled by the first CAppPref::GetAppDir (empty before; a
-// path that would not fit its buffer stays empty).
+// path that would not fit its buffer stays empty): the engine in Contents/MacOS, every other file
+// in the user's private exchange folder (RozUderToolsExchangeDir).
 extern char gpcbEXEC_FILENAME[APP_PATH_BUFFER];
 extern char gpcbPARAM_FILENAME[APP_PATH_BUFFER];
 extern char gpcbOUTPUT_FILENAME[APP_PATH_BUFFER];
@@ -30,6 +33,10 @@ extern char gpcbLOCK_FILE[APP_PATH_BUFFER];
 // The current log names (Contents/Resources/Palodrem_ui_<n>.log and Palodrem_Cmd_<n>.log).
 extern char gpcbLOG_FILE_NAME_UI[APP_PATH_BUFFER];
 extern char gpcbLOG_FILE_NAME_CMD[APP_PATH_BUFFER];
+
+// Points every exchange path but the engine's at the files of that folder (GetAppDir passes the
+// user's private exchange folder; tests pass folders of their own).
+void AppPrefFillExchangePaths(std::string const& folder);
 
 // Largest value PutBinary stores.
 constexpr int APP_BINARY_MAX = 64 * 1024;

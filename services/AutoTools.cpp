@@ -123,7 +123,7 @@ int AutoReadFile(char const* path, void* buffer, int length, int* count)
         Note("\ninvalid parameters for AutoReadFile( ).\n");
         return -1;
     }
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         Note("\nopen file for reading failed, filename: %s in AutoReadFile( )\n", path);
         return -1;
@@ -147,7 +147,7 @@ int AutoWriteFile(char const* path, void const* buffer, int length)
         Note("\ninvalid parameters for AutoWriteFile( ).\n");
         return -1;
     }
-    int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
+    int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kFileMode);
     if (fd < 0) {
         Note("\nopen file for writing failed, filename: %s in AutoTestWriteFile( ).\n", path);
         return -1;

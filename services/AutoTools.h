@@ -17,9 +17,11 @@ int AutoToolsInit(char const* folder);
 // The scratch folder set by AutoToolsInit (empty before).
 char const* AutoToolsGetScratchDir();
 
-// One read of at most length bytes; *count = bytes read. 0 when at least one byte was read.
+// One read of at most length bytes (a link is not followed); *count = bytes read. 0 when at least
+// one byte was read.
 int AutoReadFile(char const* path, void* buffer, int length, int* count);
-// Creates or truncates the file (mode 0600) and writes all length bytes; 0 only when all were written.
+// Creates or truncates the file (mode 0600, a link is not followed) and writes all length bytes;
+// 0 only when all were written.
 int AutoWriteFile(char const* path, void const* buffer, int length);
 // Copies a file, into the destination when it is a folder (mode 0600, no shell); 0 or -1.
 int AutoCopyFile(char const* source, char const* destination);

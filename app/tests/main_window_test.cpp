@@ -4,6 +4,7 @@
 #include "Language.h"
 #include "MainDialog.h"
 #include "Skin.h"
+#include "VeskListCtrl.h"
 #include "app_fixture.h"
 #include "wxtest.h"
 
@@ -126,8 +127,9 @@ TEST_F(MainWindow, ControlsSitAtTheirSkinPositions)
                       g_skinInfo->GetInt("closebutton_top", -1, "Main")),
               window->m_pBtnClose->GetPosition());
     // Start state.
-    EXPECT_FALSE(window->m_pBtnStartView->IsEnabled());
-    EXPECT_FALSE(window->m_pBtnStopView->IsEnabled());
+    EXPECT_FALSE(window->m_pBtnStartView->IsButtonEnabled());
+    EXPECT_FALSE(window->m_pBtnStopView->IsButtonEnabled());
+    EXPECT_TRUE(window->m_pBtnBurn->IsButtonEnabled());
     EXPECT_EQ("D5 4.7G", window->m_pComboSize->GetValue());
     EXPECT_EQ("My DVD", window->m_pTextDVDName->GetValue());
     EXPECT_EQ("No Menu", window->m_pStaticMenuText->GetLabel());

@@ -1,6 +1,6 @@
 #include "KVXRedirect.h"
 
-#include "../KVXLineBuffer.h"
+#include "KVXLineBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "AppPref.h"
+#include "DiscTransport.h"
 
 #include "test_util.h"
 
@@ -75,9 +76,16 @@ TEST_F(BundleFixture, FoldersComeFromTheExecutablesBundleWhateverTheWorkingDirec
     EXPECT_EQ(resources + "/MenuTpl", Str(pref.GetAppMenuTplDir()));
     EXPECT_EQ(resources + "/profile", Str(pref.GetAppProfileDir()));
     EXPECT_EQ(bundle + "/Contents/MacOS/dvdinformation", gpcbEXEC_FILENAME);
-    EXPECT_EQ(bundle + "/Contents/MacOS/interface.par", gpcbPARAM_FILENAME);
-    EXPECT_EQ(bundle + "/Contents/MacOS/share.shm", gpcbSHRMEM_STRING_FILE);
-    EXPECT_EQ(bundle + "/Contents/MacOS/lock.lock", gpcbLOCK_FILE);
+    // The exchange files are the user's own, never in the bundle.
+    std::string const exchange = RozUderToolsExchangeDir();
+    ASSERT_FALSE(exchange.empty());
+    EXPECT_EQ(exchange + "/interface.par", gpcbPARAM_FILENAME);
+    EXPECT_EQ(exchange + "/share.shm", gpcbSHRMEM_STRING_FILE);
+    EXPECT_EQ(exchange + "/lock.lock", gpcbLOCK_FILE);
+    struct stat st;
+    ASSERT_EQ(0, lstat(exchange.c_str(), &st));
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(0700u, st.st_mode & 0777);
     EXPECT_EQ(resources + "/Palodrem_Cmd_0.log", gpcbLOG_FILE_NAME_CMD);
     EXPECT_EQ(resources + "/Palodrem_ui_0.log", gpcbLOG_FILE_NAME_UI);
 }

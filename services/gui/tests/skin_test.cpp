@@ -90,7 +90,7 @@ TEST_F(SkinFixture, LoadKeepsOrChangesTheFolder)
 TEST(SkinShipped, DefaultSkinNamesItself)
 {
     g_language = nullptr;
-    CSkinInfo skin{wxString(std::string(PALODREM_TEST_SOURCE_DIR) + "/../../resources/skin/Default")};
+    CSkinInfo skin{wxString(std::string(PALODREM_TEST_SOURCE_DIR) + "/../../../resources/skin/Default")};
     EXPECT_TRUE(skin.IsLoaded());
     EXPECT_EQ("Default", Str(skin.GetName()));
 }

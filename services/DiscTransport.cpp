@@ -1,0 +1,381 @@
+#include "DiscTransport.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+
+using discproto::kMsgPid;
+using discproto::kMsgStop;
+
+// The one job of the process: its state words change under this lock and every change is
+// announced on g_changed, so waiters need no polling.
+std::mutex g_lock;
+std::condition_variable g_changed;
+bool g_active = false; // a job is between its start and its last release
+pid_t g_child = 0;     // the engine while it is unreaped; 0 otherwise
+
+void SetWord(std::atomic<int>* word, int value)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        word->store(value);
+    }
+    g_changed.notify_all();
+}
+
+void CloseFd(int& fd)
+{
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+bool WriteByte(int fd, unsigned char byte)
+{
+    for (;;) {
+        ssize_t const n = ::write(fd, &byte, 1);
+        if (n == 1) return true;
+        if (n < 0 && errno == EINTR) continue;
+        return false;
+    }
+}
+
+// A fifo of our own at path; a stale one (or anything else but a folder) left by a killed run is
+// removed first. The descriptor is opened for reading and writing, so that it never sees an end
+// of file and opening it never waits for the other side. -1 on failure, with the two messages.
+int MakeFifo(std::string const& path, char const* createFail, char const* openFail)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
+    if (::mkfifo(path.c_str(), 0600) != 0) {
+        std::fprintf(stderr, createFail, path.c_str());
+        return -1;
+    }
+    int const fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        std::fprintf(stderr, openFail, path.c_str());
+        ::unlink(path.c_str());
+    }
+    return fd;
+}
+
+std::string CommandText(std::vector<std::string> const& argv)
+{
+    std::string text;
+    for (std::string const& a : argv) {
+        if (!text.empty()) text += ' ';
+        text += a;
+    }
+    return text;
+}
+
+struct Job {
+    std::string folder;
+    RozUderToolsCommand command;
+    std::uint32_t marker = 0;
+    std::string sharedPath;
+    RozUderToolsCallback callback = nullptr;
+    void* context = nullptr;
+    std::atomic<int>* pid = nullptr;
+    std::atomic<int>* status = nullptr;
+
+    int sharedFd = -1;
+    ROZUDERSHRMEM const* shared = nullptr;
+    std::string messagePipe, ackPipe;
+    int messageFd = -1, ackFd = -1;
+    std::atomic<int> commandState{kRunLaunching}; // written by the command thread
+};
+
+// Starts the engine; its id, or -1.
+pid_t Spawn(RozUderToolsCommand const& command)
+{
+    std::vector<char*> argv;
+    for (std::string const& a : command.argv)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    if (!command.logPath.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, command.logPath.c_str(),
+                                         O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    }
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    sigset_t noSignals, defaults;
+    sigemptyset(&noSignals);
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD})
+        sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attr, &noSignals);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setpgroup(&attr, 0); // a group of its own, so a kill reaches the tools it runs
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    int const rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return rc == 0 ? pid : -1;
+}
+
+// The engine's exit code, or -1 when it ended by a signal. It is published as unreaped until it
+// has ended, and taken off before it is reaped, so that a kill never meets a reused id.
+int WaitEngine(pid_t pid)
+{
+    siginfo_t info;
+    while (::waitid(P_PID, pid, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_child = 0;
+    }
+    int wstatus = 0;
+    while (::waitpid(pid, &wstatus, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+void CommandThread(Job* job)
+{
+    pid_t pid = -1;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        pid = Spawn(job->command);
+        g_child = pid > 1 ? pid : 0;
+    }
+    int const code = pid > 1 ? WaitEngine(pid) : -1;
+    if (code == 0) {
+        std::fputs("\ncommand excution succeed.\n", stdout);
+    } else {
+        std::fprintf(stderr, "\nexecute command failed. command string: %s.\n",
+                     CommandText(job->command.argv).c_str());
+    }
+    WriteByte(job->messageFd, kMsgStop);
+    job->commandState = code == 0 ? kRunSucceeded : kRunFailed;
+    std::fputs(code == 0 ? "\ncommand thread succeed.\n" : "\ncommand thread failed.\n", stdout);
+    std::fflush(stdout);
+}
+
+// Maps the shared file: created or truncated, our own (0600, no link), 4 MiB.
+bool MapShared(Job& job)
+{
+    char const* path = job.sharedPath.c_str();
+    job.sharedFd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (job.sharedFd < 0) {
+        std::fprintf(stderr, "\nopen shared memory file failed: %s.\n", path);
+        return false;
+    }
+    ::fchmod(job.sharedFd, 0600);
+    if (::ftruncate(job.sharedFd, discproto::kSharedBytes) != 0) {
+        std::fprintf(stderr, "\nftruncateshared memory file failed: %s.\n", path);
+        return false;
+    }
+    void* map = ::mmap(nullptr, discproto::kSharedBytes, PROT_READ, MAP_SHARED, job.sharedFd, 0);
+    if (map == MAP_FAILED) {
+        std::fprintf(stderr, "\nopen shared memory failed. memory string: %s.\n", path);
+        return false;
+    }
+    job.shared = static_cast<ROZUDERSHRMEM const*>(map);
+    return true;
+}
+
+// Reads messages until the stop byte; every other byte is acknowledged once.
+void Relay(Job& job)
+{
+    for (;;) {
+        unsigned char code = 0;
+        ssize_t const n = ::read(job.messageFd, &code, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != 1 || code == kMsgStop) return;
+        if (code == kMsgPid) {
+            unsigned const pid = discproto::Get32(job.shared, discproto::kOffPid);
+            job.pid->store(static_cast<int>(pid));
+            SetWord(job.status, kRunRunning);
+            std::printf("\nWM_DVD_CHILD_PID get child process pid is %u\n", pid);
+            std::fflush(stdout);
+        } else {
+            job.callback(job.context, code, job.shared);
+        }
+        WriteByte(job.ackFd, discproto::kAck);
+    }
+}
+
+void RelayThread(std::unique_ptr<Job> owned)
+{
+    Job& job = *owned;
+    bool ok = !job.command.argv.empty() && !job.command.argv[0].empty() && job.callback && job.pid &&
+              job.status && !job.sharedPath.empty();
+    if (!ok) std::fputs("\ninvalid parameters for RozUderToolsCreateProcess.\n", stderr);
+    ok = ok && MapShared(job);
+    if (ok) {
+        job.messagePipe = discproto::MessagePipeName(job.folder, job.marker);
+        job.ackPipe = discproto::AckPipeName(job.folder, job.marker);
+        job.messageFd = MakeFifo(job.messagePipe, "\ncreate fifo failed. fifoname: %s.\n",
+                                 "\nopen fifo failed. fifoname: %s.\n");
+        if (job.messageFd >= 0)
+            job.ackFd = MakeFifo(job.ackPipe, "\ncreate commit fifo failed. fifoname: %s.\n",
+                                 "\nopen commit fifo failed. fifoname: %s.\n");
+        ok = job.messageFd >= 0 && job.ackFd >= 0;
+    }
+    std::thread command;
+    if (ok) {
+        try {
+            command = std::thread(CommandThread, &job);
+        } catch (std::system_error const&) {
+            std::fputs("\ncreate cmd thread failed.\n", stderr);
+            ok = false;
+        }
+    }
+    if (ok) {
+        Relay(job);
+        command.join(); // the last read is done; only now are the pipes closed
+    }
+
+    if (job.messageFd >= 0) ::unlink(job.messagePipe.c_str());
+    if (job.ackFd >= 0) ::unlink(job.ackPipe.c_str());
+    CloseFd(job.messageFd);
+    CloseFd(job.ackFd);
+    if (job.shared) ::munmap(const_cast<ROZUDERSHRMEM*>(job.shared), discproto::kSharedBytes);
+    CloseFd(job.sharedFd);
+
+    bool const succeeded = ok && job.commandState == kRunSucceeded;
+    if (succeeded) {
+        std::fputs("\nchild thread succeed.\n", stdout);
+    } else {
+        if (ok) std::fputs("\nchild thread knows that command thread failed.\n", stdout);
+        std::fputs("\nchild thread failed.\n", stdout);
+    }
+    std::fflush(stdout);
+    // The last touch of the caller's words; the job is over for every waiter from here on.
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (job.status) job.status->store(succeeded ? kRunSucceeded : kRunFailed);
+        g_active = false;
+    }
+    g_changed.notify_all();
+}
+
+std::string g_mkdtempDir; // removed at exit when the exchange folder had to be made under /tmp
+
+void RemoveMkdtempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(g_mkdtempDir, ec);
+}
+
+// Our own folder, no link, nobody else's permissions.
+bool IsPrivateFolder(std::string const& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+    if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) return false;
+    return true;
+}
+
+} // namespace
+
+int RozUderToolsCreateProcess(char const* folder, RozUderToolsCommand const& command, void const* block,
+                              RozUderToolsCallback callback, void* context, std::atomic<int>* pid,
+                              std::atomic<int>* status)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    auto job = std::make_unique<Job>();
+    job->folder = folder ? folder : "";
+    job->command = command;
+    if (block) {
+        job->marker = discproto::Get32(block, discproto::kOffMarker);
+        job->sharedPath = discproto::GetText(block, discproto::kOffSharedPath);
+    }
+    job->callback = callback;
+    job->context = context;
+    job->pid = pid;
+    job->status = status;
+
+    std::unique_lock<std::mutex> lock(g_lock);
+    g_changed.wait(lock, [] { return !g_active; });
+    g_active = true;
+    if (status) status->store(kRunLaunching);
+    try {
+        std::thread(RelayThread, std::move(job)).detach();
+    } catch (std::system_error const&) {
+        g_active = false;
+        lock.unlock();
+        g_changed.notify_all();
+        std::fputs("\ncreate thread failed.\n", stderr);
+        return -1;
+    }
+    if (!status) {
+        g_changed.wait(lock, [] { return !g_active; });
+        std::fputs("\nthread work failed.\n", stderr);
+        return -1;
+    }
+    g_changed.wait(lock, [status] { return status->load() != kRunLaunching; });
+    int const now = status->load();
+    if (now == kRunRunning || now == kRunSucceeded) return 0;
+    std::fputs("\nthread work failed.\n", stderr);
+    return -1;
+}
+
+bool RozUderToolsKillProcess()
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (g_child <= 1) return false;
+    return ::kill(-g_child, SIGKILL) == 0 || ::kill(g_child, SIGKILL) == 0;
+}
+
+bool RozUderToolsWaitWhile(std::atomic<int> const& status, int value, std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(g_lock);
+    return g_changed.wait_for(lock, timeout, [&] { return status.load() != value; });
+}
+
+void RozUderToolsWaitIdle()
+{
+    std::unique_lock<std::mutex> lock(g_lock);
+    g_changed.wait(lock, [] { return !g_active; });
+}
+
+std::string const& RozUderToolsExchangeDir()
+{
+    static std::string dir;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        char const* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (runtime && runtime[0] == '/') {
+            std::string const path = std::string(runtime) + "/palodrem";
+            ::mkdir(path.c_str(), 0700);
+            if (IsPrivateFolder(path)) dir = path;
+        }
+        if (dir.empty()) {
+            std::string templ = "/tmp/palodrem-disc-XXXXXX";
+            if (::mkdtemp(templ.data())) {
+                dir = g_mkdtempDir = templ;
+                std::atexit(RemoveMkdtempDir);
+            }
+        }
+    });
+    return dir;
+}

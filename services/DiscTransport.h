@@ -1,0 +1,54 @@
+// The transport to the disc engine: one engine run at a time, its one-byte messages relayed to a
+// callback, its status and process id kept up to date for the caller. Thread-neutral: the
+// callback runs on the transport's relay thread.
+#pragma once
+
+#include "DiscProtocol.h"
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+// Called on the relay thread for every message but 16 and 17, with the mapped shared file; its
+// result is not used.
+using RozUderToolsCallback = int (*)(void* context, unsigned int code, ROZUDERSHRMEM const* shared);
+
+// How the engine is started: without a shell, in a process group of its own.
+struct RozUderToolsCommand {
+    std::vector<std::string> argv; // the engine's path and its arguments
+    std::string logPath;           // "" keeps our standard streams; else both are appended to it
+};
+
+// Run status words: 2 launching, 0 running (the engine announced itself), 1 ended with
+// success, -1 failed.
+inline constexpr int kRunLaunching = 2;
+inline constexpr int kRunRunning = 0;
+inline constexpr int kRunSucceeded = 1;
+inline constexpr int kRunFailed = -1;
+
+// Runs one engine job. folder: where the two pipes are made (the folder of the parameter file, a
+// private folder of the user); block: the parameter block (discproto::kBlockBytes), of which the
+// marker and the shared file's path are read. *pid receives the id the engine announces;
+// *status follows the run. Both must stay valid until *status is 1 or -1.
+// A job still going on in this process is waited for first.
+// Returns 0 once the engine announced itself (status 0) or ended with success (status 1); -1 when
+// the run failed before (status -1) or the relay thread could not be started (status stays 2).
+int RozUderToolsCreateProcess(char const* folder, RozUderToolsCommand const& command, void const* block,
+                              RozUderToolsCallback callback, void* context, std::atomic<int>* pid,
+                              std::atomic<int>* status);
+
+// Sends SIGKILL to the process group of the engine this transport started, while that engine
+// has not been reaped (never to an id read from anywhere else). True when a signal was sent.
+bool RozUderToolsKillProcess();
+
+// Waits until status differs from value, or until the time-out; true when it differs.
+bool RozUderToolsWaitWhile(std::atomic<int> const& status, int value, std::chrono::milliseconds timeout);
+
+// Waits until no job of this process is left: its status set, its pipes removed, its threads done.
+void RozUderToolsWaitIdle();
+
+// The private folder of the exchange files and pipes: "$XDG_RUNTIME_DIR/palodrem" (made 0700,
+// refused unless it is our own folder and no link), else a folder made with mkdtemp under /tmp
+// and removed at exit. Empty when neither can be had.
+std::string const& RozUderToolsExchangeDir();

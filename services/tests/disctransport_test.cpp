@@ -1,0 +1,200 @@
+// The disc-engine transport against the fake engine (fake_disc_engine.cpp), which plays the
+// scenario in PALODREM_FAKE_ENGINE and counts the acknowledgements it reads.
+#include "DiscTransport.h"
+
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace
+{
+
+struct Seen {
+    unsigned code;
+    std::uint32_t type;
+    std::uint64_t total, done;
+};
+
+std::mutex g_seenLock;
+std::vector<Seen> g_seen;
+
+int Record(void* context, unsigned code, ROZUDERSHRMEM const* shared)
+{
+    EXPECT_EQ(&g_seen, context);
+    std::lock_guard<std::mutex> lock(g_seenLock);
+    g_seen.push_back({code, discproto::Get32(shared, discproto::kOffInfoType),
+                      discproto::Get64(shared, discproto::kOffObjectTotal),
+                      discproto::Get64(shared, discproto::kOffObjectDone)});
+    return 0;
+}
+
+class Transport : public ::testing::Test
+{
+  protected:
+    TempDir dir{"palodrem-transport"};
+    std::vector<unsigned char> block = std::vector<unsigned char>(discproto::kBlockBytes);
+    std::atomic<int> pid{0};
+    std::atomic<int> status{99};
+    std::string log = dir / "engine.log";
+
+    void SetUp() override
+    {
+        discproto::Put32(block.data(), discproto::kOffMarker, discproto::kMarker);
+        discproto::PutText(block.data(), discproto::kOffSharedPath, dir / "share.shm");
+        WriteText(dir / "interface.par", std::string(block.begin(), block.end()));
+        setenv("PALODREM_FAKE_ENGINE_LOG", log.c_str(), 1);
+        g_seen.clear();
+    }
+
+    // Starts the fake engine with the scenario; the call's result.
+    int Run(std::string const& scenario, std::string const& engine = FAKE_DISC_ENGINE,
+            std::string const& logPath = "")
+    {
+        setenv("PALODREM_FAKE_ENGINE", scenario.c_str(), 1);
+        RozUderToolsCommand command{{engine, dir / "interface.par"}, logPath};
+        return RozUderToolsCreateProcess(dir.path().c_str(), command, block.data(), Record, &g_seen, &pid,
+                                         &status);
+    }
+
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names = testsupport::list_folder(dir.path());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(Transport, EngineEndingAtOnceReturnsZeroThenSucceeds)
+{
+    EXPECT_EQ(0, Run(""));
+    RozUderToolsWaitIdle();
+    EXPECT_EQ(kRunSucceeded, status.load());
+    EXPECT_EQ(0, pid.load());
+    EXPECT_TRUE(g_seen.empty());
+    EXPECT_EQ("acks=0 extra=0\n", ReadText(log));
+}
+
+TEST_F(Transport, AnnouncedEngineRelaysEveryMessageAndIsAcknowledgedOnceEach)
+{
+    ASSERT_EQ(0, Run("pid,info:1601,prog:4000:1500,msg:2"));
+    EXPECT_GT(pid.load(), 1);
+    RozUderToolsWaitIdle();
+    EXPECT_EQ(kRunSucceeded, status.load());
+    ASSERT_EQ(3u, g_seen.size());
+    EXPECT_EQ(0u, g_seen[0].code);
+    EXPECT_EQ(1601u, g_seen[0].type);
+    EXPECT_EQ(4u, g_seen[1].code);
+    EXPECT_EQ(4000u, g_seen[1].total);
+    EXPECT_EQ(1500u, g_seen[1].done);
+    EXPECT_EQ(2u, g_seen[2].code);
+    EXPECT_EQ("acks=4 extra=0\n", ReadText(log));
+}
+
+TEST_F(Transport, RunningEngineIsKilledAsOurOwnChildOnly)
+{
+    ASSERT_EQ(0, Run("pid,hang"));
+    EXPECT_EQ(kRunRunning, status.load());
+    EXPECT_GT(pid.load(), 1);
+    EXPECT_TRUE(RozUderToolsKillProcess());
+    RozUderToolsWaitIdle();
+    EXPECT_EQ(kRunFailed, status.load());
+    EXPECT_FALSE(RozUderToolsKillProcess()); // the reaped engine is never signalled again
+}
+
+TEST_F(Transport, FailuresBeforeTheAnnouncementReturnMinusOne)
+{
+    EXPECT_EQ(-1, Run("exit:3"));
+    EXPECT_EQ(kRunFailed, status.load());
+    EXPECT_EQ(-1, Run("", dir / "no-such-engine"));
+    EXPECT_EQ(kRunFailed, status.load());
+    block[discproto::kOffSharedPath] = '\0'; // no shared file
+    EXPECT_EQ(-1, Run(""));
+    EXPECT_EQ(kRunFailed, status.load());
+}
+
+TEST_F(Transport, FailureAfterTheAnnouncementEndsTheRunFailed)
+{
+    ASSERT_EQ(0, Run("pid,exit:4"));
+    RozUderToolsWaitIdle();
+    EXPECT_EQ(kRunFailed, status.load());
+}
+
+TEST_F(Transport, NoPipeIsLeftAndStalePipesDoNotBlockTheNextJob)
+{
+    std::vector<std::string> const before = Names();
+    ASSERT_EQ(0, Run("pid"));
+    RozUderToolsWaitIdle();
+    std::vector<std::string> expected = before;
+    expected.push_back("engine.log");
+    expected.push_back("share.shm");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, Names());
+
+    // A killed run leaves its pipes behind.
+    ASSERT_EQ(0, mkfifo(discproto::MessagePipeName(dir.path(), discproto::kMarker).c_str(), 0600));
+    WriteText(discproto::AckPipeName(dir.path(), discproto::kMarker), "junk");
+    ASSERT_EQ(0, Run("pid"));
+    RozUderToolsWaitIdle();
+    EXPECT_EQ(kRunSucceeded, status.load());
+    EXPECT_EQ(expected, Names());
+}
+
+TEST_F(Transport, SharedFileIsPrivateAndFourMebibytes)
+{
+    ASSERT_EQ(0, Run(""));
+    RozUderToolsWaitIdle();
+    struct stat st;
+    ASSERT_EQ(0, stat((dir / "share.shm").c_str(), &st));
+    EXPECT_EQ(static_cast<off_t>(discproto::kSharedBytes), st.st_size);
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+}
+
+TEST_F(Transport, EngineOutputIsAppendedToTheLog)
+{
+    std::string const output = dir / "cmd.log";
+    WriteText(output, "earlier\n");
+    ASSERT_EQ(-1, Run("", dir / "no-such-engine", output)); // nothing to append
+    ASSERT_EQ(0, Run("", "/bin/echo", output));
+    RozUderToolsWaitIdle();
+    EXPECT_EQ("earlier\n" + (dir / "interface.par") + "\n", ReadText(output));
+}
+
+TEST_F(Transport, OneJobAtATime)
+{
+    ASSERT_EQ(0, Run("pid,hang"));
+    setenv("PALODREM_FAKE_ENGINE", "", 1);
+    std::atomic<int> secondStatus{99}, secondPid{0};
+    std::thread second([&] {
+        RozUderToolsCommand command{{FAKE_DISC_ENGINE, dir / "interface.par"}, ""};
+        RozUderToolsCreateProcess(dir.path().c_str(), command, block.data(), Record, &g_seen, &secondPid,
+                                  &secondStatus);
+    });
+    // The second job waits for the first, so it has not even begun launching.
+    EXPECT_FALSE(RozUderToolsWaitWhile(secondStatus, 99, std::chrono::milliseconds(300)));
+    RozUderToolsKillProcess();
+    second.join();
+    RozUderToolsWaitIdle();
+    EXPECT_EQ(kRunFailed, status.load());
+    EXPECT_EQ(kRunSucceeded, secondStatus.load());
+}
+
+TEST(TransportExchange, ExchangeFolderIsPrivate)
+{
+    std::string const& dir = RozUderToolsExchangeDir();
+    ASSERT_FALSE(dir.empty());
+    struct stat st;
+    ASSERT_EQ(0, lstat(dir.c_str(), &st));
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(getuid(), st.st_uid);
+    EXPECT_EQ(0700u, st.st_mode & 0777);
+}

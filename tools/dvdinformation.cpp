@@ -1,0 +1,494 @@
+// The disc engine: dvdinformation PARAMETER_FILE. It reads the parameter block, announces its
+// process id over the transport's pipes, does one command (drive list, eject, source check, ISO
+// image, burn of an image or a folder), reports through one-byte messages whose data it puts
+// into the shared file, and exits 0 on success, 3 on failure.
+//
+// PALODREM_PSEUDO_DRIVES=FILE[:FILE...] adds pseudo-drives after the real ones: each is shown as
+// an empty DVD+R writer of 4.7 GB, and a burn to it writes the disc's bytes into FILE.
+#include "DiscProtocol.h"
+#include "dvdinformation.h"
+#include "toolcommon.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+using namespace discproto;
+
+constexpr char kTool[] = "dvdinformation";
+constexpr char kPseudoDrivesVariable[] = "PALODREM_PSEUDO_DRIVES";
+constexpr char kRealIdPrefix = 'D';         // "D0" ... : the real drives, in scan order
+constexpr char kPseudoIdPrefix = 'S';       // "S0" ... : the pseudo-drives, in the variable's order
+constexpr std::size_t kMaxVolumeBytes = 32; // an ISO 9660 volume identifier
+constexpr char kDefaultVolume[] = "DVD_VIDEO";
+constexpr off_t kIsoPvdOffset = 32768 + 1; // "CD001" of the primary volume descriptor
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+constexpr auto kGrowthPoll = std::chrono::milliseconds(50);
+constexpr std::uint64_t kSectorBytes = 2048;
+
+void Fail(std::string const& message)
+{
+    tools::report(kTool, message);
+}
+
+// The engine's side of the transport: the two pipes and the shared file.
+class Channel
+{
+  public:
+    bool Open(std::string const& paramPath, unsigned char const* block)
+    {
+        std::string const folder =
+            paramPath.substr(0, paramPath.rfind('/') == std::string::npos ? 0 : paramPath.rfind('/'));
+        std::uint32_t const marker = Get32(block, kOffMarker);
+        m_message = OpenFifo(MessagePipeName(folder.empty() ? "." : folder, marker), O_WRONLY);
+        m_ack = OpenFifo(AckPipeName(folder.empty() ? "." : folder, marker), O_RDONLY);
+        std::string const shared = GetText(block, kOffSharedPath);
+        int const fd = ::open(shared.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        struct stat st;
+        if (m_message < 0 || m_ack < 0 || fd < 0 || fstat(fd, &st) != 0 ||
+            st.st_size < static_cast<off_t>(kSharedBytes)) {
+            if (fd >= 0) ::close(fd);
+            Fail("cannot reach the transport (pipes or shared file)");
+            return false;
+        }
+        void* map = ::mmap(nullptr, kSharedBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        if (map == MAP_FAILED) return false;
+        m_shared = static_cast<unsigned char*>(map);
+        return true;
+    }
+
+    void AnnouncePid()
+    {
+        Put32(m_shared, kOffPid, static_cast<std::uint32_t>(::getpid()));
+        Send(kMsgPid);
+    }
+    void Info(std::uint32_t type)
+    {
+        Put32(m_shared, kOffInfoType, type);
+        Send(kMsgInfo);
+    }
+    // Sent at most every kProgressInterval, except the first and the last figure of an object.
+    void Progress(std::uint64_t total, std::uint64_t done)
+    {
+        auto const now = std::chrono::steady_clock::now();
+        bool const edge = done == 0 || done >= total || total != m_lastTotal;
+        if (!edge && now - m_lastProgress < kProgressInterval) return;
+        if (done == m_lastDone && total == m_lastTotal) return;
+        m_lastProgress = now;
+        m_lastTotal = total;
+        m_lastDone = done;
+        Put64(m_shared, kOffObjectTotal, total);
+        Put64(m_shared, kOffObjectDone, done);
+        Send(kMsgProgress);
+    }
+
+  private:
+    static int OpenFifo(std::string const& path, int mode)
+    {
+        // Non-blocking, so that a missing reader fails at once instead of waiting.
+        int const fd = ::open(path.c_str(), mode | O_NONBLOCK | O_CLOEXEC);
+        struct stat st;
+        if (fd < 0 || fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) {
+            if (fd >= 0) ::close(fd);
+            return -1;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+
+    // One message, then its acknowledgement.
+    void Send(unsigned char code)
+    {
+        while (::write(m_message, &code, 1) != 1) {
+            if (errno != EINTR) std::exit(tools::kExitFailure);
+        }
+        unsigned char ack = 0;
+        while (::read(m_ack, &ack, 1) != 1) {
+            if (errno != EINTR) std::exit(tools::kExitFailure);
+        }
+    }
+
+    int m_message = -1;
+    int m_ack = -1;
+    unsigned char* m_shared = nullptr;
+    std::chrono::steady_clock::time_point m_lastProgress{};
+    std::uint64_t m_lastTotal = UINT64_MAX;
+    std::uint64_t m_lastDone = UINT64_MAX;
+};
+
+// The burn's reports as messages: 1616 when writing begins, 1601 for the one track, its bytes,
+// then 1627 when closing begins.
+class MessageObserver : public dvdinfo::BurnObserver
+{
+  public:
+    explicit MessageObserver(Channel& channel) : m_channel(channel) {}
+    void Begins() override
+    {
+        m_channel.Info(kInfoBurnBegins);
+        m_channel.Info(kInfoSourceFile);
+    }
+    void Progress(std::uint64_t total, std::uint64_t done) override { m_channel.Progress(total, done); }
+    void Closing() override { m_channel.Info(kInfoCloseBegins); }
+
+  private:
+    Channel& m_channel;
+};
+
+std::vector<std::string> PseudoDriveFiles()
+{
+    std::vector<std::string> files;
+    char const* value = std::getenv(kPseudoDrivesVariable);
+    std::string_view rest = value ? value : "";
+    while (!rest.empty()) {
+        std::size_t const colon = rest.find(':');
+        std::string_view const file = rest.substr(0, colon);
+        if (!file.empty()) files.emplace_back(file);
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return files;
+}
+
+dvdinfo::Drive PseudoDrive(std::string const& file)
+{
+    dvdinfo::Drive d;
+    d.address = "stdio:" + file;
+    d.name = "Image file " + file;
+    d.media = kMediaDvdPlusR;
+    d.freeBytes = kSingleLayerBytes;
+    d.flags = kFlagWriter | kFlagWriteDvdPlusR;
+    return d;
+}
+
+// Cut to at most maxBytes bytes, never inside a UTF-8 character.
+std::string CutUtf8(std::string text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes) return text;
+    std::size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+    return text;
+}
+
+void FillRecord(CDROMINFOMINI& r, std::string const& id, dvdinfo::Drive const& d)
+{
+    std::memset(&r, 0, sizeof r);
+    r.validity = kDriveValid;
+    std::snprintf(r.id, sizeof r.id, "%s", id.c_str());
+    SetFreeBytes(r, d.freeBytes);
+    r.media = d.media;
+    r.flags = d.flags;
+    std::string const name = CutUtf8(d.name, sizeof r.name - 1);
+    std::memcpy(r.name, name.data(), name.size());
+}
+
+bool WriteResult(unsigned char const* block, void const* data, std::size_t size)
+{
+    std::string const path = GetText(block, kOffResultPath);
+    int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        Fail("cannot write the result file " + path);
+        return false;
+    }
+    bool const ok = ::write(fd, data, size) == static_cast<ssize_t>(size);
+    return ::close(fd) == 0 && ok;
+}
+
+// Every drive: the real ones, then the pseudo-drives. Records of at most kDriveRecordCount.
+std::vector<std::pair<std::string, dvdinfo::Drive>> AllDrives(bool withReal)
+{
+    std::vector<std::pair<std::string, dvdinfo::Drive>> drives;
+    if (withReal) {
+        std::vector<dvdinfo::Drive> const real = dvdinfo::ListRealDrives();
+        for (std::size_t i = 0; i < real.size(); ++i)
+            drives.emplace_back(kRealIdPrefix + std::to_string(i), real[i]);
+    }
+    std::vector<std::string> const files = PseudoDriveFiles();
+    for (std::size_t i = 0; i < files.size(); ++i)
+        drives.emplace_back(kPseudoIdPrefix + std::to_string(i), PseudoDrive(files[i]));
+    if (drives.size() > static_cast<std::size_t>(kDriveRecordCount)) drives.resize(kDriveRecordCount);
+    return drives;
+}
+
+bool ListDrives(unsigned char const* block)
+{
+    std::vector<CDROMINFOMINI> records(kDriveRecordCount);
+    std::memset(records.data(), 0, records.size() * sizeof(CDROMINFOMINI));
+    auto const drives = AllDrives(true);
+    for (std::size_t i = 0; i < drives.size(); ++i)
+        FillRecord(records[i], drives[i].first, drives[i].second);
+    // No drive at all is a normal answer: a list of empty records.
+    return WriteResult(block, records.data(), records.size() * sizeof(CDROMINFOMINI));
+}
+
+// The drive of an id; pseudo-drives need no scan of the real ones.
+std::optional<dvdinfo::Drive> FindDrive(std::string const& id)
+{
+    if (id.empty()) return std::nullopt;
+    for (auto const& [driveId, drive] : AllDrives(id[0] == kRealIdPrefix))
+        if (driveId == id) return drive;
+    Fail("no drive " + id);
+    return std::nullopt;
+}
+
+bool IsDvdFolder(std::string const& folder)
+{
+    struct stat st;
+    return stat((folder + "/VIDEO_TS").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsIsoImage(std::string const& path)
+{
+    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char id[5] = {};
+    bool const ok = ::pread(fd, id, sizeof id, kIsoPvdOffset) == static_cast<ssize_t>(sizeof id) &&
+                    std::memcmp(id, "CD001", sizeof id) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Disk usage of the tree in bytes (links not followed).
+std::uint64_t TreeBytes(std::string const& folder)
+{
+    std::uint64_t total = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        struct stat st;
+        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += st.st_size;
+    }
+    return total;
+}
+
+bool CheckSource(unsigned char const* block)
+{
+    char const* p = reinterpret_cast<char const*>(block) + kOffSourcePath;
+    std::string const source(p, strnlen(p, kOffSlot2 - kOffSourcePath - 1));
+    struct stat st;
+    std::string text;
+    if (stat(source.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && IsDvdFolder(source)) {
+        text =
+            std::string("kind=") + kSourceKindFolder + "\nbytes=" + std::to_string(TreeBytes(source)) + "\n";
+    } else if (stat(source.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IsIsoImage(source)) {
+        text = std::string("kind=") + kSourceKindImage + "\nbytes=" + std::to_string(st.st_size) + "\n";
+    } else {
+        Fail(source + " is neither a DVD-Video folder nor an ISO image");
+        return false;
+    }
+    return WriteResult(block, text.data(), text.size());
+}
+
+// genisoimage's options for a DVD-Video image of the folder; the folder is made absolute so
+// that no name is taken for an option.
+std::optional<std::vector<std::string>> ImageArgv(std::string const& folder, std::string volume)
+{
+    char resolved[PATH_MAX];
+    if (!IsDvdFolder(folder) || !::realpath(folder.c_str(), resolved)) {
+        Fail(folder + " is not a DVD-Video folder");
+        return std::nullopt;
+    }
+    volume = CutUtf8(volume.empty() ? std::string(kDefaultVolume) : volume, kMaxVolumeBytes);
+    return std::vector<std::string>{"genisoimage", "-dvd-video", "-udf", "-input-charset",
+                                    "utf-8",       "-V",         volume, resolved};
+}
+
+// The image's size in bytes, from genisoimage's own count of its sectors; 0 on failure.
+std::uint64_t ImageBytes(std::vector<std::string> argv)
+{
+    argv.insert(argv.begin() + 1, {"-print-size", "-quiet"});
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return 0;
+    pid_t const pid = tools::spawnChild(argv, {-1, out[1], -1});
+    ::close(out[1]);
+    std::string text;
+    tools::forEachLine(out[0], [&](std::string_view line) { text = line; });
+    ::close(out[0]);
+    if (pid < 0 || tools::waitChild(pid) != 0) return 0;
+    std::optional<long long> const sectors = tools::parseDecimalInteger(text);
+    return sectors && *sectors > 0 ? static_cast<std::uint64_t>(*sectors) * kSectorBytes : 0;
+}
+
+bool MakeImage(unsigned char const* block, Channel& channel)
+{
+    std::string const image = GetText(block, kOffSlot2);
+    auto argv = ImageArgv(GetText(block, kOffSlot1), GetText(block, kOffSlot4));
+    if (!argv || image.empty()) return false;
+    std::uint64_t const total = ImageBytes(*argv);
+    if (total == 0) {
+        Fail("genisoimage cannot measure the image");
+        return false;
+    }
+    argv->insert(argv->end() - 1, {"-o", image});
+    channel.Info(kInfoSourceFile);
+    channel.Progress(total, 0);
+    pid_t const pid = tools::spawnChild(*argv);
+    if (pid < 0) return false;
+    int status = 0;
+    for (;;) {
+        pid_t const done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) break;
+        struct stat st;
+        if (::stat(image.c_str(), &st) == 0)
+            channel.Progress(total, std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), total));
+        std::this_thread::sleep_for(kGrowthPoll);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        Fail("genisoimage failed");
+        ::unlink(image.c_str());
+        return false;
+    }
+    channel.Progress(total, total);
+    channel.Info(kInfoCloseBegins);
+    return true;
+}
+
+// A pseudo-drive's file starts empty, so that after the burn it holds exactly the disc's bytes.
+void PrepareTarget(std::string const& address)
+{
+    if (address.rfind("stdio:", 0) != 0) return;
+    std::string const file = address.substr(6);
+    struct stat st;
+    if (::lstat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;
+    int const fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) ::close(fd);
+}
+
+bool BurnImage(unsigned char const* block, Channel& channel)
+{
+    std::string const image = GetText(block, kOffSlot1);
+    std::optional<dvdinfo::Drive> const drive = FindDrive(GetText(block, kOffSlot2));
+    int const fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        Fail("cannot read the image " + image);
+        return false;
+    }
+    if (!drive) {
+        ::close(fd);
+        return false;
+    }
+    PrepareTarget(drive->address);
+    MessageObserver observer(channel);
+    std::string error;
+    bool const ok =
+        dvdinfo::BurnTrack(drive->address, fd, static_cast<std::uint64_t>(st.st_size), observer, error);
+    ::close(fd);
+    if (!ok) Fail(error);
+    return ok;
+}
+
+// The folder's image goes through a pipe from genisoimage straight to the drive.
+bool BurnFolder(unsigned char const* block, Channel& channel)
+{
+    auto argv = ImageArgv(GetText(block, kOffSlot1), GetText(block, kOffSlot4));
+    std::optional<dvdinfo::Drive> const drive = FindDrive(GetText(block, kOffSlot2));
+    if (!argv || !drive) return false;
+    std::uint64_t const total = ImageBytes(*argv);
+    if (total == 0) {
+        Fail("genisoimage cannot measure the image");
+        return false;
+    }
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) return false;
+    pid_t const pid = tools::spawnChild(*argv, {-1, pipe[1], -1});
+    ::close(pipe[1]);
+    if (pid < 0) {
+        ::close(pipe[0]);
+        return false;
+    }
+    PrepareTarget(drive->address);
+    MessageObserver observer(channel);
+    std::string error;
+    bool ok = dvdinfo::BurnTrack(drive->address, pipe[0], total, observer, error);
+    ::close(pipe[0]); // a genisoimage still writing ends on the broken pipe
+    if (!ok) Fail(error);
+    if (tools::waitChild(pid) != 0) {
+        Fail("genisoimage failed");
+        ok = false;
+    }
+    return ok;
+}
+
+bool Eject(unsigned char const* block)
+{
+    if (Get32(block, kOffSlot2) != kDriveEject) {
+        Fail("unknown drive operation");
+        return false;
+    }
+    std::optional<dvdinfo::Drive> const drive = FindDrive(GetText(block, kOffSlot1));
+    return drive && dvdinfo::EjectDrive(drive->address);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        Fail("usage: dvdinformation PARAMETER_FILE");
+        return tools::kExitFailure;
+    }
+    std::vector<unsigned char> block(kBlockBytes);
+    int const fd = ::open(argv[1], O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    bool const read = fd >= 0 && ::read(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+    if (fd >= 0) ::close(fd);
+    if (!read) {
+        Fail(std::string("cannot read the parameter file ") + argv[1]);
+        return tools::kExitFailure;
+    }
+    Channel channel;
+    if (!channel.Open(argv[1], block.data())) return tools::kExitFailure;
+    channel.AnnouncePid();
+
+    std::uint32_t const command = Get32(block.data(), kOffCommand);
+    bool const needsLibrary = command == kCmdListDrives || command == kCmdDrive || command == kCmdBurnImage ||
+                              command == kCmdBurnFolder;
+    if (needsLibrary && !dvdinfo::BurnStart()) {
+        Fail("libburn cannot start");
+        return tools::kExitFailure;
+    }
+    bool ok = false;
+    switch (command) {
+    case kCmdListDrives:
+        ok = ListDrives(block.data());
+        break;
+    case kCmdDrive:
+        ok = Eject(block.data());
+        break;
+    case kCmdCheckSource:
+        ok = CheckSource(block.data());
+        break;
+    case kCmdMakeImage:
+        ok = MakeImage(block.data(), channel);
+        break;
+    case kCmdBurnImage:
+        ok = BurnImage(block.data(), channel);
+        break;
+    case kCmdBurnFolder:
+        ok = BurnFolder(block.data(), channel);
+        break;
+    default:
+        Fail("unknown command " + std::to_string(command));
+        break;
+    }
+    if (needsLibrary) dvdinfo::BurnEnd();
+    return ok ? tools::kExitSuccess : tools::kExitFailure;
+}

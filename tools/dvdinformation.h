@@ -1,0 +1,45 @@
+// The disc engine's drives and burns, as its command part sees them; every libburn call is in
+// dvdinformation_burn.cpp (libburn's header does not mix with others in C++).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dvdinfo
+{
+
+struct Drive {
+    std::string address;         // libburn address: a device, or "stdio:FILE" for a pseudo-drive
+    std::string name;            // display name
+    std::uint32_t media = 0;     // discproto::Media of the disc in it
+    std::uint64_t freeBytes = 0; // free bytes of that disc
+    std::uint32_t flags = 0;     // discproto::kFlag* of the drive
+};
+
+// What a burn reports, on the engine's thread.
+class BurnObserver
+{
+  public:
+    virtual ~BurnObserver() = default;
+    virtual void Begins() = 0;                                          // the drive is ready
+    virtual void Progress(std::uint64_t total, std::uint64_t done) = 0; // bytes of the track
+    virtual void Closing() = 0;                                         // data written; closing
+};
+
+// Starts and ends the library; BurnStart false when it cannot start.
+bool BurnStart();
+void BurnEnd();
+
+// The real drives (no pseudo-drives), in the order the system lists them, each with the disc in it.
+std::vector<Drive> ListRealDrives();
+
+// Writes size bytes read from fd as one data track to the drive at address. True when the
+// drive reports the data written well; else false with a reason.
+bool BurnTrack(std::string const& address, int fd, std::uint64_t size, BurnObserver& observer,
+               std::string& error);
+
+// Ejects the disc of the drive at address; a pseudo-drive has nothing to eject. True or false.
+bool EjectDrive(std::string const& address);
+
+} // namespace dvdinfo

@@ -1,0 +1,258 @@
+// The disc engine with the real tools, through the transport and the command layer. A two-title
+// DVD folder is made by ffmpeg and dvdauthor; images and burned pseudo-drive files are read back
+// by lsdvd (libdvdread) and by the ISO volume-name reader of services/.
+#include "DiscTransport.h"
+#include "IsoVolume.h"
+#include "ProcessHandler.h"
+
+#include "AppPref.h"
+#include "AutoTools.h"
+#include "dvd_reader.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+#include <sys/stat.h>
+
+namespace
+{
+
+using namespace discproto;
+using tooltest::TempDir;
+
+void SetPath(char* global, std::string const& path)
+{
+    std::snprintf(global, APP_PATH_BUFFER, "%s", path.c_str());
+}
+
+struct Message {
+    unsigned code;
+    std::uint32_t type;
+    std::uint64_t total, done;
+};
+
+std::mutex g_lock;
+std::vector<Message> g_messages;
+
+int Record(void*, unsigned code, ROZUDERSHRMEM const* shared)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_messages.push_back(
+        {code, Get32(shared, kOffInfoType), Get64(shared, kOffObjectTotal), Get64(shared, kOffObjectDone)});
+    return 0;
+}
+
+class Engine : public ::testing::Test
+{
+  protected:
+    TempDir dir{"palodrem-engine"};
+    std::string exchange = dir / "exchange";
+
+    void SetUp() override
+    {
+        ASSERT_EQ(0, testsupport::run_program({"mkdir", "-p", exchange}));
+        SetPath(gpcbEXEC_FILENAME, std::string(PALODREM_TEST_BUNDLE_DIR) + "/Contents/MacOS/dvdinformation");
+        AppPrefFillExchangePaths(exchange);
+        unsetenv("PALODREM_PSEUDO_DRIVES");
+        g_messages.clear();
+    }
+
+    // Runs one command of the engine to its end with the slots given; true on success. The
+    // messages it sent are in g_messages.
+    bool Run(std::uint32_t command, std::vector<std::pair<std::size_t, std::string>> const& slots)
+    {
+        std::vector<unsigned char> block(kBlockBytes);
+        Put32(block.data(), kOffCommand, command);
+        Put32(block.data(), kOffMarker, kMarker);
+        PutText(block.data(), kOffSharedPath, gpcbSHRMEM_STRING_FILE);
+        if (command == kCmdCheckSource) PutText(block.data(), kOffResultPath, gpcbDVD_SRC_INFO_OUTPUT_FILE);
+        for (auto const& [offset, text] : slots)
+            PutText(block.data(), offset, text);
+        testsupport::write_file(gpcbPARAM_FILENAME, std::string(block.begin(), block.end()));
+        std::atomic<int> pid{0}, status{kRunLaunching};
+        RozUderToolsCommand engine{{gpcbEXEC_FILENAME, gpcbPARAM_FILENAME}, ""};
+        g_messages.clear();
+        if (RozUderToolsCreateProcess(exchange.c_str(), engine, block.data(), Record, nullptr, &pid,
+                                      &status) != 0)
+            return false;
+        RozUderToolsWaitIdle();
+        return status == kRunSucceeded;
+    }
+
+    std::vector<CDROMINFOMINI> Drives()
+    {
+        CProcessHandler handler;
+        handler.InitParam();
+        std::vector<CDROMINFOMINI> records(kDriveRecordCount);
+        EXPECT_EQ(1, handler.GetAllDVDDeviceInfo(records.data(), kDriveRecordCount));
+        std::vector<CDROMINFOMINI> drives;
+        for (CDROMINFOMINI const& r : records) {
+            if (r.id[0] == '\0') break;
+            drives.push_back(r);
+        }
+        return drives;
+    }
+
+    // Two titles of 2 and 3 seconds, PAL, made with ffmpeg and dvdauthor.
+    std::string MakeDvdFolder()
+    {
+        std::string const folder = dir / "dvd";
+        for (int seconds : {2, 3}) {
+            std::string const clip = dir / ("t" + std::to_string(seconds) + ".mpg");
+            EXPECT_TRUE(
+                tooltest::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i",
+                                  "sine=frequency=440:sample_rate=48000", "-t", std::to_string(seconds),
+                                  "-target", "pal-dvd", "-b:v", "1000k", clip}));
+            setenv("VIDEO_FORMAT", "PAL", 1);
+            EXPECT_EQ(0, tooltest::run({"dvdauthor", "-o", folder, "-t", clip}).exitCode);
+        }
+        EXPECT_EQ(0, tooltest::run({"dvdauthor", "-o", folder, "-T"}).exitCode);
+        return folder;
+    }
+
+    static void ExpectTwoTitles(std::string const& disc)
+    {
+        std::vector<dvd_test::DiscTitle> titles;
+        std::string error;
+        ASSERT_TRUE(dvd_test::ListTitles(disc, titles, error)) << error;
+        ASSERT_EQ(2u, titles.size());
+        EXPECT_NEAR(2.0, titles[0].seconds, 0.2);
+        EXPECT_NEAR(3.0, titles[1].seconds, 0.2);
+        EXPECT_EQ("PAL", titles[0].format);
+    }
+
+    // The progress messages rose from 0 to size, and the closing began after the last of them.
+    static void ExpectProgressUpTo(std::uint64_t size)
+    {
+        std::vector<std::uint64_t> done;
+        bool closing = false, closedAfterAll = false;
+        for (Message const& m : g_messages) {
+            if (m.code == kMsgProgress) {
+                EXPECT_EQ(size, m.total);
+                done.push_back(m.done);
+                closedAfterAll = false;
+            }
+            if (m.code == kMsgInfo && m.type == kInfoCloseBegins) closing = closedAfterAll = true;
+        }
+        ASSERT_GE(done.size(), 2u);
+        EXPECT_EQ(0u, done.front());
+        EXPECT_EQ(size, done.back());
+        EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+        EXPECT_TRUE(closing && closedAfterAll);
+    }
+
+    static std::uint64_t FileSize(std::string const& path)
+    {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    }
+};
+
+} // namespace
+
+TEST_F(Engine, DriveListWithoutDrivesIsEmptyAndPseudoDrivesAreEmptyDvdPlusRWriters)
+{
+    EXPECT_TRUE(Drives().empty()); // this machine has no drive: a normal answer
+
+    std::string const a = dir / "a.img", b = dir / "b.img";
+    setenv("PALODREM_PSEUDO_DRIVES", (a + ":" + b).c_str(), 1);
+    std::vector<CDROMINFOMINI> const drives = Drives();
+    ASSERT_EQ(2u, drives.size());
+    EXPECT_STREQ("S0", drives[0].id);
+    EXPECT_STREQ("S1", drives[1].id);
+    for (CDROMINFOMINI const& d : drives) {
+        EXPECT_GT(d.validity, kDriveValidAbove);
+        EXPECT_EQ(kMediaDvdPlusR, d.media);
+        EXPECT_EQ(kSingleLayerBytes, FreeBytes(d));
+        EXPECT_TRUE(d.flags & kFlagWriter);
+        EXPECT_TRUE(d.flags & kFlagWriteAny);
+    }
+    EXPECT_EQ("Image file " + b, std::string(drives[1].name));
+
+    CProcessHandler handler;
+    handler.InitParam();
+    EXPECT_EQ(1, handler.CdromOperator("S1", 2)); // a pseudo-drive has nothing to eject
+    EXPECT_EQ(0, handler.CdromOperator("S7", 2)); // no such drive
+}
+
+TEST_F(Engine, FolderBecomesAnImageAndBothBurnToPseudoDrives)
+{
+    std::string const folder = MakeDvdFolder();
+    std::string const image = dir / "out.iso";
+
+    // Source check: a DVD folder, and nothing else.
+    EXPECT_TRUE(Run(kCmdCheckSource, {{kOffSourcePath, folder}}));
+    EXPECT_EQ(0u, testsupport::read_file(gpcbDVD_SRC_INFO_OUTPUT_FILE).find("kind=folder\nbytes="));
+    EXPECT_FALSE(Run(kCmdCheckSource, {{kOffSourcePath, dir / "t2.mpg"}}));
+
+    // The image: lsdvd reads the titles, the volume reader the name.
+    ASSERT_TRUE(
+        Run(kCmdMakeImage,
+            {{kOffSlot1, folder}, {kOffSlot2, image}, {kOffSlot3, folder}, {kOffSlot4, "HOLIDAY_2026"}}));
+    ExpectTwoTitles(image);
+    char name[ISO_VOLUME_NAME_MIN_BUFFER] = {};
+    ASSERT_EQ(0, RozUderToolsGetISOVolumnName(image.c_str(), name));
+    EXPECT_STREQ("HOLIDAY_2026", name);
+    std::uint64_t const imageBytes = FileSize(image);
+    ExpectProgressUpTo(imageBytes);
+    EXPECT_TRUE(Run(kCmdCheckSource, {{kOffSourcePath, image}}));
+    EXPECT_EQ("kind=image\nbytes=" + std::to_string(imageBytes) + "\n",
+              testsupport::read_file(gpcbDVD_SRC_INFO_OUTPUT_FILE));
+
+    // Burning the image writes exactly its bytes into the pseudo-drive's file, even over an older one.
+    std::string const discA = dir / "a.img", discB = dir / "b.img";
+    testsupport::write_file(discA, std::string(3 * 1024 * 1024, 'x'));
+    setenv("PALODREM_PSEUDO_DRIVES", (discA + ":" + discB).c_str(), 1);
+    ASSERT_TRUE(Run(kCmdBurnImage, {{kOffSlot1, image}, {kOffSlot2, "S0"}}));
+    EXPECT_TRUE(testsupport::read_file(discA) == testsupport::read_file(image));
+    ExpectProgressUpTo(imageBytes);
+
+    // Burning the folder makes its image on the way; the disc reads as the folder does.
+    ASSERT_TRUE(Run(kCmdBurnFolder,
+                    {{kOffSlot1, folder}, {kOffSlot2, "S1"}, {kOffSlot3, folder}, {kOffSlot4, "FOLDER"}}));
+    ExpectTwoTitles(discB);
+    ASSERT_EQ(0, RozUderToolsGetISOVolumnName(discB.c_str(), name));
+    EXPECT_STREQ("FOLDER", name);
+    ExpectProgressUpTo(FileSize(discB));
+}
+
+TEST_F(Engine, ImageJobOverTheCommandLayerEndsAtTheEstimatesTop)
+{
+    std::string const folder = MakeDvdFolder();
+    unsigned long long bytes = 0;
+    ASSERT_EQ(0, AutoGetPathSize(folder.c_str(), &bytes));
+    CProcessHandler handler;
+    handler.InitParam();
+    auto run = CProcessHandler::LockRun();
+    unsigned char* block = handler.Block();
+    Put32(block, kOffCommand, kCmdMakeImage);
+    PutText(block, kOffSlot1, folder);
+    PutText(block, kOffSlot2, dir / "job.iso");
+    PutText(block, kOffSlot3, folder);
+    PutText(block, kOffSlot4, "JOB");
+    ASSERT_EQ(1, handler.OpenProgressBurn(kDestinationImage, 0, 0, bytes));
+    std::atomic<int> status{kRunFailed};
+    std::string const log = dir / "Palodrem_Cmd_0.log";
+    EXPECT_GT(handler.StartProcessEx("", log.c_str(), &status), 1);
+    run.unlock();
+    RozUderToolsWaitWhile(status, kRunRunning, std::chrono::seconds(60));
+    RozUderToolsWaitIdle();
+    EXPECT_EQ(kRunSucceeded, status.load());
+    EXPECT_GE(handler.GetCurProgress(), 90); // the image is about the folder's size
+    handler.CloseProgress();
+    ExpectTwoTitles(dir / "job.iso");
+}
+
+TEST_F(Engine, BadJobsFail)
+{
+    setenv("PALODREM_PSEUDO_DRIVES", (dir / "a.img").c_str(), 1);
+    EXPECT_FALSE(Run(kCmdMakeImage, {{kOffSlot1, dir.path()}, {kOffSlot2, dir / "x.iso"}}));
+    EXPECT_EQ(0u, FileSize(dir / "x.iso"));
+    EXPECT_FALSE(Run(kCmdBurnImage, {{kOffSlot1, dir / "missing.iso"}, {kOffSlot2, "S0"}}));
+    EXPECT_FALSE(Run(kCmdBurnFolder, {{kOffSlot1, dir.path()}, {kOffSlot2, "S0"}}));
+    EXPECT_FALSE(Run(99, {}));
+}
