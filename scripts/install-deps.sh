@@ -14,6 +14,8 @@ packages=(
   libjpeg-dev libpng-dev libgif-dev libmjpegtools-dev libexpat1-dev libzzip-dev libburn-dev
   # text rendering for menu pages off the GUI thread
   libpango1.0-dev libcairo2-dev fonts-urw-base35 fonts-dejavu-core
+  # Japanese and Chinese interface texts
+  fonts-ipafont-gothic
   # tools behind our tool programs
   ffmpeg mjpegtools dvdauthor m2vrequantiser genisoimage
   # tests
