@@ -4,11 +4,11 @@
 #include "AppPref.h"
 #include "Skin.h"
 #include "WindowShape.h"
+#include "treelist/TreeListCtrl.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/dialog.h>
 #include <wx/imaglist.h>
-#include <wx/listctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -219,7 +219,7 @@ int CMainDialog::RunModal(wxDialog& dialog)
 CMainDialog::~CMainDialog()
 {
     if (m_pTitleList) {
-        m_pTitleList->DeleteAllItems();
+        m_pTitleList->DeleteRoot();
         m_pTitleList->Destroy();
         m_pTitleList = nullptr;
     }

@@ -12,13 +12,13 @@
 #include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/treebase.h>
 
 class AButton;
 class wxComboBox;
 class wxCusterEvent;
 class wxDialog;
 class wxImageList;
-class wxListCtrl;
 class wxMenu;
 class wxMenuBar;
 class wxSlider;
@@ -26,8 +26,9 @@ class wxStaticText;
 class wxTextCtrl;
 namespace QUORVANE
 {
+class wxTreeListCtrl;
 class wxVeskListCtrl;
-}
+} // namespace QUORVANE
 
 // Window and control ids.
 enum {
@@ -177,7 +178,8 @@ class CMainDialog : public wxFrame
     bool m_bMenuOn = false, m_bMusicOn = false, m_bBackgroundOn = false, m_bFontColourOn = false;
 
     // Controls (Init_Contorl).
-    wxListCtrl* m_pTitleList = nullptr;
+    QUORVANE::wxTreeListCtrl* m_pTitleList = nullptr;
+    wxTreeItemId m_idTitleRoot; // the title list's hidden root: every row is its child
     QUORVANE::wxVeskListCtrl* m_pTemplateList = nullptr;
     wxImageList* m_pTitleImages = nullptr;
     wxImageList* m_pTemplateImages = nullptr;

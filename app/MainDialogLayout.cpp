@@ -10,12 +10,12 @@
 #include "SkinFont.h"
 #include "SkinKeys.h"
 #include "VeskListCtrl.h"
+#include "treelist/TreeListCtrl.h"
 
 #include <wx/combobox.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/imaglist.h>
-#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
@@ -125,18 +125,23 @@ AButton* CMainDialog::MakeButton(wxString const& stem, int id, wxString const& p
 
 void CMainDialog::RecreateList(int left, int top, int width, int height)
 {
-    m_pTitleList = new wxListCtrl(this, ID_TITLE_LIST, wxPoint(left, top), wxSize(width, height),
-                                  wxLC_REPORT | wxBORDER_NONE);
+    m_pTitleList =
+        new QUORVANE::wxTreeListCtrl(this, ID_TITLE_LIST, wxPoint(left, top), wxSize(width, height),
+                                     wxTR_MULTIPLE | wxTR_HIDE_ROOT | wxTR_FULL_ROW_HIGHLIGHT, false, false,
+                                     true, wxDefaultValidator, "treelistctrl");
+    m_pTitleList->SetFont(skin_Font("Main"));
     for (int column = 0; column < kTitleColumns; ++column) {
         wxString heading =
             column >= kHeadedColumnFirst ? Text(TXT_COLUMN_NAME + column - kHeadedColumnFirst) : "";
-        int widthOf = column < kTitleColumns - 1
-                          ? SkinInt(wxString::Format("ListCtrl_Column_Width_%d", column), kColumnDefaultWidth)
-                          : kColumnPathWidth;
-        m_pTitleList->AppendColumn(
-            heading, column == kTitleColumns - 1 ? wxLIST_FORMAT_LEFT : wxLIST_FORMAT_CENTRE, widthOf);
+        m_pTitleList->AddColumn(heading, kColumnPathWidth, wxALIGN_LEFT);
     }
-    m_pTitleList->SetFont(skin_Font("Main"));
+    m_idTitleRoot = m_pTitleList->AddRoot("");
+    for (int column = 0; column < kTitleColumns - 1; ++column) {
+        m_pTitleList->SetColumnAlignment(column, wxALIGN_CENTER);
+        m_pTitleList->SetColumnWidth(
+            column, SkinInt(wxString::Format("ListCtrl_Column_Width_%d", column), kColumnDefaultWidth));
+    }
+    m_pTitleList->EnableMacStyle(true);
 }
 
 void CMainDialog::Init_Contorl()
@@ -245,7 +250,7 @@ void CMainDialog::Init_Contorl()
         wxImage exact = cutMarker.ConvertToImage().Scale(kCutMarkerWidth, kCutMarkerHeight);
         m_pTitleImages->Add(wxBitmap(exact));
     }
-    m_pTitleList->SetImageList(m_pTitleImages, wxIMAGE_LIST_SMALL);
+    m_pTitleList->SetImageList(m_pTitleImages);
     m_ptGauge = wxPoint(SkinInt("VeskGauge_Gauge_Left", 0), SkinInt("VeskGauge_Gauge_Top", 0));
     m_ptSizeMarker = wxPoint(SkinInt("BITMAP_SIZE48_Left", 0), SkinInt("BITMAP_SIZE48_Top", 0));
     m_ptTitle = wxPoint(SkinInt("Title_Left", 0), SkinInt("Title_Top", 0));
@@ -378,10 +383,7 @@ void CMainDialog::SetFontsFromIni(wxString name)
     }
     // 3. The column headings.
     for (int column = kHeadedColumnFirst; column < kTitleColumns; ++column) {
-        wxListItem item;
-        item.SetMask(wxLIST_MASK_TEXT);
-        item.SetText(Text(TXT_COLUMN_NAME + column - kHeadedColumnFirst));
-        m_pTitleList->SetColumn(column, item);
+        m_pTitleList->SetColumnText(column, Text(TXT_COLUMN_NAME + column - kHeadedColumnFirst));
     }
     // 4. The menus.
     for (std::size_t i = 0; i < std::size(kMenuTitleTexts); ++i)

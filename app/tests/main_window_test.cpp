@@ -5,6 +5,7 @@
 #include "MainDialog.h"
 #include "Skin.h"
 #include "VeskListCtrl.h"
+#include "treelist/TreeListCtrl.h"
 #include "app_fixture.h"
 #include "wxtest.h"
 
@@ -12,7 +13,6 @@
 
 #include <wx/combobox.h>
 #include <wx/dialog.h>
-#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
@@ -64,14 +64,6 @@ void ChooseLanguage(CMainDialog* window, wxString const& name)
     wxCommandEvent event(wxEVT_MENU, LanguageItemId(window, name));
     event.SetEventObject(window);
     window->GetEventHandler()->ProcessEvent(event);
-}
-
-wxString ColumnHeading(wxListCtrl* list, int column)
-{
-    wxListItem item;
-    item.SetMask(wxLIST_MASK_TEXT);
-    list->GetColumn(column, item);
-    return item.GetText();
 }
 
 } // namespace
@@ -194,8 +186,8 @@ TEST_F(MainWindow, LanguageSwitchRelabelsEverythingAndStoresIt)
               window->m_pMenuBar->FindItem(ID_MENU_LANGUAGE)->GetItemLabelText());
     for (int column = 2; column <= 6; ++column)
         EXPECT_EQ(g_language->GetString(TXT_COLUMN_NAME + column - 2),
-                  ColumnHeading(window->m_pTitleList, column));
-    EXPECT_EQ("", ColumnHeading(window->m_pTitleList, 0));
+                  window->m_pTitleList->GetColumnText(column));
+    EXPECT_EQ("", window->m_pTitleList->GetColumnText(0));
     ASSERT_EQ(4u, window->m_pComboDst->GetCount()); // the drive, the empty entry, folder, image
     EXPECT_EQ("DVD+/-RW Writer", window->m_pComboDst->GetString(0));
     EXPECT_EQ(g_language->GetString(TXT_FOLDER_ENTRY), window->m_pComboDst->GetString(2));
