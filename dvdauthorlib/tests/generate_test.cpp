@@ -2,6 +2,7 @@
 // tool, the progress the sink receives, the free-space question and aborts.
 #include "dvdSimpleProject.h"
 
+#include "menu_fixtures.h"
 #include "run_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -272,9 +273,12 @@ TEST(Generate, AbortInEachStepLeavesNothingOfTheRun)
         char const* tool;   // the tool that hangs
         std::string before; // what it writes before it hangs
         int capacityMB;     // 201 makes the 2 MB of video overflow the disc
+        bool menus = false;
     } const cases[] = {
         {"conversion", "ctt", writeOutputs, 4700},
         {"requantising", "dvdcompress", "printf part > \"$5\"\n", 201},
+        // The subpicture muxer, the menu page's last tool: every other work file of the page exists.
+        {"menus", "dvdmux", "printf part > \"$4\"\n", 4700, true},
         {"authoring", "dvdburner",
          "mkdir -p \"$2/VIDEO_TS\" && head -c 100000 /dev/zero > \"$2/VIDEO_TS/VTS_01_1.VOB\"\n", 4700},
     };
@@ -285,6 +289,16 @@ TEST(Generate, AbortInEachStepLeavesNothingOfTheRun)
         std::ofstream(run.dvd + "/notes.txt") << "mine";
         run.project.m_discCapacityMB = c.capacityMB;
         if (std::string(c.tool) != "ctt") run.tools.Write("ctt", writeOutputs);
+        if (c.menus) {
+            std::string const tpl = run.tools.Root() + "/template";
+            fs::create_directory(tpl);
+            menu_test::WriteTemplate(tpl, 4, true);
+            run.project.SetMenuTplPath(tpl.c_str());
+            run.project.m_menuOn = 1;
+            run.project.m_menuVideoSeconds = 1;
+            run.tools.Write("dvdencoder",
+                            "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && printf m2v > \"$2\"; shift; done\n");
+        }
         ToolSignal started(run);
         run.tools.Write(c.tool, c.before + started.Body("exec sleep 30"));
         auto result =
