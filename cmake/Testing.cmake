@@ -27,7 +27,8 @@ function(palodrem_add_gui_test name)
     PALODREM_TEST_BUNDLE_DIR="${PALODREM_BUNDLE_DIR}"
     PALODREM_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     PALODREM_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  # Window tests share one display per program run; keep them from running side by side.
+  # All window tests share one display (xvfb-run around ctest): windows of two programs would
+  # overlap and take each other's clicks and pixels, so they run one at a time.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 600 RESOURCE_LOCK display_${name})
+    PROPERTIES TIMEOUT 600 RESOURCE_LOCK display)
 endfunction()

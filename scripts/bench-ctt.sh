@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times the converter against plain "ffmpeg -target ntsc-dvd" on the same 60 s 1280x720 H.264
-# clip and prints the ratio (goal: at or below 1.05). Not a test: run it by hand on a quiet machine.
+# clip and prints the ratio (goal: at or below 0.5). Not a test: run it by hand on a quiet machine.
 #   scripts/bench-ctt.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,5 +34,5 @@ ffmpeg_seconds=$(awk -v a="$(now)" -v b="$start" 'BEGIN { print a - b }')
 LC_ALL=C awk -v c="$ctt_seconds" -v f="$ffmpeg_seconds" 'BEGIN {
   printf "ctt:                     %6.2f s\n", c
   printf "ffmpeg -target ntsc-dvd: %6.2f s\n", f
-  printf "ratio:                   %6.3f (goal <= 1.05)\n", c / f
+  printf "ratio:                   %6.3f (goal <= 0.5)\n", c / f
 }'

@@ -14,10 +14,12 @@ packages=(
   libjpeg-dev libpng-dev libgif-dev libmjpegtools-dev libexpat1-dev libzzip-dev libburn-dev
   # text rendering for menu pages off the GUI thread
   libpango1.0-dev libcairo2-dev fonts-urw-base35 fonts-dejavu-core
+  # Japanese and Chinese interface texts
+  fonts-ipafont-gothic
   # tools behind our tool programs
   ffmpeg mjpegtools dvdauthor m2vrequantiser genisoimage
   # tests
-  googletest libgtest-dev libgmock-dev xvfb xauth lsdvd libdvdnav-dev libdvdread-dev zip
+  googletest libgtest-dev libgmock-dev xvfb xauth lsdvd libdvdnav-dev libdvdread-dev zip python3
   # locale sources: tests compile a single-byte locale with localedef
   locales
 )

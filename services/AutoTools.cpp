@@ -1,5 +1,7 @@
 #include "AutoTools.h"
 
+#include "ChildProcess.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -17,13 +19,10 @@
 #include <ftw.h>
 #include <iconv.h>
 #include <mntent.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -336,6 +335,12 @@ int RemoveEntries(int fd, std::string const& shown)
 }
 
 } // namespace
+
+bool AutoIsDirectory(char const* path)
+{
+    struct stat st;
+    return path && *path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 int AutoRmDirectory(char const* folder)
 {
@@ -675,82 +680,20 @@ int AutoGetExecPath(char const* program, char* folder, std::size_t folderSize)
     return 0;
 }
 
-namespace
-{
-
-// Splits a command line into arguments: blanks separate, double and single quotes group,
-// a backslash outside single quotes takes the next character literally.
-std::vector<std::string> SplitCommandLine(char const* line)
-{
-    std::vector<std::string> args;
-    std::string current;
-    bool inArg = false;
-    char quote = '\0';
-    for (char const* p = line; *p != '\0'; ++p) {
-        char c = *p;
-        if (quote == '\'') {
-            if (c == '\'')
-                quote = '\0';
-            else
-                current += c;
-        } else if (c == '\\' && p[1] != '\0') {
-            current += *++p;
-            inArg = true;
-        } else if (quote == '"') {
-            if (c == '"')
-                quote = '\0';
-            else
-                current += c;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-            inArg = true;
-        } else if (c == ' ' || c == '\t' || c == '\n') {
-            if (inArg) args.push_back(current);
-            current.clear();
-            inArg = false;
-        } else {
-            current += c;
-            inArg = true;
-        }
-    }
-    if (inArg) args.push_back(current);
-    return args;
-}
-
-} // namespace
-
 int AutoFork(char const* commandLine, pid_t* pid)
 {
     if (Empty(commandLine) || pid == nullptr) {
         Note("\ninvalid parameter.\n");
         return -1;
     }
-    std::vector<std::string> args = SplitCommandLine(commandLine);
-    if (args.empty()) {
+    std::vector<std::string> args;
+    if (!KVXSplitCommandLine(commandLine, &args) || args.empty()) {
         Note("\ninvalid parameter.\n");
         return -1;
     }
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setpgroup(&attr, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t child = 0;
-    int rc = posix_spawnp(&child, argv[0], nullptr, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) {
-        Note("\ncall posix_spawn failed: %s.\n", strerror(rc));
+    pid_t const child = SpawnChild(args);
+    if (child < 0) {
+        Note("\ncall posix_spawn failed.\n");
         return -1;
     }
     *pid = child;

@@ -29,6 +29,8 @@ int AutoCopyFile(char const* source, char const* destination);
 int AutoGetFileSize(char const* path, unsigned long long* size);
 // The file's mode word (type bits and permissions: 0x4000 folder, 0x8000 regular file), or -1.
 int AutoJudgePathType(char const* path);
+// True when path names an existing folder (symbolic links followed); false for null or "".
+bool AutoIsDirectory(char const* path);
 // Creates every missing folder up to the path's last separator (mode 0700); 0 when they all exist.
 int AutoCreateFileDir(char const* path);
 // Removes the folder and everything below it; symbolic links are removed as links, never

@@ -1,5 +1,7 @@
 #include "DiscTransport.h"
 
+#include "ChildProcess.h"
+
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -13,13 +15,10 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -105,39 +104,23 @@ struct Job {
     std::atomic<int> commandState{kRunLaunching}; // written by the command thread
 };
 
-// Starts the engine; its id, or -1.
+// Starts the engine; its id, or -1 (also when the log file cannot be opened).
 pid_t Spawn(RozUderToolsCommand const& command)
 {
-    std::vector<char*> argv;
-    for (std::string const& a : command.argv)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
+    std::vector<std::string> args = command.argv;
+    if (args.empty()) return -1;
+    // The engine's path is taken as given, never looked up in PATH.
+    if (args[0].find('/') == std::string::npos) args[0] = "./" + args[0];
+    ChildStreams streams;
+    int log = -1;
     if (!command.logPath.empty()) {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, command.logPath.c_str(),
-                                         O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        log = ::open(command.logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (log < 0) return -1;
+        streams.out = streams.err = log;
     }
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    sigset_t noSignals, defaults;
-    sigemptyset(&noSignals);
-    sigemptyset(&defaults);
-    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD})
-        sigaddset(&defaults, sig);
-    posix_spawnattr_setsigmask(&attr, &noSignals);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setpgroup(&attr, 0); // a group of its own, so a kill reaches the tools it runs
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid = -1;
-    int const rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    return rc == 0 ? pid : -1;
+    pid_t const pid = SpawnChild(args, streams);
+    if (log >= 0) ::close(log);
+    return pid;
 }
 
 // The engine's exit code, or -1 when it ended by a signal. It is published as unreaped until it

@@ -95,6 +95,7 @@ class KVXLanguage : public wxObject
     static wxString AsciiToUnicode(wxString const& text) { return text; }
     void ReportMissingID(int, wxString const&, int) const {}
 
+    // The window half, in services_gui (LanguageWindows.cpp): GUI thread only.
     // Gives the window, then every child depth first, the string whose id equals its id, when
     // that string is not empty. Returns true.
     bool InitDialogStrings(wxWindow* window, long flag = 0);

@@ -18,7 +18,9 @@ char const* __lsan_default_suppressions()
     return "leak:libfontconfig.so.1\n"
            "leak:libpango-1.0.so.0\n"
            "leak:libpangoft2-1.0.so.0\n"
-           "leak:libharfbuzz.so.0\n";
+           "leak:libharfbuzz.so.0\n"
+           // the session-bus connection SDL's start-up opens and keeps
+           "leak:libdbus-1.so.3\n";
 }
 
 // fontconfig's cache is loaded by pango's own thread while the caller reads it through glib.

@@ -98,6 +98,11 @@ long long option(const OutputOptions& options, const char* name)
     return found == options.padCrop.end() ? -1 : found->second;
 }
 
+std::string frameRate(Standard standard)
+{
+    return standard == Standard::Pal ? "25" : "30000/1001";
+}
+
 // Scale to the asked size, then crop what stands out of the frame and pad what is missing, so
 // the frame is exactly a DVD frame whatever the asked size and amounts.
 std::string videoFilter(const OutputOptions& options, Standard standard)
@@ -106,7 +111,10 @@ std::string videoFilter(const OutputOptions& options, Standard standard)
     const long long frameH = standard == Standard::Pal ? dvd::kFrameHeightPal : dvd::kFrameHeightNtsc;
     const long long scaledW = options.size ? options.size->first : frameW;
     const long long scaledH = options.size ? options.size->second : frameH;
-    std::string chain = "scale=" + formatNumber(scaledW) + ":" + formatNumber(scaledH);
+    // Each output frame shows the latest source frame at its time: a rule without memory, so a
+    // conversion cut into segments picks the same frames as one pass.
+    std::string chain =
+        "fps=" + frameRate(standard) + ",scale=" + formatNumber(scaledW) + ":" + formatNumber(scaledH);
 
     // An offset that was given is kept within range; a missing one centres.
     auto offset = [](long long given, long long room) {
@@ -130,6 +138,15 @@ std::string videoFilter(const OutputOptions& options, Standard standard)
     return chain;
 }
 
+void addOutput(FfmpegPlan& plan, std::vector<std::string> options, const std::string& path, bool isVideo,
+               std::string rate = {})
+{
+    plan.argv.insert(plan.argv.end(), options.begin(), options.end());
+    plan.argv.push_back(tools::asFileUrl(path));
+    plan.outputs.push_back(path);
+    plan.files.push_back({path, std::move(options), isVideo, std::move(rate)});
+}
+
 bool addVideoOutput(FfmpegPlan& plan, const OutputOptions& options, const std::string& path,
                     std::string* error)
 {
@@ -151,12 +168,11 @@ bool addVideoOutput(FfmpegPlan& plan, const OutputOptions& options, const std::s
                                     "-bf",      formatNumber(static_cast<long long>(dvd::kBFrames))};
     if (!options.qmin.empty()) out.insert(out.end(), {"-qmin", options.qmin});
     if (!options.qmax.empty()) out.insert(out.end(), {"-qmax", options.qmax});
-    out.insert(out.end(), {"-vf", videoFilter(options, *standard), "-pix_fmt", "yuv420p", "-r",
-                           *standard == Standard::Pal ? "25" : "30000/1001", "-fps_mode", "cfr", "-aspect",
-                           options.aspect.empty() ? "4:3" : options.aspect, "-max_muxing_queue_size",
-                           kMuxingQueuePackets, "-f", "mpeg2video", tools::asFileUrl(path)});
-    plan.argv.insert(plan.argv.end(), out.begin(), out.end());
-    plan.outputs.push_back(path);
+    out.insert(out.end(),
+               {"-vf", videoFilter(options, *standard), "-pix_fmt", "yuv420p", "-r", frameRate(*standard),
+                "-fps_mode", "cfr", "-aspect", options.aspect.empty() ? "4:3" : options.aspect,
+                "-max_muxing_queue_size", kMuxingQueuePackets, "-f", "mpeg2video"});
+    addOutput(plan, std::move(out), path, true, frameRate(*standard));
     return true;
 }
 
@@ -169,9 +185,8 @@ void addAudioOutput(FfmpegPlan& plan, const OutputOptions& options, const std::s
     if (!options.audioBitRate.empty()) out.insert(out.end(), {"-b:a", options.audioBitRate});
     // Silence fills where the sound starts late or has gaps, so it stays in step with the video.
     out.insert(out.end(), {"-af", "aresample=" + rate + ":async=1:first_pts=0", "-max_muxing_queue_size",
-                           kMuxingQueuePackets, "-f", "ac3", tools::asFileUrl(path)});
-    plan.argv.insert(plan.argv.end(), out.begin(), out.end());
-    plan.outputs.push_back(path);
+                           kMuxingQueuePackets, "-f", "ac3"});
+    addOutput(plan, std::move(out), path, false);
 }
 
 } // namespace
@@ -185,6 +200,7 @@ bool translateInto(const std::vector<std::string>& args, FfmpegPlan& plan, std::
                                            "-croptop", "-cropbottom", "-cropleft", "-cropright"};
     std::string input, start, duration;
     bool overwrite = false;
+    bool loop = false;
     OutputOptions pending;
     FfmpegPlan outputs;
 
@@ -200,6 +216,8 @@ bool translateInto(const std::vector<std::string>& args, FfmpegPlan& plan, std::
             plan.reportProgress = true;
         } else if (arg == "-y") {
             overwrite = true;
+        } else if (arg == "-loop") {
+            loop = true;
         } else if (arg == "-i") {
             if (!input.empty()) return fail(error, "more than one input");
             if (!value(&input)) return false;
@@ -262,16 +280,24 @@ bool translateInto(const std::vector<std::string>& args, FfmpegPlan& plan, std::
     }
     if (input.empty()) return fail(error, "no input (-i)");
     if (outputs.outputs.empty()) return fail(error, "no output");
+    if (loop && duration.empty()) return fail(error, "-loop without -t would never end");
 
-    plan.argv = {"ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "warning"};
-    if (overwrite) plan.argv.push_back("-y");
+    plan.globalOptions = {"ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "warning"};
+    if (overwrite) plan.globalOptions.push_back("-y");
+    plan.argv = plan.globalOptions;
     if (plan.reportProgress) plan.argv.insert(plan.argv.end(), {"-progress", "pipe:1"});
+    if (loop) plan.argv.insert(plan.argv.end(), {"-stream_loop", "-1"});
     // Before -i the range is an input option: a seek, and a limit on what is read.
     if (!start.empty()) plan.argv.insert(plan.argv.end(), {"-ss", start});
     if (!duration.empty()) plan.argv.insert(plan.argv.end(), {"-t", duration});
     plan.argv.insert(plan.argv.end(), {"-i", tools::asFileUrl(input)});
     plan.argv.insert(plan.argv.end(), outputs.argv.begin(), outputs.argv.end());
     plan.outputs = std::move(outputs.outputs);
+    plan.files = std::move(outputs.files);
+    plan.input = input;
+    plan.start = start;
+    plan.duration = duration;
+    plan.overwrite = overwrite;
     return true;
 }
 
@@ -284,14 +310,23 @@ std::optional<FfmpegPlan> translate(const std::vector<std::string>& args, std::s
     return plan;
 }
 
-std::optional<std::string> progressLine(const std::string& ffmpegLine)
+std::optional<long long> progressMicroseconds(std::string_view ffmpegLine)
 {
     static constexpr std::string_view kKey = "out_time_us=";
-    if (ffmpegLine.compare(0, kKey.size(), kKey) != 0) return std::nullopt;
-    std::string_view digits = std::string_view(ffmpegLine).substr(kKey.size());
-    auto microseconds = parseDecimalInteger(digits);
-    if (!microseconds) return std::nullopt; // "N/A" or negative before the first frame
-    return "|Time>>> " + formatNumber(static_cast<double>(*microseconds) / 1e6);
+    if (ffmpegLine.substr(0, kKey.size()) != kKey) return std::nullopt;
+    return parseDecimalInteger(ffmpegLine.substr(kKey.size())); // "N/A" or negative before the first frame
+}
+
+std::string timeLine(long long microseconds)
+{
+    return "|Time>>> " + formatNumber(static_cast<double>(microseconds) / 1e6);
+}
+
+std::optional<std::string> progressLine(const std::string& ffmpegLine)
+{
+    std::optional<long long> microseconds = progressMicroseconds(ffmpegLine);
+    if (!microseconds) return std::nullopt;
+    return timeLine(*microseconds);
 }
 
 } // namespace ctt

@@ -3,25 +3,45 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ctt
 {
 
+// One output file of the run.
+struct FfmpegOutput {
+    std::string path;
+    std::vector<std::string> options; // ffmpeg's options for it, up to its file URL
+    bool isVideo = false;
+    std::string frameRate; // video: "25" or "30000/1001"; its "-vf" chain begins "fps=RATE,"
+};
+
 struct FfmpegPlan {
     std::vector<std::string> argv;    // ffmpeg's command line, program name first
     std::vector<std::string> outputs; // the files ffmpeg must have written, in order
     bool reportProgress = false;      // "-@": print "|Time>>> SECONDS" lines
+
+    // The same run in pieces, for running the video in segments (ctt_split.h).
+    std::vector<std::string> globalOptions; // "ffmpeg" and its global options, without -progress
+    std::string input, start, duration;     // as given; start and duration empty when absent
+    bool overwrite = false;                 // "-y"
+    std::vector<FfmpegOutput> files;        // in the order of outputs
 };
 
 // Translates the converter's arguments (without the program name) into one ffmpeg run whose
 // video output is always a whole DVD frame (720x576 at 25 Hz or 720x480 at 30000/1001 Hz) within
-// the DVD rate and buffer limits, and whose audio output is AC-3 stereo at 48 kHz. Returns nothing,
+// the DVD rate and buffer limits, and whose audio output is AC-3 stereo at 48 kHz. "-loop" repeats
+// the input without end and needs "-t" (silence made to a length from a shorter file). Returns nothing,
 // with the reason in *error, when the arguments cannot be translated.
 std::optional<FfmpegPlan> translate(const std::vector<std::string>& args, std::string* error);
 
 // One line of ffmpeg's -progress output: the seconds of "out_time_us=N" as the converter's
 // "|Time>>> SECONDS" line; nothing for any other line.
 std::optional<std::string> progressLine(const std::string& ffmpegLine);
+// The N of "out_time_us=N"; nothing for any other line or a value that is no count.
+std::optional<long long> progressMicroseconds(std::string_view ffmpegLine);
+// The converter's "|Time>>> SECONDS" line for this many microseconds, without a line feed.
+std::string timeLine(long long microseconds);
 
 } // namespace ctt

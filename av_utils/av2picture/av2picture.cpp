@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 extern "C" {
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 }
 
@@ -17,6 +19,17 @@ namespace
 constexpr int SCALE_FLAGS = SWS_BICUBIC;  // swscale's default filter, as ffmpeg's scale filter
 constexpr int64_t MICROSECONDS = 1000000; // per second
 constexpr int IMAGE_ALIGN = 32;           // bytes, row alignment of scratch pictures
+
+// The stream's display matrix as a clockwise turn of 0, 90, 180 or 270 degrees (the nearest).
+int32_t clockwise_rotation(const AVStream* st)
+{
+    const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+    if (!matrix) return 0;
+    double const counterClockwise = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    if (std::isnan(counterClockwise)) return 0;
+    long const quarter = std::lround(-counterClockwise / 90.0);
+    return static_cast<int32_t>(((quarter % 4) + 4) % 4 * 90);
+}
 
 void fill_streams(const AVFormatContext* ic, av_info_t* p_info)
 {
@@ -37,6 +50,11 @@ void fill_streams(const AVFormatContext* ic, av_info_t* p_info)
             if (p_info->video_number == 1) {
                 p_info->v_width = par->width;
                 p_info->v_height = par->height;
+                AVRational sar = av_guess_sample_aspect_ratio(const_cast<AVFormatContext*>(ic), st, nullptr);
+                bool const known = sar.num > 0 && sar.den > 0;
+                p_info->v_sar_num = known ? sar.num : 1;
+                p_info->v_sar_den = known ? sar.den : 1;
+                p_info->v_rotation = clockwise_rotation(st);
             }
         } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
             if (p_info->audio_number >= AV_MAX_AUDIO_CHANNELS) continue;
@@ -456,6 +474,19 @@ int av_dectet_video_info(const char* s_file, av_info_t* p_info, uint32_t* durati
     if (duration) *duration = ic->duration == AV_NOPTS_VALUE ? 0 : static_cast<uint32_t>(ic->duration);
     avformat_close_input(&ic);
     return p_info->video_number >= 1 ? 0 : 1;
+}
+
+void av_display_size(const av_info_t* p_info, double* width, double* height)
+{
+    double w = 0, h = 0;
+    if (p_info && p_info->v_width > 0 && p_info->v_height > 0) {
+        bool const shaped = p_info->v_sar_num > 0 && p_info->v_sar_den > 0;
+        w = shaped ? double(p_info->v_width) * p_info->v_sar_num / p_info->v_sar_den : p_info->v_width;
+        h = p_info->v_height;
+        if (p_info->v_rotation == 90 || p_info->v_rotation == 270) std::swap(w, h);
+    }
+    if (width) *width = w;
+    if (height) *height = h;
 }
 
 int av_picture_alloc(av_picture_t* pic, AVPixelFormat pix_fmt, int width, int height)

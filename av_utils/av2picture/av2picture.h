@@ -41,6 +41,13 @@ typedef struct av_info_s {
     int32_t v_height;     // picture height of the first video stream in pixels, 0 without video
     int32_t audio_number; // audio streams recorded in audio_channel (at most 32)
     audio_info_t audio_channel[AV_MAX_AUDIO_CHANNELS]; // in stream order
+    // Shape of a stored pixel of the first video stream: the picture shows v_width x v_sar_num /
+    // v_sar_den wide and v_height high. 1:1 when the file tells none; 0:0 without video.
+    int32_t v_sar_num;
+    int32_t v_sar_den;
+    // Degrees (0, 90, 180 or 270) the stored picture of the first video stream is turned clockwise
+    // to stand upright, from its display matrix; the decoders' players and ffmpeg turn it so.
+    int32_t v_rotation;
 } av_info_t;
 
 // Three plane pointers and their line sizes (bytes per row) of a picture; the fourth is unused
@@ -165,6 +172,11 @@ int av_dectet_video_info(const char* s_file, av_info_t* p_info, uint32_t* durati
 // The duration estimate for a container without one: file_size x 1,000,000 / (width x height)
 // microseconds; 0 unless both sizes are above 0.
 uint64_t av_tentative_duration(uint64_t file_size, int32_t width, int32_t height);
+
+// The first video stream's picture as it is shown: the stored size with its pixel shape applied to
+// the width (1:1 when v_sar_num or v_sar_den is not above 0), then turned upright, so width and
+// height swap for a rotation of 90 or 270 degrees. In square pixels; 0 x 0 without video.
+void av_display_size(const av_info_t* p_info, double* width, double* height);
 
 // Allocates the planes of a width x height picture of the given format; 0, or -1 on failure.
 int av_picture_alloc(av_picture_t* pic, AVPixelFormat pix_fmt, int width, int height);

@@ -65,6 +65,8 @@ struct ProbeCase {
     int video_number, v_width, v_height, first_video_channel, rate, rate_base;
     int audio_number, first_audio_channel;
     double seconds;
+    int sar_num, sar_den, rotation;
+    double shown_width, shown_height; // av_display_size
 };
 
 class Probe : public testing::TestWithParam<ProbeCase>
@@ -102,6 +104,13 @@ TEST_P(Probe, FillsTheRecord)
     if (c.audio_number > 0) {
         EXPECT_EQ(info.audio_channel[0].channel, c.first_audio_channel);
     }
+    EXPECT_EQ(info.v_sar_num, c.sar_num);
+    EXPECT_EQ(info.v_sar_den, c.sar_den);
+    EXPECT_EQ(info.v_rotation, c.rotation);
+    double shownWidth = -1, shownHeight = -1;
+    av_display_size(&info, &shownWidth, &shownHeight);
+    EXPECT_DOUBLE_EQ(shownWidth, c.shown_width);
+    EXPECT_DOUBLE_EQ(shownHeight, c.shown_height);
     // Entries past the recorded ones are cleared.
     EXPECT_EQ(info.video_channel[c.video_number].width, 0);
     EXPECT_EQ(info.audio_channel[c.audio_number].channel, 0);
@@ -109,10 +118,13 @@ TEST_P(Probe, FillsTheRecord)
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, Probe,
-    testing::Values(ProbeCase{"Video4x3", video_4x3, 0, 1, 320, 240, 0, 25, 1, 1, 1, 2.0},
-                    ProbeCase{"Video16x9", video_16x9, 0, 1, 720, 576, 0, 25, 1, 1, 1, 1.0},
-                    ProbeCase{"NoAudio", video_no_audio, 0, 1, 320, 240, 0, 25, 1, 0, 0, 2.0},
-                    ProbeCase{"AudioOnly", audio_only, 1, 0, 0, 0, 0, 0, 0, 1, 0, 2.0}),
+    testing::Values(
+        ProbeCase{"Video4x3", video_4x3, 0, 1, 320, 240, 0, 25, 1, 1, 1, 2.0, 1, 1, 0, 320, 240},
+        // Stored 720x576, shown 1024x576.
+        ProbeCase{"Video16x9", video_16x9, 0, 1, 720, 576, 0, 25, 1, 1, 1, 1.0, 64, 45, 0, 1024, 576},
+        ProbeCase{"Turned", video_turned, 0, 1, 320, 240, 0, 25, 1, 0, 0, 1.0, 1, 1, 90, 240, 320},
+        ProbeCase{"NoAudio", video_no_audio, 0, 1, 320, 240, 0, 25, 1, 0, 0, 2.0, 1, 1, 0, 320, 240},
+        ProbeCase{"AudioOnly", audio_only, 1, 0, 0, 0, 0, 0, 0, 1, 0, 2.0, 0, 0, 0, 0, 0}),
     [](const testing::TestParamInfo<ProbeCase>& info) { return info.param.name; });
 
 // 34 audio streams before the video: the video stream's decoder lies far past index 20, and only

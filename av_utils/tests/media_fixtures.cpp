@@ -1,5 +1,7 @@
 #include "media_fixtures.h"
 
+#include "mp4_rotation.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +18,6 @@ namespace media_test
 
 namespace
 {
-
 
 const std::string& cached(const std::string& name, const std::vector<std::string>& args)
 {
@@ -39,7 +40,6 @@ std::vector<std::string> join(std::initializer_list<std::vector<std::string>> pa
 }
 
 } // namespace
-
 
 const std::string& temp_dir()
 {
@@ -69,6 +69,17 @@ std::string video_16x9()
     return cached("v169.mp4", {"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=1", "-f", "lavfi",
                                "-i", "sine=duration=1", "-vf", "setdar=16/9", "-c:v", "libx264", "-preset",
                                "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+}
+
+std::string video_turned()
+{
+    static const std::string path = [] {
+        std::string made =
+            make_media("turned.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-c:v",
+                                      "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+        return !made.empty() && testsupport::set_mp4_quarter_turn(made, true) ? made : std::string();
+    }();
+    return path;
 }
 
 std::string video_no_audio()

@@ -22,6 +22,8 @@ std::string make_media(const std::string& name, const std::vector<std::string>& 
 // The fixtures.
 std::string video_4x3();       // 320x240, 25 fps, 2 s, H.264 with B-frames and GOP 10, AAC audio, MP4
 std::string video_16x9();      // 720x576 with 16:9 display aspect, 25 fps, 1 s, H.264 and AAC, MP4
+std::string video_turned();    // 320x240 stored, to be turned 90 degrees clockwise (display matrix
+                               // -90, as phones write), 25 fps, 1 s, H.264 in MP4, no audio
 std::string video_no_audio();  // 320x240, 25 fps, 2 s, MPEG-4 part 2 in AVI, no audio
 std::string audio_only();      // 2 s of MP2 audio in an MPEG-PS file
 std::string many_streams_ts(); // MPEG-TS: 34 MP2 audio streams, then one MPEG-2 video stream

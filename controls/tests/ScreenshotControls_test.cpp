@@ -2,6 +2,7 @@
 #include "AButton.h"
 #include "StaticLink.h"
 #include "VeskGauge.h"
+#include "VeskListCtrl.h"
 #include "VeskSlider.h"
 
 #include "widget_fixtures.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
@@ -57,6 +59,27 @@ void WriteSlider(std::string const& folder)
     SavePng(folder, "cut-begin-x.png", SolidImage(6, 8, wxColour(60, 120, 220)));
 }
 
+// A menu template's preview: a backdrop in one hue, a title band and three button bars.
+wxBitmap TemplatePicture(int index)
+{
+    constexpr int w = 93, h = 70;
+    wxBitmap bitmap(w, h);
+    wxMemoryDC dc(bitmap);
+    wxColour const base = wxColour(wxString::Format("hsl(%d, 55%%, 45%%)", index * 45));
+    wxColour const hue = base.IsOk() ? base : wxColour(40 + index * 25, 90, 200 - index * 20);
+    dc.GradientFillLinear(wxRect(0, 0, w, h), hue.ChangeLightness(150), hue.ChangeLightness(70), wxSOUTH);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(hue.ChangeLightness(40)));
+    dc.DrawRectangle(0, 6, w, 12);
+    dc.SetBrush(wxBrush(wxColour(250, 250, 250)));
+    for (int i = 0; i < 3; ++i)
+        dc.DrawRoundedRectangle(14 + (i % 2) * 36, 26 + i * 13, 30, 8, 3);
+    dc.SetBrush(wxBrush(hue.ChangeLightness(160)));
+    dc.DrawCircle(74, 44, 9);
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
 class BackdropPanel : public wxPanel
 {
   public:
@@ -77,7 +100,7 @@ TEST(ScreenshotControls, EveryControl)
     widgettest::FailOnAssert();
     testsupport::TempDir skin;
     WriteSlider(skin.path());
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "Controls", wxPoint(30, 30), wxSize(560, 420));
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Controls", wxPoint(30, 30), wxSize(560, 540));
     auto* panel = new BackdropPanel(frame);
 
     char const* const names[4] = {"Normal", "Hover", "Pressed", "Disabled"};
@@ -116,7 +139,19 @@ TEST(ScreenshotControls, EveryControl)
 
     new CStaticLink(panel, wxID_ANY, "Visit our web site", "www.example.org", false, wxPoint(20, 240));
 
+    wxImageList templates(93, 70, false);
+    for (int i = 0; i < 8; ++i)
+        templates.Add(TemplatePicture(i));
+    auto* list = new QUORVANE::wxVeskListCtrl(panel, 10065, wxPoint(20, 275), wxSize(520, 225), wxLC_ICON);
+    list->SetImageList(&templates, wxIMAGE_LIST_NORMAL);
+    for (int i = 0; i < 8; ++i)
+        list->InsertItem(i, wxString::Format("Template %d", i + 1), i);
+    list->SetItemState(2, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                       wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+
     wxtest::ShowAndWait(frame);
+    list->SetFocus();
+    wxtest::Pump();
     EXPECT_NE("", wxtest::SaveScreenshot(frame, "controls"));
     frame->Destroy();
     wxtest::Pump();

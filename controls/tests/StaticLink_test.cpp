@@ -66,8 +66,10 @@ TEST(StaticLink, ClickOpensTheAddressAndThePointerBecomesAHand)
     wxtest::ShowAndWait(frame);
     EXPECT_TRUE(web->GetFont().GetUnderlined());
 
-    wxtest::ClickAt(web, wxPoint(3, 3)); // the real pointer: enter, then the press
-    ASSERT_TRUE(wxtest::WaitFor([&] { return !opened.empty(); }));
+    // Synthetic events: real pointer input would race with other test programs on the display.
+    wxtest::SendMouse(web, wxEVT_ENTER_WINDOW, wxPoint(3, 3));
+    wxtest::SendMouse(web, wxEVT_LEFT_DOWN, wxPoint(3, 3));
+    ASSERT_EQ(1u, opened.size());
     EXPECT_EQ("http://example.org", opened.front());
     EXPECT_EQ(GDK_HAND2, CursorType(web));
     EXPECT_EQ("Example", web->GetLabel());

@@ -37,16 +37,20 @@ TEST(VeskGauge, ValueIsClampedToTheRange)
     wxtest::Pump();
 }
 
-// The percentage is drawn inside the gauge at its offset: dark text pixels start there.
+// The percentage is drawn inside the gauge at its offset: dark text pixels start there. Drawn on a
+// memory context: the screen is shared with other test programs whose windows may cover ours.
 TEST(VeskGauge, PercentageIsPaintedInsideTheGaugeAtItsOffset)
 {
     widgettest::FailOnAssert();
     widgettest::RecordingFrame* frame = new widgettest::RecordingFrame(wxSize(600, 120));
     VeskGauge* gauge = new VeskGauge(frame->panel, wxID_ANY, 100, wxPoint(10, 10), wxSize(540, 18));
     gauge->SetValue(42);
-    wxtest::ShowAndWait(frame);
-    wxImage shot = wxtest::Capture(gauge);
-    ASSERT_TRUE(shot.IsOk());
+    wxBitmap bitmap(540, 18);
+    {
+        wxMemoryDC dc(bitmap);
+        gauge->Render(dc);
+    }
+    wxImage shot = bitmap.ConvertToImage();
 
     int const textX = VeskGauge::TextOffsetX(42, 540);
     wxMemoryDC measure;
@@ -54,7 +58,7 @@ TEST(VeskGauge, PercentageIsPaintedInsideTheGaugeAtItsOffset)
     wxSize const text = measure.GetTextExtent(VeskGauge::PercentText(42));
     auto darkIn = [&](int x0, int x1) {
         int dark = 0;
-        for (int y = 1; y < std::min(1 + text.y, shot.GetHeight()); ++y)
+        for (int y = 1; y < std::min(1 + text.y, shot.GetHeight() - 1); ++y)
             for (int x = x0; x < x1; ++x)
                 if (shot.GetRed(x, y) + shot.GetGreen(x, y) + shot.GetBlue(x, y) < 150) ++dark;
         return dark;

@@ -144,9 +144,9 @@ TEST_F(Handler, BurnJobKeepsItsSlotsAndAppendsTheEngineOutputToTheLog)
     auto run = CProcessHandler::LockRun();
     unsigned char* block = handler.Block();
     Put32(block, kOffCommand, kCmdMakeImage);
-    PutText(block, kOffSlot1, "/work/dvd");
-    PutText(block, kOffSlot2, "/work/out.iso");
-    PutText(block, kOffSlot3, "/work/dvd");
+    PutText(block, kOffSlot1, "/home/user/dvd");
+    PutText(block, kOffSlot2, "/home/user/out.iso");
+    PutText(block, kOffSlot3, "/home/user/dvd");
     PutText(block, kOffSlot4, "MYDISC");
     std::string const log = dir / "Palodrem_Cmd_0.log";
     std::atomic<int> status{kRunFailed};
@@ -157,9 +157,9 @@ TEST_F(Handler, BurnJobKeepsItsSlotsAndAppendsTheEngineOutputToTheLog)
     EXPECT_EQ(kRunSucceeded, status.load());
     std::string const written = Block();
     ExpectCommonFields(written, kCmdMakeImage, "");
-    EXPECT_EQ("/work/dvd", GetText(written.data(), kOffSlot1));
-    EXPECT_EQ("/work/out.iso", GetText(written.data(), kOffSlot2));
-    EXPECT_EQ("/work/dvd", GetText(written.data(), kOffSlot3));
+    EXPECT_EQ("/home/user/dvd", GetText(written.data(), kOffSlot1));
+    EXPECT_EQ("/home/user/out.iso", GetText(written.data(), kOffSlot2));
+    EXPECT_EQ("/home/user/dvd", GetText(written.data(), kOffSlot3));
     EXPECT_EQ("MYDISC", GetText(written.data(), kOffSlot4));
     struct stat st;
     EXPECT_EQ(0, stat(log.c_str(), &st)); // the engine's streams went there

@@ -9,11 +9,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -24,11 +21,6 @@ constexpr std::size_t kReadChunkBytes = 64 * 1024;
 constexpr std::size_t kDrainMaxBytes = 4 * 1024 * 1024;
 // How long a blocked write to the child's stdin waits before it looks again whether the child ended.
 constexpr int kStdinPollMs = 100;
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 void CloseFd(int& fd)
 {
@@ -69,60 +61,6 @@ wxString LineToWx(std::string const& line)
 }
 
 } // namespace
-
-bool KVXSplitCommandLine(std::string_view text, std::vector<std::string>* args)
-{
-    args->clear();
-    std::size_t i = 0;
-    std::size_t const n = text.size();
-    for (;;) {
-        while (i < n && IsBlank(text[i]))
-            ++i;
-        if (i == n) return true;
-        char quote = 0;
-        if (text[i] == '"' || text[i] == '\'') quote = text[i++];
-        std::string arg;
-        while (i < n) {
-            char const c = text[i];
-            if (c == '\\') {
-                if (i + 1 == n) {
-                    args->clear();
-                    return false;
-                }
-                arg += text[i + 1];
-                i += 2;
-                continue;
-            }
-            if (quote ? c == quote : IsBlank(c)) break;
-            arg += c;
-            ++i;
-        }
-        args->push_back(std::move(arg));
-        if (i < n) ++i; // the closing quote or the first blank
-    }
-}
-
-std::string KVXEscapeQuoted(std::string_view path)
-{
-    std::string out;
-    out.reserve(path.size());
-    for (char c : path) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
-std::string KVXEscapeWord(std::string_view word)
-{
-    std::string out;
-    out.reserve(word.size());
-    for (char c : word) {
-        if (IsBlank(c) || c == '"' || c == '\'' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
-}
 
 void KVXIgnoreSigPipe()
 {
@@ -201,41 +139,12 @@ int KVXRedirect::Spawn(std::vector<std::string> const& args)
         return 0;
     }
 
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (std::string const& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
-    // The pipe ends are close-on-exec; only the three copies made here reach the program.
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    // Descriptors opened elsewhere without close-on-exec (zziplib's archive, the toolkit's) stay here.
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-
-    sigset_t noSignals, defaults;
-    sigemptyset(&noSignals);
-    sigemptyset(&defaults);
-    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU})
-        sigaddset(&defaults, sig);
-    posix_spawnattr_setsigmask(&attr, &noSignals);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setpgroup(&attr, 0); // a group of its own, numbered by the child's pid
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid = 0;
-    int const rc = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    // The pipe ends are close-on-exec; only the three copies made by the spawn reach the program.
+    pid_t const pid = SpawnChild(args, ChildStreams{in[0], out[1], err[1]});
     CloseFd(in[0]);
     CloseFd(out[1]);
     CloseFd(err[1]);
-    if (rc != 0) {
+    if (pid < 0) {
         closeAll();
         return 0;
     }
@@ -452,14 +361,36 @@ void KVXRedirect::CloseChildStdIn()
 
 void KVXRedirect::Wait()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_cond.wait(lock, [this] { return m_finished; });
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cond.wait(lock, [this] { return m_finished; });
+    }
+    JoinFinished();
 }
 
 bool KVXRedirect::WaitFor(std::chrono::milliseconds timeout)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_cond.wait_for(lock, timeout, [this] { return m_finished; });
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_cond.wait_for(lock, timeout, [this] { return m_finished; })) return false;
+    }
+    JoinFinished();
+    return true;
+}
+
+// Once the end has been handled: the reader and waiting threads end, so they are joined and the
+// pipes closed here rather than when the object goes (a run keeps its finished wrappers).
+void KVXRedirect::JoinFinished()
+{
+    std::lock_guard<std::mutex> lock(m_joinMutex);
+    auto const self = std::this_thread::get_id();
+    if (m_reader.joinable() && m_reader.get_id() != self) m_reader.join();
+    if (m_waiter.joinable() && m_waiter.get_id() != self) m_waiter.join();
+    if (m_reader.joinable() || m_waiter.joinable()) return;
+    CloseFd(m_stdoutFd);
+    CloseFd(m_stderrFd);
+    CloseFd(m_wakeRead);
+    CloseFd(m_wakeWrite);
 }
 
 void KVXRedirect::OnChildStarted(wxString const&) {}

@@ -2,6 +2,8 @@
 // streams on pipes, output delivered line by line on a reader thread of its own.
 #pragma once
 
+#include "ChildProcess.h"
+
 #include <wx/string.h>
 
 #include <atomic>
@@ -13,24 +15,6 @@
 #include <string_view>
 #include <thread>
 #include <vector>
-
-// Splits a command line into arguments, left to right:
-// - white space (blank, tab, LF, VT, FF, CR) separates arguments;
-// - an argument that begins with ' or " runs to the same quote mark (or the end of the text);
-//   the other quote mark inside it, and any quote mark inside an unquoted argument, is ordinary;
-// - a backslash makes the next character literal and is dropped itself.
-// Returns false (and no arguments) when the text ends in a lone backslash, which no text built
-// with the escape helpers below can do. An empty or blank text gives true and no arguments.
-bool KVXSplitCommandLine(std::string_view commandLine, std::vector<std::string>* args);
-
-// The text to put between double quotes in a command line so that the splitter gives back `path`
-// unchanged: a backslash before each double quote and each backslash.
-std::string KVXEscapeQuoted(std::string_view path);
-
-// The text to put in a command line, quoted or not, so that the splitter gives back `word`
-// unchanged: a backslash before each white-space character, quote mark and backslash. Used for the
-// tools folder, which some command lines place outside quotes.
-std::string KVXEscapeWord(std::string_view word);
 
 // Ignores SIGPIPE in this process (once; StartChildProcess calls it too), so a write to a pipe
 // whose reader ended fails with EPIPE instead of ending the program. Children get the default back.
@@ -92,7 +76,8 @@ class KVXRedirect
     // Closes the child's standard input (the child then reads end of file).
     void CloseChildStdIn();
 
-    // Blocks until the end has been handled (returns at once when no child runs).
+    // Blocks until the end has been handled (returns at once when no child runs); the object's
+    // threads are then joined and its pipes closed.
     void Wait();
     // The same, at most `timeout`; true when the end has been handled.
     bool WaitFor(std::chrono::milliseconds timeout);
@@ -114,6 +99,7 @@ class KVXRedirect
     void FailStart();
     void ReaderLoop();
     void WaiterLoop();
+    void JoinFinished();
 
     std::atomic<int> m_reading{0};  // 1 until the child's end has been noticed
     std::atomic<int> m_running{0};  // 1 until the end has been handled completely
@@ -135,6 +121,7 @@ class KVXRedirect
     int m_wakeRead = -1; // self-pipe: the waiting thread wakes the reader's poll
     int m_wakeWrite = -1;
 
+    std::mutex m_joinMutex; // one joiner of the threads at a time
     std::thread m_reader;
     std::thread m_waiter;
 };

@@ -10,10 +10,15 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <jpeglib.h>
 #include <jerror.h>
 #include <png.h>
 #include <gif_lib.h>
+
+constexpr mode_t kSavedFileMode = 0600; // pictures the kit saves
 
 namespace
 {
@@ -516,7 +521,10 @@ bool CxImage::Save(const char* filename, unsigned long imagetype)
     uint8_t* bytes = nullptr;
     long count = 0;
     if (!Encode(bytes, count, imagetype)) return false;
-    FILE* file = fopen(filename, "wb");
+    // Like every file the program makes: readable and writable by its user only.
+    int const fd = open(filename, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kSavedFileMode);
+    FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (fd >= 0 && !file) close(fd);
     bool written = file && fwrite(bytes, 1, static_cast<size_t>(count), file) == static_cast<size_t>(count);
     if (file && fclose(file) != 0) written = false;
     free(bytes);

@@ -32,6 +32,8 @@ TEST(MediaConvertor, calResizeFitsTheSourceIntoTheFrame)
         VIDEO_ZOOM_MODE zoom;
         unsigned wide;
         char const* expected;
+        int sarNum = 0, sarDen = 0; // pixel shape; 0 as an old record without one: square
+        int rotation = 0;
     } const cases[] = {
         {720, 576, 1920, 1080, VIDEO_ZOOM_LETTERBOX, 0, " -s 720x432 -padtop 72 -padbottom 72 "},
         {720, 576, 1920, 1080, VIDEO_ZOOM_PANSCAN, 0, " -s 1200x576 -cropleft 240 -cropright 240 "},
@@ -54,10 +56,27 @@ TEST(MediaConvertor, calResizeFitsTheSourceIntoTheFrame)
         // A record without a picture size cannot be fitted.
         {720, 576, 0, 0, VIDEO_ZOOM_LETTERBOX, 0, " -s 720x576 "},
         {720, 576, 1920, 0, VIDEO_ZOOM_PANSCAN, 0, " -s 720x576 "},
+        // Anamorphic 16:9 PAL (pixels 64:45) fills a 16:9 frame and is letterboxed in 4:3; 4:3 PAL
+        // (16:15) fills a 4:3 frame.
+        {720, 576, 720, 576, VIDEO_ZOOM_LETTERBOX, 1, " -s 720x576 ", 64, 45},
+        {720, 576, 720, 576, VIDEO_ZOOM_LETTERBOX, 0, " -s 720x432 -padtop 72 -padbottom 72 ", 64, 45},
+        {720, 576, 720, 576, VIDEO_ZOOM_LETTERBOX, 0, " -s 720x576 ", 16, 15},
+        {720, 576, 720, 576, VIDEO_ZOOM_LETTERBOX, 0, " -s 674x576 -padleft 24 -padright 22 ", 1, 1},
+        // A phone video stored landscape and turned a quarter stands upright: pillarboxed, or cut
+        // at top and bottom; half a turn keeps the shape.
+        {720, 576, 1920, 1080, VIDEO_ZOOM_LETTERBOX, 0, " -s 304x576 -padleft 208 -padright 208 ", 1, 1, 90},
+        {720, 576, 1920, 1080, VIDEO_ZOOM_LETTERBOX, 0, " -s 304x576 -padleft 208 -padright 208 ", 1, 1, 270},
+        {720, 576, 1920, 1080, VIDEO_ZOOM_PANSCAN, 0, " -s 720x1686 -croptop 556 -cropbottom 554 ", 1, 1, 90},
+        {720, 576, 1920, 1080, VIDEO_ZOOM_LETTERBOX, 0, " -s 720x432 -padtop 72 -padbottom 72 ", 1, 1, 180},
     };
     for (auto const& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " zoom " << c.zoom << " wide " << c.wide);
-        av_info_s const info = Media(c.W, c.H);
+        SCOPED_TRACE(testing::Message()
+                     << c.W << "x" << c.H << " zoom " << c.zoom << " wide " << c.wide << " sar " << c.sarNum
+                     << ":" << c.sarDen << " turned " << c.rotation);
+        av_info_s info = Media(c.W, c.H);
+        info.v_sar_num = c.sarNum;
+        info.v_sar_den = c.sarDen;
+        info.v_rotation = c.rotation;
         mstring out("old");
         MediaConvertor::calResize(c.w, c.h, &info, c.zoom, c.wide, &out);
         EXPECT_STREQ(out.c_str(), c.expected);

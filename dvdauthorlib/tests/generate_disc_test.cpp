@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <sstream>
 #include <filesystem>
 
 using project_test::run_program;
@@ -200,3 +202,87 @@ TEST_F(GenerateDisc, NtscWideWithoutMenu)
 }
 
 } // namespace
+
+namespace
+{
+
+// Where the last packet of the VOB's first stream of the kind ("v" or "a") ends, in seconds as
+// ffprobe reads the packets; 0 when it cannot.
+double StreamEnd(std::string const& vob, char const* kind)
+{
+    std::string out;
+    if (dvd_test::CaptureOutput({"ffprobe", "-v", "error", "-select_streams", std::string(kind) + ":0",
+                                 "-show_entries", "packet=pts_time,duration_time", "-of", "csv=p=0", vob},
+                                out) != 0)
+        return 0;
+    double end = 0;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        double pts = 0, duration = 0;
+        if (sscanf(line.c_str(), "%lf,%lf", &pts, &duration) >= 1) end = std::max(end, pts + duration);
+    }
+    return end;
+}
+
+// A clip without sound: tiny picture, low rate, so that a long one converts in seconds.
+bool MakeSilentClip(std::string const& path, int seconds)
+{
+    return run_program({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "testsrc2=size=64x48:rate=5:duration=" + std::to_string(seconds), "-c:v", "mpeg4",
+                        "-q:v", "10", path}) == 0;
+}
+
+} // namespace
+
+// Silent clips shorter and longer than the 60 s silence file: each title lasts as long as its
+// video (lsdvd), with AC-3 sound to its end (ffprobe over the disc's VOB).
+TEST_F(GenerateDisc, SilentClipsGetSilenceOfTheirLength)
+{
+    ASSERT_TRUE(s_ready);
+    std::string const silence = *s_dir / "silence60.ac3";
+    ASSERT_TRUE(disc_test::MakeSilence(silence, 60));
+    for (int seconds : {6, 70}) {
+        SCOPED_TRACE(std::to_string(seconds) + " s");
+        TempDir dir;
+        disc_test::DiscSettings s = settings(VIDEO_FORMAT_PAL, false);
+        s.work = dir / "work";
+        s.dvd = dir / "dvd";
+        s.silence = silence;
+        std::string const clip = dir / "silent.avi";
+        ASSERT_TRUE(MakeSilentClip(clip, seconds));
+        dvdSimpleProject project;
+        std::string error;
+        ASSERT_TRUE(disc_test::FillProject(project, kBundle, s, {clip}, error)) << error;
+        EXPECT_EQ(project.Generate(&m_sink, nullptr), 0);
+
+        std::vector<dvd_test::DiscTitle> titles;
+        ASSERT_TRUE(dvd_test::ListTitles(s.dvd, titles, error)) << error;
+        ASSERT_EQ(titles.size(), 1u);
+        EXPECT_NEAR(titles[0].seconds, seconds, 0.3);
+        EXPECT_EQ(titles[0].audioStreams, 1);
+        std::string const vob = s.dvd + "/VIDEO_TS/VTS_01_1.VOB";
+        EXPECT_NEAR(StreamEnd(vob, "v") - StreamEnd(vob, "a"), 0.0, 0.3);
+        project.DeleteAllVideo();
+    }
+}
+
+// 0 seconds of menu video (moving thumbnails off): a still menu that libdvdnav shows with its
+// buttons, the first of which plays the title.
+TEST_F(GenerateDisc, StillMenuOfZeroSeconds)
+{
+    ASSERT_TRUE(s_ready);
+    disc_test::DiscSettings s = settings(VIDEO_FORMAT_PAL, false);
+    s.menuTemplate = kMenus + "/03_forest.menu";
+    s.menuTitle = "Still";
+    std::string error;
+    ASSERT_TRUE(disc_test::FillProject(m_project, kBundle, s, clips(VIDEO_FORMAT_PAL, 1), error)) << error;
+    m_project.m_menuVideoSeconds = 0;
+    m_project.m_animatedThumbnails = 0;
+    ASSERT_EQ(m_project.Generate(&m_sink, nullptr), 0);
+
+    dvd_test::NavReader nav;
+    ASSERT_TRUE(nav.Open(s.dvd));
+    EXPECT_GE(nav.WaitForMenu(), 2) << nav.Error();
+    EXPECT_EQ(nav.ActivateAndWaitTitle(1), 1) << nav.Error();
+}

@@ -2,6 +2,7 @@
 // tool, the progress the sink receives, the free-space question and aborts.
 #include "dvdSimpleProject.h"
 
+#include "menu_fixtures.h"
 #include "run_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -215,12 +216,12 @@ TEST(Generate, FailuresOfTheStepsAndTheAuthoringTool)
         char const* source;
         char const* burnerBody; // null: the default fake
         int result;
-        bool workKept; // the VOB stays in the work folder
     } const cases[] = {
-        {"the titles step fails", "bad.avi", nullptr, -18, false},
-        {"the authoring tool fails", "a.avi", "exit 3", -20, true},
-        {"the authoring tool cannot be started", "a.avi", "", -20, true},
-        {"the DVD folder is gone afterwards", "a.avi", "rm -rf \"$2\"", -20, false},
+        {"the titles step fails", "bad.avi", nullptr, -18},
+        {"the authoring tool fails", "a.avi",
+         "mkdir -p \"$2/VIDEO_TS\"; printf part > \"$2/VIDEO_TS/VTS_01_1.VOB\"; exit 3", -20},
+        {"the authoring tool cannot be started", "a.avi", "", -20},
+        {"the DVD folder is gone afterwards", "a.avi", "rm -rf \"$2\"", -20},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,8 +232,84 @@ TEST(Generate, FailuresOfTheStepsAndTheAuthoringTool)
         else if (c.burnerBody)
             run.tools.Write("dvdburner", c.burnerBody);
         EXPECT_EQ(Generate(run), c.result);
-        EXPECT_EQ(Exists(run.work + "/title0_01_00.vob"), c.workKept);
-        EXPECT_EQ(Exists(run.work + "/author.xml"), c.workKept);
+        // Nothing of the failed run is left: no work file, no DVD file.
+        EXPECT_EQ(Names(run.work), Strings{});
+        EXPECT_FALSE(Exists(run.dvd + "/VIDEO_TS"));
+    }
+}
+
+// A disc smaller than the room kept free plus the sound is refused before anything converts; one
+// just large enough goes on.
+TEST(Generate, DiscTooSmallForAnythingIsRefusedFirst)
+{
+    for (int capacity : {150, 200, 201}) {
+        SCOPED_TRACE(capacity);
+        FakeRun run;
+        run.Add({"a.avi", 10});
+        run.project.m_discCapacityMB = capacity;
+        std::string errors;
+        int const result = Generate(run, &errors);
+        bool const refused = capacity <= 200;
+        EXPECT_EQ(result, refused ? -18 : 0);
+        EXPECT_EQ(run.tools.Ran("ctt"), !refused);
+        EXPECT_EQ(
+            Contains(errors, "run in : GenerateTitles -- A disc of " + std::to_string(capacity) +
+                                 " MB cannot hold the titles: the sound, the menus and the room kept free "
+                                 "take 200 MB."),
+            refused)
+            << errors;
+    }
+}
+
+// An abort in each step that runs a tool, while the tool has written part of its output: the run
+// leaves neither work files nor DVD files, and keeps what else lies in the DVD folder.
+TEST(Generate, AbortInEachStepLeavesNothingOfTheRun)
+{
+    std::string const writeOutputs =
+        "for a in \"$@\"; do case \"$a\" in *.m2v) head -c 2000000 /dev/zero > \"$a\";; "
+        "*.ac3) printf data > \"$a\";; esac; done\n";
+    struct Case {
+        char const* step;
+        char const* tool;   // the tool that hangs
+        std::string before; // what it writes before it hangs
+        int capacityMB;     // 201 makes the 2 MB of video overflow the disc
+        bool menus = false;
+    } const cases[] = {
+        {"conversion", "ctt", writeOutputs, 4700},
+        {"requantising", "dvdcompress", "printf part > \"$5\"\n", 201},
+        // The subpicture muxer, the menu page's last tool: every other work file of the page exists.
+        {"menus", "dvdmux", "printf part > \"$4\"\n", 4700, true},
+        {"authoring", "dvdburner",
+         "mkdir -p \"$2/VIDEO_TS\" && head -c 100000 /dev/zero > \"$2/VIDEO_TS/VTS_01_1.VOB\"\n", 4700},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.step);
+        FakeRun run;
+        run.Add({"a.avi", 10, false});
+        std::ofstream(run.dvd + "/notes.txt") << "mine";
+        run.project.m_discCapacityMB = c.capacityMB;
+        if (std::string(c.tool) != "ctt") run.tools.Write("ctt", writeOutputs);
+        if (c.menus) {
+            std::string const tpl = run.tools.Root() + "/template";
+            fs::create_directory(tpl);
+            menu_test::WriteTemplate(tpl, 4, true);
+            run.project.SetMenuTplPath(tpl.c_str());
+            run.project.m_menuOn = 1;
+            run.project.m_menuVideoSeconds = 1;
+            run.tools.Write("dvdencoder",
+                            "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && printf m2v > \"$2\"; shift; done\n");
+        }
+        ToolSignal started(run);
+        run.tools.Write(c.tool, c.before + started.Body("exec sleep 30"));
+        auto result =
+            std::async(std::launch::async, [&run] { return run.project.Generate(&run.sink, nullptr); });
+        pid_t const tool = started.WaitStarted();
+        ASSERT_GT(tool, 0);
+        run.project.Abort();
+        ASSERT_EQ(result.wait_for(kAbortLimit), std::future_status::ready);
+        EXPECT_NE(result.get(), 0);
+        EXPECT_EQ(Names(run.work), Strings{});
+        EXPECT_EQ(Names(run.dvd), Strings{"notes.txt"});
     }
 }
 

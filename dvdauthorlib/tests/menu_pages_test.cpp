@@ -169,11 +169,12 @@ TEST(MenuPages, SevenTitlesOnTwoPages)
                   run.project.m_deleteList.end());
     }
 
-    // The menu audio is the silence cut to the menu's length in the work folder.
+    // The menu audio is the silence, repeated as needed and cut to the menu's length, in the work
+    // folder.
     const std::vector<std::string> ctt = run.tools.Args("ctt");
     const std::vector<std::string> cttExpected = {
-        "-ss", "00:00:00", "-t", "1",  "-y",  "-i",    "/bundle/silence.ac3",     "-f", "ac3",
-        "-ac", "2",        "-r", "25", "-ar", "48000", w + "/menu_0_silence.ac3", "-@"};
+        "-loop", "-t", "1.000", "-y",  "-i",    "/bundle/silence.ac3",     "-f", "ac3", "-ac",
+        "2",     "-r", "25",    "-ar", "48000", w + "/menu_0_silence.ac3", "-@"};
     EXPECT_EQ(ctt, cttExpected);
     const std::vector<std::string> mux = run.tools.Args("dvdmaker");
     ASSERT_FALSE(mux.empty());
@@ -288,9 +289,12 @@ TEST(MenuPages, MenuAudio)
         run.project.SetMenuMusic(c.musicOn, c.music);
         ASSERT_FALSE(run.Run().empty()) << c.music;
         const std::vector<std::string> ctt = run.tools.Args("ctt");
-        ASSERT_GE(ctt.size(), 7u);
-        EXPECT_EQ(ctt[6], c.expectedInput);
-        EXPECT_EQ(ctt[3], "1");
+        auto const input = std::find(ctt.begin(), ctt.end(), "-i");
+        auto const length = std::find(ctt.begin(), ctt.end(), "-t");
+        ASSERT_TRUE(input != ctt.end() && input + 1 != ctt.end() && length != ctt.end() &&
+                    length + 1 != ctt.end());
+        EXPECT_EQ(input[1], c.expectedInput);
+        EXPECT_EQ(std::stod(length[1]), 1.0);
         std::string audio = c.expectedAudio;
         if (audio.rfind("/menu_0", 0) == 0) audio = run.work.path() + audio;
         EXPECT_EQ(run.tools.Args("dvdmaker").back(), audio) << c.music;

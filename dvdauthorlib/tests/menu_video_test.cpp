@@ -112,8 +112,9 @@ TEST(MenuVideo, StillAndThumbnailInTheirWindowsThenEncoded)
     EXPECT_EQ(Probe(m2v), "mpeg2video,720,576");
 }
 
-// NTSC with 0 seconds: one frame, progress once with 0; the encoder's stream is 720 x 480.
-TEST(MenuVideo, ZeroSecondsNtscGivesOneFrame)
+// NTSC with 0 seconds: a still menu, one second of the same picture, progress from 0 to near
+// 100; the encoder's stream is 720 x 480.
+TEST(MenuVideo, ZeroSecondsNtscGivesAStillSecond)
 {
     TempDir dir;
     dvdMenuMpegCreate builder;
@@ -131,9 +132,12 @@ TEST(MenuVideo, ZeroSecondsNtscGivesOneFrame)
     Yuv4mpeg file;
     ASSERT_TRUE(file.Load(yuv));
     EXPECT_NE(file.header.find("W720 H480 F30000:1001"), std::string::npos) << file.header;
-    ASSERT_EQ(file.frames.size(), 1u);
+    ASSERT_EQ(file.frames.size(), size_t(dvdMenuMpegCreate::FrameCount(1, y4m_ratio_t{30000, 1001})));
     EXPECT_TRUE(Near(file.Rgb(0, 360, 240), kRgbBlue, kTolerance));
-    EXPECT_EQ(g_percents, std::vector<int>{0});
+    EXPECT_EQ(file.frames.front(), file.frames.back());
+    ASSERT_EQ(g_percents.size(), file.frames.size());
+    EXPECT_EQ(g_percents.front(), 0);
+    EXPECT_GE(g_percents.back(), 95);
     EXPECT_EQ(Probe(m2v), "mpeg2video,720,480");
 }
 

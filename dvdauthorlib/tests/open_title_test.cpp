@@ -3,12 +3,17 @@
 #include "AppPref.h"
 #include "PrivateTemp.h"
 #include "dvdSimpleProject.h"
+#include "mp4_rotation.h"
 #include "project_fixtures.h"
 
 #include <gtest/gtest.h>
 #include <wx/image.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <thread>
 #include <dirent.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
@@ -113,6 +118,38 @@ TEST_F(OpenTitle, AClipBecomesATitle)
     EXPECT_EQ(filesIn(GetPrivateTempDir()), 0); // no answer file left behind
 }
 
+// A phone video stored landscape and shown turned: the thumbnail is the picture as ffmpeg shows it.
+TEST_F(OpenTitle, ThumbnailOfATurnedClipStandsUpright)
+{
+    std::string const clip = m_dir / "phone.mp4";
+    ASSERT_EQ(run_program({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                           "testsrc2=size=160x120:rate=25:duration=1", "-c:v", "libx264", "-preset",
+                           "ultrafast", "-pix_fmt", "yuv420p", clip}),
+              0);
+    ASSERT_TRUE(testsupport::set_mp4_quarter_turn(clip, true));
+    std::string const shown = m_dir / "shown.rgb";
+    ASSERT_EQ(run_program({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", clip, "-frames:v", "1",
+                           "-f", "rawvideo", "-pix_fmt", "rgb24", shown}),
+              0);
+    std::string const expected = testsupport::read_file(shown);
+    ASSERT_EQ(expected.size(), 120u * 160u * 3u);
+
+    TitleFile* title = dvdSimpleProject::OpenTitleWithExtractor(kExtractpic.c_str(), clip.c_str());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->avInfo.v_rotation, 90);
+    wxImage const* thumbnail = title->GetThumbnail();
+    ASSERT_NE(thumbnail, nullptr);
+    ASSERT_EQ(thumbnail->GetWidth(), 120);
+    ASSERT_EQ(thumbnail->GetHeight(), 160);
+    // Only the colour conversion's rounding differs; a picture turned the wrong way differs widely.
+    unsigned char const* got = thumbnail->GetData();
+    double difference = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        difference += std::abs(int(got[i]) - int(static_cast<unsigned char>(expected[i])));
+    EXPECT_LT(difference / double(expected.size()), 4.0);
+    title->Release();
+}
+
 TEST_F(OpenTitle, RefusedFiles)
 {
     std::string text = m_dir / "notes.mp4";
@@ -135,6 +172,38 @@ TEST_F(OpenTitle, RefusedFiles)
     EXPECT_EQ(dvdSimpleProject::OpenTitleWithExtractor(fakeExtractor("success").c_str(), fifo.c_str()),
               nullptr);
     EXPECT_EQ(dvdSimpleProject::getFileSize(fifo.c_str()), -1);
+    EXPECT_EQ(filesIn(GetPrivateTempDir()), 0);
+}
+
+// True once the process has ended (gone, or a zombie nobody reaps), waiting at most 10 s.
+bool processEnds(pid_t pid)
+{
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string pidField, name, state;
+        if (!(stat >> pidField >> name >> state) || state == "Z") return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+TEST_F(OpenTitle, AHungExtractorIsKilledWithItsGroupAndTheTitleRefused)
+{
+    ASSERT_FALSE(s_clip.empty());
+    std::string pidFile = m_dir / "helper.pid";
+    std::string path = m_dir / "hung-extractpic";
+    write_file(path, "#!/bin/sh\nprintf success > \"$2\"\nsleep 300 &\necho $! > '" + pidFile + "'\nwait\n");
+    chmod(path.c_str(), 0700);
+    auto const start = std::chrono::steady_clock::now();
+    EXPECT_EQ(dvdSimpleProject::OpenTitleWithExtractor(path.c_str(), s_clip.c_str(),
+                                                       std::chrono::milliseconds(500)),
+              nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    std::ifstream in(pidFile);
+    pid_t helper = 0;
+    ASSERT_TRUE(in >> helper);
+    EXPECT_TRUE(processEnds(helper)); // the extractor's own child went with its group
     EXPECT_EQ(filesIn(GetPrivateTempDir()), 0);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 using namespace std::chrono_literals;
@@ -107,89 +108,9 @@ bool WaitForMembers(long group, std::size_t count, std::chrono::milliseconds dea
     return true;
 }
 
-std::vector<std::string> Split(std::string const& text)
-{
-    std::vector<std::string> args;
-    EXPECT_TRUE(KVXSplitCommandLine(text, &args)) << text;
-    return args;
-}
-
 using Args = std::vector<std::string>;
 
 } // namespace
-
-TEST(CommandLineSplit, Table)
-{
-    struct Case {
-        char const* text;
-        Args args;
-    };
-    Case const cases[] = {
-        {R"("/opt/my tools/ctt" -y 'two words' back\ slashed plain)",
-         {"/opt/my tools/ctt", "-y", "two words", "back slashed", "plain"}},
-        {"a b   ", {"a", "b"}},
-        {"", {}},
-        {" \t\n\v\f\r", {}},
-        {"a\tb\nc\rd", {"a", "b", "c", "d"}},
-        {R"(a"b c)", {"a\"b", "c"}},
-        {R"("it's")", {"it's"}},
-        {R"('say "hi"')", {"say \"hi\""}},
-        {R"("" x)", {"", "x"}},
-        {R"("x"y)", {"x", "y"}},
-        {R"("runs to the end)", {"runs to the end"}},
-        {R"(a\\b "c\"d" e\'f)", {"a\\b", "c\"d", "e'f"}},
-        {R"($HOME `id` ; | & > *)", {"$HOME", "`id`", ";", "|", "&", ">", "*"}},
-    };
-    for (Case const& c : cases)
-        EXPECT_EQ(Split(c.text), c.args) << c.text;
-
-    Args args{"left over"};
-    EXPECT_FALSE(KVXSplitCommandLine("a b\\", &args)) << "a lone backslash at the end";
-    EXPECT_TRUE(args.empty());
-}
-
-// Builds the tool command lines as the wrappers do, then splits them: every path comes back.
-TEST(CommandLineSplit, BuildThenSplitGivesBackEveryPath)
-{
-    std::string const tools = "/opt/Palo drem.app/Contents/it's \"Mac\"OS\\";
-    std::string const paths[] = {
-        "/tmp/plain.vob",           "/tmp/with blank/and  two.vob", "/tmp/dq\"uote\".m2v",
-        "/tmp/sq'uote'.ac3",        "/tmp/back\\slash\\",           "/tmp/$HOME/$(id)/`id`;|&*?",
-        "/tmp/tab\there/new\nline", "/tmp/all \" ' \\ $ mixed\\\"",
-    };
-    std::string const t = KVXEscapeWord(tools);
-    for (std::string const& p : paths) {
-        std::string const q = KVXEscapeQuoted(p);
-        struct Line {
-            std::string text;
-            Args args;
-        };
-        Line const lines[] = {
-            {"\"" + t + "/dvdmaker\" -f 8 -r 25000 -S 0 -o \"" + q + "\" \"" + q + "\" \"" + q + "\"",
-             {tools + "/dvdmaker", "-f", "8", "-r", "25000", "-S", "0", "-o", p, p, p}},
-            {"\"" + t + "/dvdmux\" -i \"" + q + "\" -o \"" + q + "\" \"" + q + "\"",
-             {tools + "/dvdmux", "-i", p, "-o", p, p}},
-            {"\"" + t + "/dvdburner\" -o \"" + q + "\" -x \"" + q + "\"",
-             {tools + "/dvdburner", "-o", p, "-x", p}},
-            {"\"" + t + "/dvdcompress\" 1.4 3 123456 \"" + q + "\" \"" + q + "\"",
-             {tools + "/dvdcompress", "1.4", "3", "123456", p, p}},
-            {t + "/ctt -y -i \"" + q + "\" -f mpeg1video -vcodec mpeg2video -b 6291456 -r 25  -s 720x576  " +
-                 "-aspect 4:3 -qmin 2 -qmax 31 -qscale 3 \"" + q +
-                 "\" -f ac3 -ac 2 -r 25 -ar 48000 -ab 128k \"" + q + "\"  -ss \"01:02:05\" -t \"60\" -@",
-             {tools + "/ctt", "-y",         "-i",      p,         "-f",    "mpeg1video",
-              "-vcodec",      "mpeg2video", "-b",      "6291456", "-r",    "25",
-              "-s",           "720x576",    "-aspect", "4:3",     "-qmin", "2",
-              "-qmax",        "31",         "-qscale", "3",       p,       "-f",
-              "ac3",          "-ac",        "2",       "-r",      "25",    "-ar",
-              "48000",        "-ab",        "128k",    p,         "-ss",   "01:02:05",
-              "-t",           "60",         "-@"}},
-            {"\"" + t + "/dvdencoder\" \"" + q + "\" -b 3000 -f 3 -o \"" + q + "\"",
-             {tools + "/dvdencoder", p, "-b", "3000", "-f", "3", "-o", p}},
-        };
-        for (Line const& l : lines)
-            EXPECT_EQ(Split(l.text), l.args) << l.text;
-    }
-}
 
 TEST(LineBuffer, LineEndsAcrossChunks)
 {
@@ -271,7 +192,8 @@ TEST(Redirect, ChildInheritsOnlyItsThreeStreams)
     int leaked = open("/dev/null", O_RDONLY); // no close-on-exec, as a library might open it
     ASSERT_GE(leaked, 3);
     Recorder r;
-    RunToEnd(r, ShCommand("test -e /proc/self/fd/" + std::to_string(leaked) + " && echo open || echo closed"));
+    RunToEnd(r,
+             ShCommand("test -e /proc/self/fd/" + std::to_string(leaked) + " && echo open || echo closed"));
     close(leaked);
     ASSERT_EQ(r.out.size(), 1u);
     EXPECT_EQ(r.out[0], "closed");
@@ -292,6 +214,32 @@ TEST(Redirect, ExitCodes)
         RunToEnd(r, ShCommand(c.script));
         EXPECT_EQ(r.GetExitCode(), c.code) << c.script;
     }
+}
+
+// Threads and descriptors of this process.
+std::size_t EntriesOf(char const* folder)
+{
+    std::size_t count = 0;
+    if (DIR* dir = opendir(folder)) {
+        while (dirent* e = readdir(dir))
+            count += e->d_name[0] != '.';
+        closedir(dir);
+    }
+    return count;
+}
+
+TEST(Redirect, FinishedObjectsHoldNoThreadsNorPipes)
+{
+    std::size_t const threads = EntriesOf("/proc/self/task");
+    std::size_t const descriptors = EntriesOf("/proc/self/fd");
+    std::vector<std::unique_ptr<Recorder>> kept; // a run keeps its finished wrappers
+    for (int i = 0; i < 20; ++i) {
+        kept.push_back(std::make_unique<Recorder>());
+        RunToEnd(*kept.back(), ShCommand("echo " + std::to_string(i)));
+        ASSERT_EQ(kept.back()->out.size(), 1u);
+    }
+    EXPECT_EQ(EntriesOf("/proc/self/task"), threads);
+    EXPECT_EQ(EntriesOf("/proc/self/fd"), descriptors);
 }
 
 TEST(Redirect, FailedStartsLeaveTheObjectFinished)

@@ -84,19 +84,23 @@ TEST(TitlesStep, CommandLinesWorkFilesAndProgramChains)
                             T + "/title0_01_00.vob.m2v\" -f ac3 -ac 2 -r 25 -ar 48000 -ab 128k \"" + T +
                             "/title0_01_00.vob.ac3\" -@"))
         << errors;
+    // Each range of the silent title gets silence of its length, the silence file repeated.
     Strings const converted = run.Runs("ctt");
-    ASSERT_EQ(converted.size(), 3u);
+    ASSERT_EQ(converted.size(), 5u);
     EXPECT_NE(converted[1].find("|" + T + "/title0_02_01.vob.m2v|-ss|00:00:00|-t|4|-@"), std::string::npos);
-    EXPECT_NE(converted[2].find("|" + T + "/title0_02_02.vob.m2v|-ss|00:00:06|-t|4|-@"), std::string::npos);
+    EXPECT_EQ(converted[2], "-loop|-t|4.000|-y|-i|" + run.silence + "|-f|ac3|-ac|2|-r|25|-ar|48000|" + T +
+                                "/title0_02_01.vob.ac3|-@");
+    EXPECT_NE(converted[3].find("|" + T + "/title0_02_02.vob.m2v|-ss|00:00:06|-t|4|-@"), std::string::npos);
+    EXPECT_NE(converted[4].find("|" + T + "/title0_02_02.vob.ac3|-@"), std::string::npos);
 
-    // Muxer: rate 25000; the silent title gets the silence file.
+    // Muxer: rate 25000; the silent title gets its silence.
     std::string const mux = "\"" + tools + "/dvdmaker\" -f 8 -r 25000 -S 0 -o \"";
     EXPECT_TRUE(HasLine(errors, mux + T + "/title0_01_00.vob\" \"" + T + "/title0_01_00.vob.m2v\" \"" + T +
                                     "/title0_01_00.vob.ac3\""));
-    EXPECT_TRUE(HasLine(errors, mux + T + "/title0_02_01.vob\" \"" + T + "/title0_02_01.vob.m2v\" \"" +
-                                    run.silence + "\""));
-    EXPECT_TRUE(HasLine(errors, mux + T + "/title0_02_02.vob\" \"" + T + "/title0_02_02.vob.m2v\" \"" +
-                                    run.silence + "\""));
+    EXPECT_TRUE(HasLine(errors, mux + T + "/title0_02_01.vob\" \"" + T + "/title0_02_01.vob.m2v\" \"" + T +
+                                    "/title0_02_01.vob.ac3\""));
+    EXPECT_TRUE(HasLine(errors, mux + T + "/title0_02_02.vob\" \"" + T + "/title0_02_02.vob.m2v\" \"" + T +
+                                    "/title0_02_02.vob.ac3\""));
 
     EXPECT_EQ(titles,
               "<titles><video format='pal' widescreen='nopanscan' aspect='4:3'/>"
@@ -118,8 +122,8 @@ TEST(TitlesStep, CommandLinesWorkFilesAndProgramChains)
     EXPECT_EQ(std::make_tuple(pieces[0]->titleNumber, pieces[0]->segmentNumber, pieces[0]->noAudio),
               std::make_tuple(0, -1, 0));
     EXPECT_EQ(std::make_tuple(pieces[2]->titleNumber, pieces[2]->segmentNumber, pieces[2]->noAudio),
-              std::make_tuple(1, 1, 1));
-    EXPECT_STREQ(pieces[2]->audioFilePath.c_str(), run.silence.c_str());
+              std::make_tuple(1, 1, 0));
+    EXPECT_EQ(pieces[2]->audioFilePath.c_str(), T + "/title0_02_02.vob.ac3");
     EXPECT_EQ(whole->converted, 1);
     whole->Release();
 }

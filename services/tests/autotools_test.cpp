@@ -1,4 +1,5 @@
 #include "AutoTools.h"
+#include "ChildProcess.h"
 
 #include "test_util.h"
 
@@ -178,6 +179,10 @@ TEST(AutoFileTypes, SizeModeAndUpperCase)
     EXPECT_TRUE(AutoJudgePathType(tmp.path().c_str()) & 0x4000);
     EXPECT_TRUE(AutoJudgePathType((tmp / "f").c_str()) & 0x8000);
     EXPECT_EQ(-1, AutoJudgePathType((tmp / "none").c_str()));
+    EXPECT_TRUE(AutoIsDirectory(tmp.path().c_str()));
+    for (char const* no :
+         {(tmp / "f").c_str(), (tmp / "none").c_str(), "", static_cast<char const*>(nullptr)})
+        EXPECT_FALSE(AutoIsDirectory(no));
     char text[] = "abc-XyZ_09\xC3\xA4";
     EXPECT_EQ(0, AutoStrUpr(text));
     EXPECT_STREQ("ABC-XYZ_09\xC3\xA4", text);
@@ -275,6 +280,12 @@ TEST(AutoExec, ExecPathAndForkWithoutShell)
     EXPECT_EQ(0, WEXITSTATUS(status));
     EXPECT_EQ(0, access((tmp / "with space").c_str(), F_OK));
     EXPECT_EQ(0, access((tmp / "second").c_str(), F_OK));
+
+    // The one splitter's grammar: escaped words come back whole.
+    line = "touch " + KVXEscapeWord(tmp / "a\"b c'd");
+    ASSERT_EQ(0, AutoFork(line.c_str(), &pid));
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_EQ(0, access((tmp / "a\"b c'd").c_str(), F_OK));
 
     line = "echo safe > " + (tmp / "redirected");
     ASSERT_EQ(0, AutoFork(line.c_str(), &pid));

@@ -1,5 +1,4 @@
 #include "CusterEvent.h"
-#include "MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -127,18 +126,4 @@ TEST(CusterEvent, StaticTableRoutesBySingleId)
     wxCusterEvent drives(wxEVT_COMMAND_CUSTEREVENT, CUSTER_DRIVES_LISTED);
     window.ProcessEvent(drives);
     EXPECT_EQ(CUSTER_DRIVES_LISTED, window.m_got);
-}
-
-TEST(MessageBoxText, BackslashNBreaksLinesAndTheCaptionIsFixed)
-{
-    struct Case {
-        char const* in;
-        char const* out;
-    } const cases[] = {
-        {"A\\nB", "A\nB"},     {"A\nB", "A\nB"},           {"A\\\\nB", "A\\\nB"},
-        {"ends\\n", "ends\n"}, {"no breaks", "no breaks"}, {"", ""},
-    };
-    for (Case const& c : cases)
-        EXPECT_EQ(c.out, vesk_MessageBoxText(c.in).utf8_string()) << c.in;
-    EXPECT_EQ("Quorvane Palodrome", vesk_MessageBoxCaption("Message").utf8_string());
 }

@@ -77,7 +77,7 @@ TEST(Dvdmux, RefusesSameFileAndMissingInput)
     EXPECT_NE(run({toolPath("dvdmux"), "-i", dir.file("in.vob")}).exitCode, 0);
 }
 
-TEST(Dvdmaker, BecomesMplexWithClampedRateAndUnchangedStderr)
+TEST(Dvdmaker, RunsMplexWithClampedRateAndUnchangedStderr)
 {
     TempDir dir;
     // mplex's under-run report comes with exit code 1; both must reach the engine unchanged.
@@ -91,6 +91,17 @@ TEST(Dvdmaker, BecomesMplexWithClampedRateAndUnchangedStderr)
     EXPECT_EQ(r.err, "**ERROR: [mplex] MUX STATUS: Frame data under-runs detected!\n");
     EXPECT_EQ(readFile(dir.file("mplex.args")), "-f 8 -r 10080 -S 0 -o " + dir.file("t 1.vob") + " " +
                                                     dir.file("v.m2v") + " " + dir.file("a.ac3") + "\n");
+}
+
+TEST(Dvdmaker, CrashOfMplexIsAFailureWithAMessage)
+{
+    TempDir dir;
+    writeScript(dir.file("mplex"), "kill -SEGV $$\n");
+    RunResult r = run({toolPath("dvdmaker"), "-f", "8", "-r", "9000", "-S", "0", "-o", dir.file("m.vob"),
+                       dir.file("v.m2v"), dir.file("a.ac3")},
+                      dir.path());
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("**ERROR: [dvdmaker] mplex crashed (signal 11, "), std::string::npos) << r.err;
 }
 
 class Dvdcompress : public ::testing::Test
@@ -192,23 +203,6 @@ TEST(Ctt, FailsOnBadSourceAndCommandLine)
     r = run({toolPath("ctt"), "-y", "-i", dir.file("junk.mp4"), "-r", "24", dir.file("t.m2v")});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.err.find("24"), std::string::npos);
-}
-
-std::vector<pid_t> childrenOf(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-    std::vector<pid_t> list;
-    for (pid_t child; in >> child;)
-        list.push_back(child);
-    return list;
-}
-
-bool isGone(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    size_t close = text.rfind(')');
-    return text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
 }
 
 TEST(Ctt, FfmpegDiesWithIt)

@@ -53,18 +53,21 @@ TEST(CttTranslation, EngineCommandLinesBecomeWholeDvdFrames)
                                "-f ac3 -ac 2 -r 25 -ar 48000 -ab 128k t.ac3 -@";
     const CttCase cases[] = {
         {"letterbox: pad rows", pal + "-s 720x432 -padtop 72 -padbottom 72" + palEnd,
-         kHead + "-i file:in.mp4 " + kPalVideo + "scale=720:432,pad=720:576:0:72" + kPalTail + kAudio},
+         kHead + "-i file:in.mp4 " + kPalVideo + "fps=25,scale=720:432,pad=720:576:0:72" + kPalTail + kAudio},
         {"letterbox: pad columns, uneven split", pal + "-s 674x576 -padleft 24 -padright 22" + palEnd,
-         kHead + "-i file:in.mp4 " + kPalVideo + "scale=674:576,pad=720:576:24:0" + kPalTail + kAudio},
+         kHead + "-i file:in.mp4 " + kPalVideo + "fps=25,scale=674:576,pad=720:576:24:0" + kPalTail + kAudio},
         {"pan and scan: crop columns", pal + "-s 1200x576 -cropleft 240 -cropright 240" + palEnd,
-         kHead + "-i file:in.mp4 " + kPalVideo + "scale=1200:576,crop=720:576:240:0" + kPalTail + kAudio},
+         kHead + "-i file:in.mp4 " + kPalVideo + "fps=25,scale=1200:576,crop=720:576:240:0" + kPalTail +
+             kAudio},
         {"full screen", pal + "-s 720x576" + palEnd,
-         kHead + "-i file:in.mp4 " + kPalVideo + "scale=720:576" + kPalTail + kAudio},
+         kHead + "-i file:in.mp4 " + kPalVideo + "fps=25,scale=720:576" + kPalTail + kAudio},
         {"sizes that do not add up still give a whole frame", pal + "-s 800x600 -padtop 10" + palEnd,
-         kHead + "-i file:in.mp4 " + kPalVideo + "scale=800:600,crop=720:576:40:12" + kPalTail + kAudio},
+         kHead + "-i file:in.mp4 " + kPalVideo + "fps=25,scale=800:600,crop=720:576:40:12" + kPalTail +
+             kAudio},
         {"clip range moves before -i",
          pal + "-s 720x576" + palEnd.substr(0, palEnd.size() - 3) + " -ss 01:02:05 -t 60 -@",
-         kHead + "-ss 01:02:05 -t 60 -i file:in.mp4 " + kPalVideo + "scale=720:576" + kPalTail + kAudio},
+         kHead + "-ss 01:02:05 -t 60 -i file:in.mp4 " + kPalVideo + "fps=25,scale=720:576" + kPalTail +
+             kAudio},
         {"NTSC high quality without sound: rate 30000/1001, capped bit rate, GOP 18",
          "-y -i in.mp4 -f mpeg1video -vcodec mpeg2video -b 10485760 -r 29.9 -s 720x600 -croptop 60 "
          "-cropbottom 60 "
@@ -72,19 +75,25 @@ TEST(CttTranslation, EngineCommandLinesBecomeWholeDvdFrames)
          kHead +
              "-i file:in.mp4 -map 0:V:0 -c:v mpeg2video -b:v 9000000 -maxrate 9000000 -bufsize 1835008 -g 18 "
              "-bf 2 "
-             "-qmin 1 -qmax 31 -vf scale=720:600,crop=720:480:0:60 -pix_fmt yuv420p -r 30000/1001 "
+             "-qmin 1 -qmax 31 -vf fps=30000/1001,scale=720:600,crop=720:480:0:60 -pix_fmt yuv420p -r "
+             "30000/1001 "
              "-fps_mode cfr "
              "-aspect 16:9 -max_muxing_queue_size 4096 -f mpeg2video file:t.m2v"},
         {"menu music: audio only, -r dropped, no bit rate given",
          "-ss 00:00:00 -y -i song.mp3 -f ac3 -ac 2 -r 25 -ar 48000 t.ac3 -@",
          kHead + "-ss 00:00:00 -i file:song.mp3 -map 0:a:0 -c:a ac3 -ac 2 -ar 48000 "
                  "-af aresample=48000:async=1:first_pts=0 -max_muxing_queue_size 4096 -f ac3 file:t.ac3"},
+        {"silence of any length: the input repeats until -t",
+         "-loop -t 70.000 -y -i silence.ac3 -f ac3 -ac 2 -r 25 -ar 48000 t.ac3 -@",
+         kHead + "-stream_loop -1 -t 70.000 -i file:silence.ac3 -map 0:a:0 -c:a ac3 -ac 2 -ar 48000 "
+                 "-af aresample=48000:async=1:first_pts=0 -max_muxing_queue_size 4096 -f ac3 file:t.ac3"},
         {"without -@ no progress, without -y no overwrite",
          "-i in.mp4 -f mpeg1video -b 3145728 -r 25 -s 720x576 t.m2v",
          "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -i file:in.mp4 -map 0:V:0 -c:v mpeg2video "
          "-b:v "
          "3145728 "
-         "-maxrate 9000000 -bufsize 1835008 -g 15 -bf 2 -vf scale=720:576 -pix_fmt yuv420p -r 25 -fps_mode "
+         "-maxrate 9000000 -bufsize 1835008 -g 15 -bf 2 -vf fps=25,scale=720:576 -pix_fmt yuv420p -r 25 "
+         "-fps_mode "
          "cfr "
          "-aspect 4:3 -max_muxing_queue_size 4096 -f mpeg2video file:t.m2v"},
     };
@@ -130,6 +139,7 @@ TEST(CttTranslation, RefusesWhatCannotBecomeDvdStreams)
         {"output of another kind", "-i a.mp4 -f mp4 out.mp4"},
         {"no output", "-i a.mp4 -@"},
         {"output option before -i", "-f ac3 -i a.mp4 t.ac3"},
+        {"endless repeat", "-loop -i a.ac3 -f ac3 t.ac3"},
     };
     for (const auto& [what, line] : cases) {
         std::string error;

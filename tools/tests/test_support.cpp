@@ -94,4 +94,21 @@ std::vector<int> gopLengths(const std::string& file)
     return lengths;
 }
 
+std::vector<pid_t> childrenOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::vector<pid_t> list;
+    for (pid_t child; in >> child;)
+        list.push_back(child);
+    return list;
+}
+
+bool isGone(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    return text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
+}
+
 } // namespace tooltest

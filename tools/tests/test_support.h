@@ -4,6 +4,8 @@
 
 #include "testsupport.h"
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -36,5 +38,10 @@ bool ffmpeg(const std::vector<std::string>& args);
 std::string probe(const std::string& file, const std::string& stream, const std::string& entry);
 // The distances (in frames) between the I-pictures of a video file, the first one included.
 std::vector<int> gopLengths(const std::string& file);
+
+// The children of a running process (from /proc).
+std::vector<pid_t> childrenOf(pid_t pid);
+// True when the process is gone or a zombie.
+bool isGone(pid_t pid);
 
 } // namespace tooltest

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -23,15 +24,7 @@ constexpr int kGenerateAborted = -23;
 
 constexpr unsigned long kTextAuthoring = 30140; // task and sub-task text of the authoring step
 constexpr unsigned long kTextFreeSpace = 30139; // yes/no: the DVD folder, MiB needed; yes measures again
-constexpr int kAnswerYes = 3;
-constexpr int kFullPercent = 100;
 constexpr unsigned int kBytesPerMiBShift = 20;
-
-bool isDirectory(char const* path)
-{
-    struct stat st;
-    return path && *path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // Frees the trees of the description on every way out of the run.
 struct DescriptionTrees {
@@ -47,7 +40,24 @@ struct DescriptionTrees {
 
 } // namespace
 
-int dvdSimpleProject::Generate(IdvdGenerateSink* sink, void* /*reserved*/)
+int dvdSimpleProject::Generate(IdvdGenerateSink* sink, void* reserved)
+{
+    m_authoringStarted = false;
+    m_videoTsBefore = false;
+    int const result = GenerateRun(sink, reserved);
+    if (result != 0 && result != kGenerateNoTitles) CleanUpFailedRun();
+    return result;
+}
+
+void dvdSimpleProject::CleanUpFailedRun()
+{
+    DeleteTempFiles();
+    if (!m_authoringStarted) return; // the DVD folder still holds what was there before the run
+    DeleteDvdFiles(m_dvdFolder.c_str());
+    if (!m_videoTsBefore) rmdir((std::string(m_dvdFolder.c_str()) + "/VIDEO_TS").c_str()); // only when empty
+}
+
+int dvdSimpleProject::GenerateRun(IdvdGenerateSink* sink, void* /*reserved*/)
 {
     if (m_menuOn) LoadMenu_selfdef();
 
@@ -107,6 +117,8 @@ int dvdSimpleProject::Generate(IdvdGenerateSink* sink, void* /*reserved*/)
             return kGenerateAuthoringFailed;
     }
 
+    m_videoTsBefore = AutoIsDirectory((std::string(m_dvdFolder.c_str()) + "/VIDEO_TS").c_str());
+    m_authoringStarted = true;
     if (author->Start(m_cmdFolder.c_str(), m_dvdFolder.c_str(), authorXml.c_str()) != 1)
         return kGenerateAuthoringFailed;
     author->WaitEnd(&m_abort);
@@ -114,7 +126,7 @@ int dvdSimpleProject::Generate(IdvdGenerateSink* sink, void* /*reserved*/)
     if (IsAborted()) return kGenerateAborted;
 
     DeleteToDeleteFile();
-    if (!isDirectory(m_dvdFolder.c_str())) return kGenerateAuthoringFailed;
+    if (!AutoIsDirectory(m_dvdFolder.c_str())) return kGenerateAuthoringFailed;
 
     allTaskEnd();
     clearHelper();

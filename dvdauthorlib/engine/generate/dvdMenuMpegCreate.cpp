@@ -1,5 +1,7 @@
 #include "dvdMenuMpegCreate.h"
 
+#include "dvdGenProgress.h"
+
 #include "myStrings.h"
 #include "ximage.h"
 
@@ -17,9 +19,9 @@ constexpr int kDefaultSeconds = 5;
 constexpr int kMaxFrameSide = 4096; // pixels; a menu canvas is 720 wide
 constexpr uint8_t kBlackLuma = 16;  // video-range black
 constexpr uint8_t kNeutralChroma = 128;
-constexpr int kEncoderKbits = 3000; // menu video bit rate, kbit/s
-constexpr int kEncoderFormat = 3;   // generic MPEG-2
-constexpr int kFullPercent = 100;
+constexpr int kEncoderKbits = 3000;  // menu video bit rate, kbit/s
+constexpr int kStillMenuSeconds = 1; // length of the video of a still menu
+constexpr int kEncoderFormat = 3;    // generic MPEG-2
 
 // Halving truncates toward zero, as the window rounding has always done.
 int roundUpEven(int v)
@@ -130,14 +132,18 @@ int dvdMenuMpegCreate::Generate(char const* toolsFolder, char const* yuvPath, ch
         return 0;
     }
 
+    // A menu of 0 seconds is a still: a second of one unchanging picture (a single frame is
+    // more than the muxer can carry), which the menu's program chain loops.
+    const bool still = m_seconds <= 0;
+    const int64_t seconds = still ? kStillMenuSeconds : m_seconds;
     const int64_t num = m_rateNum;
     const int64_t den = m_rateDen;
-    const double total = m_seconds ? static_cast<double>(m_seconds) * num * den : 1.0;
-    const int64_t end = num * m_seconds + 1;
+    const double total = static_cast<double>(seconds) * num * den;
+    const int64_t end = num * seconds + 1;
     bool written = true;
     for (int64_t t = 0; t < end && !aborted(); t += den) {
         for (Source& source : m_sources)
-            if (t <= static_cast<int64_t>(source.secondsToMove) * num + 1)
+            if (still ? t == 0 : t <= static_cast<int64_t>(source.secondsToMove) * num + 1)
                 source.input->draw_picture(source.input, &m_frame);
         if (generate_YUV_put_frame(m_frame.data[0], m_frame.data[1], m_frame.data[2]) != 0) {
             written = false;

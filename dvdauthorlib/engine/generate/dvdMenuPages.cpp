@@ -29,7 +29,6 @@
 namespace
 {
 
-constexpr int kFullPercent = 100;
 constexpr int kLangMenusTask = 30133;   // task text of the menus step
 constexpr int kLangMenuPage = 30134;    // sub-task text of one page; "%d" the page number from 1
 constexpr int kPageToolsScale = 80;     // the menu video's percent takes 80 of a page's 100
@@ -40,6 +39,7 @@ constexpr unsigned long kWhite = 0xFFFFFF;
 constexpr int kPreviewVideoButtons = 4; // buttons the editor preview draws
 constexpr int kPreviewNavButtons = 5;
 constexpr int kMinMenuAudioSeconds = 1;
+constexpr uint64_t kMillisecondsPerSecond = 1000;
 
 // A text of the language tables; the built-in English one when there are no tables, the text is
 // missing, or its conversions differ from the ones passed.
@@ -272,8 +272,9 @@ xmlnode_t* dvdSimpleProject::GenerateMenu(int page)
         // The silence too is cut to the menu's length; when that fails the whole file is used.
         const std::string silence = std::string(m_tempFolder.c_str()) + "/menu_0_silence.ac3";
         AddToDeleteFile(silence.c_str());
-        if (ConvertMenuAudio(m_cmdFolder.c_str(), m_silenceFile.c_str(), silence.c_str(),
-                             MenuAudioSeconds(m_menuVideoSeconds), &m_abort))
+        if (MediaConvertor::MakeSilence(
+                m_cmdFolder.c_str(), m_silenceFile.c_str(), silence.c_str(),
+                uint64_t(MenuAudioSeconds(m_menuVideoSeconds)) * kMillisecondsPerSecond, &m_abort))
             audio = silence;
     }
     if (IsAborted()) return PageFailed("Abort by user.");

@@ -28,14 +28,7 @@ constexpr unsigned long kTextConvertTitle = 30136;  // sub-task: title number fr
 constexpr unsigned long kTextSourceMissing = 30137; // retry/ignore/cancel: the source path
 constexpr unsigned long kTextConvertFailed = 30138; // yes/no, yes goes on without: the path
 
-// Sink answers.
-constexpr int kAnswerYes = 3;
-constexpr int kAnswerIgnore = 0;
-constexpr int kAnswerRetry = 1;
-constexpr int kAnswerCancel = 2;
-
 constexpr unsigned int kTitleMuxRate = 25000; // muxer rate of title VOBs
-constexpr int kFullPercent = 100;
 
 // Room kept free on the disc beside the work files, in bytes.
 constexpr int64_t kDiscReserveBytes = 200000000;
@@ -43,6 +36,12 @@ constexpr int64_t kBytesPerMillion = 1000000;
 // The requantiser's size text is the quotient and the nine-digit remainder of this division.
 constexpr uint64_t kSizeTextSplit = 1000000000;
 constexpr double kFactorMargin = 0.1; // added to the shrink factor
+constexpr uint64_t kMicrosecondsPerMillisecond = 1000;
+// What the sound and the menus take on the disc whatever the shrink factor: 128 kbit/s of AC-3,
+// and a menu encoded at 3000 kbit/s with its sound.
+constexpr uint64_t kAudioBytesPerSecond = 128000 / 8;
+constexpr uint64_t kMenuBytesPerSecond = (3000000 + 128000) / 8;
+constexpr uint64_t kMillisecondsPerSecond = 1000;
 
 bool exists(char const* path)
 {
@@ -99,6 +98,19 @@ std::vector<std::string> filesMatching(char const* folder, char const* pattern)
     closedir(dir);
     std::sort(paths.begin(), paths.end());
     return paths;
+}
+
+// Milliseconds of silence a piece of a source without sound needs: the clip range (up to the
+// source's end), or the whole source when clipEnd is 0. 0 for a source with sound, or when its
+// length is unknown (the silence file is then used as it stands).
+uint64_t silenceMilliseconds(av_info_s const& info, unsigned int clipStart, unsigned int clipEnd)
+{
+    if (info.audio_number >= 1) return 0;
+    uint64_t const sourceMs = info.duration / kMicrosecondsPerMillisecond;
+    if (clipEnd == 0 || clipEnd == clipStart) return sourceMs;
+    uint64_t const endMs = std::min<uint64_t>(uint64_t(clipEnd) * kMillisecondsPerSecond, sourceMs);
+    uint64_t const startMs = uint64_t(clipStart) * kMillisecondsPerSecond;
+    return endMs > startMs ? endMs - startMs : 0;
 }
 
 uint64_t sizeOf(std::string const& path)
@@ -197,7 +209,12 @@ int dvdSimpleProject::GenerateTitleM2vAc3File(int titleNumber, TitleFile* title)
         dvdErrMsg("run in : GenerateTitleM2vAc3File -- [-1 == getFileSize( M2vFile )]\n");
         return 0;
     }
-    AddConvertedFile(MakePiece(titleNumber, -1, title, video, vob, audio));
+    uint64_t const silenceMs = silenceMilliseconds(title->avInfo, 0, 0);
+    if (!MakePieceSilence(audio, silenceMs)) {
+        dvdErrMsg("run in : GenerateTitleM2vAc3File -- %s silence error.\n", title->filePath.c_str());
+        return 0;
+    }
+    AddConvertedFile(MakePiece(titleNumber, -1, title, video, vob, audio, silenceMs > 0));
     return 1;
 }
 
@@ -241,22 +258,35 @@ int dvdSimpleProject::GenerateTitleM2vAc3File_Sub(int titleNumber, TitleFile* ti
             dvdErrMsg("run in : GenerateTitleM2vAc3File_Sub -- [-1 == getFileSize( M2vFile )].\n");
             return 0;
         }
-        AddConvertedFile(MakePiece(titleNumber, segment, title, video, vob, audio));
+        uint64_t const silenceMs = silenceMilliseconds(title->avInfo, range.start, range.end);
+        if (!MakePieceSilence(audio, silenceMs)) {
+            dvdErrMsg("run in : GenerateTitleM2vAc3File_Sub -- Silence of the %d segment of %s failed.\n",
+                      segment, title->filePath.c_str());
+            return 0;
+        }
+        AddConvertedFile(MakePiece(titleNumber, segment, title, video, vob, audio, silenceMs > 0));
         secondsBefore += range.end > range.start ? range.end - range.start : 0;
     }
     return 1;
 }
 
+int dvdSimpleProject::MakePieceSilence(std::string const& audio, uint64_t milliseconds)
+{
+    if (milliseconds == 0) return 1;
+    return MediaConvertor::MakeSilence(m_cmdFolder.c_str(), m_silenceFile.c_str(), audio.c_str(),
+                                       milliseconds, &m_abort);
+}
+
 std::unique_ptr<dvdSimpleProject::TitleVideoAudioFile>
 dvdSimpleProject::MakePiece(int titleNumber, int segment, TitleFile const* title, std::string const& video,
-                            std::string const& vob, std::string const& audio) const
+                            std::string const& vob, std::string const& audio, bool ownSilence) const
 {
     auto piece = std::make_unique<TitleVideoAudioFile>();
     piece->titleNumber = titleNumber;
     piece->segmentNumber = segment;
     piece->videoFilePath = video.c_str();
     piece->vobFilePath = vob.c_str();
-    if (title->avInfo.audio_number >= 1) {
+    if (title->avInfo.audio_number >= 1 || ownSilence) {
         piece->audioFilePath = audio.c_str();
     } else {
         piece->noAudio = 1;
@@ -436,8 +466,27 @@ xmlnode_t* dvdSimpleProject::GenerateTitlesXML()
     return titles;
 }
 
+uint64_t dvdSimpleProject::FixedDiscBytes()
+{
+    uint64_t const seconds = static_cast<uint64_t>(std::max(GetTotalTitlesDurationInSecond(), 0));
+    uint64_t const pages = m_menuOn ? static_cast<uint64_t>(std::max(GetFrames(), 1)) : 0;
+    uint64_t const menuSeconds = static_cast<uint64_t>(std::max(m_menuVideoSeconds, 1));
+    return uint64_t(kDiscReserveBytes) + seconds * kAudioBytesPerSecond +
+           pages * menuSeconds * kMenuBytesPerSecond;
+}
+
 xmlnode_t* dvdSimpleProject::GenerateTitles()
 {
+    // No shrinking of the video helps when the rest alone fills the disc: say so before
+    // converting anything.
+    uint64_t const fixedBytes = FixedDiscBytes();
+    if (uint64_t(std::max(m_discCapacityMB, 0)) * kBytesPerMillion <= fixedBytes) {
+        dvdErrMsg(
+            "run in : GenerateTitles -- A disc of %d MB cannot hold the titles: the sound, the menus and "
+            "the room kept free take %llu MB.\n",
+            m_discCapacityMB, static_cast<unsigned long long>(fixedBytes / kBytesPerMillion));
+        return nullptr;
+    }
     DeleteTempFiles();
     if (GenerateTitlesConvert() && GenerateTitlesCompress()) return GenerateTitlesXML();
     dvdErrMsg("Run in : GenerateTitles -- GenerateTitlesConvert failed.\n");

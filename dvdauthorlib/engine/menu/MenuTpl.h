@@ -18,7 +18,6 @@ class IMemFileSystem;
 class CMenuTpl;
 class wxDC;
 class wxImage;
-class wxRect;
 class wxString;
 struct xmlnode_t;
 
@@ -251,5 +250,3 @@ xmlnode_t* HelpLoadNode(IMemFileSystem* fs, char const* name);
 int sscanf_clr(char const* text, unsigned long* colour);
 // A colour attribute, or def when it is missing or does not parse.
 unsigned long xmlnode_get_attrib_clrssss(xmlnode_t* node, char const* name, unsigned long def);
-// GUI thread: fills the rectangle with a solid brush and a 1-pixel pen of the kit colour.
-void FillSolidRect(wxDC* dc, wxRect* rect, unsigned long colour);

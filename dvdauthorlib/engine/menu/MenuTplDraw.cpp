@@ -1,6 +1,6 @@
 // Rendering of a loaded menu template into kit pictures, and the template's picture loaders.
-// Only kit pictures and the text effects are used here (no toolkit drawing contexts), so
-// everything but FillSolidRect is safe on the generation thread.
+// Only kit pictures and the text effects are used here (no toolkit drawing contexts), so it is
+// safe on the generation thread.
 #include "MenuTpl.h"
 
 #include "EffectText.h"
@@ -16,12 +16,9 @@
 
 #include <sys/stat.h>
 
-#include <wx/brush.h>
-#include <wx/dc.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
-#include <wx/pen.h>
 
 namespace
 {
@@ -77,15 +74,6 @@ xmlnode_t* HelpLoadNode(IMemFileSystem* fs, char const*)
     xmlnode_t* root = xmlnode_str(bytes, static_cast<int>(size));
     free(bytes);
     return root;
-}
-
-void FillSolidRect(wxDC* dc, wxRect* rect, unsigned long colour)
-{
-    if (!dc || !rect) return;
-    const wxColour c(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-    dc->SetBrush(wxBrush(c, wxBRUSHSTYLE_SOLID));
-    dc->SetPen(wxPen(c, 1, wxPENSTYLE_SOLID));
-    dc->DrawRectangle(*rect);
 }
 
 void CMenuTpl::loadBackground(xmlnode_t* node, BackGround* bg, bool useStyle, SELFDEF_MENU_STYLE* style)

@@ -54,7 +54,8 @@ class TitleFile
     void Release();
     int GetRefCount() const { return m_refCount; }
 
-    // The thumbnail (24-bit RGB at the video's own size), owned by the record; null until set.
+    // The thumbnail (24-bit RGB of the first picture as shown: stored size, turned upright), owned
+    // by the record; null until set.
     wxImage* GetThumbnail() const { return m_thumbnail; }
     // Takes ownership of the picture and deletes the previous one.
     void SetThumbnail(wxImage* picture);

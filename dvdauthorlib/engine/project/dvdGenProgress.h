@@ -4,6 +4,18 @@
 
 class dvdSimpleProject;
 
+// The answers of the sink's questions.
+enum SinkAnswer : int {
+    kAnswerIgnore = 0,
+    kAnswerRetry = 1,
+    kAnswerCancel = 2,
+    kAnswerYes = 3,
+    kAnswerNo = 4,
+};
+
+// A percentage of a whole stage or run.
+constexpr int kFullPercent = 100;
+
 // Where a run reports. The engine never deletes a sink. The progress operations are called from
 // the generation thread and from the tools' reader threads, so an implementation must hand their
 // values to the user interface in a thread-safe way. The questions block the calling (generation)
@@ -15,9 +27,9 @@ class IdvdGenerateSink
     virtual void SetTotalPos(int percent) = 0;             // overall progress, 0 to 100
     virtual void SetCurrentTaskInfo(char const* text) = 0; // text of the current sub-stage
     virtual void SetCurrentPos(int percent) = 0;           // progress of the stage, 0 to 100
-    // 3 for yes, 4 for no; any other value counts as no.
+    // kAnswerYes or kAnswerNo; any other value counts as no.
     virtual int ShowMsgBoxYesNo(char const* text) = 0;
-    // 1 retry, 0 ignore, 2 cancel; any other value counts as cancel.
+    // kAnswerRetry, kAnswerIgnore or kAnswerCancel; any other value counts as cancel.
     virtual int ShowMsgBoxRetryIgnoreCancel(char const* text) = 0;
 
   protected:

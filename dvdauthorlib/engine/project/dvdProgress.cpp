@@ -12,8 +12,6 @@
 namespace
 {
 
-constexpr int kFullPercent = 100;
-
 int capped(int percent)
 {
     return percent > kFullPercent ? kFullPercent : percent;

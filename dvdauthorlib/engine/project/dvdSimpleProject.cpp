@@ -1,5 +1,7 @@
 #include "dvdSimpleProject.h"
 
+#include "AutoTools.h"
+
 #include "ToolWrappers.h"
 #include "PrivateTemp.h"
 #include "dvdEngineLog.h"
@@ -12,12 +14,6 @@
 
 namespace
 {
-
-bool isDirectory(char const* path)
-{
-    struct stat st;
-    return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // The folder with one trailing "/" removed; the root "/" stays as it is.
 std::string withoutTrailingSlash(char const* folder)
@@ -40,7 +36,7 @@ dvdSimpleProject::~dvdSimpleProject()
 
 bool dvdSimpleProject::SetDvdFolder(char const* folder)
 {
-    if (!isDirectory(folder)) {
+    if (!AutoIsDirectory(folder)) {
         dvdErrMsg("run in : SetDvdFolder -- Directory is not exist.\n");
         return false;
     }
@@ -54,7 +50,7 @@ bool dvdSimpleProject::SetTempFolder(char const* folder)
     // An empty or relative setting would put work files in the file-system root or wherever
     // the program happens to run: use the per-user default instead.
     if (chosen.empty() || chosen[0] != '/') chosen = GetDefaultWorkDir();
-    if (chosen.empty() || !isDirectory(chosen.c_str())) {
+    if (chosen.empty() || !AutoIsDirectory(chosen.c_str())) {
         dvdErrMsg("run in : SetTempFolder -- Directory is not exist.\n");
         return false;
     }

@@ -14,6 +14,7 @@
 #include "myStrings.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,7 +46,10 @@ class dvdSimpleProject
         int segmentNumber = -1;    // 0-based clip range index; -1 for a whole title
         mstring videoFilePath{""}; // MPEG-2 video
         mstring vobFilePath{""};   // VOB the piece is multiplexed into
-        int noAudio = 0;           // 1: the source has no sound, audioFilePath is the silence file
+        int noAudio = 0;           // 1: the source has no sound and its length is unknown, so
+                                   // audioFilePath is the silence file as it stands; a silent
+                                   // source of known length gets silence of its length made
+                                   // into its own audio file (flag 0)
         mstring audioFilePath{""}; // AC-3 audio, or a copy of the silence file's path
         mstring chapters{""};      // the title's chapter list at conversion time
 
@@ -107,10 +111,13 @@ class dvdSimpleProject
     // Opens a media file as a title: the picture extractor of the bundle must accept it, then its
     // media information and first picture (the thumbnail) are read. A new record (count 1, owned
     // by the caller), or null when the file is refused, cannot be opened, has no video or its
-    // first picture does not decode.
+    // first picture does not decode. An extractor still running after kTitleOpenTimeLimit is
+    // killed with its process group and the file is refused.
     static TitleFile* OpenTitle(char const* path);
-    // The same with the picture extractor given by its path.
-    static TitleFile* OpenTitleWithExtractor(char const* extractor, char const* path);
+    static constexpr std::chrono::milliseconds kTitleOpenTimeLimit{std::chrono::seconds(60)};
+    // The same with the picture extractor given by its path, and its time limit.
+    static TitleFile* OpenTitleWithExtractor(char const* extractor, char const* path,
+                                             std::chrono::milliseconds timeLimit = kTitleOpenTimeLimit);
     // Estimated bytes of the title on the disc at that quality; 0 for null.
     static uint64_t CaculateTitleSize(_VIDEO_QUALITY quality, TitleFile* title);
     // Bit-rate class of the title's source; aboveReference tells whether it is above 6000 kbit/s.
@@ -148,11 +155,17 @@ class dvdSimpleProject
     // or was aborted; -20 the description could not be written, the user answered no to the
     // free-space question, the authoring tool did not start or did not succeed (also when an
     // abort killed it), or the DVD folder is missing afterwards; -23 the authoring tool succeeded
-    // while the abort flag was set.
+    // while the abort flag was set. After a failed or aborted run the work files of the run are
+    // removed, and so are the DVD-Video files once the authoring tool was started (the earlier
+    // run's were removed before it): nothing of the run is left behind.
     int Generate(IdvdGenerateSink* sink, void* reserved);
     // The titles step: empties the work folder, converts, requantises when needed and returns
-    // the "titles" part of the description (owned by the caller), or null.
+    // the "titles" part of the description (owned by the caller), or null. Null at once, before
+    // any conversion, when the disc cannot hold even the sound, the menus and the room kept free.
     xmlnode_t* GenerateTitles();
+    // Bytes of the disc that shrinking the video cannot give back: the room kept free, the sound
+    // of every title and the menus, estimated before converting.
+    uint64_t FixedDiscBytes();
 
     // Converts every title, asking the user about missing sources and failed conversions; fills
     // the converted pieces and the dropped titles. 1, or 0 to stop the run.
@@ -297,10 +310,21 @@ class dvdSimpleProject
     std::vector<std::unique_ptr<TitleVideoAudioFile>> m_convertedFiles; // output of the conversion
 
   private:
-    // A converted piece of the title; its audio is the silence file when the source has none.
+    // The run itself; Generate cleans up after it.
+    int GenerateRun(IdvdGenerateSink* sink, void* reserved);
+    // Removes what a failed run wrote: its work files and, when the authoring tool was started,
+    // the DVD-Video files and a VIDEO_TS folder that did not exist before (when left empty).
+    void CleanUpFailedRun();
+    bool m_authoringStarted = false; // this run started the authoring tool
+    bool m_videoTsBefore = false;    // VIDEO_TS existed when it did
+    // A converted piece of the title. A source without sound gets `audio` when its silence was
+    // made for it (ownSilence), else the silence file as it stands.
     std::unique_ptr<TitleVideoAudioFile> MakePiece(int titleNumber, int segment, TitleFile const* title,
                                                    std::string const& video, std::string const& vob,
-                                                   std::string const& audio) const;
+                                                   std::string const& audio, bool ownSilence) const;
+    // Makes `audio` silent for the milliseconds from the silence file; 1 made or nothing to make (0
+    // milliseconds), 0 failed or aborted.
+    int MakePieceSilence(std::string const& audio, uint64_t milliseconds);
     // Multiplexes a piece into its VOB and removes its video and audio files. 1, or 0 with
     // *failure 1 (not started), 2 (not successful) or 3 (aborted).
     int MuxPiece(TitleVideoAudioFile const& piece, int* failure);

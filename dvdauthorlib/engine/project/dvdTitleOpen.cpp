@@ -2,6 +2,7 @@
 #include "dvdSimpleProject.h"
 
 #include "AppPref.h"
+#include "ChildProcess.h"
 #include "PrivateTemp.h"
 #include "dvdEngineLog.h"
 
@@ -14,13 +15,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -32,25 +29,11 @@ constexpr int kChapterEndMinutes = 120;         // chapter points lie below two 
 constexpr float kReferenceKbitPerSec = 6000.0f; // bit rate at which the size stays as it is
 constexpr int kSmallRateClass = 10;             // class of sources up to a tenth of the reference
 
-// Runs the program with the arguments, without a shell, and waits for it. False when it could
-// not be started.
-bool runAndWait(std::vector<std::string> const& argv)
+// Runs the program with the arguments, without a shell, and waits for it at most `limit`.
+// False when it could not be started or was killed at the limit.
+bool runAndWait(std::vector<std::string> const& argv, std::chrono::milliseconds limit)
 {
-    std::vector<char*> args;
-    for (std::string const& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    pid_t pid;
-    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return false;
-    return true;
+    return WaitChildWithin(SpawnChild(argv), limit).has_value();
 }
 
 // The first line (at most 99 characters, its line end kept) of the answer file; empty when it
@@ -72,6 +55,21 @@ uint64_t wholeSecondsAtLeastOne(av_info_s const& info)
     return seconds ? seconds : 1;
 }
 
+// The picture turned clockwise by the degrees, as players show it: a new image.
+wxImage* upright(wxImage const& stored, int clockwiseDegrees)
+{
+    switch (clockwiseDegrees) {
+    case 90:
+        return new wxImage(stored.Rotate90(true));
+    case 180:
+        return new wxImage(stored.Rotate180());
+    case 270:
+        return new wxImage(stored.Rotate90(false));
+    default:
+        return new wxImage(stored);
+    }
+}
+
 } // namespace
 
 TitleFile* dvdSimpleProject::OpenTitle(char const* path)
@@ -84,7 +82,8 @@ TitleFile* dvdSimpleProject::OpenTitle(char const* path)
     return OpenTitleWithExtractor(extractor.c_str(), path);
 }
 
-TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char const* path)
+TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char const* path,
+                                                    std::chrono::milliseconds timeLimit)
 {
     if (!extractor || !path || !*path) return nullptr;
     // Only regular files: a FIFO or device would block the extractor, and this thread, forever.
@@ -94,8 +93,8 @@ TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char 
         return nullptr;
     }
     std::string answer = MakePrivateTempFile("extractpic-");
-    bool accepted =
-        !answer.empty() && runAndWait({extractor, path, answer}) && readAnswer(answer) == kAnswerAccepted;
+    bool accepted = !answer.empty() && runAndWait({extractor, path, answer}, timeLimit) &&
+                    readAnswer(answer) == kAnswerAccepted;
     if (!answer.empty()) unlink(answer.c_str());
     if (!accepted) {
         dvdErrMsg("Run in : OpenTitle -- extractpic %s failed.\n", path);
@@ -112,7 +111,7 @@ TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char 
         title = new TitleFile;
         title->filePath = path;
         // wxImage takes the malloc'd buffer over and frees it.
-        title->SetThumbnail(new wxImage(width, height, rgb, false));
+        title->SetThumbnail(upright(wxImage(width, height, rgb, false), picture->v_info.v_rotation));
         title->avInfo = picture->v_info;
         GetFileTitle(title);
         GetTitleType(title);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@ namespace
 constexpr double kRatioTolerance = 0.02; // display ratios closer than this are taken as equal
 constexpr double kMinAdjustLines = 6.0;  // pad or crop only when more lines than this
 constexpr unsigned kMicrosecondsPerSecond = 1000000;
+constexpr uint64_t kMillisecondsPerSecond = 1000;
 constexpr std::string_view kTimePrefix = "|Time>>> ";
 constexpr double kMaxReportedPercent = 100000.0; // beyond this a time line is nonsense
 
@@ -85,9 +87,11 @@ void MediaConvertor::calResize(int width, int height, av_info_s const* info, VID
     int const a = wideScreen ? 16 : 4;
     int const b = wideScreen ? 9 : 3;
     bool const zoomable = zoomMode == VIDEO_ZOOM_LETTERBOX || zoomMode == VIDEO_ZOOM_PANSCAN;
-    if (info && zoomable && info->v_width > 0 && info->v_height > 0) {
+    // The picture as shown (pixel shape applied, turned upright), which is what ctt scales.
+    double W = 0, H = 0;
+    av_display_size(info, &W, &H);
+    if (zoomable && W > 0 && H > 0) {
         double const w = width, h = height;
-        double const W = info->v_width, H = info->v_height;
         double const A = double(a) / b;
         double const S = W / H;
         int first = 0, second = 0;
@@ -181,6 +185,26 @@ int MediaConvertor::Start(char const* toolsFolder, char const* sourceFile, char 
     fits = fits && command.append("-@");
     if (!fits) return RefuseStart("MediaConvertor: command line too long");
     return RunCommand(command);
+}
+
+int MediaConvertor::MakeSilence(char const* toolsFolder, char const* silenceFile, char const* output,
+                                uint64_t milliseconds, std::atomic<int> const* abortFlag)
+{
+    CConstString<1024> command;
+    if (!command.Format(
+            "\"%s/ctt\" -loop -t \"%llu.%03llu\" -y -i \"%s\" -f ac3 -ac 2 -r 25 -ar 48000 \"%s\" -@",
+            Text(toolsFolder), static_cast<unsigned long long>(milliseconds / kMillisecondsPerSecond),
+            static_cast<unsigned long long>(milliseconds % kMillisecondsPerSecond),
+            QuotedPath(silenceFile).c_str(), QuotedPath(output).c_str())) {
+        fprintf(stderr, "MediaConvertor: silence command line too long\n");
+        return 0;
+    }
+    MediaConvertor convertor(nullptr, nullptr);
+    fprintf(stderr, "%s\n\n", static_cast<char const*>(command));
+    if (!convertor.StartChildCommand(static_cast<char const*>(command))) return 0;
+    convertor.WaitEnd(abortFlag);
+    if (abortFlag && abortFlag->load(std::memory_order_relaxed)) return 0;
+    return convertor.IsSucceed() ? 1 : 0;
 }
 
 void MediaConvertor::OnChildStdOutWrite(wxString const& piece, int)

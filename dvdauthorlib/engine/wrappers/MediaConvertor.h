@@ -8,6 +8,7 @@
 #include "av2picture/av2picture.h"
 
 #include <atomic>
+#include <cstdint>
 
 class mstring;
 
@@ -31,11 +32,18 @@ class MediaConvertor final : public dvdAuthorHelpBaseClass
               unsigned int clipEnd);
 
     // Sets *out to the size options " -s WxH " for a target frame of width x height, with the
-    // pad options (Letterbox) or crop options (Pan and Scan) that fit the source's picture into
-    // the 4:3 or 16:9 display. Plain size for Full Screen, other modes, ratios within 0.02 of
-    // each other, 6 lines or fewer to pad or crop, and a record without a picture size.
+    // pad options (Letterbox) or crop options (Pan and Scan) that fit the source's picture, as it
+    // is shown (its pixel shape applied and turned upright), into the 4:3 or 16:9 display. Plain size for
+    // Full Screen, other modes, ratios within 0.02 of each other, 6 lines or fewer to pad or crop, and a
+    // record without a picture size.
     static void calResize(int width, int height, av_info_s const* info, VIDEO_ZOOM_MODE zoomMode,
                           unsigned int wideScreen, mstring* out);
+
+    // Makes `output`, AC-3 stereo at 48 kHz lasting `milliseconds`, from the silence file repeated
+    // as often as needed, with the converter; the wait ends early on the abort flag (may be null).
+    // 1 made, 0 not (also after an abort).
+    static int MakeSilence(char const* toolsFolder, char const* silenceFile, char const* output,
+                           uint64_t milliseconds, std::atomic<int> const* abortFlag);
 
     // Denominator of the reported percentage. A caller converting a clip range sets the title's
     // total before Start, so that the percentage is title-wide.

@@ -65,7 +65,7 @@ TEST(ShippedTemplates, EachLoadsForBothStandardsWithThumbnailsNavigationAndTitle
 {
     const std::vector<fs::path> templates = ShippedTemplates();
     ASSERT_GE(templates.size(), 4u);
-    EXPECT_TRUE(fs::file_size(kMenuTplDir / "000_nonemenu.jpg") > 0);
+    EXPECT_TRUE(fs::file_size(kMenuTplDir / "menus" / "000_nonemenu.jpg") > 0);
     // 60 s of 192 kbit/s AC-3 is 1.44 MB.
     EXPECT_GE(fs::file_size(kMenuTplDir / "silence.ac3"), 1440000u);
 

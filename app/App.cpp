@@ -1,0 +1,70 @@
+#include "App.h"
+
+#include "AppPref.h"
+#include "FolderConfig.h"
+#include "Language.h"
+#include "MainDialog.h"
+#include "Skin.h"
+#include "StartupLanguage.h"
+
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/intl.h>
+
+namespace
+{
+
+// g_MainDC measures text on the GUI thread only: a memory context over a small picture.
+constexpr int kMainDCSize = 16; // pixels
+
+} // namespace
+
+void app_StartServices(char const* exePath)
+{
+    // FFmpeg 5 registers its formats and codecs itself.
+    wxImage::AddHandler(new wxPNGHandler);
+    wxImage::AddHandler(new wxJPEGHandler);
+    wxImage::AddHandler(new wxICOHandler);
+    wxImage::AddHandler(new wxGIFHandler);
+    wxImage::AddHandler(new wxBMPHandler);
+
+    g_pref = new CAppPref(exePath);
+    wxString language = g_pref->GetString("language", "DVDConfig", "");
+    if (startup_IsLanguageUnset(language)) {
+        wxString chosen = startup_DefaultLanguage(wxLocale::GetLanguageName(wxLocale::GetSystemLanguage()));
+        g_pref->PutString("language", chosen, "DVDConfig");
+        g_pref->PutString("Language", chosen, "DVDConfig");
+        delete g_pref;
+        g_pref = new CAppPref(exePath);
+        language = g_pref->GetString("language", "DVDConfig", "");
+    }
+    g_language = new KVXLanguage;
+    g_language->Init(g_pref->GetAppLangDir(), language);
+    InitAppInfo(AppLangCode(g_language->GetLanguage()));
+    g_skinMgr = new CSkinMgr;
+    CROZUderConfig::g_config.GetTempDirectory();
+}
+
+CMainDialog* ShowMainDialog()
+{
+    auto* window = new CMainDialog(nullptr, ID_MAIN_DIALOG, g_pref->GetAppInfo()->m_strProductTitle,
+                                   wxDefaultPosition, wxSize(60, 6), wxBORDER_NONE | wxFRAME_SHAPED);
+    if (!g_MainDC) {
+        static wxBitmap canvas(kMainDCSize, kMainDCSize);
+        g_MainDC = new wxMemoryDC(canvas);
+    }
+    window->Show(true);
+    return window;
+}
+
+int GetUpdateInfo()
+{
+    return 0;
+}
+
+bool MyApp::OnInit()
+{
+    app_StartServices(nullptr);
+    ShowMainDialog();
+    return true;
+}

@@ -1,0 +1,27 @@
+// The application object and start-up: the process-wide services in their fixed order, the
+// first-run language, the working folders, then the main window.
+#pragma once
+
+#include <wx/app.h>
+
+class CMainDialog;
+
+class MyApp : public wxApp
+{
+  public:
+    // The start-up sequence; true in every case.
+    bool OnInit() override;
+};
+
+wxDECLARE_APP(MyApp);
+
+// The services of start-up (steps before the main window), for exePath (null: the running
+// program): image handlers, g_pref, the first-run language, g_language, the application record,
+// g_skinMgr, the working folders.
+void app_StartServices(char const* exePath);
+
+// Makes the main window and g_MainDC and shows the window; returns the window.
+CMainDialog* ShowMainDialog();
+
+// Returns 0; nothing asks for updates.
+int GetUpdateInfo();

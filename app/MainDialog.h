@@ -1,0 +1,229 @@
+// The main window: a shaped, skinned frame with the title list, the destination and disc choices,
+// the preview, the menu preview and its own window buttons. One instance, made by ShowMainDialog.
+//
+// MainDialog.cpp: construction, shape, painting, dragging, minimising, closing.
+// MainDialogLayout.cpp: the controls at their skin positions, the menus and the language.
+// MainDialogEvents.cpp: the event table and the commands that later parts fill in.
+#pragma once
+
+#include "ForceClose.h"
+
+#include <wx/arrstr.h>
+#include <wx/bitmap.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/treebase.h>
+
+class AButton;
+class wxComboBox;
+class wxCusterEvent;
+class wxDialog;
+class wxImageList;
+class wxMenu;
+class wxMenuBar;
+class wxSlider;
+class wxStaticText;
+class wxTextCtrl;
+namespace QUORVANE
+{
+class wxTreeListCtrl;
+class wxVeskListCtrl;
+} // namespace QUORVANE
+
+// Window and control ids.
+enum {
+    ID_MAIN_DIALOG = 131,
+    ID_TITLE_LIST = 10000,
+    ID_BUTTON_EDIT = 10001,
+    ID_BUTTON_DELETE = 10002,
+    ID_BUTTON_CLEAR = 10003,
+    ID_BUTTON_UP = 10004,
+    ID_BUTTON_DOWN = 10005,
+    ID_BUTTON_ADDFILE = 10006,
+    ID_BUTTON_BURN = 10007,
+    ID_BUTTON_MODEL = 10008,
+    ID_STATIC_DST = 10011,
+    ID_STATIC_DVDNAME = 10012,
+    ID_COMBO_DST = 10013,
+    ID_TEXT_DVDNAME = 10014,
+    ID_COMBO_SIZE = 10015,
+    ID_STATIC_MENU = 10017,
+    ID_STATIC_MENUTEXT = 10018,
+    ID_BUTTON_MENUEDIT = 10019,
+    ID_BUTTON_ADDFOLDER = 10020,
+    ID_SLIDER = 10021,
+    ID_BUTTON_STARTVIEW = 10022,
+    ID_BUTTON_STOPVIEW = 10023,
+    ID_BUTTON_NEXT = 10024,
+    ID_BUTTON_PREVIOUS = 10025,
+    ID_STATIC_MEDIETIME = 10026,
+    ID_MENU_ADDFILE = 10028,
+    ID_MENU_ADDFOLDER = 10029,
+    ID_MENU_UP = 10030,
+    ID_MENU_DOWN = 10031,
+    ID_MENU_REMOVE = 10032,
+    ID_MENU_CLEAR = 10033,
+    ID_MENU_SELECTALL = 10034,
+    ID_MENU_INVERT = 10035,
+    ID_MENU_BURN = 10036,
+    ID_MENU_LANGUAGE = 10037,
+    ID_MENU_HELP = 10045,
+    ID_MENU_FEEDBACK = 10048,
+    ID_MENU_EDIT = 10049,
+    ID_MENU_BURNISO = 10050,
+    ID_MENU_BURNFOLDER = 10051,
+    ID_BUTTON_MIN = 10086,
+    ID_BUTTON_CLOSE = 10087,
+    ID_TEMPLATE_LIST = 10088,
+    ID_LANGUAGE_FIRST = 20053, // the routed range starts here; items are 20054 + index
+    ID_LANGUAGE_ITEM0 = 20054,
+};
+
+// Texts of the language tables the main window shows.
+enum {
+    TXT_DESTINATION = 30010,
+    TXT_DISC_NAME = 30011,
+    TXT_FOLDER_ENTRY = 30015,
+    TXT_IMAGE_ENTRY = 30016,
+    TXT_MENU_LABEL = 30017,
+    TXT_COLUMN_NAME = 30050, // columns 2 to 6: 30050 to 30054
+    TXT_EDIT_MENU_BUTTON = 30131,
+};
+
+class CMainDialog : public wxFrame
+{
+  public:
+    static wxString const m_sNoMenuTitle; // "No Menu"
+
+    CMainDialog();
+    CMainDialog(wxWindow* parent, int id, wxString const& title, wxPoint const& pos, wxSize const& size,
+                long style);
+    ~CMainDialog() override;
+
+    // Makes the native frame, then the skin, the controls, the shape; centres the window. False
+    // when the frame cannot be made.
+    bool Create(wxWindow* parent, int id, wxString const& title, wxPoint const& pos, wxSize const& size,
+                long style);
+    void Init();
+    bool InitSkin();
+    void Init_Contorl();
+    // The four pictures (normal, hover, pressed, disabled) handed to the button, which is shown.
+    void LoadButtons(AButton* button, wxString normal, wxString hover, wxString pressed, wxString disabled);
+    void SetFonts() {}
+
+    // Relabels every control and menu in the current language; the language item named `name`
+    // carries the check mark.
+    void SetFontsFromIni(wxString name);
+    // Moves the controls to the positions of the current skin file (its language variant).
+    void ReSetCortlPos();
+
+    void SetCommandflag(bool on) { m_bCommandflag = on; }
+    bool GetCommandflag() const { return m_bCommandflag; }
+
+    // Runs a modal dialog of this window. When the window was asked to close meanwhile, it is
+    // destroyed after the dialog's modal loop has returned. Returns the dialog's result.
+    int RunModal(wxDialog& dialog);
+    bool IsClosePending() const { return m_bClosePending; }
+
+    // The background composition: background, capacity bar, menu preview, preview picture, title.
+    void OnErase(wxDC& dc);
+
+    // Event handlers (the table is in MainDialogEvents.cpp).
+    void OnPaint(wxPaintEvent& event);
+    void OnEraseEvent(wxEraseEvent& event);
+    void OnMinDialog(wxCommandEvent& event);
+    void OnCloseDialog(wxCommandEvent& event);
+    void OnCloseEvent(wxCloseEvent& event);
+    void testfu(wxActivateEvent& event) { event.Skip(); }
+    void LeftDown(wxMouseEvent& event);
+    void LeftUp(wxMouseEvent& event);
+    void Motton(wxMouseEvent& event);
+    void Leave(wxMouseEvent& event);
+    void OnLanguageSelection(wxCommandEvent& event);
+    void OnChangelang(wxCusterEvent& event);
+    void OnSize(wxSizeEvent& event);
+
+    // Commands built by later parts; they do nothing yet.
+    void OnCommandNotYet(wxCommandEvent&) {}
+
+    // The capacity bar for m_dTotalMB.
+    void SetSizeProgress(wxDC& dc);
+    // Stops a playing preview.
+    void StopPreview() {}
+
+    // Cuts the window's shape from the background and the menu bar's band.
+    void ApplyShape();
+
+    // Members shared with the commands.
+    wxBitmap m_bmpBackground;
+    wxImage m_imgBackground;
+    wxBitmap m_bmpCapacity, m_bmp4700, m_bmp8500, m_bmpCapacityNor, m_bmpCapacityOver;
+    CForceClosable* m_pBurnFolderDlg = nullptr;
+    CForceClosable* m_pBurnIsoDlg = nullptr;
+    CForceClosable* m_pPreferencesDlg = nullptr;
+    CForceClosable* m_pProgressDlg = nullptr;
+    bool m_bDragging = false;
+    wxPoint m_dragOffset; // the grab point: mouse minus window position, screen coordinates
+    bool m_bPreviewOn = false;
+    bool m_bPreviewPaused = false;
+    bool m_bPlayViewRefresh = false;
+    bool m_bCommandflag = false;
+    wxBitmap m_bmpMenuPreview;
+    wxBitmap m_bmpPlayView;
+    bool m_bD5 = true;
+    double m_dTotalMB = 0;
+    bool m_bBurning = false;
+    int m_nDstState = 0;
+    int m_nTemplateIndex = -1;
+    bool m_bMenuOn = false, m_bMusicOn = false, m_bBackgroundOn = false, m_bFontColourOn = false;
+
+    // Controls (Init_Contorl).
+    QUORVANE::wxTreeListCtrl* m_pTitleList = nullptr;
+    wxTreeItemId m_idTitleRoot; // the title list's hidden root: every row is its child
+    QUORVANE::wxVeskListCtrl* m_pTemplateList = nullptr;
+    wxImageList* m_pTitleImages = nullptr;
+    wxImageList* m_pTemplateImages = nullptr;
+    AButton *m_pBtnEdit = nullptr, *m_pBtnDelete = nullptr, *m_pBtnClear = nullptr, *m_pBtnUp = nullptr,
+            *m_pBtnDown = nullptr, *m_pBtnAddFile = nullptr, *m_pBtnBurn = nullptr, *m_pBtnModel = nullptr;
+    AButton *m_pBtnClose = nullptr, *m_pBtnMin = nullptr, *m_pBtnMax = nullptr;
+    wxStaticText *m_pStaticDst = nullptr, *m_pStaticDVDName = nullptr;
+    wxComboBox *m_pComboDst = nullptr, *m_pComboSize = nullptr;
+    wxTextCtrl* m_pTextDVDName = nullptr;
+    wxStaticText *m_pStaticMenu = nullptr, *m_pStaticMenuText = nullptr;
+    AButton *m_pBtnMenuEdit = nullptr, *m_pBtnAddFolder = nullptr;
+    wxSlider* m_pSlider = nullptr;
+    AButton *m_pBtnStartView = nullptr, *m_pBtnStopView = nullptr, *m_pBtnPrevious = nullptr,
+            *m_pBtnNext = nullptr;
+    wxStaticText* m_pStaticMedieTime = nullptr;
+    wxMenu *m_pMenuAdd = nullptr, *m_pMenuEdit = nullptr, *m_pMenuBurn = nullptr, *m_pMenuSetting = nullptr,
+           *m_pMenuHelp = nullptr;
+    wxMenu* m_pMenuLanguage = nullptr;
+    wxMenuBar* m_pMenuBar = nullptr;
+    wxArrayString m_arrDstChoices;
+    wxArrayString m_arrTemplateNames;
+    wxArrayString m_arrTemplateTitles;
+    wxFont m_fontDialog;
+    wxFont m_fontTitle; // the product title drawn in the header
+    // Skin positions the painting uses, read when the window is built.
+    wxPoint m_ptGauge, m_ptSizeMarker, m_ptTitle;
+    wxSize m_szRegion;
+    int m_nPlayViewLeft = 0, m_nPlayViewTop = 0, m_nPlayViewWidth = 0, m_nPlayViewHeight = 0;
+    int m_nMenuViewLeft = 0, m_nMenuViewTop = 0, m_nMenuViewWidth = 0, m_nMenuViewHeight = 0;
+
+  private:
+    void RecreateList(int left, int top, int width, int height);
+    void BuildMenuBar();
+    void FillTemplateStrip();
+    // A skinned button of the control table at the rectangle of stem, with pictures picture1..4.
+    AButton* MakeButton(wxString const& stem, int id, wxString const& picture, bool windowButton = false);
+
+    wxDialog* m_pModalDialog = nullptr;
+    bool m_bPainted = false;
+    bool m_bClosePending = false;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+extern wxDC* g_MainDC;
+// When this environment variable is set, the main window closes after its first paint.
+extern char const MAIN_EXIT_AFTER_FIRST_PAINT[];

@@ -1,0 +1,26 @@
+// Fonts of a skin section: FontSize (points x 7), FontItatic, FontUnderline, FontWeight.
+#pragma once
+
+#include <wx/font.h>
+#include <wx/string.h>
+
+struct SkinFontSpec {
+    int pointSize;
+    wxFontStyle style;
+    wxFontWeight weight;
+    bool underlined;
+};
+
+// Keys of a section that has none.
+constexpr int SKIN_FONT_DEFAULT_SIZE = 80;
+constexpr int SKIN_FONT_DEFAULT_WEIGHT = 0;
+constexpr int SKIN_FONT_SIZE_DIVISOR = 7;
+constexpr int SKIN_FONT_BOLD_ABOVE = 600;
+constexpr int SKIN_FONT_LIGHT_BELOW = 350;
+
+// size / 7 points (remainder dropped); bold above 600, light below 350, normal otherwise;
+// italic and underlined when their keys are not 0.
+SkinFontSpec skin_FontSpec(int size, int italic, int underline, int weight);
+
+// The font of section of g_skinInfo (the toolkit's default family and encoding).
+wxFont skin_Font(wxString const& section);

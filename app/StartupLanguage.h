@@ -1,0 +1,16 @@
+// The first-run language rule of start-up: which language file a fresh installation uses.
+#pragma once
+
+#include <wx/string.h>
+
+// The stored value that means "no language chosen yet" (compared over its length, without case).
+extern char const STARTUP_UNSET_LANGUAGE[];
+
+// True when the stored language value begins with "Undifined", in any case.
+bool startup_IsLanguageUnset(wxString const& stored);
+
+// The language name for the toolkit's English name of the system language: "Chinese(Simplified)"
+// for Simplified Chinese, "Japanese", "Deutsch" for a name beginning with "Deutsch" or "German",
+// "English" for any other. Prefixes compare without case; the toolkit's own names
+// ("Chinese (Simplified, China)", "German (Germany)") are recognised as well as the short ones.
+wxString startup_DefaultLanguage(wxString const& systemLanguageName);

@@ -1,0 +1,28 @@
+// A private copy of the built bundle's data for the window tests, and start-up over it.
+#pragma once
+
+#include "testsupport.h"
+
+#include <string>
+
+class CMainDialog;
+
+class AppBundle
+{
+  public:
+    // Copies Contents/Resources of the built bundle; config.ini gets language=`language`.
+    explicit AppBundle(std::string const& language = "English");
+    std::string exePath() const { return m_dir.path() + "/Palodrem.app/Contents/MacOS/Palodrem"; }
+    std::string resources() const { return m_dir.path() + "/Palodrem.app/Contents/Resources"; }
+    std::string config() const { return resources() + "/config.ini"; }
+    std::string const& root() const { return m_dir.path(); }
+
+    // Start-up's services over this bundle (the globals are made again), then the main window.
+    CMainDialog* Start();
+
+  private:
+    testsupport::TempDir m_dir;
+};
+
+// The value of key in section of an INI file ("" when missing).
+std::string IniValue(std::string const& file, std::string const& section, std::string const& key);

@@ -1,0 +1,325 @@
+#include "AButton.h"
+#include "AppPref.h"
+#include "CusterEvent.h"
+#include "Language.h"
+#include "MainDialog.h"
+#include "Skin.h"
+#include "VeskListCtrl.h"
+#include "treelist/TreeListCtrl.h"
+#include "app_fixture.h"
+#include "wxtest.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/combobox.h>
+#include <wx/dialog.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
+
+#include <vector>
+
+namespace
+{
+
+// A dialog of a job that answers the close question with `answer` and notes that it was asked.
+class FakeJob : public CForceClosable
+{
+  public:
+    FakeJob(std::vector<std::string>& log, std::string name, int answer)
+        : m_log(log), m_name(name), m_answer(answer)
+    {
+    }
+    int ForceClose() override
+    {
+        m_log.push_back(m_name);
+        return m_answer;
+    }
+
+  private:
+    std::vector<std::string>& m_log;
+    std::string m_name;
+    int m_answer;
+};
+
+// The language item of the submenu with the name.
+int LanguageItemId(CMainDialog* window, wxString const& name)
+{
+    for (wxMenuItem* item : window->m_pMenuLanguage->GetMenuItems())
+        if (item->GetItemLabelText() == name) return item->GetId();
+    return wxID_NONE;
+}
+
+wxString CheckedLanguages(CMainDialog* window)
+{
+    wxString checked;
+    for (wxMenuItem* item : window->m_pMenuLanguage->GetMenuItems())
+        if (item->IsChecked()) checked += item->GetItemLabelText() + ";";
+    return checked;
+}
+
+void ChooseLanguage(CMainDialog* window, wxString const& name)
+{
+    wxCommandEvent event(wxEVT_MENU, LanguageItemId(window, name));
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+} // namespace
+
+class MainWindow : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        window = bundle.Start();
+        wxtest::ShowAndWait(window);
+    }
+    void TearDown() override
+    {
+        if (alive) alive->Destroy();
+        wxtest::Pump();
+    }
+
+    AppBundle bundle{"English"};
+    CMainDialog* window = nullptr;
+    wxWeakRef<wxWindow> alive;
+
+    void Track() { alive = window; }
+};
+
+TEST_F(MainWindow, ControlsSitAtTheirSkinPositions)
+{
+    Track();
+    EXPECT_EQ(wxSize(820, 560), window->GetClientSize());
+    struct Case {
+        wxWindow* control;
+        char const* stem;
+        bool sized; // skinned buttons take their picture's size
+    } const cases[] = {
+        {window->m_pTitleList, "ListCtrl", true},
+        {window->m_pBtnBurn, "Button_Burn", false},
+        {window->m_pComboDst, "ComboBox_Dst", true},
+        {window->m_pTextDVDName, "Text_DVDName", true},
+        {window->m_pBtnStartView, "Button_StartView", false},
+        {window->m_pStaticMenuText, "Static_MenuText", true},
+    };
+    for (Case const& c : cases) {
+        wxRect expected(g_skinInfo->GetInt(wxString(c.stem) + "_Left", -1, "Main"),
+                        g_skinInfo->GetInt(wxString(c.stem) + "_Top", -1, "Main"),
+                        g_skinInfo->GetInt(wxString(c.stem) + "_Width", -1, "Main"),
+                        g_skinInfo->GetInt(wxString(c.stem) + "_Height", -1, "Main"));
+        EXPECT_EQ(expected.GetPosition(), c.control->GetPosition()) << c.stem;
+        if (c.sized) {
+            EXPECT_EQ(expected.GetSize(), c.control->GetSize()) << c.stem;
+        }
+    }
+    EXPECT_EQ(wxPoint(g_skinInfo->GetInt("closebutton_left", -1, "Main"),
+                      g_skinInfo->GetInt("closebutton_top", -1, "Main")),
+              window->m_pBtnClose->GetPosition());
+    // Start state.
+    EXPECT_FALSE(window->m_pBtnStartView->IsButtonEnabled());
+    EXPECT_FALSE(window->m_pBtnStopView->IsButtonEnabled());
+    EXPECT_TRUE(window->m_pBtnBurn->IsButtonEnabled());
+    EXPECT_EQ("D5 4.7G", window->m_pComboSize->GetValue());
+    EXPECT_EQ("My DVD", window->m_pTextDVDName->GetValue());
+    EXPECT_EQ("No Menu", window->m_pStaticMenuText->GetLabel());
+    EXPECT_EQ("00:00:00", window->m_pStaticMedieTime->GetLabel());
+    EXPECT_FALSE(window->m_pTemplateList->IsShown());
+    EXPECT_EQ(window->m_arrTemplateTitles.size(),
+              static_cast<size_t>(window->m_pTemplateList->GetItemCount()));
+    EXPECT_GE(window->m_arrTemplateTitles.size(), 2u); // "No Menu" and the shipped templates
+    EXPECT_EQ("English;", CheckedLanguages(window));
+    EXPECT_EQ(5u, window->m_pMenuBar->GetMenuCount());
+}
+
+TEST_F(MainWindow, KeyColouredPixelsAreNotTheWindows)
+{
+    Track();
+    wxImage shot = wxtest::Capture(window);
+    ASSERT_TRUE(shot.IsOk());
+    int band = window->ClientToScreen(wxPoint(0, 0)).y - window->GetScreenPosition().y;
+    EXPECT_GT(band, 0); // the menu bar's band
+    wxImage bg(g_skinInfo->m_strSkinPath + "/bg.png");
+    ASSERT_TRUE(bg.IsOk());
+    // The background's lower left corner pixel is the key colour; what shows there is the screen behind.
+    int bottom = bg.GetHeight() - 1;
+    ASSERT_EQ(0xFF, bg.GetRed(0, bottom));
+    ASSERT_EQ(0x00, bg.GetGreen(0, bottom));
+    EXPECT_FALSE(shot.GetRed(0, band + bottom) == 0xFF && shot.GetGreen(0, band + bottom) == 0 &&
+                 shot.GetBlue(0, band + bottom) == 0xFF);
+    // Inside the shape the background itself is drawn.
+    wxPoint inside(640, 8);
+    EXPECT_EQ(bg.GetRed(inside.x, inside.y), shot.GetRed(inside.x, band + inside.y));
+    EXPECT_EQ(bg.GetBlue(inside.x, inside.y), shot.GetBlue(inside.x, band + inside.y));
+    // A real click on a key-coloured pixel does not reach the window.
+    int downs = 0;
+    window->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& e) {
+        ++downs;
+        e.Skip();
+    });
+    wxtest::ClickAt(window, wxPoint(0, bottom));
+    wxtest::ClickAt(window, wxPoint(8, bottom - 20));
+    EXPECT_EQ(1, downs);
+}
+
+TEST_F(MainWindow, LanguageSwitchRelabelsEverythingAndStoresIt)
+{
+    Track();
+    // A drive entry in front, selected: it stays selected through the relabelling.
+    window->m_arrDstChoices.Insert("DVD+/-RW Writer", 0);
+    window->m_pComboDst->Set(window->m_arrDstChoices);
+    window->m_pComboDst->SetSelection(0);
+    wxString englishMenu = window->m_pMenuBar->GetMenuLabelText(0);
+
+    ChooseLanguage(window, "Japanese");
+    EXPECT_EQ("Japanese", IniValue(bundle.config(), "DVDConfig", "language"));
+    EXPECT_EQ("Japanese", g_language->GetLanguage());
+    EXPECT_EQ("Japanese;", CheckedLanguages(window));
+    EXPECT_EQ(g_language->GetString(TXT_DESTINATION), window->m_pStaticDst->GetLabel());
+    EXPECT_EQ(g_language->GetString(TXT_EDIT_MENU_BUTTON), window->m_pBtnMenuEdit->GetLabel());
+    EXPECT_NE(englishMenu, window->m_pMenuBar->GetMenuLabelText(0));
+    EXPECT_EQ(g_language->GetString(30049), window->m_pMenuBar->GetMenuLabelText(0));
+    EXPECT_EQ(g_language->GetString(30029), window->m_pMenuBar->FindItem(ID_MENU_BURN)->GetItemLabelText());
+    EXPECT_EQ(g_language->GetString(30030),
+              window->m_pMenuBar->FindItem(ID_MENU_LANGUAGE)->GetItemLabelText());
+    for (int column = 2; column <= 6; ++column)
+        EXPECT_EQ(g_language->GetString(TXT_COLUMN_NAME + column - 2),
+                  window->m_pTitleList->GetColumnText(column));
+    EXPECT_EQ("", window->m_pTitleList->GetColumnText(0));
+    ASSERT_EQ(4u, window->m_pComboDst->GetCount()); // the drive, the empty entry, folder, image
+    EXPECT_EQ("DVD+/-RW Writer", window->m_pComboDst->GetString(0));
+    EXPECT_EQ(g_language->GetString(TXT_FOLDER_ENTRY), window->m_pComboDst->GetString(2));
+    EXPECT_EQ(g_language->GetString(TXT_IMAGE_ENTRY), window->m_pComboDst->GetString(3));
+    EXPECT_EQ(0, window->m_pComboDst->GetSelection());
+
+    // The image entry selected: it shows in the new language afterwards.
+    window->m_pComboDst->SetSelection(3);
+    ChooseLanguage(window, "English");
+    EXPECT_EQ("English", IniValue(bundle.config(), "DVDConfig", "language"));
+    EXPECT_EQ("English;", CheckedLanguages(window));
+    EXPECT_EQ(g_language->GetString(TXT_IMAGE_ENTRY), window->m_pComboDst->GetValue());
+}
+
+TEST_F(MainWindow, PreferencesLanguageEventRelabels)
+{
+    Track();
+    g_language->SetLanguage("Deutsch");
+    g_pref->PutString("language", "Deutsch", "DVDConfig");
+    vesk_PostCusterEvent(window, CUSTER_LANGUAGE_CHANGED);
+    ASSERT_TRUE(wxtest::WaitFor([&] { return CheckedLanguages(window) == "Deutsch;"; }));
+    EXPECT_EQ(g_language->GetString(TXT_DISC_NAME), window->m_pStaticDVDName->GetLabel());
+}
+
+TEST(MainWindowLanguages, EveryLanguageFileGetsAWorkingItem)
+{
+    // Twelve language files: the eleventh and twelfth are reachable too.
+    AppBundle bundle("English");
+    for (int i = 1; i <= 8; ++i)
+        testsupport::write_file(bundle.resources() + "/lang/Extra" + std::to_string(i) + ".lang",
+                                testsupport::read_file(bundle.resources() + "/lang/English.lang"));
+    CMainDialog* window = bundle.Start();
+    ASSERT_EQ(12u, window->m_pMenuLanguage->GetMenuItemCount());
+    ChooseLanguage(window, "Extra8");
+    EXPECT_EQ("Extra8", IniValue(bundle.config(), "DVDConfig", "language"));
+    EXPECT_EQ("Extra8;", CheckedLanguages(window));
+    window->Destroy();
+    wxtest::Pump();
+}
+
+TEST_F(MainWindow, CloseChecksAskTheJobsInOrderAndHonourAVeto)
+{
+    Track();
+    std::vector<std::string> asked;
+    FakeJob progressNo(asked, "progress", 0), isoNo(asked, "iso", 0), iso(asked, "iso", 1),
+        folderNo(asked, "folder", 0), folder(asked, "folder", 1);
+
+    window->m_bBurning = true;
+    window->m_pProgressDlg = &progressNo;
+    window->m_pBurnIsoDlg = &iso;
+    window->m_pBurnFolderDlg = &folder;
+    window->Close(false);
+    wxtest::Pump();
+    EXPECT_EQ((std::vector<std::string>{"progress"}), asked);
+    ASSERT_TRUE(alive);
+
+    asked.clear();
+    window->m_bBurning = false; // the progress dialog is asked only during a run
+    window->m_pBurnIsoDlg = &isoNo;
+    window->Close(false);
+    wxtest::Pump();
+    EXPECT_EQ((std::vector<std::string>{"iso"}), asked);
+    ASSERT_TRUE(alive);
+
+    asked.clear();
+    window->m_pBurnIsoDlg = &iso;
+    window->m_pBurnFolderDlg = &folderNo;
+    window->Close(false);
+    wxtest::Pump();
+    EXPECT_EQ((std::vector<std::string>{"iso", "folder"}), asked);
+    ASSERT_TRUE(alive);
+
+    asked.clear();
+    window->m_pBurnFolderDlg = &folder;
+    window->Close(false);
+    EXPECT_TRUE(wxtest::WaitFor([&] { return !alive; }));
+    EXPECT_EQ((std::vector<std::string>{"iso", "folder"}), asked);
+}
+
+TEST_F(MainWindow, CloseButtonClosesTheWindow)
+{
+    Track();
+    wxtest::ClickAt(window->m_pBtnClose, wxPoint(12, 12));
+    EXPECT_TRUE(wxtest::WaitFor([&] { return !alive; }));
+}
+
+TEST_F(MainWindow, CloseDuringAModalDialogEndsItFirst)
+{
+    Track();
+    bool returned = false;
+    bool aliveAfterModal = false;
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { window->Close(false); });
+    window->CallAfter([&] {
+        wxDialog dialog(window, wxID_ANY, "job");
+        closer.StartOnce(50);
+        int result = window->RunModal(dialog);
+        returned = result == wxID_CANCEL;
+        aliveAfterModal = alive && window->IsClosePending();
+    });
+    ASSERT_TRUE(wxtest::WaitFor([&] { return !alive; }));
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(aliveAfterModal); // destroyed only after the modal loop had returned
+}
+
+TEST_F(MainWindow, DragFollowsThePointerInScreenCoordinates)
+{
+    Track();
+    wxPoint start = window->GetPosition();
+    wxtest::SendMouse(window, wxEVT_LEFT_DOWN, wxPoint(400, 20));
+    wxtest::SendMouse(window, wxEVT_MOTION, wxPoint(430, 35));
+    EXPECT_EQ(start + wxPoint(30, 15), window->GetPosition());
+    // The grab point stays: the mouse is again at (400, 20) of the moved window.
+    wxtest::SendMouse(window, wxEVT_MOTION, wxPoint(410, 20));
+    EXPECT_EQ(start + wxPoint(40, 15), window->GetPosition());
+    wxtest::SendMouse(window, wxEVT_LEAVE_WINDOW, wxPoint(-1, -1));
+    wxtest::SendMouse(window, wxEVT_MOTION, wxPoint(450, 40));
+    EXPECT_EQ(start + wxPoint(40, 15), window->GetPosition());
+}
+
+class ScreenshotMainWindow : public ::testing::TestWithParam<char const*>
+{
+};
+
+TEST_P(ScreenshotMainWindow, Saves)
+{
+    AppBundle bundle(GetParam());
+    CMainDialog* window = bundle.Start();
+    wxtest::ShowAndWait(window);
+    EXPECT_FALSE(wxtest::SaveScreenshot(window, std::string("main_window_") + GetParam()).empty());
+    window->Destroy();
+    wxtest::Pump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScreenshotMainWindow, ::testing::Values("English", "Japanese"));

@@ -1,0 +1,288 @@
+#include "player_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+
+using namespace player_test;
+
+constexpr double FRAME_S = 0.04; // one picture at 25 fps
+
+// Bytes of the surface's pixel at (x, y): blue, green, red.
+const unsigned char* pixel(const unsigned char* pixels, int pitch, int x, int y)
+{
+    return pixels + static_cast<long>(y) * pitch + x * 3;
+}
+
+// Must come first in this program: no picture has been decoded yet.
+TEST(PlayerCapture, BeforeAnyPictureReturnsZero)
+{
+    testsupport::TempDir dir("player-test");
+    std::string path = dir / "none.bmp";
+    EXPECT_EQ(avp_capture(path.c_str()), 0);
+    EXPECT_TRUE(testsupport::list_folder(dir.path()).empty());
+}
+
+TEST(PlayerLifecycle, ControlsWithoutPlayer)
+{
+    EXPECT_EQ(avp_open(clip_3s().c_str()), 0); // no surface
+    EXPECT_EQ(avp_get_cur_pos(), 0.0);
+    EXPECT_EQ(avp_get_length(), 0.0);
+    avp_set_cur_pos(1.0);
+    EXPECT_EQ(avp_toggle_pause(), 1);
+    EXPECT_EQ(avp_lock(), nullptr);
+    avp_unlock();
+    ASSERT_NE(avp_init(32, 32), nullptr);
+    EXPECT_EQ(avp_run(nullptr, nullptr), 1); // no player: at once
+    EXPECT_EQ(avp_stop(), 1);
+    EXPECT_EQ(avp_deinit(), 1);
+}
+
+TEST(PlayerLifecycle, MissingFileEndsTheLoopSilently)
+{
+    testing::internal::CaptureStderr();
+    preview_host host(64, 48);
+    ASSERT_EQ(host.open("/nonexistent/clip.mp4"), 1);
+    host.run();
+    EXPECT_TRUE(wait_until([&] { return host.loop_ended(); }));
+    EXPECT_EQ(avp_get_length(), 0.0);
+    host.stop();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(avp_run(nullptr, nullptr), 1); // after stop: at once
+}
+
+TEST(PlayerPlayback, ClipPlaysToTheEndShowingEveryPicture)
+{
+    preview_host host(320, 240);
+    ASSERT_EQ(host.open(clip_3s()), 1);
+    host.run();
+    // All 75 pictures, the last ones drained from the decoder, each after its refresh.
+    ASSERT_TRUE(wait_until([&] { return host.player()->pictures_shown == 75; }));
+    EXPECT_GE(host.callbacks(), 75);
+    EXPECT_EQ(avp_get_length(), 3.0);
+    EXPECT_TRUE(wait_until([] { return avp_get_cur_pos() >= 2.95; }));
+    EXPECT_LE(avp_get_cur_pos(), 3.1);
+    EXPECT_FALSE(host.loop_ended());
+
+    unsigned char* pixels = avp_lock();
+    ASSERT_NE(pixels, nullptr);
+    long sum = 0;
+    for (int i = 0; i < 320 * 3 * 240; ++i)
+        sum += pixels[i];
+    avp_unlock();
+    EXPECT_GT(sum, 0);
+}
+
+TEST(PlayerPlayback, PictureIsLetterboxedIntoTheSurface)
+{
+    preview_host host(320, 180);
+    ASSERT_EQ(host.open(media_test::solid_colour()), 1); // 64x48 of 0x2050C0, YUV 4:4:4
+    host.run();
+    ASSERT_TRUE(wait_until([&] { return host.player()->pictures_shown >= 2; }));
+    const int pitch = 320 * 3;
+    unsigned char* pixels = avp_lock();
+    ASSERT_NE(pixels, nullptr);
+    const unsigned char* centre = pixel(pixels, pitch, 160, 90);
+    const unsigned char* band = pixel(pixels, pitch, 39, 90);
+    const unsigned char* inside = pixel(pixels, pitch, 40, 0);
+    int centre_bgr[3] = {centre[0], centre[1], centre[2]};
+    int band_bgr[3] = {band[0], band[1], band[2]};
+    int inside_blue = inside[0];
+    avp_unlock();
+    EXPECT_NEAR(centre_bgr[0], 0xC0, 4);
+    EXPECT_NEAR(centre_bgr[1], 0x50, 4);
+    EXPECT_NEAR(centre_bgr[2], 0x20, 4);
+    EXPECT_EQ(band_bgr[0] + band_bgr[1] + band_bgr[2], 0);
+    EXPECT_NEAR(inside_blue, 0xC0, 4);
+}
+
+TEST(PlayerPlayback, FirstAudioStreamIsPlayedOtherStreamsDropped)
+{
+    preview_host host(160, 120);
+    ASSERT_EQ(host.open(many_streams()), 1);
+    host.run();
+    ASSERT_TRUE(wait_until([&] { return host.player()->pictures_shown >= 10; }));
+    EXPECT_EQ(host.player()->video_stream, 0);
+    EXPECT_EQ(host.player()->audio_stream, 1);
+    EXPECT_EQ(host.player()->audio_out_channels, 1); // the mono one, not the stereo second
+    EXPECT_TRUE(wait_until([] { return avp_get_cur_pos() >= 1.0; }));
+}
+
+TEST(PlayerPlayback, SoundOnlyFileAdvancesWithItsSoundPicture)
+{
+    preview_host host(320, 240);
+    ASSERT_EQ(host.open(stereo_sound()), 1);
+    host.run();
+    // MPEG-PS starts after 0; the position still counts from 0.
+    ASSERT_TRUE(wait_until([] { return avp_get_cur_pos() > 0.05; }));
+    EXPECT_LT(avp_get_cur_pos(), 0.5);
+    ASSERT_TRUE(wait_until([] { return avp_get_cur_pos() > 0.6; }));
+    int callbacks = host.callbacks();
+    ASSERT_TRUE(wait_until([&] { return host.callbacks() > callbacks + 1; }));
+
+    const int pitch = 320 * 3;
+    unsigned char* pixels = avp_lock();
+    ASSERT_NE(pixels, nullptr);
+    bool blue_line = true;
+    int white = 0, outside = 0;
+    for (int x = 0; x < 320; ++x) {
+        const unsigned char* p = pixel(pixels, pitch, x, 120);
+        blue_line = blue_line && p[0] == 255 && p[1] == 0 && p[2] == 0;
+        for (int y = 0; y < 240; ++y) {
+            const unsigned char* q = pixel(pixels, pitch, x, y);
+            if (q[0] == 255 && q[1] == 255 && q[2] == 255) {
+                ++white;
+                if (std::abs(y % 120 - 60) > 54) ++outside;
+            }
+        }
+    }
+    avp_unlock();
+    EXPECT_TRUE(blue_line);
+    EXPECT_GT(white, 320);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(host.player()->audio_out_channels, 2);
+    EXPECT_EQ(host.player()->show_audio, 1);
+}
+
+TEST(PlayerPlayback, SixChannelsPlayAsTwo)
+{
+    preview_host host(64, 48);
+    ASSERT_EQ(host.open(six_channels()), 1);
+    host.run();
+    ASSERT_TRUE(wait_until([] { return avp_get_cur_pos() > 0.3; }));
+    EXPECT_EQ(host.player()->audio_out_channels, 2);
+}
+
+TEST(PlayerPlayback, PauseHoldsThePosition)
+{
+    struct row {
+        std::string clip;
+        double wobble_s; // 1024 bytes of sound at 44.1 kHz stereo; none on the system clock
+    };
+    for (const row& r :
+         {row{clip_3s(), 1024.0 / (44100 * 4) + 1e-6}, row{media_test::video_no_audio(), 1e-9}}) {
+        SCOPED_TRACE(r.clip);
+        preview_host host(160, 120);
+        ASSERT_EQ(host.open(r.clip), 1);
+        host.run();
+        ASSERT_TRUE(wait_until([] { return avp_get_cur_pos() > 0.5; }));
+        avp_toggle_pause();
+        int callbacks = host.callbacks();
+        ASSERT_TRUE(wait_until([&] { return host.callbacks() > callbacks + 20; })); // settled
+        double held = avp_get_cur_pos();
+        callbacks = host.callbacks();
+        ASSERT_TRUE(wait_until([&] { return host.callbacks() > callbacks + 100; }));
+        EXPECT_NEAR(avp_get_cur_pos(), held, r.wobble_s);
+        avp_toggle_pause();
+        EXPECT_TRUE(wait_until([&] { return avp_get_cur_pos() > held + 0.2; }));
+        EXPECT_LT(avp_get_cur_pos(), held + 1.0); // on from where it stopped, no jump
+    }
+}
+
+TEST(PlayerSeek, LandsWithinOnePictureOfItsTarget)
+{
+    preview_host host(160, 120);
+    ASSERT_EQ(host.open(clip_3s()), 1);
+    host.run();
+    ASSERT_TRUE(wait_until([] { return avp_get_cur_pos() > 0.2; }));
+    for (double target : {2.1, 0.7}) { // neither is a keyframe (every 0.4 s)
+        SCOPED_TRACE(target);
+        avp_set_cur_pos(target);
+        ASSERT_TRUE(wait_until([&] {
+            double shown = host.player()->video_current_pts;
+            return shown >= target - FRAME_S && shown <= target + FRAME_S;
+        }));
+        EXPECT_NEAR(avp_get_cur_pos(), target, 0.15);
+    }
+}
+
+TEST(PlayerSeek, FileStartingAtTenHoursCountsFromZero)
+{
+    preview_host host(160, 120);
+    ASSERT_EQ(host.open(ten_hours()), 1);
+    host.run();
+    ASSERT_TRUE(wait_until([] { return avp_get_length() > 0; }));
+    EXPECT_EQ(avp_get_length(), 3.0);
+    ASSERT_TRUE(wait_until([] { return avp_get_cur_pos() > 0.05; }));
+    EXPECT_LT(avp_get_cur_pos(), 0.5);
+    avp_set_cur_pos(2.0);
+    ASSERT_TRUE(wait_until([] { return avp_get_cur_pos() >= 2.0; }));
+    EXPECT_LT(avp_get_cur_pos(), 2.3);
+    EXPECT_TRUE(wait_until([] { return avp_get_cur_pos() >= avp_get_length() - 0.1; }));
+}
+
+TEST(PlayerPlayback, DamagedFileEndsAsAtTheEnd)
+{
+    preview_host host(160, 120);
+    ASSERT_EQ(host.open(damaged()), 1);
+    host.run();
+    ASSERT_TRUE(wait_until([] { return avp_get_cur_pos() > 1.2; }));
+    // The pictures stop where the data does; the loop waits as at the end of a whole file.
+    int shown = 0;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            int now = host.player()->pictures_shown;
+            bool still = now == shown && avp_get_cur_pos() > 1.5;
+            shown = now;
+            return still && host.callbacks() > 0;
+        },
+        10.0));
+    EXPECT_LT(avp_get_cur_pos(), 2.5);
+    EXPECT_FALSE(host.loop_ended());
+}
+
+TEST(PlayerCapture, EqualsTheLastDecodedPicture)
+{
+    {
+        preview_host host(160, 120);
+        ASSERT_EQ(host.open(media_test::video_no_audio()), 1); // 50 pictures
+        host.run();
+        ASSERT_TRUE(wait_until([&] { return host.player()->pictures_shown == 50; }));
+    }
+    // After the stop the last picture is still kept.
+    testsupport::TempDir dir("player-test");
+    std::string path = dir / "last.bmp";
+    ASSERT_EQ(avp_capture(path.c_str()), 1);
+    std::string bmp = testsupport::read_file(path);
+    ASSERT_EQ(bmp.size(), 54u + 960u * 240u);
+    std::vector<uint8_t> ref = media_test::reference_rgb(media_test::video_no_audio(), 49);
+    ASSERT_EQ(ref.size(), 320u * 240u * 3u);
+    double diff = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            for (int c = 0; c < 3; ++c) {
+                auto got = static_cast<uint8_t>(bmp[54 + (239 - y) * 960 + x * 3 + (2 - c)]);
+                diff += std::abs(got - ref[(y * 320 + x) * 3 + c]);
+            }
+    EXPECT_LT(diff / (320.0 * 240 * 3), 3.0);
+}
+
+TEST(PlayerLifecycle, FiftyOpenStopCyclesEndPromptly)
+{
+    ASSERT_NE(avp_init(96, 72), nullptr);
+    for (int i = 0; i < 50; ++i) {
+        SCOPED_TRACE(i);
+        if (i % 10 == 9) { // mostly without a new init: a stopped player's events reach no later one
+            avp_deinit();
+            ASSERT_NE(avp_init(96, 72), nullptr);
+        }
+        ASSERT_EQ(avp_open(i % 3 == 2 ? media_test::video_no_audio().c_str() : clip_3s().c_str()), 1);
+        std::atomic<int> calls{0};
+        std::thread loop;
+        if (i % 5 != 4) // sometimes stopped before its loop runs
+            loop = std::thread(
+                [&calls] { avp_run([](void* n) { ++*static_cast<std::atomic<int>*>(n); }, &calls); });
+        if (i % 2 == 1 && loop.joinable()) {
+            ASSERT_TRUE(wait_until([&] { return calls > 0; }));
+        }
+        EXPECT_EQ(avp_stop(), 1);
+        if (loop.joinable()) loop.join();
+    }
+    avp_deinit();
+}
+
+} // namespace

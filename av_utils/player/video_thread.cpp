@@ -1,0 +1,112 @@
+// The player's video thread: decodes the video queue, times each picture and hands it to the
+// refresh step through the one-picture queue.
+#include "player/player_state.h"
+#include "player/snapshot.h"
+
+#include <chrono>
+
+namespace
+{
+
+// Waits for room in the picture queue. Result: false when the video queue is aborted.
+bool wait_for_room(player_state* is)
+{
+    std::unique_lock lock(is->pictq_mutex);
+    is->pictq_cond.wait(lock, [is] { return is->pictq_size == 0 || is->videoq.aborted(); });
+    return !is->videoq.aborted();
+}
+
+// Makes frame the waiting picture, as YUV 4:2:0 (a decoded YUV 4:2:0 picture is shared, not
+// copied). Result: false when the picture is dropped (no memory, no conversion).
+bool fill_slot(player_state* is, AVFrame* frame)
+{
+    AVFrame* slot = is->pictq.frame;
+    if (frame->format == AV_PIX_FMT_YUV420P) {
+        av_frame_unref(slot);
+        return av_frame_ref(slot, frame) == 0;
+    }
+    if (slot->format != AV_PIX_FMT_YUV420P || slot->width != frame->width || slot->height != frame->height ||
+        !av_frame_is_writable(slot)) {
+        av_frame_unref(slot);
+        slot->format = AV_PIX_FMT_YUV420P;
+        slot->width = frame->width;
+        slot->height = frame->height;
+        if (av_frame_get_buffer(slot, 0) < 0) {
+            av_frame_unref(slot);
+            return false;
+        }
+    }
+    is->video_convert = sws_getCachedContext(
+        is->video_convert, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+        frame->width, frame->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!is->video_convert) return false;
+    sws_scale(is->video_convert, frame->data, frame->linesize, 0, frame->height, slot->data, slot->linesize);
+    return true;
+}
+
+// Result: -1 when the video queue was aborted, else 0 (also for a dropped picture).
+int queue_picture(player_state* is, AVFrame* frame, double pts)
+{
+    if (!wait_for_room(is)) return -1;
+    if (!fill_slot(is, frame)) return 0;
+    update_current_picture(is->pictq.frame);
+    is->pictq.pts = pts;
+    is->pictq.sample_aspect = av_guess_sample_aspect_ratio(is->ic, is->video_st, frame);
+    is->pictures_decoded++;
+    std::lock_guard lock(is->pictq_mutex);
+    is->pictq_size = 1;
+    return 0;
+}
+
+// Times a decoded picture and queues it. Result: -1 when aborted, else 0.
+int handle_picture(player_state* is, AVFrame* frame)
+{
+    AVRational rate = av_guess_frame_rate(is->ic, is->video_st, frame);
+    double frame_delay = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : FIRST_FRAME_DELAY_S;
+    int64_t ts = frame->best_effort_timestamp;
+    double pts = ts != AV_NOPTS_VALUE ? static_cast<double>(ts) * av_q2d(is->video_st->time_base) : 0;
+    if (pts != 0)
+        is->video_clock = pts;
+    else
+        pts = is->video_clock;
+    is->video_clock = is->video_clock + frame_delay + frame->repeat_pict * frame_delay * 0.5;
+
+    if (is->video_skipping) {
+        if (ts != AV_NOPTS_VALUE && pts < is->skip_until - frame_delay / 2) return 0;
+        is->video_skipping = false;
+    }
+    return queue_picture(is, frame, pts);
+}
+
+} // namespace
+
+int video_thread(player_state* is)
+{
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    is->pictq.frame = av_frame_alloc();
+    if (!pkt || !frame || !is->pictq.frame) goto end;
+    for (;;) {
+        while (is->paused && !is->videoq.aborted())
+            std::this_thread::sleep_for(std::chrono::milliseconds(PAUSED_POLL_MS));
+        PacketKind kind;
+        if (is->videoq.get(pkt, &kind) < 0) break;
+        if (kind == PacketKind::Flush) {
+            avcodec_flush_buffers(is->video_ctx);
+            is->video_skipping = true;
+            continue;
+        }
+        avcodec_send_packet(is->video_ctx, kind == PacketKind::Drain ? nullptr : pkt); // errors: no picture
+        av_packet_unref(pkt);
+        bool aborted = false;
+        while (!aborted && avcodec_receive_frame(is->video_ctx, frame) == 0) {
+            aborted = handle_picture(is, frame) < 0;
+            av_frame_unref(frame);
+        }
+        if (aborted) break;
+    }
+end:
+    av_packet_free(&pkt);
+    av_frame_free(&frame);
+    return 0;
+}

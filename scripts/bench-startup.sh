@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Start-up benchmark: the time from exec of the program to the first paint of its main window,
+# under a virtual display, against `true` started the same way (median of RUNS starts). Goal: < 0.5 s.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD_DIR:-build}
+runs=${RUNS:-7}
+cmake --build "$build" --target Palodrem >/dev/null
+app="$PWD/$build/Palodrem.app/Contents/MacOS/Palodrem"
+RUNS=$runs APP="$app" xvfb-run -a python3 - <<'PY'
+import os, statistics, subprocess, time
+
+runs = int(os.environ["RUNS"])
+env = dict(os.environ, PALODREM_EXIT_AFTER_FIRST_PAINT="1", NO_AT_BRIDGE="1")
+
+def first_paint():
+    start = time.monotonic()
+    out = subprocess.run([os.environ["APP"]], env=env, capture_output=True, text=True, check=True).stdout
+    stamp = next(line for line in out.splitlines() if line.startswith("first-paint "))
+    return float(stamp.split()[1]) - start
+
+def true_exit():
+    start = time.monotonic()
+    subprocess.run(["true"], env=env, check=True)
+    return time.monotonic() - start
+
+first_paint()  # warm the file cache
+paint = statistics.median(first_paint() for _ in range(runs))
+base = statistics.median(true_exit() for _ in range(runs))
+print(f"exec to first paint: {paint:.3f} s (median of {runs}); true: {base:.3f} s; goal < 0.5 s")
+PY

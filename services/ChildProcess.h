@@ -1,0 +1,47 @@
+// The one way this program starts another: a command-line splitter with its escaping helpers,
+// and a spawn core (no shell, a process group of its own, only the three standard streams).
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Splits a command line into arguments, left to right:
+// - white space (blank, tab, LF, VT, FF, CR) separates arguments;
+// - an argument that begins with ' or " runs to the same quote mark (or the end of the text);
+//   the other quote mark inside it, and any quote mark inside an unquoted argument, is ordinary;
+// - a backslash makes the next character literal and is dropped itself.
+// Returns false (and no arguments) when the text ends in a lone backslash, which no text built
+// with the escape helpers below can do. An empty or blank text gives true and no arguments.
+bool KVXSplitCommandLine(std::string_view commandLine, std::vector<std::string>* args);
+
+// The text to put between double quotes in a command line so that the splitter gives back `path`
+// unchanged: a backslash before each double quote and each backslash.
+std::string KVXEscapeQuoted(std::string_view path);
+
+// The text to put in a command line, quoted or not, so that the splitter gives back `word`
+// unchanged: a backslash before each white-space character, quote mark and backslash. Used for the
+// tools folder, which some command lines place outside quotes.
+std::string KVXEscapeWord(std::string_view word);
+
+// The descriptors that become the child's standard streams; -1 keeps this process's own.
+struct ChildStreams {
+    int in = -1;
+    int out = -1;
+    int err = -1;
+};
+
+// Starts args[0] (searched in PATH when it holds no "/") with args, without a shell, in a process
+// group of its own numbered by its pid, with an empty signal mask and default dispositions. Only
+// the three standard streams reach it: every other descriptor of this process is closed in the
+// child. Returns the child's pid, or -1 (args empty or the start failed).
+pid_t SpawnChild(std::vector<std::string> const& args, ChildStreams const& streams = {});
+
+// Waits for the child pid to end, at most `limit`. Returns its wait status; when the limit
+// passes, sends SIGKILL to its whole process group, reaps it and returns nothing. Nothing too
+// when the pid cannot be waited for.
+std::optional<int> WaitChildWithin(pid_t pid, std::chrono::milliseconds limit);

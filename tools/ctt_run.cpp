@@ -1,0 +1,449 @@
+#include "ctt_run.h"
+
+#include "ctt_split.h"
+#include "ctt_stream.h"
+#include "dvd_limits.h"
+#include "toolcommon.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace ctt
+{
+namespace
+{
+
+constexpr const char* kTool = "ctt";
+// Containers whose seeks land exactly where asked (an index, or cues): the first of each family
+// as ffprobe names them.
+constexpr const char* kExactSeekFormats[] = {"mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm", "avi"};
+// The buffer fullness, in parts of the whole, that the encoder of a segment after the first
+// assumes at its first frame; low, because the segment before may leave the buffer emptier than
+// the three quarters the first encoder starts from.
+constexpr double kSegmentStartFullness = 0.5;
+constexpr double kFirstStartFullness = 0.75; // ffmpeg's own start
+constexpr size_t kReadBytes = 4096;
+
+// "|Time>>> SECONDS" lines that never go backwards.
+class ProgressPrinter
+{
+  public:
+    explicit ProgressPrinter(bool enabled) : m_enabled(enabled) {}
+    void show(long long microseconds)
+    {
+        if (!m_enabled || microseconds < m_shownUs) return;
+        m_shownUs = microseconds;
+        std::string line = timeLine(microseconds) + "\n";
+        fwrite(line.data(), 1, line.size(), stdout);
+        fflush(stdout);
+    }
+
+  private:
+    bool m_enabled;
+    long long m_shownUs = 0;
+};
+
+// A child ffmpeg and the read end of its -progress pipe (-1 when it has none).
+struct Job {
+    pid_t pid = -1;
+    int progressFd = -1;
+    std::string pending; // progress text after the last complete line
+    long long doneUs = 0;
+};
+
+// Starts argv with its standard output into a new progress pipe when withProgress; extraFd (when
+// not -1) is left open in the child alone.
+bool startJob(const std::vector<std::string>& argv, bool withProgress, int extraFd, Job* job)
+{
+    int pipeFds[2] = {-1, -1};
+    tools::ChildStreams streams;
+    if (withProgress) {
+        if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+            tools::report(kTool, "cannot make a pipe");
+            return false;
+        }
+        streams.stdoutFd = pipeFds[1];
+    }
+    if (extraFd >= 0) fcntl(extraFd, F_SETFD, 0);
+    job->pid = tools::spawnChild(argv, streams);
+    if (extraFd >= 0) fcntl(extraFd, F_SETFD, FD_CLOEXEC);
+    if (pipeFds[1] >= 0) close(pipeFds[1]);
+    job->progressFd = pipeFds[0];
+    if (job->pid < 0 && job->progressFd >= 0) {
+        close(job->progressFd);
+        job->progressFd = -1;
+    }
+    return job->pid >= 0;
+}
+
+// Reads what the job's pipe holds; false at its end.
+bool readProgress(Job& job)
+{
+    char buffer[kReadBytes];
+    ssize_t got = read(job.progressFd, buffer, sizeof buffer);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (got <= 0) return false;
+    job.pending.append(buffer, static_cast<size_t>(got));
+    size_t start = 0;
+    for (size_t end; (end = job.pending.find_first_of("\r\n", start)) != std::string::npos; start = end + 1) {
+        if (auto us = progressMicroseconds(std::string_view(job.pending).substr(start, end - start)))
+            job.doneUs = *us;
+    }
+    job.pending.erase(0, start);
+    return true;
+}
+
+void stopJobs(std::vector<Job>& jobs)
+{
+    for (Job& job : jobs) {
+        if (job.pid > 0) {
+            kill(job.pid, SIGKILL);
+            tools::waitChild(job.pid);
+            job.pid = -1;
+        }
+        if (job.progressFd >= 0) close(job.progressFd);
+        job.progressFd = -1;
+    }
+}
+
+// Runs the jobs to their end, showing the sum of their progress. True when every one exited 0;
+// at the first failure the others are stopped.
+bool runJobs(std::vector<Job>& jobs, ProgressPrinter& progress)
+{
+    bool ok = true;
+    while (ok) {
+        std::vector<pollfd> fds;
+        std::vector<Job*> owners;
+        for (Job& job : jobs)
+            if (job.progressFd >= 0) {
+                fds.push_back({job.progressFd, POLLIN, 0});
+                owners.push_back(&job);
+            }
+        if (fds.empty()) break;
+        if (poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].revents == 0) continue;
+            Job& job = *owners[i];
+            if (readProgress(job)) continue;
+            close(job.progressFd);
+            job.progressFd = -1;
+            int status = tools::waitChild(job.pid);
+            job.pid = -1;
+            if (status != 0) ok = false;
+        }
+        long long sumUs = 0;
+        for (const Job& job : jobs)
+            sumUs += job.doneUs;
+        if (ok) progress.show(sumUs);
+    }
+    for (Job& job : jobs) {
+        if (!ok || job.pid < 0) continue;
+        int status = tools::waitChild(job.pid);
+        job.pid = -1;
+        if (status != 0) ok = false;
+    }
+    stopJobs(jobs);
+    return ok;
+}
+
+bool outputsWritten(const FfmpegPlan& plan)
+{
+    // ffmpeg also succeeds when nothing could be decoded; an empty output is a failure.
+    for (const std::string& output : plan.outputs) {
+        if (!tools::isNonEmptyFile(output)) {
+            tools::report(kTool, "nothing was written to " + output);
+            return false;
+        }
+    }
+    return true;
+}
+
+int runOnePass(const FfmpegPlan& plan, ProgressPrinter& progress)
+{
+    std::vector<Job> jobs(1);
+    if (!startJob(plan.argv, plan.reportProgress, -1, &jobs[0])) return tools::kExitFailure;
+    if (!runJobs(jobs, progress)) {
+        tools::report(kTool, "ffmpeg failed");
+        return tools::kExitFailure;
+    }
+    return outputsWritten(plan) ? tools::kExitSuccess : tools::kExitFailure;
+}
+
+// What ffprobe tells of the source.
+struct SourceFacts {
+    std::string formatName;
+    std::optional<long long> durationUs; // of the video stream where known, else of the file
+    bool hasVideo = false;
+};
+
+// ffprobe's "flat" value of key, unquoted; empty when missing.
+std::string flatValue(const std::map<std::string, std::string>& entries, const std::string& key)
+{
+    auto found = entries.find(key);
+    if (found == entries.end()) return {};
+    std::string value = found->second;
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+std::optional<SourceFacts> probeSource(const std::string& input)
+{
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
+    tools::ChildStreams streams;
+    streams.stdoutFd = pipeFds[1];
+    pid_t pid = tools::spawnChild({"ffprobe", "-v", "error", "-select_streams", "V:0", "-show_entries",
+                                   "stream=codec_type,duration:format=format_name,duration", "-of", "flat",
+                                   tools::asFileUrl(input)},
+                                  streams);
+    close(pipeFds[1]);
+    std::map<std::string, std::string> entries;
+    if (pid >= 0)
+        tools::forEachLine(pipeFds[0], [&](std::string_view line) {
+            size_t equals = line.find('=');
+            if (equals != std::string_view::npos)
+                entries[std::string(line.substr(0, equals))] = std::string(line.substr(equals + 1));
+        });
+    close(pipeFds[0]);
+    if (pid < 0 || tools::waitChild(pid) != 0) return std::nullopt;
+
+    SourceFacts facts;
+    facts.formatName = flatValue(entries, "format.format_name");
+    facts.hasVideo = flatValue(entries, "streams.stream.0.codec_type") == "video";
+    for (const char* key : {"streams.stream.0.duration", "format.duration"}) {
+        if (auto seconds = tools::parseDecimalNumber(flatValue(entries, key)); seconds && *seconds > 0) {
+            facts.durationUs = static_cast<long long>(*seconds * 1e6);
+            break;
+        }
+    }
+    return facts;
+}
+
+long long positiveFromEnvironment(const char* name, long long fallback)
+{
+    const char* text = getenv(name);
+    auto value = text ? tools::parseDecimalInteger(text) : std::nullopt;
+    return value && *value > 0 ? *value : fallback;
+}
+
+// Segment files: created in a private folder next to the output and unlinked at once, so they
+// vanish with the last descriptor whatever ends this process.
+class SegmentFiles
+{
+  public:
+    ~SegmentFiles()
+    {
+        for (int fd : fds)
+            close(fd);
+    }
+    bool create(const std::string& outputPath, size_t count)
+    {
+        size_t slash = outputPath.rfind('/');
+        std::string folder = (slash == std::string::npos ? std::string(".")
+                                                         : outputPath.substr(0, std::max<size_t>(slash, 1))) +
+                             "/.ctt-XXXXXX";
+        if (!mkdtemp(folder.data())) return false;
+        bool ok = true;
+        for (size_t i = 0; i < count && ok; ++i) {
+            std::string name = folder + "/" + tools::formatNumber(static_cast<long long>(i)) + ".m2v";
+            int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            ok = fd >= 0;
+            if (ok) fds.push_back(fd);
+            unlink(name.c_str());
+        }
+        rmdir(folder.c_str());
+        return ok;
+    }
+    std::vector<int> fds;
+};
+
+struct SplitJob {
+    const FfmpegOutput* video = nullptr;
+    FrameGrid grid;
+    std::vector<Segment> segments;
+    long long startUs = 0;
+    std::optional<long long> durationUs; // the clip length, when one was given
+};
+
+// The segments of the plan's video, or nothing when it runs in one pass.
+std::optional<SplitJob> planSplit(const FfmpegPlan& plan)
+{
+    SplitJob job;
+    for (const FfmpegOutput& file : plan.files) {
+        if (!file.isVideo) continue;
+        if (job.video) return std::nullopt; // more than one video output
+        job.video = &file;
+    }
+    if (!job.video) return std::nullopt;
+    std::optional<FrameGrid> grid = frameGrid(job.video->frameRate);
+    struct stat st;
+    if (!grid || stat(plan.input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    job.grid = *grid;
+    if (!plan.start.empty()) {
+        std::optional<long long> start = parseTimeMicroseconds(plan.start);
+        if (!start) return std::nullopt;
+        job.startUs = *start;
+    }
+    if (!plan.duration.empty()) {
+        job.durationUs = parseTimeMicroseconds(plan.duration);
+        if (!job.durationUs) return std::nullopt;
+    }
+
+    std::optional<SourceFacts> source = probeSource(plan.input);
+    if (!source || !source->hasVideo || !source->durationUs) return std::nullopt;
+    if (std::find(std::begin(kExactSeekFormats), std::end(kExactSeekFormats), source->formatName) ==
+        std::end(kExactSeekFormats))
+        return std::nullopt;
+    long long lengthUs = *source->durationUs - job.startUs;
+    if (job.durationUs) lengthUs = std::min(lengthUs, *job.durationUs);
+
+    const long long thresholdUs =
+        positiveFromEnvironment(kSplitSecondsVariable, kSplitThresholdSeconds) * 1'000'000;
+    const long long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+    const long long count =
+        positiveFromEnvironment(kSegmentsVariable, std::min<long long>(cores, kMaxSegments));
+    job.segments = cutSegments(job.grid, lengthUs, thresholdUs, static_cast<int>(std::min(count, 1000LL)));
+    if (job.segments.size() < 2) return std::nullopt;
+    return job;
+}
+
+bool startSegment(const FfmpegPlan& plan, const SplitJob& split, size_t index, long long rcStartBits, int fd,
+                  Job* job)
+{
+    if (ftruncate(fd, 0) != 0) return false;
+    std::vector<std::string> argv = segmentCommand(plan, *split.video, split.grid, split.segments[index],
+                                                   split.startUs, split.durationUs, rcStartBits, fd);
+    return startJob(argv, plan.reportProgress, fd, job);
+}
+
+// Scans every segment; false when one cannot be read or holds other than its frames.
+bool scanSegments(const SplitJob& split, const std::vector<int>& fds, std::vector<StreamPictures>* pictures)
+{
+    pictures->clear();
+    for (size_t i = 0; i < fds.size(); ++i) {
+        std::optional<StreamPictures> scanned = scanPictures(fds[i]);
+        if (!scanned || scanned->sizesBytes.empty()) return false;
+        const long long frames = split.segments[i].frames;
+        if (frames != 0 && static_cast<long long>(scanned->sizesBytes.size()) != frames) return false;
+        pictures->push_back(std::move(*scanned));
+    }
+    return true;
+}
+
+// Re-encodes a segment after the first once where the one before leaves the buffer too empty for
+// it, assuming the fullness it really finds. False when such a run fails.
+bool mendJoins(const FfmpegPlan& plan, const SplitJob& split, const std::vector<int>& fds,
+               std::vector<StreamPictures>& pictures)
+{
+    const double fps = static_cast<double>(split.grid.framesPerStep) * 1e6 / split.grid.microsecondsPerStep;
+    const VbvModel model{static_cast<double>(dvd::kVbvBufferBits), dvd::kVideoMaxRateBitsPerSecond / fps};
+    FfmpegPlan quiet = plan;
+    quiet.reportProgress = false;
+    double fullness = model.bufferBits * kFirstStartFullness;
+    for (size_t i = 0; i < fds.size(); ++i) {
+        VbvRun run = vbvRun(pictures[i].sizesBytes, model, fullness);
+        if (run.underflow && i > 0) {
+            std::vector<Job> jobs(1);
+            ProgressPrinter none(false);
+            if (!startSegment(quiet, split, i, static_cast<long long>(fullness), fds[i], &jobs[0]) ||
+                !runJobs(jobs, none))
+                return false;
+            std::optional<StreamPictures> scanned = scanPictures(fds[i]);
+            if (!scanned || (split.segments[i].frames != 0 &&
+                             static_cast<long long>(scanned->sizesBytes.size()) != split.segments[i].frames))
+                return false;
+            pictures[i] = std::move(*scanned);
+            run = vbvRun(pictures[i].sizesBytes, model, fullness);
+        }
+        fullness = run.endBits;
+    }
+    return true;
+}
+
+bool writeJoined(const FfmpegPlan& plan, const std::string& path, const std::vector<int>& fds,
+                 const std::vector<StreamPictures>& pictures)
+{
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (plan.overwrite ? O_TRUNC : O_EXCL);
+    int out = open(path.c_str(), flags, 0666);
+    if (out < 0) {
+        tools::report(kTool, "cannot write " + path);
+        return false;
+    }
+    bool ok = joinStreams(fds, pictures, out);
+    ok = close(out) == 0 && ok;
+    if (!ok) tools::report(kTool, "cannot write " + path);
+    return ok;
+}
+
+} // namespace
+
+int runPlan(const FfmpegPlan& plan)
+{
+    ProgressPrinter progress(plan.reportProgress);
+    std::optional<SplitJob> split = planSplit(plan);
+    if (!split) return runOnePass(plan, progress);
+
+    const std::string& videoPath = split->video->path;
+    struct stat st;
+    if (!plan.overwrite && stat(videoPath.c_str(), &st) == 0) {
+        tools::report(kTool, videoPath + " exists");
+        return tools::kExitFailure;
+    }
+    SegmentFiles files;
+    if (!files.create(videoPath, split->segments.size())) {
+        tools::report(kTool, "cannot make segment files next to " + videoPath);
+        return tools::kExitFailure;
+    }
+
+    std::vector<Job> jobs;
+    std::vector<std::string> sound = soundCommand(plan);
+    bool started = true;
+    if (!sound.empty()) {
+        jobs.emplace_back();
+        started = startJob(sound, false, -1, &jobs.back());
+    }
+    const long long rcStartBits = static_cast<long long>(dvd::kVbvBufferBits * kSegmentStartFullness);
+    for (size_t i = 0; i < split->segments.size() && started; ++i) {
+        jobs.emplace_back();
+        started = startSegment(plan, *split, i, rcStartBits, files.fds[i], &jobs.back());
+    }
+    if (!started) {
+        stopJobs(jobs);
+        return tools::kExitFailure;
+    }
+    if (!runJobs(jobs, progress)) {
+        tools::report(kTool, "ffmpeg failed");
+        return tools::kExitFailure;
+    }
+
+    std::vector<StreamPictures> pictures;
+    if (!scanSegments(*split, files.fds, &pictures)) {
+        // The source ended early or seeked elsewhere than asked: one pass makes what it can, over
+        // the sound this run already wrote.
+        FfmpegPlan again = plan;
+        if (!plan.overwrite) again.argv.insert(again.argv.begin() + plan.globalOptions.size(), "-y");
+        return runOnePass(again, progress);
+    }
+    if (!mendJoins(plan, *split, files.fds, pictures)) {
+        tools::report(kTool, "ffmpeg failed");
+        return tools::kExitFailure;
+    }
+    if (!writeJoined(plan, videoPath, files.fds, pictures)) return tools::kExitFailure;
+    return outputsWritten(plan) ? tools::kExitSuccess : tools::kExitFailure;
+}
+
+} // namespace ctt

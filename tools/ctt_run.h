@@ -1,0 +1,15 @@
+// Running the converter's ffmpeg plan: in one pass, or with the video cut into segments that
+// ffmpeg encodes side by side while the sound is converted in one pass.
+#pragma once
+
+#include "ctt_args.h"
+
+namespace ctt
+{
+
+// Runs the plan, splitting the video where that is long enough and safe (ctt_split.h), and
+// prints the "|Time>>> SECONDS" lines when the plan asks for them. Returns the converter's exit
+// code (tools::kExitSuccess or tools::kExitFailure).
+int runPlan(const FfmpegPlan& plan);
+
+} // namespace ctt

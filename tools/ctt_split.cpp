@@ -1,0 +1,151 @@
+#include "ctt_split.h"
+
+#include "toolcommon.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace ctt
+{
+namespace
+{
+
+using tools::formatNumber;
+using tools::parseDecimalInteger;
+
+// A segment after the first seeks this many steps (about 2 s) before its first frame, so the
+// frame-rate filter has seen the source frame that shows at that frame's time.
+constexpr long long kLeadInSteps = 2;
+constexpr long long kMicrosecondsPerSecond = 1'000'000;
+constexpr int kMaxDecimals = 6;
+
+std::vector<std::string> inputPart(const FfmpegPlan& plan, const std::string& start,
+                                   const std::string& duration)
+{
+    std::vector<std::string> args;
+    if (!start.empty()) args.insert(args.end(), {"-ss", start});
+    if (!duration.empty()) args.insert(args.end(), {"-t", duration});
+    args.insert(args.end(), {"-i", tools::asFileUrl(plan.input)});
+    return args;
+}
+
+// "HH:MM:SS:FF" of a frame number, counted without dropped frames.
+std::string timecode(long long frame, int framesPerSecond)
+{
+    long long seconds = frame / framesPerSecond;
+    char text[32];
+    snprintf(text, sizeof text, "%02lld:%02lld:%02lld:%02lld", seconds / 3600 % 24, seconds / 60 % 60,
+             seconds % 60, frame % framesPerSecond);
+    return text;
+}
+
+} // namespace
+
+std::optional<FrameGrid> frameGrid(const std::string& frameRate)
+{
+    if (frameRate == "25") return FrameGrid{25, 1'000'000, 25};         // 25 frames: 1 s
+    if (frameRate == "30000/1001") return FrameGrid{30, 1'001'000, 30}; // 30 frames: 1.001 s
+    return std::nullopt;
+}
+
+std::optional<long long> parseTimeMicroseconds(std::string_view text)
+{
+    long long wholeSeconds = 0;
+    for (int parts = 0;; ++parts) {
+        size_t colon = text.find(':');
+        if (colon == std::string_view::npos) break;
+        auto value = parseDecimalInteger(text.substr(0, colon));
+        if (!value || parts == 2 || *value > 1'000'000) return std::nullopt;
+        wholeSeconds = wholeSeconds * 60 + *value;
+        text.remove_prefix(colon + 1);
+    }
+    std::string_view fraction;
+    if (size_t point = text.find('.'); point != std::string_view::npos) {
+        fraction = text.substr(point + 1);
+        text = text.substr(0, point);
+        if (fraction.size() > kMaxDecimals || (!fraction.empty() && !parseDecimalInteger(fraction)))
+            return std::nullopt;
+    }
+    auto seconds = parseDecimalInteger(text);
+    if (!seconds || *seconds > 1'000'000'000) return std::nullopt;
+    long long microseconds = 0;
+    for (int i = 0; i < kMaxDecimals; ++i)
+        microseconds = microseconds * 10 + (i < static_cast<int>(fraction.size()) ? fraction[i] - '0' : 0);
+    return (wholeSeconds * 60 + *seconds) * kMicrosecondsPerSecond + microseconds;
+}
+
+std::string formatMicroseconds(long long microseconds)
+{
+    char text[40];
+    snprintf(text, sizeof text, "%lld.%06lld", microseconds / kMicrosecondsPerSecond,
+             microseconds % kMicrosecondsPerSecond);
+    return text;
+}
+
+std::vector<Segment> cutSegments(const FrameGrid& grid, long long durationUs, long long thresholdUs,
+                                 int segmentCount)
+{
+    const long long steps = durationUs / grid.microsecondsPerStep;
+    if (durationUs <= thresholdUs || segmentCount < 2 || steps < 2) return {Segment{}};
+    const long long stepsPerSegment = (steps + segmentCount - 1) / segmentCount;
+    std::vector<Segment> segments;
+    for (long long first = 0; first < steps; first += stepsPerSegment)
+        segments.push_back({first * grid.framesPerStep, stepsPerSegment * grid.framesPerStep});
+    segments.back().frames = 0;
+    return segments;
+}
+
+std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutput& video,
+                                        const FrameGrid& grid, const Segment& segment, long long startUs,
+                                        std::optional<long long> durationUs, long long rcStartBits,
+                                        int outputFd)
+{
+    std::vector<std::string> args = plan.globalOptions;
+    if (plan.reportProgress) args.insert(args.end(), {"-progress", "pipe:1"});
+    const long long leadInFrames = std::min(kLeadInSteps * grid.framesPerStep, segment.firstFrame);
+    const long long originUs =
+        startUs + (segment.firstFrame - leadInFrames) / grid.framesPerStep * grid.microsecondsPerStep;
+    const bool last = segment.frames == 0;
+    std::string start = plan.start, duration = last ? plan.duration : std::string();
+    if (segment.firstFrame > 0) {
+        start = formatMicroseconds(originUs);
+        if (last && durationUs) duration = formatMicroseconds(*durationUs - (originUs - startUs));
+    }
+    std::vector<std::string> input = inputPart(plan, start, duration);
+    args.insert(args.end(), input.begin(), input.end());
+
+    std::vector<std::string> options = {"-timecode",
+                                        timecode(segment.firstFrame, grid.timecodeFramesPerSecond)};
+    if (segment.firstFrame > 0)
+        options.insert(options.end(), {"-rc_init_occupancy", formatNumber(rcStartBits)});
+    if (!last) options.insert(options.end(), {"-frames:v", formatNumber(segment.frames)});
+    options.insert(options.end(), video.options.begin(), video.options.end());
+    auto filter = std::find(options.begin(), options.end(), "-vf");
+    const std::string rateFilter = "fps=" + video.frameRate + ",";
+    if (segment.firstFrame > 0 && filter != options.end() && filter + 1 != options.end() &&
+        filter[1].rfind(rateFilter, 0) == 0) {
+        // The lead-in goes; the segment's first frame gets time 0.
+        const std::string lead = formatNumber(leadInFrames);
+        filter[1].insert(rateFilter.size(), "trim=start_pts=" + lead + ",setpts=PTS-" + lead + ",");
+    }
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("pipe:" + formatNumber(static_cast<long long>(outputFd)));
+    return args;
+}
+
+std::vector<std::string> soundCommand(const FfmpegPlan& plan)
+{
+    std::vector<std::string> args = plan.globalOptions;
+    std::vector<std::string> input = inputPart(plan, plan.start, plan.duration);
+    args.insert(args.end(), input.begin(), input.end());
+    bool any = false;
+    for (const FfmpegOutput& file : plan.files) {
+        if (file.isVideo) continue;
+        args.insert(args.end(), file.options.begin(), file.options.end());
+        args.push_back(tools::asFileUrl(file.path));
+        any = true;
+    }
+    return any ? args : std::vector<std::string>{};
+}
+
+} // namespace ctt

@@ -1,0 +1,63 @@
+// Cutting a conversion's video into segments of whole output frames that ffmpeg encodes side by
+// side; joined, they give the frames of one pass. Pure functions: ctt_segments.h runs them.
+#pragma once
+
+#include "ctt_args.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ctt
+{
+
+// Conversions at most this long run in one pass, in seconds.
+inline constexpr long long kSplitThresholdSeconds = 20;
+// Most segments of one conversion, whatever the number of cores.
+inline constexpr int kMaxSegments = 8;
+// Tests make short clips split: the threshold in seconds and the segment count from the
+// environment, each when set to a positive whole number.
+inline constexpr const char* kSplitSecondsVariable = "PALODREM_CTT_SPLIT_SECONDS";
+inline constexpr const char* kSegmentsVariable = "PALODREM_CTT_SEGMENTS";
+
+// The output frame rate of a video output, and how its frames group into whole microseconds.
+struct FrameGrid {
+    long long framesPerStep = 0;       // frames of the shortest span that lasts whole microseconds
+    long long microsecondsPerStep = 0; // how long that span lasts
+    int timecodeFramesPerSecond = 0;   // frames per second of the GOP time code (non-drop)
+};
+// The grid of "25" and "30000/1001"; nothing for another rate.
+std::optional<FrameGrid> frameGrid(const std::string& frameRate);
+
+// A time in ffmpeg's forms "90", "1.5", "01:30", "00:01:30.5" as microseconds; nothing for
+// anything else (a sign, a unit suffix, more than six decimals).
+std::optional<long long> parseTimeMicroseconds(std::string_view text);
+// Microseconds as seconds with six decimals, "12.345600".
+std::string formatMicroseconds(long long microseconds);
+
+// One segment of the video: its frames in the whole conversion.
+struct Segment {
+    long long firstFrame = 0;
+    long long frames = 0; // 0 for the last segment: up to the end
+};
+
+// The segments of a conversion of durationUs, or one segment when it is at most thresholdUs long
+// or too short for two.
+std::vector<Segment> cutSegments(const FrameGrid& grid, long long durationUs, long long thresholdUs,
+                                 int segmentCount);
+
+// The ffmpeg command line that encodes one segment of plan's video output into the file
+// descriptor outputFd: it seeks a little before the segment, lets the frame-rate filter pick the
+// frames as in one pass, and keeps only the segment's frames. startUs is the clip start (0 when
+// none), durationUs the clip length when one was given. rcStartBits is the buffer fullness the
+// encoder assumes at the segment's first frame (ignored for the first segment).
+std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutput& video,
+                                        const FrameGrid& grid, const Segment& segment, long long startUs,
+                                        std::optional<long long> durationUs, long long rcStartBits,
+                                        int outputFd);
+
+// The ffmpeg command line of plan's sound outputs alone; empty when it has none.
+std::vector<std::string> soundCommand(const FfmpegPlan& plan);
+
+} // namespace ctt

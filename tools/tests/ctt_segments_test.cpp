@@ -1,0 +1,416 @@
+// The converter cutting the video into segments, on short clips whose frames carry their source
+// frame number as a row of bits: the environment lowers the split threshold so a few seconds are
+// cut into three segments. Read back by ffmpeg (the decoded frames), ffprobe (pictures, durations)
+// and mplex (through dvdmaker); compared with the same conversion in one pass.
+#include "ctt_split.h"
+#include "ctt_stream.h"
+#include "dvd_limits.h"
+#include "test_support.h"
+#include "toolcommon.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+using namespace tooltest;
+
+namespace
+{
+
+constexpr int kSegments = 3;
+constexpr const char* kSplitSeconds = "2";
+constexpr const char* kNeverSplitSeconds = "100000";
+// Frames are compared decoded at the source's size, in grey.
+constexpr int kProbeWidth = 176, kProbeHeight = 144;
+// The counter: bit b of the source frame number is the cell 16 pixels wide at x = 16 b, in the
+// top 32 rows, white for 1.
+constexpr int kCounterBits = 11, kCellWidth = 16, kCounterRow = 16;
+// Two encodings of one source frame differ far less than two neighbouring frames do.
+constexpr double kSameFramePsnrDb = 30;
+constexpr int kFramesAroundJoin = 2;
+
+// ffmpeg -f lavfi -i testsrc2=size=176x144:rate=RATE,geq=... : the moving test picture with the
+// frame number's bits in the top rows.
+std::string countedSource(const std::string& rate, const std::string& extra = "")
+{
+    return "testsrc2=size=176x144:rate=" + rate + extra +
+           ",geq=lum='if(lt(Y,32),255*mod(floor(N/pow(2,floor(X/"
+           "16))),2),lum(X,Y))':cb='cb(X,Y)':cr='cr(X,Y)'";
+}
+
+struct Clip {
+    const char* name;
+    std::vector<std::string> makeSource; // ffmpeg arguments before the output "src.*"
+    const char* container;               // "mp4" or "mkv"
+    bool ntsc, widescreen, hasSound;
+    std::vector<std::string> clipRange; // "-ss" and "-t" as the engine appends them, or none
+    double seconds;                     // the conversion's length
+};
+
+void PrintTo(const Clip& clip, std::ostream* os)
+{
+    *os << clip.name;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Every decoded frame, grey at the probe size, in order.
+std::vector<std::string> decodedFrames(const std::string& file, const TempDir& dir)
+{
+    const std::string raw = dir.file("frames.gray");
+    EXPECT_TRUE(ffmpeg({"-i", file, "-vf",
+                        "scale=" + std::to_string(kProbeWidth) + ":" + std::to_string(kProbeHeight) +
+                            ":flags=area,format=gray",
+                        "-f", "rawvideo", raw}));
+    std::string bytes = readFile(raw);
+    const size_t frameBytes = kProbeWidth * kProbeHeight;
+    std::vector<std::string> frames;
+    for (size_t at = 0; at + frameBytes <= bytes.size(); at += frameBytes)
+        frames.push_back(bytes.substr(at, frameBytes));
+    return frames;
+}
+
+int counter(const std::string& frame)
+{
+    int value = 0;
+    for (int bit = 0; bit < kCounterBits; ++bit) {
+        unsigned char pixel = frame[kCounterRow * kProbeWidth + bit * kCellWidth + kCellWidth / 2];
+        if (pixel > 128) value |= 1 << bit;
+    }
+    return value;
+}
+
+double psnr(const std::string& a, const std::string& b)
+{
+    double squares = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        double d = static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
+        squares += d * d;
+    }
+    double mse = squares / static_cast<double>(a.size());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The "|Time>>> " seconds in order.
+std::vector<double> progressSeconds(const std::string& out)
+{
+    std::vector<double> seconds;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("|Time>>> ", 0) == 0)
+            seconds.push_back(tools::parseDecimalNumber(line.substr(9)).value_or(-1));
+    return seconds;
+}
+
+// One stream's "stream=ENTRY" number as ffprobe reads it; -1 when missing.
+double probeNumber(const std::string& file, const std::string& stream, const std::string& entry,
+                   const std::string& counting)
+{
+    RunResult r = run({"ffprobe", "-v", "error", "-select_streams", stream, counting, "-show_entries",
+                       "stream=" + entry, "-of", "default=noprint_wrappers=1:nokey=1", file});
+    return tools::parseDecimalNumber(r.out.substr(0, r.out.find('\n'))).value_or(-1);
+}
+
+// The mplex lines of a mux.
+std::string muxErrors(const std::string& err)
+{
+    std::string lines;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("**ERROR", 0) == 0) lines += line + "\n";
+    return lines;
+}
+
+// True when the folder holds no segment folder of the converter.
+bool noSegmentFolder(const std::string& path)
+{
+    for (const std::string& name : testsupport::list_folder(path))
+        if (name.rfind(".ctt-", 0) == 0) return false;
+    return true;
+}
+
+class EnvironmentValue
+{
+  public:
+    EnvironmentValue(const char* name, const char* value) : m_name(name) { setenv(name, value, 1); }
+    ~EnvironmentValue() { unsetenv(m_name); }
+
+  private:
+    const char* m_name;
+};
+
+class CttSegments : public ::testing::TestWithParam<Clip>
+{
+  protected:
+    // The converter's command line as the engine builds it, writing NAME.m2v (and NAME.ac3).
+    std::vector<std::string> command(const std::string& name) const
+    {
+        const Clip& clip = GetParam();
+        const std::string rate = clip.ntsc ? "29.9" : "25";
+        std::vector<std::string> args = {toolPath("ctt"),
+                                         "-y",
+                                         "-i",
+                                         source(),
+                                         "-f",
+                                         "mpeg1video",
+                                         "-vcodec",
+                                         "mpeg2video",
+                                         "-b",
+                                         "6291456",
+                                         "-r",
+                                         rate,
+                                         "-s",
+                                         clip.ntsc ? "720x480" : "720x576",
+                                         "-aspect",
+                                         clip.widescreen ? "16:9" : "4:3",
+                                         "-qmin",
+                                         "1",
+                                         "-qmax",
+                                         "31",
+                                         "-qscale",
+                                         "3",
+                                         dir.file(name + ".m2v")};
+        if (clip.hasSound)
+            args = args + std::vector<std::string>{"-f",
+                                                   "ac3",
+                                                   "-ac",
+                                                   "2",
+                                                   "-r",
+                                                   rate,
+                                                   "-ar",
+                                                   "48000",
+                                                   "-ab",
+                                                   "128k",
+                                                   dir.file(name + ".ac3")};
+        return args + clip.clipRange + std::vector<std::string>{"-@"};
+    }
+    std::string source() const { return dir.file(std::string("src.") + GetParam().container); }
+    // Muxes NAME.m2v with its sound as the engine does; mplex's stderr.
+    std::string mux(const std::string& name) const
+    {
+        RunResult muxed = run({toolPath("dvdmaker"), "-f", "8", "-r", "25000", "-S", "0", "-o",
+                               dir.file(name + ".vob"), dir.file(name + ".m2v"), dir.file(name + ".ac3")});
+        EXPECT_NE(muxed.exitCode, 3) << muxed.err;
+        return muxed.err;
+    }
+
+    TempDir dir;
+};
+
+TEST_P(CttSegments, JoinedStreamHasTheFramesOfOnePass)
+{
+    const Clip& clip = GetParam();
+    ASSERT_TRUE(ffmpeg(clip.makeSource + std::vector<std::string>{source()}));
+
+    RunResult split, whole;
+    {
+        EnvironmentValue threshold(ctt::kSplitSecondsVariable, kSplitSeconds);
+        EnvironmentValue segments(ctt::kSegmentsVariable, std::to_string(kSegments).c_str());
+        split = run(command("split"));
+    }
+    {
+        EnvironmentValue threshold(ctt::kSplitSecondsVariable, kNeverSplitSeconds);
+        whole = run(command("whole"));
+    }
+    ASSERT_EQ(split.exitCode, 0) << split.err;
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_TRUE(noSegmentFolder(dir.path()));
+
+    // Where the joins are, and that each begins a GOP.
+    const ctt::FrameGrid grid = *ctt::frameGrid(clip.ntsc ? "30000/1001" : "25");
+    std::vector<ctt::Segment> cut =
+        ctt::cutSegments(grid, static_cast<long long>(clip.seconds * 1e6), 2'000'000, kSegments);
+    ASSERT_EQ(cut.size(), static_cast<size_t>(kSegments));
+    std::vector<int> gops = gopLengths(dir.file("split.m2v"));
+    std::vector<long long> gopStarts = {0};
+    for (int length : gops)
+        gopStarts.push_back(gopStarts.back() + length);
+    for (const ctt::Segment& segment : cut)
+        EXPECT_NE(std::find(gopStarts.begin(), gopStarts.end(), segment.firstFrame), gopStarts.end())
+            << "no GOP begins at frame " << segment.firstFrame;
+    EXPECT_LE(*std::max_element(gops.begin(), gops.end()),
+              clip.ntsc ? dvd::kGopFramesNtsc : dvd::kGopFramesPal);
+
+    // Frame for frame the same source frames, and at the joins the same pictures.
+    std::vector<std::string> splitFrames = decodedFrames(dir.file("split.m2v"), dir);
+    std::vector<std::string> wholeFrames = decodedFrames(dir.file("whole.m2v"), dir);
+    ASSERT_EQ(splitFrames.size(), wholeFrames.size());
+    std::vector<int> splitCounters, wholeCounters;
+    for (size_t i = 0; i < splitFrames.size(); ++i) {
+        splitCounters.push_back(counter(splitFrames[i]));
+        wholeCounters.push_back(counter(wholeFrames[i]));
+    }
+    EXPECT_EQ(splitCounters, wholeCounters);
+    for (size_t k = 1; k < cut.size(); ++k)
+        for (long long i = cut[k].firstFrame - kFramesAroundJoin; i <= cut[k].firstFrame + kFramesAroundJoin;
+             ++i)
+            EXPECT_GT(psnr(splitFrames[i], wholeFrames[i]), kSameFramePsnrDb) << "frame " << i;
+
+    // Progress rises to the length and never goes back.
+    std::vector<double> progress = progressSeconds(split.out);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << split.out;
+    EXPECT_NEAR(progress.back(), clip.seconds, 0.3);
+
+    // The buffer model holds across the joins wherever it holds in one pass.
+    const double fps = grid.framesPerStep * 1e6 / grid.microsecondsPerStep;
+    const ctt::VbvModel model{static_cast<double>(dvd::kVbvBufferBits),
+                              dvd::kVideoMaxRateBitsPerSecond / fps};
+    for (const char* name : {"split.m2v", "whole.m2v"}) {
+        int fd = open(dir.file(name).c_str(), O_RDONLY | O_CLOEXEC);
+        std::optional<ctt::StreamPictures> pictures = ctt::scanPictures(fd);
+        close(fd);
+        ASSERT_TRUE(pictures);
+        EXPECT_FALSE(ctt::vbvRun(pictures->sizesBytes, model, model.bufferBits * 3 / 4).underflow) << name;
+    }
+
+    if (!clip.hasSound) return;
+    // Muxed, sound and picture last as long within one frame, with no error one pass has not.
+    std::string splitErrors = muxErrors(mux("split")), wholeErrors = muxErrors(mux("whole"));
+    EXPECT_EQ(splitErrors, wholeErrors);
+    // The program stream's own video duration is an estimate: its frames count.
+    const double video = probeNumber(dir.file("split.vob"), "v:0", "nb_read_frames", "-count_frames") / fps;
+    const double audio = probeNumber(dir.file("split.vob"), "a:0", "duration", "-count_packets");
+    // The sound ends on a whole AC-3 frame (1536 samples), so it may fall short by up to one of those.
+    constexpr double kAc3FrameSeconds = 1536.0 / dvd::kAudioSampleRateHz;
+    EXPECT_NEAR(video, audio, 1 / fps + kAc3FrameSeconds) << video << " " << audio;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clips, CttSegments,
+    ::testing::Values(
+        // 24 Hz film with sound to PAL 4:3: the frame-rate filter drops none and repeats one in 24.
+        Clip{"Pal43From24HzWithSound",
+             {"-f", "lavfi", "-i", countedSource("24"), "-f", "lavfi", "-i", "sine=f=440:r=44100", "-t", "7",
+              "-c:v", "libx264", "-g", "48", "-pix_fmt", "yuv420p", "-c:a", "aac"},
+             "mp4",
+             false,
+             false,
+             true,
+             {},
+             7},
+        // NTSC 16:9 with sound and a clip range starting 1.5 s in.
+        Clip{"Ntsc169ClipRangeWithSound",
+             {"-f", "lavfi", "-i", countedSource("30000/1001"), "-f", "lavfi", "-i", "sine=f=440:r=48000",
+              "-t", "9", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"},
+             "mkv",
+             true,
+             true,
+             true,
+             {"-ss", "1.5", "-t", "6.5"},
+             6.5},
+        // Variable frame rate: one frame in four missing, and the stream starting at 0.5 s.
+        Clip{"PalVfrWithoutSound",
+             {"-f", "lavfi", "-i", countedSource("25", ",select='not(eq(mod(n\\,4)\\,1))'"), "-t", "7",
+              "-fps_mode", "vfr", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-output_ts_offset", "0.5"},
+             "mkv",
+             false,
+             true,
+             false,
+             {},
+             7}));
+
+// A 7 s PAL clip with sound cut into three, with ctt's own process group as the engine runs it.
+class CttSegmentRun : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(
+            ffmpeg({"-f", "lavfi", "-i", countedSource("25"), "-f", "lavfi", "-i", "sine=f=440:r=48000", "-t",
+                    "7", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", dir.file("src.mp4")}));
+    }
+    std::vector<std::string> command() const
+    {
+        return {toolPath("ctt"),
+                "-y",
+                "-i",
+                dir.file("src.mp4"),
+                "-f",
+                "mpeg1video",
+                "-b",
+                "6291456",
+                "-r",
+                "25",
+                "-s",
+                "720x576",
+                dir.file("t.m2v"),
+                "-f",
+                "ac3",
+                "-ar",
+                "48000",
+                dir.file("t.ac3"),
+                "-@"};
+    }
+
+    TempDir dir;
+    EnvironmentValue threshold{ctt::kSplitSecondsVariable, kSplitSeconds};
+    EnvironmentValue segments{ctt::kSegmentsVariable, "3"};
+};
+
+TEST_F(CttSegmentRun, AbortOfTheGroupLeavesNoProcessAndNoSegment)
+{
+    std::vector<std::string> args = command();
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, &attributes, argv.data(), environ), 0);
+    posix_spawnattr_destroy(&attributes);
+
+    // The sound and the three segments run side by side.
+    std::vector<pid_t> children;
+    for (int i = 0; i < 3000 && children.size() < 4; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        children = childrenOf(pid);
+    }
+    ASSERT_EQ(children.size(), 4u);
+    killpg(pid, SIGKILL);
+    int status;
+    waitpid(pid, &status, 0);
+    for (pid_t child : children) {
+        bool gone = false;
+        for (int i = 0; i < 500 && !gone; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            gone = isGone(child);
+        }
+        EXPECT_TRUE(gone) << "ffmpeg " << child << " outlived the abort";
+    }
+    EXPECT_TRUE(noSegmentFolder(dir.path()));
+    EXPECT_FALSE(tools::isNonEmptyFile(dir.file("t.m2v")));
+}
+
+TEST_F(CttSegmentRun, FailedSegmentFailsTheConversion)
+{
+    // An ffmpeg that fails the segments after the first and runs everything else.
+    const std::string fakes = dir.file("fakes");
+    ASSERT_EQ(mkdir(fakes.c_str(), 0700), 0);
+    writeScript(fakes + "/ffmpeg", "case \"$*\" in *trim=start_pts*) exit 1;; esac\nexec '" +
+                                       tools::findProgram("ffmpeg") + "' \"$@\"\n");
+    RunResult r = run(command(), fakes);
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_FALSE(tools::isNonEmptyFile(dir.file("t.m2v")));
+    EXPECT_TRUE(noSegmentFolder(dir.path()));
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+// The converter's segment rules as pure functions: times, cut points, segment command lines, and
+// the picture scan and buffer model over a stream written here byte by byte.
+#include "ctt_args.h"
+#include "ctt_split.h"
+#include "ctt_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace
+{
+
+using namespace ctt;
+
+TEST(CttSplit, ParsesFfmpegTimes)
+{
+    const std::pair<const char*, std::optional<long long>> cases[] = {
+        {"90", 90'000'000},
+        {"1.5", 1'500'000},
+        {"00:00:01", 1'000'000},
+        {"01:30", 90'000'000},
+        {"01:02:05.25", 3'725'250'000},
+        {"0.000001", 1},
+        {"", std::nullopt},
+        {"-1", std::nullopt},
+        {"1.5s", std::nullopt},
+        {"1:2:3:4", std::nullopt},
+        {"0.0000001", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(parseTimeMicroseconds(text), expected) << text;
+    EXPECT_EQ(formatMicroseconds(3'003'000), "3.003000");
+}
+
+TEST(CttSplit, CutsWholeStepsAndKeepsShortOnesWhole)
+{
+    const FrameGrid ntsc = *frameGrid("30000/1001");
+    const FrameGrid pal = *frameGrid("25");
+    EXPECT_FALSE(frameGrid("24"));
+
+    // 40 s NTSC in 8: 39 whole steps of 1.001 s, 5 steps (150 frames) each, the last to the end.
+    std::vector<Segment> cut = cutSegments(ntsc, 40'000'000, 20'000'000, 8);
+    ASSERT_EQ(cut.size(), 8u);
+    for (size_t i = 0; i < cut.size(); ++i) {
+        EXPECT_EQ(cut[i].firstFrame, static_cast<long long>(i) * 150);
+        EXPECT_EQ(cut[i].frames, i + 1 < cut.size() ? 150 : 0);
+    }
+    // Fewer segments where there are fewer steps than asked.
+    EXPECT_EQ(cutSegments(pal, 3'500'000, 1'000'000, 8).size(), 3u);
+    // At or below the threshold, or one segment asked: one pass.
+    EXPECT_EQ(cutSegments(pal, 20'000'000, 20'000'000, 8).size(), 1u);
+    EXPECT_EQ(cutSegments(pal, 60'000'000, 20'000'000, 1).size(), 1u);
+}
+
+std::string joined(const std::vector<std::string>& list)
+{
+    std::string text;
+    for (const std::string& word : list)
+        text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+TEST(CttSplit, SegmentCommandsSeekBeforeAndKeepTheirFrames)
+{
+    std::vector<std::string> args = {"-y",    "-i",  "in.mp4", "-f",      "mpeg1video", "-b", "6291456",
+                                     "-r",    "25",  "-s",     "720x576", "t.m2v",      "-f", "ac3",
+                                     "t.ac3", "-ss", "10",     "-t",      "30",         "-@"};
+    std::optional<FfmpegPlan> plan = translate(args, nullptr);
+    ASSERT_TRUE(plan);
+    const FfmpegOutput& video = plan->files[0];
+    const FrameGrid grid = *frameGrid("25");
+
+    // The first segment seeks as one pass does; its frames are counted.
+    std::string first =
+        joined(segmentCommand(*plan, video, grid, {0, 250}, 10'000'000, 30'000'000, 900000, 7));
+    EXPECT_NE(first.find("-progress pipe:1 -ss 10 -i file:in.mp4 -timecode 00:00:00:00 -frames:v 250 "),
+              std::string::npos)
+        << first;
+    EXPECT_NE(first.find("-vf fps=25,scale=720:576 "), std::string::npos) << first;
+    EXPECT_EQ(first.find("rc_init_occupancy"), std::string::npos) << first;
+    EXPECT_TRUE(first.ends_with("-f mpeg2video pipe:7")) << first;
+
+    // The last seeks 2 s (50 frames) early, drops those, and ends where the clip ends.
+    std::string last =
+        joined(segmentCommand(*plan, video, grid, {500, 0}, 10'000'000, 30'000'000, 900000, 8));
+    EXPECT_NE(last.find("-ss 28.000000 -t 12.000000 -i file:in.mp4 -timecode 00:00:20:00 -rc_init_occupancy "
+                        "900000 -map"),
+              std::string::npos)
+        << last;
+    EXPECT_NE(last.find("-vf fps=25,trim=start_pts=50,setpts=PTS-50,scale=720:576 "), std::string::npos)
+        << last;
+    EXPECT_EQ(last.find("-frames:v"), std::string::npos) << last;
+
+    EXPECT_EQ(
+        joined(soundCommand(*plan)),
+        "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -y -ss 10 -t 30 -i file:in.mp4 -map 0:a:0 "
+        "-c:a ac3 -ac 2 -ar 48000 -af aresample=48000:async=1:first_pts=0 -max_muxing_queue_size 4096 "
+        "-f ac3 file:t.ac3");
+}
+
+// A stream of pictures of the given payload sizes: a sequence header and GOP before the first,
+// a GOP before every third, each picture one slice, and a sequence end.
+std::string stream(const std::vector<int>& payloads)
+{
+    std::string bytes;
+    auto code = [&](unsigned char c, int payload) {
+        bytes += std::string("\0\0\1", 3) + static_cast<char>(c) + std::string(payload, '\x55');
+    };
+    for (size_t i = 0; i < payloads.size(); ++i) {
+        if (i == 0) code(0xB3, 8);
+        if (i % 3 == 0) code(0xB8, 4);
+        code(0x00, 4);
+        code(0x01, payloads[i]);
+    }
+    code(0xB7, 0);
+    return bytes;
+}
+
+int memoryFile(const std::string& bytes)
+{
+    int fd = memfd_create("stream", MFD_CLOEXEC);
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    return fd;
+}
+
+TEST(CttStream, ScansPicturesJoinsAndModelsTheBuffer)
+{
+    std::string a = stream({100, 20, 20, 100}), b = stream({50, 10});
+    int fa = memoryFile(a), fb = memoryFile(b), out = memoryFile("");
+    std::optional<StreamPictures> pa = scanPictures(fa), pb = scanPictures(fb);
+    ASSERT_TRUE(pa && pb);
+    // Picture 0 carries the sequence header (12) and GOP (8): 20 + picture (8) + slice (104).
+    EXPECT_EQ(pa->sizesBytes, (std::vector<long long>{20 + 8 + 104, 8 + 24, 8 + 24, 8 + 8 + 104 + 4}));
+    EXPECT_TRUE(pa->endsWithSequenceEnd);
+
+    ASSERT_TRUE(joinStreams({fa, fb}, {*pa, *pb}, out));
+    std::string joinedBytes(a.size() + b.size() - 4, '\0');
+    ASSERT_EQ(pread(out, joinedBytes.data(), joinedBytes.size() + 1, 0),
+              static_cast<ssize_t>(joinedBytes.size()));
+    EXPECT_EQ(joinedBytes, a.substr(0, a.size() - 4) + b);
+    std::optional<StreamPictures> whole = scanPictures(out);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->sizesBytes.size(), 6u);
+
+    // 1000 bits of buffer filled 300 bits a picture: 8 bytes leave room, 100 bytes do not.
+    const VbvModel model{1000, 300};
+    VbvRun run = vbvRun({8, 8}, model, 500);
+    EXPECT_FALSE(run.underflow);
+    EXPECT_DOUBLE_EQ(run.endBits, 500 - 64 + 300 - 64 + 300);
+    run = vbvRun({8, 100, 8}, model, 500);
+    EXPECT_TRUE(run.underflow);
+    EXPECT_DOUBLE_EQ(run.endBits, 300 - 64 + 300);
+    for (int fd : {fa, fb, out})
+        close(fd);
+}
+
+} // namespace
