@@ -1,7 +1,7 @@
 #include "App.h"
 
 #include "AppPref.h"
-#include "FolderConfig.h"
+#include "ROZUderConfig.h"
 #include "Language.h"
 #include "MainDialog.h"
 #include "Skin.h"

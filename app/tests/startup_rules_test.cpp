@@ -1,4 +1,4 @@
-#include "FolderConfig.h"
+#include "ROZUderConfig.h"
 #include "SkinFont.h"
 #include "StartupLanguage.h"
 #include "WindowShape.h"
