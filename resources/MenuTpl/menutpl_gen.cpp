@@ -12,6 +12,8 @@
 #include "xmlHelpers.h"
 #include "ximage.h"
 
+#include "cairo_draw.h"
+
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -25,16 +27,14 @@
 namespace
 {
 
+using namespace cairo_draw;
+
 // Size of the preview picture and the "no menu" picture, in pixels (4:3).
 constexpr int kPreviewWidth = 240;
 constexpr int kPreviewHeight = 180;
 // Title shown on the preview pictures.
 constexpr char kPreviewTitle[] = "My DVD";
 constexpr char kFont[] = "DejaVu Sans Bold";
-
-struct Rgb {
-    double r, g, b;
-};
 
 enum class Look { Ocean, Sunset, Forest, Cinema };
 
@@ -96,7 +96,6 @@ struct Random {
     }
 };
 
-using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
 
 Surface NewSurface(int width, int height)
@@ -107,30 +106,6 @@ Surface NewSurface(int width, int height)
 Context NewContext(cairo_surface_t* surface)
 {
     return Context(cairo_create(surface), cairo_destroy);
-}
-
-void SetColour(cairo_t* cr, Rgb c, double alpha = 1.0)
-{
-    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
-}
-
-void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
-{
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-
-void VerticalGradient(cairo_t* cr, double y0, double y1, std::initializer_list<std::pair<double, Rgb>> stops)
-{
-    cairo_pattern_t* p = cairo_pattern_create_linear(0, y0, 0, y1);
-    for (auto const& [offset, c] : stops)
-        cairo_pattern_add_color_stop_rgb(p, offset, c.r, c.g, c.b);
-    cairo_set_source(cr, p);
-    cairo_pattern_destroy(p);
 }
 
 void Glow(cairo_t* cr, double x, double y, double radius, Rgb c, double alpha)

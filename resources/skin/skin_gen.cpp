@@ -5,6 +5,8 @@
 //
 // Buttons are drawn over the part of the background they cover, so they need no transparency.
 // Exit 0 on success, 1 on failure (with a line on standard error).
+#include "cairo_draw.h"
+
 #include <cairo.h>
 
 #include <cmath>
@@ -19,11 +21,8 @@
 namespace
 {
 
-using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+using namespace cairo_draw;
 
-struct Rgb {
-    double r, g, b;
-};
 
 // The palette: a calm blue-grey window, white cards, one blue accent.
 constexpr Rgb kHeaderTop{0.17, 0.29, 0.47};
@@ -104,30 +103,6 @@ Rect DrawingRect(std::string const& stem)
 Surface NewSurface(int width, int height)
 {
     return Surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), cairo_surface_destroy);
-}
-
-void SetColour(cairo_t* cr, Rgb c, double alpha = 1.0)
-{
-    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
-}
-
-void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
-{
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-
-void VerticalGradient(cairo_t* cr, double y0, double y1, Rgb top, Rgb bottom)
-{
-    cairo_pattern_t* p = cairo_pattern_create_linear(0, y0, 0, y1);
-    cairo_pattern_add_color_stop_rgb(p, 0, top.r, top.g, top.b);
-    cairo_pattern_add_color_stop_rgb(p, 1, bottom.r, bottom.g, bottom.b);
-    cairo_set_source(cr, p);
-    cairo_pattern_destroy(p);
 }
 
 bool Save(cairo_surface_t* surface, std::string const& folder, std::string const& name)
