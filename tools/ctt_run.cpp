@@ -17,6 +17,10 @@
 #include <cstdlib>
 #include <map>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 namespace ctt
 {
 namespace
@@ -182,54 +186,39 @@ int runOnePass(const FfmpegPlan& plan, ProgressPrinter& progress)
     return outputsWritten(plan) ? tools::kExitSuccess : tools::kExitFailure;
 }
 
-// What ffprobe tells of the source.
+// What the source's container tells of it.
 struct SourceFacts {
     std::string formatName;
     std::optional<long long> durationUs; // of the video stream where known, else of the file
     bool hasVideo = false;
 };
 
-// ffprobe's "flat" value of key, unquoted; empty when missing.
-std::string flatValue(const std::map<std::string, std::string>& entries, const std::string& key)
-{
-    auto found = entries.find(key);
-    if (found == entries.end()) return {};
-    std::string value = found->second;
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-        value = value.substr(1, value.size() - 2);
-    return value;
-}
-
+// Read in this process: a probe program would cost a start-up of its own on every conversion.
 std::optional<SourceFacts> probeSource(const std::string& input)
 {
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
-    tools::ChildStreams streams;
-    streams.stdoutFd = pipeFds[1];
-    pid_t pid = tools::spawnChild({"ffprobe", "-v", "error", "-select_streams", "V:0", "-show_entries",
-                                   "stream=codec_type,duration:format=format_name,duration", "-of", "flat",
-                                   tools::asFileUrl(input)},
-                                  streams);
-    close(pipeFds[1]);
-    std::map<std::string, std::string> entries;
-    if (pid >= 0)
-        tools::forEachLine(pipeFds[0], [&](std::string_view line) {
-            size_t equals = line.find('=');
-            if (equals != std::string_view::npos)
-                entries[std::string(line.substr(0, equals))] = std::string(line.substr(equals + 1));
-        });
-    close(pipeFds[0]);
-    if (pid < 0 || tools::waitChild(pid) != 0) return std::nullopt;
-
-    SourceFacts facts;
-    facts.formatName = flatValue(entries, "format.format_name");
-    facts.hasVideo = flatValue(entries, "streams.stream.0.codec_type") == "video";
-    for (const char* key : {"streams.stream.0.duration", "format.duration"}) {
-        if (auto seconds = tools::parseDecimalNumber(flatValue(entries, key)); seconds && *seconds > 0) {
-            facts.durationUs = static_cast<long long>(*seconds * 1e6);
+    av_log_set_level(AV_LOG_QUIET);
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, tools::asFileUrl(input).c_str(), nullptr, nullptr) != 0)
+        return std::nullopt;
+    std::optional<SourceFacts> facts;
+    if (avformat_find_stream_info(context, nullptr) >= 0) {
+        facts.emplace();
+        facts->formatName = context->iformat->name;
+        for (unsigned i = 0; i < context->nb_streams; ++i) {
+            const AVStream* stream = context->streams[i];
+            if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO ||
+                (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+                continue;
+            facts->hasVideo = true;
+            if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+                facts->durationUs =
+                    av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1'000'000});
             break;
         }
+        if (!facts->durationUs && context->duration != AV_NOPTS_VALUE && context->duration > 0)
+            facts->durationUs = av_rescale(context->duration, 1'000'000, AV_TIME_BASE);
     }
+    avformat_close_input(&context);
     return facts;
 }
 

@@ -111,10 +111,12 @@ std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutp
         start = formatMicroseconds(originUs);
         if (last && durationUs) duration = formatMicroseconds(*durationUs - (originUs - startUs));
     }
+    // The segments already fill the cores: each decodes and encodes on one thread.
+    args.insert(args.end(), {"-filter_threads", "1", "-threads", "1"});
     std::vector<std::string> input = inputPart(plan, start, duration);
     args.insert(args.end(), input.begin(), input.end());
 
-    std::vector<std::string> options = {"-timecode",
+    std::vector<std::string> options = {"-threads", "1", "-timecode",
                                         timecode(segment.firstFrame, grid.timecodeFramesPerSecond)};
     if (segment.firstFrame > 0)
         options.insert(options.end(), {"-rc_init_occupancy", formatNumber(rcStartBits)});

@@ -77,7 +77,7 @@ TEST(CttSplit, SegmentCommandsSeekBeforeAndKeepTheirFrames)
     // The first segment seeks as one pass does; its frames are counted.
     std::string first =
         joined(segmentCommand(*plan, video, grid, {0, 250}, 10'000'000, 30'000'000, 900000, 7));
-    EXPECT_NE(first.find("-progress pipe:1 -ss 10 -i file:in.mp4 -timecode 00:00:00:00 -frames:v 250 "),
+    EXPECT_NE(first.find("-progress pipe:1 -filter_threads 1 -threads 1 -ss 10 -i file:in.mp4 -threads 1 -timecode 00:00:00:00 -frames:v 250 "),
               std::string::npos)
         << first;
     EXPECT_NE(first.find("-vf fps=25,scale=720:576 "), std::string::npos) << first;
@@ -87,7 +87,7 @@ TEST(CttSplit, SegmentCommandsSeekBeforeAndKeepTheirFrames)
     // The last seeks 2 s (50 frames) early, drops those, and ends where the clip ends.
     std::string last =
         joined(segmentCommand(*plan, video, grid, {500, 0}, 10'000'000, 30'000'000, 900000, 8));
-    EXPECT_NE(last.find("-ss 28.000000 -t 12.000000 -i file:in.mp4 -timecode 00:00:20:00 -rc_init_occupancy "
+    EXPECT_NE(last.find("-ss 28.000000 -t 12.000000 -i file:in.mp4 -threads 1 -timecode 00:00:20:00 -rc_init_occupancy "
                         "900000 -map"),
               std::string::npos)
         << last;
