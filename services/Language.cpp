@@ -193,6 +193,32 @@ wxString lang_FormatConversions(wxString const& format)
     return wxString::FromUTF8(joined);
 }
 
+wxString lang_FillConversion(wxString const& text, wxString const& value)
+{
+    wxString out;
+    bool filled = false;
+    for (std::size_t i = 0; i < text.length();) {
+        if (text[i] != '%') {
+            out += text[i++];
+            continue;
+        }
+        if (i + 1 < text.length() && text[i + 1] == '%') {
+            out += '%';
+            i += 2;
+            continue;
+        }
+        std::vector<std::string> tokens;
+        std::size_t const end = ScanConversion(text, i + 1, tokens);
+        if (!filled) {
+            out += value;
+            filled = true;
+        }
+        i = end;
+    }
+    if (!filled) out += (out.empty() ? "" : " ") + value;
+    return out;
+}
+
 bool lang_ConversionsMatch(wxString const& text, char const* conversions)
 {
     wxString have = lang_FormatConversions(text);

@@ -134,4 +134,9 @@ wxString lang_FormatConversions(wxString const& format);
 // specification.
 bool lang_ConversionsMatch(wxString const& text, char const* conversions);
 
+// text with its first conversion ("%d", "%s", "%5.1f", ...) replaced by value; every "%%" becomes
+// "%". A translated text with a number or a path goes through this, never through a printf.
+// Text without a conversion comes back with value appended after a space.
+wxString lang_FillConversion(wxString const& text, wxString const& value);
+
 extern KVXLanguage* g_language;

@@ -230,3 +230,22 @@ TEST(LanguageIdTable, ConversionsOfTheBuiltInTexts)
     EXPECT_NE(nullptr, lang_FindText(0x860418, LANG_DIALOG));
     EXPECT_EQ(nullptr, lang_FindText(0x860418, LANG_STRING));
 }
+
+TEST(LanguageFill, ReplacesTheFirstConversionOnly)
+{
+    struct Case {
+        const char* text;
+        const char* value;
+        const char* filled;
+    } const cases[] = {
+        {"Closing in %d seconds", "31", "Closing in 31 seconds"},
+        {"Cannot find %s.", "/media/a %n b.mp4", "Cannot find /media/a %n b.mp4."},
+        {"%5.1f%% done", "42.0", "42.0% done"},
+        {"%s then %d", "x", "x then "},
+        {"Ready", "7", "Ready 7"},
+        {"", "7", "7"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.filled, Str(lang_FillConversion(wxString::FromUTF8(c.text), wxString::FromUTF8(c.value))))
+            << c.text;
+}
