@@ -4,15 +4,17 @@
 
 #include "CusterEvent.h"
 
+#include <wx/listbase.h>
+
 // clang-format off
 wxBEGIN_EVENT_TABLE(CMainDialog, wxFrame)
     EVT_PAINT(CMainDialog::OnPaint)
     EVT_ERASE_BACKGROUND(CMainDialog::OnEraseEvent)
     EVT_SIZE(CMainDialog::OnSize)
     EVT_MENU(ID_MENU_INVERT, CMainDialog::OnCommandNotYet)
-    EVT_MENU(wxID_PREFERENCES, CMainDialog::OnCommandNotYet)
+    EVT_MENU(wxID_PREFERENCES, CMainDialog::OnSettingsPreferences)
     EVT_BUTTON(ID_BUTTON_ADDFILE, CMainDialog::OnCommandNotYet)
-    EVT_BUTTON(ID_BUTTON_MENUEDIT, CMainDialog::OnCommandNotYet)
+    EVT_BUTTON(ID_BUTTON_MENUEDIT, CMainDialog::OnEditMenu)
     EVT_BUTTON(ID_BUTTON_ADDFOLDER, CMainDialog::OnCommandNotYet)
     EVT_BUTTON(ID_BUTTON_EDIT, CMainDialog::OnCommandNotYet)
     EVT_BUTTON(ID_BUTTON_BURN, CMainDialog::OnCommandNotYet)
@@ -30,8 +32,9 @@ wxBEGIN_EVENT_TABLE(CMainDialog, wxFrame)
     EVT_MENU(ID_MENU_REMOVE, CMainDialog::OnCommandNotYet)
     EVT_MENU(ID_MENU_CLEAR, CMainDialog::OnCommandNotYet)
     EVT_MENU(ID_MENU_SELECTALL, CMainDialog::OnCommandNotYet)
-    EVT_MENU(ID_MENU_HELP, CMainDialog::OnCommandNotYet)
-    EVT_MENU(ID_MENU_FEEDBACK, CMainDialog::OnCommandNotYet)
+    EVT_MENU(ID_MENU_HELP, CMainDialog::OnMenuHelp)
+    EVT_MENU(ID_MENU_FEEDBACK, CMainDialog::OnMenuFeedBack)
+    EVT_LIST_ITEM_SELECTED(ID_TEMPLATE_LIST, CMainDialog::OnSelectTmpMenu)
     EVT_MENU(wxID_ABOUT, CMainDialog::OnCommandNotYet)
     EVT_CUSTEREVENT(CUSTER_LANGUAGE_CHANGED, CMainDialog::OnChangelang)
     EVT_MOTION(CMainDialog::Motton)

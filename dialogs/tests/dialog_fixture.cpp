@@ -1,0 +1,94 @@
+#include "dialog_fixture.h"
+
+#include "AppInfo.h"
+#include "AppPref.h"
+#include "Language.h"
+#include "Skin.h"
+#include "disc_run.h"
+
+#include <wx/string.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+DialogBundle::DialogBundle() : m_bundle(m_dir / "Test.app")
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+    disc_test::MirrorBundle(PALODREM_TEST_BUNDLE_DIR, m_bundle);
+    setenv("XDG_CACHE_HOME", (m_dir / "cache").c_str(), 1);
+    delete g_pref;
+    g_pref = new CAppPref((m_bundle + "/Contents/MacOS/Palodrem").c_str());
+    delete g_language;
+    g_language = new KVXLanguage;
+    g_language->Init(g_pref->GetAppLangDir(), "English");
+    InitAppInfo(APP_LANG_OTHER);
+    delete g_skinInfo;
+    g_skinInfo = new CSkinInfo(g_pref->GetAppSkinDir() + "/Default");
+}
+
+DialogBundle::~DialogBundle()
+{
+    delete g_skinInfo;
+    g_skinInfo = nullptr;
+    delete g_language;
+    g_language = nullptr;
+    delete g_pref;
+    g_pref = nullptr;
+}
+
+void DialogBundle::UseEmptyTemplateFolder()
+{
+    fs::path const link = resources() + "/MenuTpl";
+    fs::path const source = fs::read_symlink(link);
+    fs::remove(link);
+    fs::create_directories(link / "menus");
+    fs::copy_file(source / "menus/000_nonemenu.jpg", link / "menus/000_nonemenu.jpg");
+}
+
+bool DialogBundle::MakeWithFfmpeg(std::string const& source, std::vector<std::string> const& options,
+                                  std::string const& output) const
+{
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y",
+                                     "-f",     "lavfi",    "-i",        source};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(output);
+    return testsupport::run_program(argv) == 0;
+}
+
+std::string ConfigValue(std::string const& file, std::string const& section, std::string const& key)
+{
+    std::ifstream in(file);
+    std::string line, current;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '[') {
+            current = line.substr(1, line.find(']') - 1);
+        } else if (current == section && line.size() > key.size() && line[key.size()] == '=' &&
+                   wxString(line.substr(0, key.size())).CmpNoCase(key) == 0) {
+            return line.substr(key.size() + 1);
+        }
+    }
+    return "";
+}
+
+int CountPixels(wxImage const& image, wxRect const& area,
+                bool (*match)(unsigned char r, unsigned char g, unsigned char b))
+{
+    int count = 0;
+    wxRect const inside = area.Intersect(wxRect(0, 0, image.GetWidth(), image.GetHeight()));
+    for (int y = inside.y; y < inside.GetBottom() + 1; ++y)
+        for (int x = inside.x; x < inside.GetRight() + 1; ++x)
+            if (match(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y))) ++count;
+    return count;
+}
+
+bool IsRed(unsigned char r, unsigned char g, unsigned char b)
+{
+    return r > 170 && g < 90 && b < 90;
+}
+
+bool IsBlue(unsigned char r, unsigned char g, unsigned char b)
+{
+    return b > 170 && r < 90 && g < 90;
+}
