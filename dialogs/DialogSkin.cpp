@@ -2,6 +2,8 @@
 
 #include "Skin.h"
 
+#include <wx/filename.h>
+
 namespace
 {
 
@@ -37,4 +39,12 @@ wxFont DialogSkin::Font(wxString const& prefix) const
 wxString DialogSkin::Picture(wxString const& name)
 {
     return (g_skinInfo ? g_skinInfo->m_strSkinPath : wxString()) + name;
+}
+
+wxImage DialogSkin::LoadPicture(wxString const& name)
+{
+    wxImage picture;
+    wxString const path = Picture(name);
+    if (wxFileName::FileExists(path)) picture.LoadFile(path, wxBITMAP_TYPE_ANY);
+    return picture;
 }

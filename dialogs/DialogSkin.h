@@ -4,6 +4,7 @@
 
 #include <wx/font.h>
 #include <wx/gdicmn.h>
+#include <wx/image.h>
 #include <wx/string.h>
 
 // Defaults of a control rectangle whose keys are missing.
@@ -25,6 +26,8 @@ class DialogSkin
 
     // The current skin folder followed by name (which starts with "/").
     static wxString Picture(wxString const& name);
+    // That picture, invalid when it is missing or does not load.
+    static wxImage LoadPicture(wxString const& name);
 
   private:
     wxString m_section;

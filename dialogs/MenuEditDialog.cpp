@@ -164,10 +164,8 @@ void CMenuEditDialog::Init_Contorl()
     m_pList = new QUORVANE::wxVeskListCtrl(this, ID_MENUEDIT_LIST, list.GetPosition(), list.GetSize(),
                                            wxLC_ICON, wxDefaultValidator, "ListCtrl");
 
-    wxImage background;
-    wxString backgroundPath = DialogSkin::Picture("/background_edit.png");
-    if (wxFileName::FileExists(backgroundPath) && background.LoadFile(backgroundPath, wxBITMAP_TYPE_PNG))
-        m_bmpBackground = wxBitmap(background);
+    wxImage const background = DialogSkin::LoadPicture("/background_edit.png");
+    if (background.IsOk()) m_bmpBackground = wxBitmap(background);
 }
 
 void CMenuEditDialog::InitWithIconItems()
@@ -287,11 +285,12 @@ void CMenuEditDialog::SetMenus(bool menuOn, wxString templatePath, bool musicOn,
     }
 }
 
-void CMenuEditDialog::TakePreview(wxImage const& strip)
+void CMenuEditDialog::TakePreview(wxImage const& menu)
 {
-    m_bmpStrip = wxBitmap(strip);
+    m_bmpStrip = wxBitmap(menu.Scale(kMenuStripWidth, kMenuStripHeight, wxIMAGE_QUALITY_HIGH));
+    // The view comes from the whole menu picture, not the strip, so that it stays sharp.
     if (m_rcPreview.width > 0 && m_rcPreview.height > 0)
-        m_bmpView = wxBitmap(strip.Scale(m_rcPreview.width, m_rcPreview.height, wxIMAGE_QUALITY_HIGH));
+        m_bmpView = wxBitmap(menu.Scale(m_rcPreview.width, m_rcPreview.height, wxIMAGE_QUALITY_HIGH));
     else
         m_bmpView = wxBitmap();
     Refresh(true);
@@ -319,14 +318,14 @@ void CMenuEditDialog::RefreshMenuPreview()
     m_project.SetMenuFontCustom(m_bColourOn, m_nColour, m_nFontSize);
     std::unique_ptr<wxImage> menu(m_project.create_sefdef_bg());
     if (!menu || !menu->IsOk()) return;
-    TakePreview(menu->Scale(kMenuStripWidth, kMenuStripHeight, wxIMAGE_QUALITY_HIGH));
+    TakePreview(*menu);
 }
 
 void CMenuEditDialog::RefreshTitle()
 {
     std::unique_ptr<wxImage> menu(m_project.RefreshMenuTitle(m_strTitle.utf8_str()));
     if (!menu || !menu->IsOk()) return;
-    TakePreview(menu->Scale(kMenuStripWidth, kMenuStripHeight, wxIMAGE_QUALITY_HIGH));
+    TakePreview(*menu);
 }
 
 void CMenuEditDialog::OnTopicTextChange(wxCommandEvent&)

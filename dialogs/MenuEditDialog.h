@@ -115,8 +115,8 @@ class CMenuEditDialog : public wxDialog
     void ChooseEntry(long index);
     // The title of the title box drawn on the last preview background.
     void RefreshTitle();
-    // Replaces both pictures by menu (released); strip first, then the view from the strip.
-    void TakePreview(wxImage const& strip);
+    // Replaces both pictures by the menu picture scaled to 227 x 171 and to the preview area.
+    void TakePreview(wxImage const& menu);
 
     QUORVANE::wxVeskListCtrl* m_pList = nullptr;
     wxImageList* m_pImages = nullptr;

@@ -11,7 +11,6 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/dcbuffer.h>
-#include <wx/filename.h>
 #include <wx/radiobox.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
@@ -310,10 +309,8 @@ void CPreferencesDialog::OnPaint(wxPaintEvent&)
     wxAutoBufferedPaintDC dc(this);
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();
-    wxImage top;
-    wxString const picture = DialogSkin::Picture("/setting-topbg.png");
-    if (wxFileName::FileExists(picture) && top.LoadFile(picture, wxBITMAP_TYPE_PNG))
-        dc.DrawBitmap(wxBitmap(top), 0, 0, false);
+    wxImage const top = DialogSkin::LoadPicture("/setting-topbg.png");
+    if (top.IsOk()) dc.DrawBitmap(wxBitmap(top), 0, 0, false);
     DialogSkin skin(kSection);
     dc.SetPen(wxPen(kSeparatorColour, 1, wxPENSTYLE_SOLID));
     auto line = [&](wxString const& x1, wxString const& y1, wxString const& x2, wxString const& y2) {

@@ -6,10 +6,10 @@
 #include "Skin.h"
 #include "disc_run.h"
 
+#include <wx/fileconf.h>
 #include <wx/string.h>
 
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -59,17 +59,9 @@ bool DialogBundle::MakeWithFfmpeg(std::string const& source, std::vector<std::st
 
 std::string ConfigValue(std::string const& file, std::string const& section, std::string const& key)
 {
-    std::ifstream in(file);
-    std::string line, current;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line[0] == '[') {
-            current = line.substr(1, line.find(']') - 1);
-        } else if (current == section && line.size() > key.size() && line[key.size()] == '=' &&
-                   wxString(line.substr(0, key.size())).CmpNoCase(key) == 0) {
-            return line.substr(key.size() + 1);
-        }
-    }
-    return "";
+    wxFileConfig config(wxString(), wxString(), wxString::FromUTF8(file), wxString(),
+                        wxCONFIG_USE_LOCAL_FILE);
+    return config.Read("/" + section + "/" + key, wxString()).utf8_string();
 }
 
 int CountPixels(wxImage const& image, wxRect const& area,

@@ -229,7 +229,7 @@ TEST_F(MenuEdit, HolidayInRedOverAPictureReachesTheAuthoredMenu)
     wxImage screen = wxtest::Capture(m_dialog);
     ASSERT_TRUE(screen.IsOk());
     wxImage shown = screen.GetSubImage(area.Intersect(wxRect(screen.GetSize())));
-    EXPECT_GT(CountPixels(shown, scaled(kTitleArea, area.GetSize()), IsRed), 40); // thin letters, scaled up
+    EXPECT_GT(CountPixels(shown, scaled(kTitleArea, area.GetSize()), IsRed), 200);
     EXPECT_EQ(
         CountPixels(shown, scaled(kTitleArea, area.GetSize()), IsRed),
         CountPixels(m_dialog->GetViewBitmap().ConvertToImage(), scaled(kTitleArea, area.GetSize()), IsRed));
