@@ -219,3 +219,35 @@ TEST_F(MenuCommands, HelpStartsTheDesktopHandlerWithOneArgument)
 }
 
 } // namespace
+
+namespace
+{
+
+// The hidden strip's selection: a template switches the menu on with its path and name and drops
+// the user's own extras of another template; the first entry is no menu.
+TEST_F(MenuCommands, TemplateStripSelectionChoosesTheTemplate)
+{
+    window->m_bMusicOn = window->m_bBackgroundOn = window->m_bFontColourOn = true;
+    auto select = [&](long index) {
+        wxListEvent event(wxEVT_LIST_ITEM_SELECTED, ID_TEMPLATE_LIST);
+        event.m_itemIndex = index;
+        window->GetEventHandler()->ProcessEvent(event);
+    };
+    select(1);
+    EXPECT_TRUE(window->m_bMenuOn);
+    EXPECT_EQ(window->m_nTemplateIndex, 1);
+    EXPECT_EQ(window->m_strTemplatePath, Menus() + "/" + window->m_arrTemplateNames[1] + ".menu");
+    EXPECT_EQ(window->m_pStaticMenuText->GetLabel(), window->m_arrTemplateTitles[1]);
+    EXPECT_FALSE(window->m_bMusicOn || window->m_bBackgroundOn || window->m_bFontColourOn);
+    EXPECT_FALSE(window->m_pTemplateList->IsShown());
+
+    window->m_bMusicOn = true;
+    select(1); // the same template keeps the extras
+    EXPECT_TRUE(window->m_bMusicOn);
+    select(0);
+    EXPECT_FALSE(window->m_bMenuOn);
+    EXPECT_TRUE(window->m_strTemplatePath.EndsWith("/menus/000_nonemenu.jpg"));
+    EXPECT_EQ(window->m_pStaticMenuText->GetLabel(), "No Menu");
+}
+
+} // namespace

@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-DialogBundle::DialogBundle() : m_bundle(m_dir / "Test.app")
+DialogBundle::DialogBundle(std::string const& language) : m_bundle(m_dir / "Test.app")
 {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
     disc_test::MirrorBundle(PALODREM_TEST_BUNDLE_DIR, m_bundle);
@@ -22,8 +22,8 @@ DialogBundle::DialogBundle() : m_bundle(m_dir / "Test.app")
     g_pref = new CAppPref((m_bundle + "/Contents/MacOS/Palodrem").c_str());
     delete g_language;
     g_language = new KVXLanguage;
-    g_language->Init(g_pref->GetAppLangDir(), "English");
-    InitAppInfo(APP_LANG_OTHER);
+    g_language->Init(g_pref->GetAppLangDir(), wxString::FromUTF8(language));
+    InitAppInfo(AppLangCode(g_language->GetLanguage()));
     delete g_skinInfo;
     g_skinInfo = new CSkinInfo(g_pref->GetAppSkinDir() + "/Default");
 }

@@ -11,8 +11,8 @@
 class DialogBundle
 {
   public:
-    // Makes the bundle and the services (English texts); the globals are made again.
-    DialogBundle();
+    // Makes the bundle and the services with the language's texts; the globals are made again.
+    explicit DialogBundle(std::string const& language = "English");
     ~DialogBundle();
 
     std::string const& bundle() const { return m_bundle; }
