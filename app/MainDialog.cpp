@@ -2,6 +2,8 @@
 
 #include "AButton.h"
 #include "AppPref.h"
+#include "ListDataTile.h"
+#include "Prompter.h"
 #include "Skin.h"
 #include "WindowShape.h"
 #include "treelist/TreeListCtrl.h"
@@ -218,6 +220,7 @@ int CMainDialog::RunModal(wxDialog& dialog)
 
 CMainDialog::~CMainDialog()
 {
+    m_pAddJob.reset(); // its threads call back into this window
     if (m_pTitleList) {
         m_pTitleList->DeleteRoot();
         m_pTitleList->Destroy();
