@@ -159,8 +159,6 @@ class CMainDialog : public wxFrame
     // Commands built by later parts; they do nothing yet.
     void OnCommandNotYet(wxCommandEvent&) {}
 
-    // The capacity bar for m_dTotalMB.
-    void SetSizeProgress(wxDC& dc);
     // Stops a playing preview.
     void StopPreview() {}
 
@@ -215,6 +213,28 @@ class CMainDialog : public wxFrame
     std::unique_ptr<wxMenu> BuildTitleContextMenu() const;
     // ---- end of the title list
 
+    // ---- Destination, disc size and capacity bar (MainDialogDestination.cpp)
+    // Draws the capacity bar's columns for the total (units of CalcGByteSize), the disc size's
+    // marker and the "%dMB" text; the bar's frame is drawn before.
+    void SetSizeProgress(double total, wxDC& dc);
+    // Rebuilds the destination list (a chosen path stays in front) and starts a drive scan.
+    // 0, or -1 without a worker.
+    int RefreshDst();
+    void OnProcMsgCdromInfo(wxCusterEvent& event);
+    void OnProcMsgBurn(wxCusterEvent& event);
+    void SelectDis(wxCommandEvent& event);
+    void OnDstChange(wxCommandEvent& event);
+    void SelectSize(wxCommandEvent& event);
+
+    CROZUderWorker* m_pWorker = nullptr; // the disc-job worker, owned
+    int m_nDstMode = 0;                  // the destination kind: 0 a writer, 1 a folder, 2 an image
+    int m_nDstDriveIndex = 0;            // the entry shown again when a folder or image choice is cancelled
+    bool m_bDstPathEntry = false;        // a chosen folder or image path is the list's first entry
+    wxString m_strDstPath;               // that path
+    int m_nDstPathMode = 0;              // and its kind (1 or 2)
+    wxString m_strDstWriter;             // the writer chosen last (the first listed one by default)
+    // ---- end of the destination
+
     // Members shared with the commands.
     wxBitmap m_bmpBackground;
     wxImage m_imgBackground;
@@ -234,7 +254,6 @@ class CMainDialog : public wxFrame
     bool m_bD5 = true;
     double m_dTotalMB = 0;
     bool m_bBurning = false;
-    int m_nDstState = 0;
     int m_nTemplateIndex = -1;
     bool m_bMenuOn = false, m_bMusicOn = false, m_bBackgroundOn = false, m_bFontColourOn = false;
 
@@ -289,6 +308,17 @@ class CMainDialog : public wxFrame
     wxArrayString m_arrAddPaths, m_arrAddFailures;
     _VIDEO_QUALITY m_nAddQuality = VIDEO_QUALITY_HIGH;
     int m_nAddCount = 0;
+
+    // The destination (MainDialogDestination.cpp).
+    bool IsDstChoiceBusy() const;
+    int FirstWriterIndex() const;
+    void ShowDstChoices(wxString const& text);
+    void RestoreDstText();
+    void ChooseDstFolder();
+    void ChooseDstImage();
+    void PutDstPathInFront(wxString const& path, int mode);
+    // Hands the destination box's text to the worker with the destination kind.
+    void HandDstToWorker();
 
     wxDialog* m_pModalDialog = nullptr;
     bool m_bPainted = false;

@@ -4,7 +4,9 @@
 
 #include "CusterEvent.h"
 
+#include <wx/combobox.h>
 #include <wx/listbase.h>
+#include <wx/textctrl.h>
 #include <wx/treebase.h>
 
 // clang-format off
@@ -69,5 +71,11 @@ wxBEGIN_EVENT_TABLE(CMainDialog, wxFrame)
     EVT_UPDATE_UI(ID_BUTTON_UP, CMainDialog::OnUpdateButtonUp)
     EVT_UPDATE_UI(ID_MENU_DOWN, CMainDialog::OnUpdateButtonDown)
     EVT_UPDATE_UI(ID_BUTTON_DOWN, CMainDialog::OnUpdateButtonDown)
+    // The destination and the disc size.
+    EVT_CUSTEREVENT(CUSTER_DRIVES_LISTED, CMainDialog::OnProcMsgCdromInfo)
+    EVT_CUSTEREVENT(CUSTER_BURN_PROGRESS, CMainDialog::OnProcMsgBurn)
+    EVT_COMBOBOX(ID_COMBO_DST, CMainDialog::SelectDis)
+    EVT_TEXT(ID_COMBO_DST, CMainDialog::OnDstChange)
+    EVT_COMBOBOX(ID_COMBO_SIZE, CMainDialog::SelectSize)
 wxEND_EVENT_TABLE()
     // clang-format on
