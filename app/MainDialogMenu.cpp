@@ -1,13 +1,16 @@
-// The main window's menu editor, menu-template strip, preferences, help and feedback commands.
+// The main window's menu editor, menu-template strip, preferences, help, feedback and about
+// commands.
 #include "MainDialog.h"
 
 #include <wx/stattext.h>
 
+#include "AboutDlg.h"
 #include "AppPref.h"
 #include "Language.h"
 #include "MenuEditDialog.h"
 #include "MenuTpl.h"
 #include "PreferencesDialog.h"
+#include "Skin.h"
 #include "StaticLink.h"
 #include "VeskListCtrl.h"
 
@@ -158,4 +161,11 @@ void CMainDialog::OnMenuFeedBack(wxCommandEvent&)
     wxString const link = g_pref->GetAppInfo()->m_strFeedBack;
     if (!IsOpenableLink(link)) return;
     LaunchBrowser(link);
+}
+
+void CMainDialog::OnAbout(wxCommandEvent&)
+{
+    wxString const picture = (g_skinInfo ? g_skinInfo->m_strSkinPath : wxString()) + "/aboutdlg.png";
+    CAboutDlg dialog(this, picture, m_fontDialog);
+    RunModal(dialog);
 }

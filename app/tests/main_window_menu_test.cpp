@@ -1,6 +1,7 @@
 // The main window's menu editor, preferences, help and feedback commands over a private bundle.
 #include <wx/stattext.h>
 
+#include "AboutDlg.h"
 #include "AppPref.h"
 #include "Language.h"
 #include "MainDialog.h"
@@ -248,6 +249,25 @@ TEST_F(MenuCommands, TemplateStripSelectionChoosesTheTemplate)
     EXPECT_FALSE(window->m_bMenuOn);
     EXPECT_TRUE(window->m_strTemplatePath.EndsWith("/menus/000_nonemenu.jpg"));
     EXPECT_EQ(window->m_pStaticMenuText->GetLabel(), "No Menu");
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(MenuCommands, AboutShowsTheAboutDialogModallyAndReleasesIt)
+{
+    bool shown = false;
+    window->CallAfter([&] {
+        wxDialog* dialog = OpenDialog<CAboutDlg>();
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->IsModal();
+        dialog->Close();
+    });
+    Send(window, wxEVT_MENU, wxID_ABOUT);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(OpenDialog<CAboutDlg>(), nullptr);
 }
 
 } // namespace
