@@ -271,3 +271,24 @@ TEST_F(MenuCommands, AboutShowsTheAboutDialogModallyAndReleasesIt)
 }
 
 } // namespace
+
+namespace
+{
+
+// Without the no-menu picture the editor has no strip picture to hand back: the window keeps its
+// menu preview rather than scaling an empty picture.
+TEST_F(MenuCommands, MenuEditorWithoutAStripPictureKeepsThePreview)
+{
+    std::filesystem::remove(Menus() + "/000_nonemenu.jpg");
+    window->m_bmpMenuPreview = wxBitmap(8, 8);
+    wxBitmap const preview = window->m_bmpMenuPreview;
+    bool stripMissing = false;
+    RunMenuEditor([&](CMenuEditDialog* dialog) { stripMissing = !dialog->GetStripBitmap().IsOk(); },
+                  ID_MENUEDIT_OK);
+    EXPECT_TRUE(stripMissing);
+    EXPECT_FALSE(window->m_bMenuOn);
+    EXPECT_EQ(window->m_pStaticMenuText->GetLabel(), "No Menu");
+    EXPECT_TRUE(window->m_bmpMenuPreview.IsSameAs(preview));
+}
+
+} // namespace
