@@ -126,8 +126,7 @@ void CMenuEditDialog::Init_Contorl()
     };
     auto text = [&](wxString const& stem, int id) {
         wxRect r = skin.Rect(stem);
-        auto* box = new wxTextCtrl(this, id, " ", r.GetPosition(), r.GetSize());
-        return box;
+        return new wxTextCtrl(this, id, " ", r.GetPosition(), r.GetSize());
     };
     auto check = [&](wxString const& stem, int id, unsigned long label) {
         auto* box = new wxCheckBox(this, id, Text(label), skin.Position(stem));
@@ -136,9 +135,9 @@ void CMenuEditDialog::Init_Contorl()
     };
     auto caption = [&](wxString const& stem, unsigned long label) {
         wxRect r = skin.Rect(stem);
-        auto* label_ = new wxStaticText(this, wxID_ANY, Text(label), r.GetPosition(), r.GetSize());
-        label_->SetFont(font);
-        return label_;
+        auto* text = new wxStaticText(this, wxID_ANY, Text(label), r.GetPosition(), r.GetSize());
+        text->SetFont(font);
+        return text;
     };
     auto push = [&](wxString const& stem, int id, unsigned long label) {
         wxRect r = skin.Rect(stem);
