@@ -202,10 +202,9 @@ TEST_F(MenuCommands, HelpStartsTheDesktopHandlerWithOneArgument)
     SetBrowserLauncher(nullptr);
     std::string const bin = bundle.root() + "/bin", record = bundle.root() + "/xdg-open.args";
     std::filesystem::create_directories(bin);
-    testsupport::write_file(bin + "/xdg-open",
-                            "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > \"" +
-                                record + ".part\"\nmv \"" + record + ".part\" \"" + record + "\"\n");
-    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    testsupport::write_script(bin + "/xdg-open",
+                              "{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > \"" + record +
+                                  ".part\"\nmv \"" + record + ".part\" \"" + record + "\"\n");
     std::string const path = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (bin + ":" + path).c_str(), 1);
     std::string const page = bundle.resources() + "/Palodrem_Help.html";

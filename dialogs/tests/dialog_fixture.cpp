@@ -47,16 +47,6 @@ void DialogBundle::UseEmptyTemplateFolder()
     fs::copy_file(source / "menus/000_nonemenu.jpg", link / "menus/000_nonemenu.jpg");
 }
 
-bool DialogBundle::MakeWithFfmpeg(std::string const& source, std::vector<std::string> const& options,
-                                  std::string const& output) const
-{
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y",
-                                     "-f",     "lavfi",    "-i",        source};
-    argv.insert(argv.end(), options.begin(), options.end());
-    argv.push_back(output);
-    return testsupport::run_program(argv) == 0;
-}
-
 std::string ConfigValue(std::string const& file, std::string const& section, std::string const& key)
 {
     wxFileConfig config(wxString(), wxString(), wxString::FromUTF8(file), wxString(),

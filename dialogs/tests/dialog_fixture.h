@@ -22,9 +22,6 @@ class DialogBundle
     std::string file(std::string const& name) const { return m_dir / name; }
     // Replaces the link to the template folder by a folder holding only the no-menu picture.
     void UseEmptyTemplateFolder();
-    // Makes a file with ffmpeg from a lavfi source; false on failure.
-    bool MakeWithFfmpeg(std::string const& source, std::vector<std::string> const& options,
-                        std::string const& output) const;
 
   private:
     testsupport::TempDir m_dir;

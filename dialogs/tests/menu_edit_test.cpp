@@ -5,6 +5,7 @@
 #include "MenuEditDialog.h"
 #include "VeskListCtrl.h"
 #include "dialog_fixture.h"
+#include "media.h"
 #include "disc_run.h"
 #include "wxtest.h"
 
@@ -192,8 +193,9 @@ TEST_F(MenuEdit, OkAndCancelEndTheModalLoop)
 TEST_F(MenuEdit, HolidayInRedOverAPictureReachesTheAuthoredMenu)
 {
     std::string const picture = m_bundle.file("blue.jpg"), music = m_bundle.file("tone.wav");
-    ASSERT_TRUE(m_bundle.MakeWithFfmpeg("color=c=0x0000ff:s=720x576", {"-frames:v", "1"}, picture));
-    ASSERT_TRUE(m_bundle.MakeWithFfmpeg("sine=frequency=440:duration=8", {}, music));
+    ASSERT_TRUE(testsupport::run_ffmpeg(
+        {"-f", "lavfi", "-i", "color=c=0x0000ff:s=720x576", "-frames:v", "1", picture}));
+    ASSERT_TRUE(testsupport::run_ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=8", music}));
     std::string nextFile;
     DialogPrompts prompts;
     prompts.chooseFile = [&](wxWindow*, wxString const&, wxString const&) { return wxString(nextFile); };
@@ -249,10 +251,7 @@ TEST_F(MenuEdit, HolidayInRedOverAPictureReachesTheAuthoredMenu)
     settings.silence = m_bundle.file("silence.ac3");
     std::string const clip = m_bundle.file("clip.mp4");
     ASSERT_TRUE(
-        m_bundle.MakeWithFfmpeg("color=c=green:s=320x240:r=25:d=2",
-                                {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", "2", "-c:v",
-                                 "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"},
-                                clip));
+        testsupport::make_clip(clip, testsupport::Clip().of("color=c=green").lasting(2).with_sound()));
     dvdSimpleProject project;
     std::string error;
     ASSERT_TRUE(disc_test::FillProject(project, m_bundle.bundle(), settings, {clip}, error)) << error;
@@ -271,9 +270,7 @@ TEST_F(MenuEdit, HolidayInRedOverAPictureReachesTheAuthoredMenu)
             menu = settings.dvd + "/VIDEO_TS/" + name;
     ASSERT_FALSE(menu.empty());
     std::string const frameFile = m_bundle.file("frame.ppm");
-    ASSERT_EQ(testsupport::run_program({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", menu,
-                                        "-frames:v", "1", "-vf", "scale=720:576", frameFile}),
-              0);
+    ASSERT_TRUE(testsupport::run_ffmpeg({"-i", menu, "-frames:v", "1", "-vf", "scale=720:576", frameFile}));
     wxImage frame(frameFile, wxBITMAP_TYPE_PNM);
     ASSERT_TRUE(frame.IsOk());
     EXPECT_GT(CountPixels(frame, kTitleArea, IsRed), 600);
@@ -281,9 +278,8 @@ TEST_F(MenuEdit, HolidayInRedOverAPictureReachesTheAuthoredMenu)
 
     // Its sound: the tone, not silence (root mean square of 8 kHz mono samples).
     std::string const samples = m_bundle.file("menu.pcm");
-    ASSERT_EQ(testsupport::run_program({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", menu, "-vn",
-                                        "-ac", "1", "-ar", "8000", "-f", "s16le", samples}),
-              0);
+    ASSERT_TRUE(
+        testsupport::run_ffmpeg({"-i", menu, "-vn", "-ac", "1", "-ar", "8000", "-f", "s16le", samples}));
     std::string const pcm = testsupport::read_file(samples);
     ASSERT_GE(pcm.size(), 8000u);
     double sum = 0;
