@@ -1,10 +1,13 @@
 // The main window's title list driven as a user would, with the choosers scripted.
 #include "AButton.h"
+#include "AboutDlg.h"
 #include "AppPref.h"
 #include "Language.h"
 #include "ListDataTile.h"
 #include "LogDialog.h"
 #include "MainDialog.h"
+#include "Skin.h"
+#include "StaticLink.h"
 #include "Prompter.h"
 #include "TitleFile.h"
 #include "app_fixture.h"
@@ -367,5 +370,33 @@ TEST(LogDialog, ShowsEachLineAfterOneBlank)
     CLogDialog none(nullptr, wxID_ANY, "Log", wxPoint(20, 20), wxSize(50, 50), wxDEFAULT_DIALOG_STYLE,
                     wxArrayString());
     EXPECT_EQ(" ", none.m_pText->GetValue());
+    wxtest::Pump();
+}
+
+TEST(AboutDialog, TextsComeFromTheApplicationRecord)
+{
+    AppBundle bundle;
+    CMainDialog* window = bundle.Start();
+    _AppInfo& info = *g_pref->GetAppInfo();
+    info.m_strProductVersion = "";
+    info.m_strCopyRight = "(c) the makers";
+    info.m_strCompanyName = "The Makers";
+    info.m_strCompanyUrl = "example.org";
+    {
+        CAboutDlg about(window, g_skinInfo->m_strSkinPath + "/aboutdlg.png", window->m_fontDialog);
+        EXPECT_EQ(g_language->GetString(30157) + " Quorvane Palodrome", about.GetTitle());
+        EXPECT_EQ("Quorvane Palodrome ", about.m_pVersionText->GetLabel()); // an empty version
+        EXPECT_EQ("(c) the makers", about.m_pCompanyText->GetLabel());
+        EXPECT_EQ("The Makers", about.m_pLink->GetLabel());
+        EXPECT_EQ("http://example.org", about.m_pLink->GetTarget());
+        EXPECT_TRUE(about.m_pLink->GetFont().GetUnderlined());
+        EXPECT_EQ(wxSize(g_skinInfo->GetInt("AboutDlgSizeW", 0, "PopUp"),
+                         g_skinInfo->GetInt("AboutDlgSizeH", 0, "PopUp")),
+                  about.GetSize());
+        EXPECT_EQ(wxPoint(g_skinInfo->GetInt("AboutDlgCompanylnkX", 0, "PopUp"),
+                          g_skinInfo->GetInt("AboutDlgCompanyLnkY", 0, "PopUp")),
+                  about.m_pLink->GetPosition());
+    }
+    window->Destroy();
     wxtest::Pump();
 }
