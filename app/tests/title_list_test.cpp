@@ -16,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcmemory.h>
 #include <wx/imaglist.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cmath>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -396,6 +398,49 @@ TEST(AboutDialog, TextsComeFromTheApplicationRecord)
         EXPECT_EQ(wxPoint(g_skinInfo->GetInt("AboutDlgCompanylnkX", 0, "PopUp"),
                           g_skinInfo->GetInt("AboutDlgCompanyLnkY", 0, "PopUp")),
                   about.m_pLink->GetPosition());
+    }
+    window->Destroy();
+    wxtest::Pump();
+}
+
+TEST(CapacityBar, ColumnsPastTheDiscSizeShowTheOverPicture)
+{
+    AppBundle bundle;
+    CMainDialog* window = bundle.Start();
+    int width = window->m_bmpCapacity.GetWidth();
+    int capacity = width - window->m_bmp4700.GetWidth();
+    wxPoint gauge = window->m_ptGauge;
+    int row = gauge.y + window->m_bmpCapacity.GetHeight() - 5; // below the "%dMB" text
+    wxImage normal = window->m_bmpCapacityNor.ConvertToImage(),
+            over = window->m_bmpCapacityOver.ConvertToImage();
+    auto same = [&](wxImage const& shot, int x, wxImage const& tile) {
+        int y = row - gauge.y;
+        return shot.GetRed(x, row) == tile.GetRed(0, y) && shot.GetGreen(x, row) == tile.GetGreen(0, y) &&
+               shot.GetBlue(x, row) == tile.GetBlue(0, y);
+    };
+    struct Case {
+        bool d5;
+        double total;
+    } const cases[] = {{true, 4700 * 1.05}, {false, 8500 * 1.05}};
+    for (Case const& c : cases) {
+        window->m_bD5 = c.d5;
+        wxBitmap canvas(window->GetClientSize());
+        {
+            wxMemoryDC dc(canvas);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            dc.DrawBitmap(window->m_bmpCapacity, gauge);
+            window->SetSizeProgress(c.total, dc);
+        }
+        wxImage shot = canvas.ConvertToImage();
+        // 5 % over the size: the columns run past L by 5 % of the width L stands for.
+        int count = static_cast<int>(
+            std::floor(c.total * 100.0 / (width * (c.d5 ? 4700 : 8500) / capacity) * width * 0.01));
+        ASSERT_GT(count, capacity + 2);
+        EXPECT_TRUE(same(shot, gauge.x + capacity - 1, normal)) << c.d5; // (the marker's tick is at L)
+        EXPECT_TRUE(same(shot, gauge.x + capacity + 1, over)) << c.d5;
+        EXPECT_TRUE(same(shot, gauge.x + count - 1, over)) << c.d5;
+        EXPECT_FALSE(same(shot, gauge.x + count, over)) << c.d5;
     }
     window->Destroy();
     wxtest::Pump();
