@@ -13,6 +13,7 @@
 #include "disc_run.h"
 #include "dvd_reader.h"
 #include "modal_script.h"
+#include "media.h"
 #include "testsupport.h"
 #include "wxtest.h"
 
@@ -96,29 +97,7 @@ class GenerationRun : public testing::Test
         if (!g_skinInfo)
             g_skinInfo = new CSkinInfo(wxString::FromUTF8(kBundle + "/Contents/Resources/skin/Default"));
         for (auto [name, seconds] : {std::pair{"a.mp4", 3}, {"b.mp4", 2}})
-            if (testsupport::run_program({"ffmpeg",
-                                          "-nostdin",
-                                          "-loglevel",
-                                          "error",
-                                          "-y",
-                                          "-f",
-                                          "lavfi",
-                                          "-i",
-                                          "testsrc2=size=320x240:rate=25:duration=" + std::to_string(seconds),
-                                          "-f",
-                                          "lavfi",
-                                          "-i",
-                                          "sine=frequency=440:duration=" + std::to_string(seconds),
-                                          "-c:v",
-                                          "libx264",
-                                          "-preset",
-                                          "ultrafast",
-                                          "-pix_fmt",
-                                          "yuv420p",
-                                          "-c:a",
-                                          "aac",
-                                          "-shortest",
-                                          *s_dir / name}) != 0)
+            if (!testsupport::make_clip(*s_dir / name, testsupport::Clip().lasting(seconds).with_sound()))
                 return;
         s_ready = disc_test::MakeSilence(*s_dir / "silence.ac3", 30);
     }
