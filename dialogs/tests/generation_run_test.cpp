@@ -231,31 +231,28 @@ class GenerationRun : public testing::Test
 TempDir* GenerationRun::s_dir = nullptr;
 bool GenerationRun::s_ready = false;
 
-// Folder output with a menu: lsdvd lists the two titles in order; libdvdnav's menu buttons
-// start them.
-TEST_F(GenerationRun, FolderWithMenuPlaysFromItsButtons)
+// Folder output: the done state, and lsdvd lists the titles (the menu and the list's order are
+// checked by the burn command's test).
+TEST_F(GenerationRun, FolderOutputEndsDone)
 {
     std::string const out = m_dir / "out";
     fs::create_directories(out);
     m_worker.SetDstInfo(kChooseFolder, out.c_str());
-    Fill({"a.mp4", "b.mp4"}, out, kMenus + "/03_forest.menu");
+    Fill({"a.mp4", "b.mp4"}, out);
     EXPECT_EQ(Run(FinishAndExit), wxID_CANCEL);
     EXPECT_TRUE(m_dialog->ShowsSuccess());
     EXPECT_EQ(m_dialog->TotalGauge()->GetValue(), 100);
     EXPECT_EQ(m_dialog->MessageLabel()->GetLabel(), DiscText(30121));
+    EXPECT_EQ(m_dialog->ExitButton()->GetLabel(), DiscText(30096));
     EXPECT_FALSE(m_dialog->NextDiscButton()->IsEnabled()); // only after a disc burn
-    EXPECT_TRUE(m_script.Seen().empty());
+    EXPECT_FALSE(m_dialog->TimerRunning());
+    EXPECT_EQ(m_script.Seen(), std::vector<std::string>{});
+    EXPECT_EQ(m_worker.BoundWindow(), nullptr); // bound back to the (absent) parent
 
     std::vector<dvd_test::DiscTitle> titles;
     std::string error;
     ASSERT_TRUE(dvd_test::ListTitles(out, titles, error)) << error;
-    ASSERT_EQ(titles.size(), 2u);
-    EXPECT_NEAR(titles[0].seconds, 3.0, 0.3);
-    EXPECT_NEAR(titles[1].seconds, 2.0, 0.3);
-    dvd_test::NavReader nav;
-    ASSERT_TRUE(nav.Open(out));
-    ASSERT_GE(nav.WaitForMenu(), 2) << nav.Error();
-    EXPECT_EQ(nav.ActivateAndWaitTitle(2), 2) << nav.Error();
+    EXPECT_EQ(titles.size(), 2u);
 }
 
 // Image output: an ISO that lsdvd reads.
