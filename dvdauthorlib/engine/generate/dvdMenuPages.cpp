@@ -15,6 +15,7 @@
 #include "dvdEngineLog.h"
 #include "dvdMenuMpegCreate.h"
 #include "ximage.h"
+#include "dvdWorkFiles.h"
 
 #include <wx/image.h>
 #include <wx/string.h>
@@ -179,10 +180,7 @@ xmlnode_t* dvdSimpleProject::GenerateMenus()
 
 xmlnode_t* dvdSimpleProject::GenerateMenu(int page)
 {
-    CConstString<255> vob;
-    if (!vob.Format("%s/menu_0_%02d.vob", m_tempFolder.c_str(), page + 1))
-        return PageFailed("work folder path too long.");
-    const std::string vobPath = static_cast<char const*>(vob);
+    const std::string vobPath = workfiles::MenuVob(m_tempFolder.c_str(), page);
     const std::string tmpVob = vobPath + ".tmp";
     const std::string m2v = vobPath + ".m2v";
     const std::string backPng = vobPath + "_back.png";
@@ -250,7 +248,7 @@ xmlnode_t* dvdSimpleProject::GenerateMenu(int page)
     builder.AddImage(menu.get(), 0, 0, -1, -1);
     menu.reset();
 
-    const std::string yuvPath = std::string(m_tempFolder.c_str()) + "/temp_yuv_file_name.yuv";
+    const std::string yuvPath = workfiles::MenuPictures(m_tempFolder.c_str());
     AddToDeleteFile(yuvPath.c_str());
     CGenProgress relay(0, kPageToolsScale, this);
     if (IsAborted()) return PageFailed("Abort by user.");
@@ -270,7 +268,7 @@ xmlnode_t* dvdSimpleProject::GenerateMenu(int page)
         audio = music.fn_str().data();
     } else if (!IsAborted()) {
         // The silence too is cut to the menu's length; when that fails the whole file is used.
-        const std::string silence = std::string(m_tempFolder.c_str()) + "/menu_0_silence.ac3";
+        const std::string silence = workfiles::MenuSilence(m_tempFolder.c_str());
         AddToDeleteFile(silence.c_str());
         if (MediaConvertor::MakeSilence(
                 m_cmdFolder.c_str(), m_silenceFile.c_str(), silence.c_str(),
@@ -315,7 +313,7 @@ xmlnode_t* dvdSimpleProject::GenerateMenu(int page)
 
 int dvdSimpleProject::create_menu_music(char const* source, wxString& out)
 {
-    const std::string output = std::string(m_tempFolder.c_str()) + "/menu_0_music.ac3";
+    const std::string output = workfiles::MenuMusic(m_tempFolder.c_str());
     out = wxString(output.c_str(), wxConvFile);
     if (!source || !*source) return 0;
     AddToDeleteFile(output.c_str());
