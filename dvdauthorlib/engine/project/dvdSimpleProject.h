@@ -324,4 +324,12 @@ class dvdSimpleProject
     void reportTotal(int previous, bool onlyWhenChanged);
     int valueAt(int taskPercent) const;
     std::vector<dvdAuthorHelpBaseClass*> m_helpers; // tool wrappers of the run, owned
+
+    // The steps of GenerateMenu, each false after a diagnostic line: draw the page (picture,
+    // layers, buttons and their commands), encode its video and multiplex it with its sound, add
+    // the subpicture buttons into the page's VOB.
+    struct MenuPageWork;
+    bool DrawMenuPage(MenuPageWork& work);
+    bool EncodeAndMuxMenuPage(MenuPageWork& work);
+    bool AddMenuSubpictures(MenuPageWork& work);
 };

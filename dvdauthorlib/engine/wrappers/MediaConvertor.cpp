@@ -197,6 +197,24 @@ int MediaConvertor::MakeSilence(char const* toolsFolder, char const* silenceFile
         fprintf(stderr, "MediaConvertor: silence command line too long\n");
         return 0;
     }
+    return RunSoundCommand(command, abortFlag);
+}
+
+int MediaConvertor::MakeMenuAudio(char const* toolsFolder, char const* source, char const* output,
+                                  int seconds, std::atomic<int> const* abortFlag)
+{
+    CConstString<1024> command;
+    if (!command.Format(
+            "\"%s/ctt\" -ss \"00:00:00\" -t \"%d\" -y -i \"%s\" -f ac3 -ac 2 -r 25 -ar 48000 \"%s\" -@",
+            Text(toolsFolder), seconds, QuotedPath(source).c_str(), QuotedPath(output).c_str())) {
+        fprintf(stderr, "MediaConvertor: menu audio command line too long\n");
+        return 0;
+    }
+    return RunSoundCommand(command, abortFlag);
+}
+
+int MediaConvertor::RunSoundCommand(char const* command, std::atomic<int> const* abortFlag)
+{
     MediaConvertor convertor(nullptr, nullptr);
     fprintf(stderr, "%s\n\n", static_cast<char const*>(command));
     if (!convertor.StartChildCommand(static_cast<char const*>(command))) return 0;
