@@ -17,6 +17,12 @@ void CDVDBurnThread::Post(int value)
     vesk_PostCusterEvent(m_window, CUSTER_BURN_PROGRESS, value);
 }
 
+void CDVDBurnThread::Finish(int value)
+{
+    m_ended = true;
+    Post(value);
+}
+
 bool CDVDBurnThread::WaitRunning(std::chrono::steady_clock::duration limit)
 {
     auto const end = std::chrono::steady_clock::now() + limit;
@@ -51,14 +57,14 @@ wxThread::ExitCode CDVDBurnThread::Entry()
     int const accepted = CheckDVD(m_worker->m_source.c_str());
     if (m_stop) return nullptr; // a stop during the check starts no burn
     if (!accepted) {
-        Post(kBurnFailed);
+        Finish(kBurnFailed);
         return nullptr;
     }
     {
         auto run = CProcessHandler::LockRun(); // the fill and the start are one step
         if (m_stop) return nullptr;
         if (!m_worker->FillDVDBurnParam(m_volume.c_str())) {
-            Post(kBurnFailed);
+            Finish(kBurnFailed);
             return nullptr;
         }
         m_worker->OpenProgressBurn(true);
@@ -66,7 +72,7 @@ wxThread::ExitCode CDVDBurnThread::Entry()
         m_pid = m_worker->Handler().StartProcessEx("", gpcbLOG_FILE_NAME_CMD, &m_status);
     }
     if (m_pid == -1) {
-        Post(kBurnFailed);
+        Finish(kBurnFailed);
         return nullptr;
     }
     while (m_status == kRunRunning) {
@@ -82,10 +88,10 @@ wxThread::ExitCode CDVDBurnThread::Entry()
     RozUderToolsWaitIdle();
     m_pid = -1;
     if (m_status == kRunSucceeded) {
-        Post(kBurnDone);
         m_worker->CloseProgress();
+        Finish(kBurnDone);
     } else {
-        Post(kBurnFailed);
+        Finish(kBurnFailed);
     }
     return nullptr;
 }

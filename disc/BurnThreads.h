@@ -35,6 +35,8 @@ class CDVDBurnThread : public wxThread
     // Sets the stop flag, then waits until the thread has ended. GUI thread.
     void StopProcess();
     bool Started() const { return m_started; }
+    // The job has posted its end (101 or -1); the thread returns at once after that.
+    bool Ended() const { return m_ended; }
     void MarkStarted() { m_started = true; }
     // Joins the thread once it was started (at most once).
     void Join();
@@ -46,12 +48,15 @@ class CDVDBurnThread : public wxThread
     // Waits while the run status is 0 (running), up to limit; false when a stop came first.
     bool WaitRunning(std::chrono::steady_clock::duration limit);
     void Post(int value);
+    // Marks the end, then posts it: a further disc started on that event finds this job over.
+    void Finish(int value);
 
     CROZUderWorker* m_worker;
     std::atomic<int> m_pid{-1}; // the engine of this job, -1 when none is known
     wxEvtHandler* m_window;
     std::string m_volume;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_ended{false};
     std::atomic<int> m_status{-1}; // the current run's status word
     bool m_started = false;        // Create and Run were called (a joinable thread runs once)
     bool m_joined = false;

@@ -396,7 +396,7 @@ void CROZUderWorker::EndBurnProcess()
 
 bool CROZUderWorker::IsBurning() const
 {
-    return m_burnThread && m_burnThread->Started() && m_burnThread->IsAlive();
+    return m_burnThread && m_burnThread->Started() && !m_burnThread->Ended() && m_burnThread->IsAlive();
 }
 
 double CROZUderWorker::CalcGByteSize() const

@@ -2,14 +2,15 @@
 
 #include "DiscTexts.h"
 #include "ROZUderWorker.h"
-#include "Skin.h"
+#include "AButton.h"
+#include "DiscSkin.h"
 
-#include <wx/button.h>
 #include <wx/dcbuffer.h>
 #include <wx/stattext.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -20,9 +21,7 @@ constexpr char kAcceptedKinds[] = "DVD-R/RW,DVD+R/RW";
 constexpr char kUnknown[] = "N/A";
 constexpr int kTicksPerRetry = 16;
 constexpr int kFirstFill = -1;
-constexpr int kFontSizeDivisor = 7;
-constexpr int kBoldAbove = 600;
-constexpr int kLightBelow = 350;
+constexpr int kDefaultFontSize = 80; // points x 7
 
 enum TextIndex {
     kStatus,
@@ -39,7 +38,7 @@ enum TextIndex {
 
 int Skin(char const* key, int def)
 {
-    return g_skinInfo ? g_skinInfo->GetInt(key, def, kSection) : def;
+    return DiscSkinInt(kSection, key, def);
 }
 
 // One static text: its position keys, default position and text.
@@ -68,12 +67,18 @@ void Put(char (&field)[kWaitTextBytes], wxString const& text)
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(CWaitDlg, wxDialog) EVT_BUTTON(ID_WAITDLG_CANCEL, CWaitDlg::OnCancel)
-    EVT_BUTTON(ID_WAITDLG_RETRY, CWaitDlg::OnRetry) EVT_TIMER(ID_WAITDLG_TIMER, CWaitDlg::OnTimer)
-        EVT_PAINT(CWaitDlg::OnPaint) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CWaitDlg, wxDialog)
+    EVT_BUTTON(ID_WAITDLG_CANCEL, CWaitDlg::OnCancel)
+    EVT_BUTTON(ID_WAITDLG_RETRY, CWaitDlg::OnRetry)
+    EVT_TIMER(ID_WAITDLG_TIMER, CWaitDlg::OnTimer)
+    EVT_PAINT(CWaitDlg::OnPaint)
+    EVT_CHAR_HOOK(CWaitDlg::OnCharHook)
+wxEND_EVENT_TABLE()
+    // clang-format on
 
-            CWaitDlg::CWaitDlg(wxWindow* parent, wxString& imagePath, wxFont& font,
-                               WaitDlgCallBackFn callback, void* context, wxString sizeText)
+    CWaitDlg::CWaitDlg(wxWindow* parent, wxString& imagePath, wxFont& font, WaitDlgCallBackFn callback,
+                       void* context, wxString sizeText)
     : wxDialog(parent, ID_WAITDLG, DiscDialogText(0x860000), wxDefaultPosition,
                wxSize(Skin("WaitDlgSizeW", 440), Skin("WaitDlgSizeH", 260)),
                wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU),
@@ -82,7 +87,7 @@ wxBEGIN_EVENT_TABLE(CWaitDlg, wxDialog) EVT_BUTTON(ID_WAITDLG_CANCEL, CWaitDlg::
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_background.LoadFile(m_imagePath, wxBITMAP_TYPE_PNG);
-    SetClientSize(wxSize(Skin("WaitDlgSizeW", 440), Skin("WaitDlgSizeH", 260)));
+    DiscFixClientSize(this, wxSize(Skin("WaitDlgSizeW", 440), Skin("WaitDlgSizeH", 260)));
     CreateChildren();
     for (wxStaticText* text : m_texts)
         text->SetFont(font);
@@ -109,20 +114,44 @@ void CWaitDlg::CreateChildren()
         m_texts[i] =
             new wxStaticText(this, wxID_ANY, initial[i],
                              wxPoint(Skin(kTexts[i].keyX, kTexts[i].x), Skin(kTexts[i].keyY, kTexts[i].y)));
-        m_texts[i]->SetBackgroundStyle(wxBG_STYLE_TRANSPARENT);
     }
-    m_retry = new wxButton(this, ID_WAITDLG_RETRY, DiscText(30114),
-                           wxPoint(Skin("WaitDlgRetryBtnX", 10), Skin("WaitDlgRetryBtnY", 190)),
-                           wxSize(Skin("WaitDlgRetryBtnW", 65), Skin("WaitDlgRetryBtnH", 20)));
-    m_cancel = new wxButton(this, ID_WAITDLG_CANCEL, DiscText(30115),
-                            wxPoint(Skin("WaitDlgCancelBtnX", 360), Skin("WaitDlgCancelBtnY", 190)),
-                            wxSize(Skin("WaitDlgCancelBtnW", 65), Skin("WaitDlgCancelBtnH", 20)));
+    m_retry = MakeButton(ID_WAITDLG_RETRY, "WaitDlgRetryBtn", wxPoint(10, 190), wxSize(65, 20), "waitretry",
+                         DiscText(30114));
+    m_cancel = MakeButton(ID_WAITDLG_CANCEL, "WaitDlgCancelBtn", wxPoint(360, 190), wxSize(65, 20),
+                          "waitcancel", DiscText(30115));
     SetEscapeId(ID_WAITDLG_CANCEL);
     wxCommandEvent first(wxEVT_BUTTON, ID_WAITDLG_RETRY);
     first.SetInt(kFirstFill);
     OnRetry(first);
     Centre(wxBOTH);
     Update();
+}
+
+AButton* CWaitDlg::MakeButton(int id, char const* keyStem, wxPoint defPos, wxSize defSize,
+                              char const* pictures, wxString const& label)
+{
+    std::string const stem = keyStem;
+    wxPoint const pos(Skin((stem + "X").c_str(), defPos.x), Skin((stem + "Y").c_str(), defPos.y));
+    wxSize const size(Skin((stem + "W").c_str(), defSize.x), Skin((stem + "H").c_str(), defSize.y));
+    auto* button = new AButton(this, id, pos, size, true, nullptr);
+    wxString const folder = DiscSkinFile(wxString("/") + pictures);
+    button->SetImages(folder + "1.png", folder + "2.png", folder + "4.png", folder + "3.png");
+    button->SetLabel(label);
+    wxSize const text = button->GetTextExtent(label);
+    wxSize const face = button->GetSize();
+    button->SetFontPos((face.x - text.x) / 2, (face.y - text.y) / 2);
+    return button;
+}
+
+void CWaitDlg::OnCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() != WXK_ESCAPE) {
+        event.Skip();
+        return;
+    }
+    wxCommandEvent cancel(wxEVT_BUTTON, ID_WAITDLG_CANCEL);
+    cancel.SetEventObject(this);
+    ProcessWindowEvent(cancel);
 }
 
 void CWaitDlg::OnCancel(wxCommandEvent& /*event*/)
@@ -188,14 +217,8 @@ int WaitDlgCallBack(void* context, WAITDLGCBACK* block)
 
 bool CROZUderWorker::CreateWaitDialog(bool flag)
 {
-    wxString image = (g_skinInfo ? g_skinInfo->m_strSkinPath : wxString()) + "/waitdlg.png";
-    int const weight = Skin("FontWeight", 0);
-    wxFontInfo info(Skin("FontSize", 80) / kFontSizeDivisor);
-    info.Italic(Skin("FontItatic", 0) != 0).Underlined(Skin("FontUnderline", 0) != 0);
-    info.Weight(weight > kBoldAbove    ? wxFONTWEIGHT_BOLD
-                : weight < kLightBelow ? wxFONTWEIGHT_LIGHT
-                                       : wxFONTWEIGHT_NORMAL);
-    wxFont font(info);
+    wxString image = DiscSkinFile("/waitdlg.png");
+    wxFont font = DiscSkinFont(kSection, "", kDefaultFontSize, true);
     WaitDlgContext context{this, flag};
     CWaitDlg dialog(dynamic_cast<wxWindow*>(BoundWindow()), image, font, WaitDlgCallBack, &context,
                     DiscSizeText(m_bytesToBurn));

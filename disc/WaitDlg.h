@@ -7,7 +7,7 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
-class wxButton;
+class AButton;
 class wxStaticText;
 
 inline constexpr std::size_t kWaitTextBytes = 256;
@@ -58,13 +58,20 @@ class CWaitDlg : public wxDialog
     // size needed and space left, then the wait text.
     static constexpr int kTextCount = 10;
     wxStaticText* Text(int index) const { return m_texts[index]; }
+    AButton* RetryButton() const { return m_retry; }
+    AButton* CancelButton() const { return m_cancel; }
 
   private:
     void CreateChildren();
+    // A skinned button with the skin's pictures stem1-4.png and its label centred.
+    AButton* MakeButton(int id, char const* keyStem, wxPoint defPos, wxSize defSize, char const* pictures,
+                        wxString const& label);
+    // Escape cancels: the skinned Cancel is not a toolkit button the dialog would find.
+    void OnCharHook(wxKeyEvent& event);
 
     wxTimer m_timer;
-    wxButton* m_cancel = nullptr;
-    wxButton* m_retry = nullptr;
+    AButton* m_cancel = nullptr;
+    AButton* m_retry = nullptr;
     wxStaticText* m_texts[kTextCount] = {};
     wxString m_imagePath;
     wxBitmap m_background;

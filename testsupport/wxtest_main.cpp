@@ -23,6 +23,15 @@ class TestApp : public wxApp
     }
 };
 
+// A failed toolkit assertion fails the running test instead of opening a dialog that waits
+// for a click forever.
+void FailOnAssert(wxString const& file, int line, wxString const& func, wxString const& cond,
+                  wxString const& msg)
+{
+    ADD_FAILURE_AT(file.utf8_str().data(), line) << "toolkit assertion " << cond.utf8_str().data() << " in "
+                                                 << func.utf8_str().data() << ": " << msg.utf8_str().data();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -32,6 +41,7 @@ int main(int argc, char** argv)
     // No session bus under xvfb-run: keep GTK from looking for accessibility services.
     setenv("NO_AT_BRIDGE", "1", 0);
     setenv("GDK_BACKEND", "x11", 0);
+    wxSetAssertHandler(FailOnAssert);
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;
     std::setlocale(LC_NUMERIC, "C");

@@ -8,6 +8,7 @@
 #include "BurnThreads.h"
 #include "CusterEvent.h"
 #include "DiscTexts.h"
+#include "engine_fixture.h"
 #include "media.h"
 #include "testsupport.h"
 
@@ -113,8 +114,6 @@ class Worker : public ::testing::Test
 {
   protected:
     TempDir dir{"palodrem-worker"};
-    std::string bundle = dir / "Test.app";
-    std::string exchange = dir / "exchange";
     Recorder window;
     std::deque<bool> answers;    // the user's answers, in order
     std::vector<wxString> asked; // the questions, in order
@@ -132,13 +131,7 @@ class Worker : public ::testing::Test
 
     void Install(char const* engine)
     {
-        std::string const macos = bundle + "/Contents/MacOS";
-        ASSERT_EQ(0, testsupport::run_program({"mkdir", "-p", macos, exchange}));
-        unlink((macos + "/dvdinformation").c_str());
-        ASSERT_EQ(0, symlink(engine, (macos + "/dvdinformation").c_str()));
-        std::snprintf(gpcbEXEC_FILENAME, APP_PATH_BUFFER, "%s", (macos + "/dvdinformation").c_str());
-        std::snprintf(gpcbLOG_FILE_NAME_CMD, APP_PATH_BUFFER, "%s", (dir / "cmd.log").c_str());
-        AppPrefFillExchangePaths(exchange);
+        UseDiscEngine(dir, engine);
         CROZUderWorker::SetQuestionHook([this](wxString const& text) {
             asked.push_back(text);
             if (answers.empty()) return false;
