@@ -24,3 +24,12 @@ SkinFontSpec skin_FontSpec(int size, int italic, int underline, int weight);
 
 // The font of section of g_skinInfo (the toolkit's default family and encoding).
 wxFont skin_Font(wxString const& section);
+
+// The keys of a window's own font: prefix + "FontSize", prefix + italicKey, prefix +
+// "FontUnderline" and prefix + "FontWeight" (weight default 0, so a missing key gives light).
+struct SkinFontKeys {
+    wxString prefix; // "BurnFolderDialog_", "Message_", ...
+    int defaultSize = SKIN_FONT_DEFAULT_SIZE;
+    wxString italicKey = "FontItatic"; // one window spells it "FontItalic"
+};
+wxFont skin_Font(wxString const& section, SkinFontKeys const& keys);
