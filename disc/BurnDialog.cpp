@@ -2,7 +2,6 @@
 
 #include "AButton.h"
 #include "AppInfo.h"
-#include "BurnThreads.h"
 #include "DiscTexts.h"
 #include "MessageBox.h"
 #include "ROZUderWorker.h"
@@ -207,16 +206,6 @@ void CBurnDialogBase::OnFailed()
     Finish();
 }
 
-void CBurnDialogBase::OnBurnEvent(int value)
-{
-    if (value == kBurnDone)
-        SetProgressValue(kDonePercent);
-    else if (value == kBurnFailed)
-        OnFailed();
-    else
-        SetProgressValue(value);
-}
-
 void CBurnDialogBase::OnCancel(wxCommandEvent&)
 {
     if (m_bBurning) {
@@ -247,7 +236,7 @@ int CBurnDialogBase::ForceClose()
     return 1;
 }
 
-void CBurnDialogBase::SetCdromValues(wxArrayString drives)
+void CBurnDialogBase::SetCdromValues(wxArrayString const& drives)
 {
     if (drives.empty()) return;
     m_pDriveBox->Clear();

@@ -2,8 +2,8 @@
 // size and free-space texts, the start of the burn on the disc-job worker, its progress and
 // elapsed time, and the stop question. Each opening burns at most once: success, failure, a stop
 // or a given-up disc wait end the modal loop with wxID_CANCEL, and the opener destroys the
-// dialog. GUI thread only; the burn thread reaches the dialog through the bound window, which
-// hands the burn event on with OnBurnEvent.
+// dialog. GUI thread only; the burn thread reaches the dialog through the bound window (the main
+// window), which hands the burn's progress and failure on.
 #pragma once
 
 #include "ForceClose.h"
@@ -64,13 +64,11 @@ class CBurnDialogBase : public wxDialog, public CForceClosable
 
     // Fills the drive box with the writers' display names (the first one shown) and the free text
     // from the worker's destination disc; an empty list changes nothing.
-    void SetCdromValues(wxArrayString drives);
+    void SetCdromValues(wxArrayString const& drives) override;
     // The burn's percent, 0 to 100; 100 reports success and closes the dialog.
-    void SetProgressValue(int percent);
+    void SetProgressValue(int percent) override;
     // Reports a failed burn and closes the dialog.
-    void OnFailed();
-    // The burn thread's event as the bound window hands it on: 101 done, -1 failed, else percent.
-    void OnBurnEvent(int value);
+    void OnFailed() override;
     // Asked when the main window closes: 1 when it may close (no burn, or the user stopped it),
     // 0 when it must stay open.
     int ForceClose() override;

@@ -50,17 +50,22 @@ using testsupport::TempDir;
 constexpr char kSkinFolder[] = PALODREM_TEST_BUNDLE_DIR "/Contents/Resources/skin/Default";
 constexpr int kBurnTimeoutMs = 120000;
 
-// The main window's part: the burn thread's events go to the open burn dialog.
+// The main window's part: the burn thread's events go to the open burn dialog, 101 as 100 and
+// -1 as a failure.
 class MainStandIn : public wxFrame
 {
   public:
     MainStandIn() : wxFrame(nullptr, wxID_ANY, "main")
     {
         Bind(wxEVT_COMMAND_CUSTEREVENT, [this](wxCommandEvent& event) {
-            if (event.GetId() == CUSTER_BURN_PROGRESS && dialog) dialog->OnBurnEvent(event.GetInt());
+            if (event.GetId() != CUSTER_BURN_PROGRESS || !dialog) return;
+            if (event.GetInt() == kBurnFailed)
+                dialog->OnFailed();
+            else
+                dialog->SetProgressValue(event.GetInt() == kBurnDone ? 100 : event.GetInt());
         });
     }
-    CBurnDialogBase* dialog = nullptr;
+    CForceClosable* dialog = nullptr;
 };
 
 // The program's standard output into a string (posix_spawn, no shell); "" when it fails.
