@@ -16,6 +16,7 @@
 #include "ROZUderWorker.h"
 #include "Skin.h"
 #include "VeskGauge.h"
+#include "WaitDlg.h"
 
 #include "testsupport.h"
 #include "wxmodal.h"
@@ -159,15 +160,16 @@ class BurnDialogs : public ::testing::Test
         control->GetParent()->ProcessWindowEvent(click);
     }
 
-    // The fake engine's drive list: one writer with a blank disc that asks no final question.
-    void FakeDrive()
+    // The fake engine's drive list: one writer with a blank disc (or none) that asks no final
+    // question.
+    void FakeDrive(std::uint32_t media = kMediaDvdPlusR)
     {
         std::vector<CDROMINFOMINI> all(kDriveRecordCount);
         CDROMINFOMINI& r = all[0];
         r.validity = kDriveValid;
         std::snprintf(r.id, sizeof r.id, "S0");
         SetFreeBytes(r, kSingleLayerBytes);
-        r.media = kMediaDvdPlusR;
+        r.media = media;
         r.flags = kFlagWriter | kFlagWriteDvdPlusR | kFlagSelfConfirm;
         std::snprintf(r.name, sizeof r.name, "Pseudo Writer");
         std::string const file = dir / "drives.bin";
@@ -514,6 +516,41 @@ TEST_F(BurnDialogs, FailedBurnReportsAndCloses)
     EXPECT_EQ(std::vector<wxString>{kBurnFailedText}, boxes.Messages());
     EXPECT_FALSE(dialog->IsBurning());
     EXPECT_TRUE(worker->m_sourceIsImage);
+}
+
+// Disabled until the wait-for-disc dialog can be made without the toolkit's assertion (its texts
+// set a transparent background after they were created); the wait dialog's own work fixes that.
+TEST_F(BurnDialogs, DISABLED_NoDiscAndTheWaitGivenUpClosesWithoutABurn)
+{
+    Install(FAKE_DISC_ENGINE);
+    FakeDrive(kMediaNone);
+    ChooseDrive();
+    std::string const started = dir / "started.par";
+    Scenario(kCmdCheckSource, "pid,copyblock:" + started);
+    auto dialog = Open<CBurnToolDialog>(TXT_BURNFOLDER_TITLE);
+    chosen = {SmallFolder("dvd")};
+    Click(dialog->ChooseButton());
+    // The user gives up in the wait-for-disc dialog as soon as it is shown.
+    int waits = 0;
+    wxTimer giveUp;
+    giveUp.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* wait = dynamic_cast<CWaitDlg*>(window);
+            if (!wait || !wait->IsModal()) continue;
+            ++waits;
+            wxCommandEvent cancel;
+            wait->OnCancel(cancel);
+        }
+    });
+    giveUp.Start(50);
+    EXPECT_EQ(wxID_CANCEL, RunModal(
+                               *dialog, [&] { Click(dialog->StartButton()); }, 30000));
+    giveUp.Stop();
+    EXPECT_EQ(1, waits);
+    EXPECT_FALSE(dialog->IsBurning());
+    EXPECT_FALSE(worker->IsBurning());
+    EXPECT_TRUE(testsupport::read_file(started).empty()); // no engine run for the burn
+    EXPECT_TRUE(boxes.Messages().empty());
 }
 
 class RealBurn : public BurnDialogs
