@@ -28,6 +28,7 @@
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/log.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -518,8 +519,8 @@ TEST_F(BurnDialogs, FailedBurnReportsAndCloses)
     EXPECT_TRUE(worker->m_sourceIsImage);
 }
 
-// Disabled until the wait-for-disc dialog can be made without the toolkit's assertion (its texts
-// set a transparent background after they were created); the wait dialog's own work fixes that.
+// Disabled until the wait-for-disc dialog comes up headless: it asserts when its texts take a
+// transparent background after they were made, and it does not yet end under this test.
 TEST_F(BurnDialogs, DISABLED_NoDiscAndTheWaitGivenUpClosesWithoutABurn)
 {
     Install(FAKE_DISC_ENGINE);
