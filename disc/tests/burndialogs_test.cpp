@@ -18,6 +18,7 @@
 #include "VeskGauge.h"
 #include "WaitDlg.h"
 
+#include "media.h"
 #include "testsupport.h"
 #include "wxmodal.h"
 #include "wxtest.h"
@@ -36,12 +37,7 @@
 #include <deque>
 #include <memory>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -69,27 +65,6 @@ class MainStandIn : public wxFrame
     }
     CForceClosable* dialog = nullptr;
 };
-
-// The program's standard output into a string (posix_spawn, no shell); "" when it fails.
-std::string Output(std::vector<std::string> const& argv, std::string const& scratch)
-{
-    std::vector<char*> args;
-    for (std::string const& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t pid = 0;
-    int const started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return "";
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? testsupport::read_file(scratch) : "";
-}
 
 class BurnDialogs : public ::testing::Test
 {
@@ -198,18 +173,11 @@ class BurnDialogs : public ::testing::Test
         return folder;
     }
 
-    // A one-second PAL DVD-Video folder made with ffmpeg and dvdauthor.
+    // A one-second PAL DVD-Video folder.
     std::string DvdFolder(std::string const& name)
     {
         std::string const folder = dir / name;
-        std::string const clip = dir / "t.mpg";
-        EXPECT_EQ(0, testsupport::run_program({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                                               "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i",
-                                               "sine=sample_rate=48000", "-t", "1", "-target", "pal-dvd",
-                                               "-b:v", "500k", clip}));
-        setenv("VIDEO_FORMAT", "PAL", 1);
-        EXPECT_EQ(0, testsupport::run_program({"dvdauthor", "-o", folder, "-t", clip}));
-        EXPECT_EQ(0, testsupport::run_program({"dvdauthor", "-o", folder, "-T"}));
+        EXPECT_TRUE(testsupport::make_dvd_folder(folder, {1}));
         return folder;
     }
 
@@ -231,7 +199,7 @@ class BurnDialogs : public ::testing::Test
     // The disc title lsdvd reads from the disc image.
     std::string DiscTitle(std::string const& disc)
     {
-        std::string const out = Output({"lsdvd", disc}, dir / "lsdvd.txt");
+        std::string const out = testsupport::output_of({"lsdvd", disc});
         std::string::size_type const at = out.find("Disc Title: ");
         if (at == std::string::npos) return "";
         std::string::size_type const start = at + std::string("Disc Title: ").size();
