@@ -165,6 +165,21 @@ class CMainDialog : public wxFrame
     void OnBurnFolder(wxCommandEvent& event);
     // ---- end of the folder and image burns
 
+    // The menu editor, preferences, help and about commands (MainDialogMenu.cpp).
+    void OnEditMenu(wxCommandEvent& event);
+    void OnSelectTmpMenu(wxListEvent& event);
+    void OnSettingsPreferences(wxCommandEvent& event);
+    void OnMenuHelp(wxCommandEvent& event);
+    void OnMenuFeedBack(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void SetMenuName(wxString name);
+    // The menu choices the menu editor changes and the burn copies into the project.
+    wxString m_strTemplatePath;
+    wxString m_strMusicPath;
+    wxString m_strBackgroundPath;
+    unsigned long m_nFontColour = 0xFFFFFF; // 0x00RRGGBB, white until the user chooses a colour
+    wxString m_strMenuTitle;
+
     // Stops a playing preview.
     void StopPreview() {}
 
