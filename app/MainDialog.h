@@ -160,6 +160,12 @@ class CMainDialog : public wxFrame
     // Commands built by later parts; they do nothing yet.
     void OnCommandNotYet(wxCommandEvent&) {}
 
+    // ---- The burn menu's folder and image burns (MainDialogBurnDialogs.cpp)
+    // Open the burn-image and the burn-folder dialog modally with the writers of the last scan.
+    void OnBurnIso(wxCommandEvent& event);
+    void OnBurnFolder(wxCommandEvent& event);
+    // ---- end of the folder and image burns
+
     // The menu editor, preferences, help and about commands (MainDialogMenu.cpp).
     void OnEditMenu(wxCommandEvent& event);
     void OnSelectTmpMenu(wxListEvent& event);
@@ -355,6 +361,9 @@ class CMainDialog : public wxFrame
     void PutDstPathInFront(wxString const& path, int mode);
     // Hands the destination box's text to the worker with the destination kind.
     void HandDstToWorker();
+
+    // The burn dialog of the class, stored in member while its modal loop runs (MainDialogBurnDialogs.cpp).
+    template <class Dialog> void RunBurnDialog(unsigned long title, CForceClosable*& member);
 
     wxDialog* m_pModalDialog = nullptr;
     bool m_bPainted = false;

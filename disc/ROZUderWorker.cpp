@@ -29,6 +29,7 @@ constexpr unsigned long kStatusTooSmall = 30156;
 constexpr unsigned long kAskConfirm = 30116;
 constexpr unsigned long kStatusChecking = 0x860418; // dialog text
 constexpr char kQuestionCaption[] = "message";
+constexpr double kSmallestShownGiB = 0.01; // what a non-empty job shows at least
 
 CROZUderWorker::Question g_questionHook;
 
@@ -56,11 +57,15 @@ std::string RecordText(char const* field, std::size_t size)
 
 } // namespace
 
+double DiscGByteSize(std::uint64_t bytes)
+{
+    double const size = static_cast<double>(bytes) / kBytesPerGiB;
+    return bytes != 0 && size < kSmallestShownGiB ? kSmallestShownGiB : size;
+}
+
 wxString DiscSizeText(std::uint64_t bytes)
 {
-    double size = static_cast<double>(bytes) / kBytesPerGiB;
-    if (bytes != 0 && size < 0.01) size = 0.01;
-    return wxString::Format("%4.2fG", size);
+    return wxString::Format("%4.2fG", DiscGByteSize(bytes));
 }
 
 wxString DiscMediaName(std::uint32_t media)
@@ -401,6 +406,5 @@ bool CROZUderWorker::IsBurning() const
 
 double CROZUderWorker::CalcGByteSize() const
 {
-    double const size = static_cast<double>(m_bytesToBurn) / kBytesPerGiB;
-    return m_bytesToBurn != 0 && size < 0.01 ? 0.01 : size;
+    return DiscGByteSize(m_bytesToBurn);
 }

@@ -38,7 +38,9 @@ inline constexpr unsigned int kOperationEject = 8;
 inline constexpr std::uint32_t kMediaUnknown = 0xFFFFFFFF; // also an unusable disc
 inline constexpr double kBytesPerGiB = 1024.0 * 1024.0 * 1024.0;
 
-// A job size for the user: bytes / 2^30, a non-zero size below 0.01 shown as 0.01, "%4.2fG".
+// A size in units of 2^30 bytes: a non-zero size below 0.01 gives 0.01, 0 bytes give 0.
+double DiscGByteSize(std::uint64_t bytes);
+// A job size for the user: DiscGByteSize written "%4.2fG".
 wxString DiscSizeText(std::uint64_t bytes);
 // The name of a media code ("DVD+R", ...), "N/A" for none or an unknown code.
 wxString DiscMediaName(std::uint32_t media);

@@ -90,4 +90,8 @@ class CSkinMgr
 };
 
 extern CSkinMgr* g_skinMgr;
+
+// The body colour of the Default skin's windows (its generator's kBodyTop), for the dialogs that
+// have no background picture; their skinned buttons are drawn over it. Red, green, blue.
+inline constexpr unsigned char SKIN_BODY_COLOUR[3] = {236, 240, 245};
 extern CSkinInfo* g_skinInfo;

@@ -16,10 +16,15 @@ SkinFontSpec skin_FontSpec(int size, int italic, int underline, int weight)
 
 wxFont skin_Font(wxString const& section)
 {
-    auto key = [&](char const* name, int def) {
-        return g_skinInfo ? g_skinInfo->GetInt(name, def, section) : def;
+    return skin_Font(section, SkinFontKeys{});
+}
+
+wxFont skin_Font(wxString const& section, SkinFontKeys const& keys)
+{
+    auto key = [&](wxString const& name, int def) {
+        return g_skinInfo ? g_skinInfo->GetInt(keys.prefix + name, def, section) : def;
     };
-    SkinFontSpec spec = skin_FontSpec(key("FontSize", SKIN_FONT_DEFAULT_SIZE), key("FontItatic", 0),
+    SkinFontSpec spec = skin_FontSpec(key("FontSize", keys.defaultSize), key(keys.italicKey, 0),
                                       key("FontUnderline", 0), key("FontWeight", SKIN_FONT_DEFAULT_WEIGHT));
     return wxFont(spec.pointSize, wxFONTFAMILY_DEFAULT, spec.style, spec.weight, spec.underlined);
 }

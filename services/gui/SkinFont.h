@@ -27,3 +27,12 @@ wxFont skin_Font(wxString const& section);
 // The font of the keys prefix + "FontSize", "FontItatic", "FontWeight" of section (no underline
 // key), with the size defaultSize when it is missing.
 wxFont skin_Font(wxString const& section, wxString const& prefix, int defaultSize);
+
+// The keys of a window's own font: prefix + "FontSize", prefix + italicKey, prefix +
+// "FontUnderline" and prefix + "FontWeight" (weight default 0, so a missing key gives light).
+struct SkinFontKeys {
+    wxString prefix; // "BurnFolderDialog_", "Message_", ...
+    int defaultSize = SKIN_FONT_DEFAULT_SIZE;
+    wxString italicKey = "FontItatic"; // one window spells it "FontItalic"
+};
+wxFont skin_Font(wxString const& section, SkinFontKeys const& keys);

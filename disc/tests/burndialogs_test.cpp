@@ -1,0 +1,590 @@
+// The burn-folder and burn-image dialogs under the virtual display, over the built Default skin,
+// with the disc-job worker bound to a stand-in for the main window that hands the burn events on
+// as the main window does. Burns go to a pseudo-drive of the real engine (the disc is read back by
+// lsdvd) or, where a burn must hang, to the fake engine. Choosers and message boxes are scripted.
+#include "BurnIsoDialog.h"
+#include "BurnToolDialog.h"
+
+#include "AButton.h"
+#include "AppPref.h"
+#include "AutoTools.h"
+#include "BurnThreads.h"
+#include "Choosers.h"
+#include "CusterEvent.h"
+#include "DiscTexts.h"
+#include "ProcessHandler.h"
+#include "ROZUderWorker.h"
+#include "Skin.h"
+#include "VeskGauge.h"
+#include "WaitDlg.h"
+
+#include "media.h"
+#include "testsupport.h"
+#include "wxmodal.h"
+#include "wxtest.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/frame.h>
+#include <wx/log.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include <deque>
+#include <memory>
+
+#include <unistd.h>
+
+namespace
+{
+
+using namespace discproto;
+using testsupport::TempDir;
+
+constexpr char kSkinFolder[] = PALODREM_TEST_BUNDLE_DIR "/Contents/Resources/skin/Default";
+constexpr int kBurnTimeoutMs = 120000;
+
+// The main window's part: the burn thread's events go to the open burn dialog, 101 as 100 and
+// -1 as a failure.
+class MainStandIn : public wxFrame
+{
+  public:
+    MainStandIn() : wxFrame(nullptr, wxID_ANY, "main")
+    {
+        Bind(wxEVT_COMMAND_CUSTEREVENT, [this](wxCommandEvent& event) {
+            if (event.GetId() != CUSTER_BURN_PROGRESS || !dialog) return;
+            if (event.GetInt() == kBurnFailed)
+                dialog->OnFailed();
+            else
+                dialog->SetProgressValue(event.GetInt() == kBurnDone ? 100 : event.GetInt());
+        });
+    }
+    CForceClosable* dialog = nullptr;
+};
+
+class BurnDialogs : public ::testing::Test
+{
+  protected:
+    TempDir dir{"palodrem-burndlg"};
+    std::string bundle = dir / "Test.app";
+    std::string exchange = dir / "exchange";
+    MainStandIn* main = nullptr;
+    std::unique_ptr<CROZUderWorker> worker;
+    std::deque<wxString> chosen; // the choosers' answers ("" cancels)
+    std::vector<ChooserRequest> requests;
+    std::vector<wxString> asked; // the worker's questions
+    wxtest::MessageBoxScript boxes;
+
+    void SetUp() override
+    {
+        g_skinInfo = new CSkinInfo(kSkinFolder);
+        main = new MainStandIn;
+        vesk_SetChooserHook([this](ChooserRequest const& request) {
+            requests.push_back(request);
+            if (chosen.empty()) return wxString();
+            wxString const path = chosen.front();
+            chosen.pop_front();
+            return path;
+        });
+        CROZUderWorker::SetQuestionHook([this](wxString const& text) {
+            asked.push_back(text);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        worker.reset();
+        main->Destroy();
+        wxtest::Pump();
+        vesk_SetChooserHook(nullptr);
+        CROZUderWorker::SetQuestionHook(nullptr);
+        for (int command : {1, 2, 3, 8, 9, 11})
+            unsetenv(("PALODREM_FAKE_ENGINE_" + std::to_string(command)).c_str());
+        unsetenv("PALODREM_PSEUDO_DRIVES");
+        delete g_skinInfo;
+        g_skinInfo = nullptr;
+    }
+
+    void Install(char const* engine)
+    {
+        std::string const macos = bundle + "/Contents/MacOS";
+        ASSERT_EQ(0, testsupport::run_program({"mkdir", "-p", macos, exchange}));
+        ASSERT_EQ(0, symlink(engine, (macos + "/dvdinformation").c_str()));
+        std::snprintf(gpcbEXEC_FILENAME, APP_PATH_BUFFER, "%s", (macos + "/dvdinformation").c_str());
+        std::snprintf(gpcbLOG_FILE_NAME_CMD, APP_PATH_BUFFER, "%s", (dir / "cmd.log").c_str());
+        AppPrefFillExchangePaths(exchange);
+        worker = std::make_unique<CROZUderWorker>();
+        worker->InitParam(main, "gui.out");
+    }
+
+    template <class Dialog> std::unique_ptr<Dialog> Open(unsigned long title)
+    {
+        auto dialog = std::make_unique<Dialog>(main, -1, DiscText(title), wxDefaultPosition, wxDefaultSize,
+                                               wxCAPTION | wxCLOSE_BOX, worker.get());
+        main->dialog = dialog.get();
+        return dialog;
+    }
+
+    void Click(wxWindow* control)
+    {
+        wxCommandEvent click(wxEVT_BUTTON, control->GetId());
+        click.SetEventObject(control);
+        control->GetParent()->ProcessWindowEvent(click);
+    }
+
+    // The fake engine's drive list: one writer with a blank disc (or none) that asks no final
+    // question.
+    void FakeDrive(std::uint32_t media = kMediaDvdPlusR)
+    {
+        std::vector<CDROMINFOMINI> all(kDriveRecordCount);
+        CDROMINFOMINI& r = all[0];
+        r.validity = kDriveValid;
+        std::snprintf(r.id, sizeof r.id, "S0");
+        SetFreeBytes(r, kSingleLayerBytes);
+        r.media = media;
+        r.flags = kFlagWriter | kFlagWriteDvdPlusR | kFlagSelfConfirm;
+        std::snprintf(r.name, sizeof r.name, "Pseudo Writer");
+        std::string const file = dir / "drives.bin";
+        testsupport::write_file(
+            file, std::string(reinterpret_cast<char const*>(all.data()), all.size() * sizeof(CDROMINFOMINI)));
+        Scenario(kCmdListDrives, "pid,resultfile:" + file);
+    }
+    void Scenario(int command, std::string const& steps)
+    {
+        setenv(("PALODREM_FAKE_ENGINE_" + std::to_string(command)).c_str(), steps.c_str(), 1);
+    }
+    void ChooseDrive()
+    {
+        ASSERT_EQ(0, worker->LoadCdromsInfo());
+        worker->SetDstInfo(kChooseDrive, "S0");
+        ASSERT_EQ("S0", worker->Destination());
+    }
+
+    // A folder with a VIDEO_TS subfolder of a few bytes (enough where the engine is fake).
+    std::string SmallFolder(std::string const& name)
+    {
+        std::string const folder = dir / name;
+        EXPECT_EQ(0, testsupport::run_program({"mkdir", "-p", folder + "/VIDEO_TS"}));
+        testsupport::write_file(folder + "/VIDEO_TS/VIDEO_TS.IFO", std::string(3000, 'x'));
+        return folder;
+    }
+
+    // A one-second PAL DVD-Video folder.
+    std::string DvdFolder(std::string const& name)
+    {
+        std::string const folder = dir / name;
+        EXPECT_TRUE(testsupport::make_dvd_folder(folder, {1}));
+        return folder;
+    }
+
+    // Runs the dialog modally: `script` runs once the loop has started; the loop is given up
+    // (wxID_ABORT) after the time-out.
+    int RunModal(wxDialog& dialog, std::function<void()> script, int timeoutMs = kBurnTimeoutMs)
+    {
+        wxTimer guard;
+        guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (dialog.IsModal()) dialog.EndModal(wxID_ABORT);
+        });
+        guard.StartOnce(timeoutMs);
+        wxTheApp->CallAfter(std::move(script));
+        int const result = dialog.ShowModal();
+        guard.Stop();
+        return result;
+    }
+
+    // The disc title lsdvd reads from the disc image.
+    std::string DiscTitle(std::string const& disc)
+    {
+        std::string const out = testsupport::output_of({"lsdvd", disc});
+        std::string::size_type const at = out.find("Disc Title: ");
+        if (at == std::string::npos) return "";
+        std::string::size_type const start = at + std::string("Disc Title: ").size();
+        return out.substr(start, out.find('\n', start) - start);
+    }
+};
+
+struct ControlPlace {
+    char const* stem;
+    std::function<wxWindow*(CBurnDialogBase const&)> control;
+};
+
+void ExpectAtSkinPlaces(CBurnDialogBase const& dialog, std::vector<ControlPlace> const& places)
+{
+    wxString const section = dialog.GetLayout().section;
+    auto key = [&](wxString const& name) { return g_skinInfo->GetInt(name, -1, section); };
+    EXPECT_EQ(wxSize(key(section + "_Width"), key(section + "_Height")), dialog.GetClientSize());
+    for (ControlPlace const& place : places) {
+        SCOPED_TRACE(place.stem);
+        wxString const stem = place.stem;
+        wxRect const expected(key(stem + "_Left"), key(stem + "_Top"), key(stem + "_Width"),
+                              key(stem + "_Height"));
+        wxWindow* control = place.control(dialog);
+        ASSERT_NE(nullptr, control);
+        EXPECT_EQ(expected.GetPosition(), control->GetPosition());
+        if (dynamic_cast<AButton*>(control)) continue; // sized to its picture below
+        if (dynamic_cast<wxButton*>(control))
+            EXPECT_EQ(wxSize(expected.width, 20), control->GetSize()); // always 20 high
+        else
+            EXPECT_EQ(expected.GetSize(), control->GetSize());
+    }
+    wxImage const picture(wxString(kSkinFolder) + "/chgdir1.png");
+    ASSERT_TRUE(picture.IsOk());
+    EXPECT_EQ(picture.GetSize(), dialog.ChooseButton()->GetSize());
+}
+
+} // namespace
+
+TEST(BurnDialogTexts, SizesAndElapsedTimes)
+{
+    struct Size {
+        unsigned long long bytes;
+        char const* text;
+    } const sizes[] = {
+        {0, "Free on disc: 0.00GB"},
+        {1, "Free on disc: 0.01GB"},
+        {1ULL << 32, "Free on disc: 4.00GB"},
+        {(25ULL << 30) / 2, "Free on disc: 12.50GB"},
+    };
+    for (Size const& s : sizes)
+        EXPECT_EQ(s.text, CBurnDialogBase::SizeText("Free on disc: ", s.bytes)) << s.bytes;
+    EXPECT_DOUBLE_EQ(0.0, CBurnDialogBase::CalcGByteSize(0));
+    EXPECT_DOUBLE_EQ(0.01, CBurnDialogBase::CalcGByteSize(1));
+    EXPECT_EQ("100:00:00", CBurnDialogBase::ElapsedTime(100 * 3600));
+    EXPECT_EQ("00:59:59", CBurnDialogBase::ElapsedTime(59 * 60 + 59));
+    EXPECT_EQ("01:01:01", CBurnDialogBase::ElapsedTime(3661));
+}
+
+TEST_F(BurnDialogs, BothLayoutsAtTheirSkinPlaces)
+{
+    Install(FAKE_DISC_ENGINE);
+    auto folder = Open<CBurnToolDialog>(TXT_BURNFOLDER_TITLE);
+    using D = CBurnDialogBase const&;
+    ExpectAtSkinPlaces(*folder, {
+                                    {"Gauage_Process", [](D d) { return d.Gauge(); }},
+                                    {"Button_DVDSrc", [](D d) { return d.ChooseButton(); }},
+                                    {"StaticText_DVDSize", [](D d) { return d.SizeLabel(); }},
+                                    {"StaticText_DiskSize", [](D d) { return d.FreeLabel(); }},
+                                    {"StaticText_DurnText", [](D d) { return d.ElapsedLabel(); }},
+                                    {"TextCtrl_DVDSrc", [](D d) { return d.SourceField(); }},
+                                    {"TextCtrl_Volumn", [](D d) { return d.LabelField(); }},
+                                    {"Button_StartBurn", [](D d) { return d.StartButton(); }},
+                                    {"ComboBox_Cdrom", [](D d) { return d.DriveBox(); }},
+                                });
+    EXPECT_EQ(DiscText(TXT_BURNFOLDER_TITLE), folder->GetTitle());
+    EXPECT_EQ(DiscText(30102) + "0.00GB", folder->SizeLabel()->GetLabel());
+    EXPECT_EQ(DiscText(30103) + "0.00GB", folder->FreeLabel()->GetLabel());
+    EXPECT_EQ(DiscText(30104), folder->ElapsedLabel()->GetLabel());
+    EXPECT_EQ(" ", folder->SourceField()->GetValue());
+    EXPECT_EQ(" ", folder->LabelField()->GetValue());
+    EXPECT_FALSE(folder->StartButton()->IsEnabled());
+    EXPECT_EQ(DiscText(30006), folder->StartButton()->GetLabel());
+    EXPECT_EQ(1u, folder->DriveBox()->GetCount());
+    EXPECT_EQ(0, folder->Gauge()->GetValue());
+    EXPECT_EQ(100, folder->Gauge()->GetRange());
+    EXPECT_EQ(wxString("CBurnToolDialog"), folder->GetClassInfo()->GetClassName());
+
+    auto image = Open<CBurnIsoDialog>(TXT_BURNISO_TITLE);
+    ExpectAtSkinPlaces(*image, {
+                                   {"Gauage_IsoProcess", [](D d) { return d.Gauge(); }},
+                                   {"Button_IsoDVDSrc", [](D d) { return d.ChooseButton(); }},
+                                   {"StaticText_IsoDVDSize", [](D d) { return d.SizeLabel(); }},
+                                   {"StaticText_IsoDiskSize", [](D d) { return d.FreeLabel(); }},
+                                   {"StaticText_IsoDurnText", [](D d) { return d.ElapsedLabel(); }},
+                                   {"TextCtrl_IsoDVDSrc", [](D d) { return d.SourceField(); }},
+                                   {"Button_IsoStartBurn", [](D d) { return d.StartButton(); }},
+                                   {"ComboBox_IsoCdrom", [](D d) { return d.DriveBox(); }},
+                               });
+    EXPECT_EQ(nullptr, image->LabelField());
+    EXPECT_EQ(DiscText(30177) + "0.00GB", image->SizeLabel()->GetLabel());
+    EXPECT_EQ(wxString("CBurnIsoDialog"), image->GetClassInfo()->GetClassName());
+}
+
+TEST_F(BurnDialogs, FolderChooserRefusesFoldersWithoutVideoTsUntilOneHasIt)
+{
+    Install(FAKE_DISC_ENGINE);
+    std::string const plain = dir / "plain";
+    std::string const lower = dir / "lower";
+    std::string const asFile = dir / "asfile";
+    ASSERT_EQ(0, testsupport::run_program({"mkdir", "-p", plain, lower + "/video_ts", asFile}));
+    testsupport::write_file(asFile + "/VIDEO_TS", "not a folder");
+    std::string const good = SmallFolder("My Movie");
+    auto dialog = Open<CBurnToolDialog>(TXT_BURNFOLDER_TITLE);
+
+    // Cancelling at once leaves everything as it was.
+    Click(dialog->ChooseButton());
+    EXPECT_EQ(" ", dialog->SourceField()->GetValue());
+    EXPECT_FALSE(dialog->StartButton()->IsEnabled());
+
+    // Each refused folder shows 30145, then the chooser comes back.
+    for (std::string const& refused : {plain, lower, asFile, good + "/VIDEO_TS"}) {
+        chosen.push_back(refused);
+        boxes.Reply(wxID_OK);
+    }
+    chosen.push_back(good);
+    requests.clear();
+    Click(dialog->ChooseButton());
+    ASSERT_EQ(5u, requests.size());
+    EXPECT_EQ(CHOOSE_FOLDER, requests[0].kind);
+    EXPECT_EQ("Select a directory", requests[0].message);
+    EXPECT_EQ(std::vector<wxString>(4, DiscText(TXT_BURNFOLDER_NO_VIDEO_TS)), boxes.Messages());
+    EXPECT_EQ(good, dialog->SourceField()->GetValue());
+    EXPECT_EQ("My Movie", dialog->LabelField()->GetValue());
+    unsigned long long bytes = 0;
+    ASSERT_EQ(0, AutoGetPathSize(good.c_str(), &bytes));
+    EXPECT_EQ(bytes, worker->m_bytesToBurn);
+    EXPECT_EQ(CBurnDialogBase::SizeText(DiscText(30102), bytes), dialog->SizeLabel()->GetLabel());
+    EXPECT_TRUE(dialog->StartButton()->IsEnabled());
+}
+
+TEST_F(BurnDialogs, ImageChooserTakesAnyPathAndAChoiceReplacesTheLast)
+{
+    Install(FAKE_DISC_ENGINE);
+    ASSERT_EQ(0, testsupport::run_program({"mkdir", "-p", dir / "b.apple", dir / "X.app"}));
+    std::string const first = dir / "b.apple/one.ISO";
+    std::string const second = dir / "X.app/two.iso";
+    testsupport::write_file(first, std::string(2048, 'a'));
+    testsupport::write_file(second, "");
+    auto dialog = Open<CBurnIsoDialog>(TXT_BURNISO_TITLE);
+
+    Click(dialog->ChooseButton()); // cancelled
+    EXPECT_EQ(" ", dialog->SourceField()->GetValue());
+    ASSERT_EQ(1u, requests.size());
+    EXPECT_EQ(CHOOSE_FILE, requests[0].kind);
+    EXPECT_EQ("Choose a file", requests[0].message);
+    EXPECT_EQ(kIsoFilter, requests[0].wildcard);
+
+    chosen = {first};
+    Click(dialog->ChooseButton());
+    EXPECT_EQ(first, dialog->SourceField()->GetValue());
+    EXPECT_EQ(DiscText(30177) + "0.01GB", dialog->SizeLabel()->GetLabel());
+    EXPECT_EQ(2048u, worker->m_bytesToBurn);
+    chosen = {second}; // an empty image: 0.00GB and still startable
+    Click(dialog->ChooseButton());
+    EXPECT_EQ(second, dialog->SourceField()->GetValue());
+    EXPECT_EQ(DiscText(30177) + "0.00GB", dialog->SizeLabel()->GetLabel());
+    EXPECT_TRUE(dialog->StartButton()->IsEnabled());
+    EXPECT_EQ(3u, requests.size()); // shown once per click
+}
+
+TEST_F(BurnDialogs, ClosingWithoutABurnAsksNothing)
+{
+    Install(FAKE_DISC_ENGINE);
+    auto dialog = Open<CBurnToolDialog>(TXT_BURNFOLDER_TITLE);
+    EXPECT_EQ(1, dialog->ForceClose());
+    EXPECT_EQ(wxID_CANCEL, RunModal(
+                               *dialog, [&] { dialog->Close(); }, 10000));
+    chosen = {SmallFolder("dvd")};
+    Click(dialog->ChooseButton()); // ready now; Escape closes as the close box does
+    EXPECT_EQ(wxID_CANCEL, RunModal(
+                               *dialog,
+                               [&] {
+                                   wxCommandEvent escape(wxEVT_BUTTON, wxID_CANCEL);
+                                   dialog->ProcessWindowEvent(escape);
+                               },
+                               10000));
+    EXPECT_TRUE(boxes.Messages().empty());
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(BurnDialogs, EditedPathIsCheckedAgainAtTheStart)
+{
+    Install(FAKE_DISC_ENGINE);
+    FakeDrive();
+    ChooseDrive();
+    auto dialog = Open<CBurnToolDialog>(TXT_BURNFOLDER_TITLE);
+    chosen = {SmallFolder("dvd")};
+    Click(dialog->ChooseButton());
+    std::string const other = dir / "other";
+    ASSERT_EQ(0, testsupport::run_program({"mkdir", "-p", other}));
+    dialog->SourceField()->SetValue(other);
+    boxes.Reply(wxID_OK);
+    Click(dialog->StartButton());
+    EXPECT_EQ(std::vector<wxString>{DiscText(TXT_BURNFOLDER_NO_VIDEO_TS)}, boxes.Messages());
+    EXPECT_FALSE(dialog->IsBurning());
+    EXPECT_FALSE(worker->IsBurning());
+    EXPECT_TRUE(dialog->StartButton()->IsEnabled());
+
+    // A larger folder typed in is measured again.
+    std::string const bigger = SmallFolder("bigger");
+    testsupport::write_file(bigger + "/VIDEO_TS/VTS_01_1.VOB", std::string(1 << 20, 'v'));
+    dialog->SourceField()->SetValue(bigger);
+    Scenario(kCmdCheckSource, "pid,result:kind=folder");
+    Scenario(kCmdBurnFolder, "pid,hang");
+    Click(dialog->StartButton());
+    ASSERT_TRUE(dialog->IsBurning());
+    unsigned long long bytes = 0;
+    ASSERT_EQ(0, AutoGetPathSize(bigger.c_str(), &bytes));
+    EXPECT_EQ(bytes, worker->m_bytesToBurn);
+    EXPECT_EQ(bigger, worker->m_source);
+    EXPECT_FALSE(worker->m_sourceIsImage);
+    boxes.Reply(wxID_YES);
+    EXPECT_EQ(1, dialog->ForceClose());
+    EXPECT_FALSE(worker->IsBurning());
+}
+
+TEST_F(BurnDialogs, StopDuringABurnAsksAndYesEndsTheEngine)
+{
+    Install(FAKE_DISC_ENGINE);
+    FakeDrive();
+    ChooseDrive();
+    Scenario(kCmdCheckSource, "pid,result:kind=folder");
+    Scenario(kCmdBurnFolder, "pid,info:1601,prog:100:10,hang");
+    auto dialog = Open<CBurnToolDialog>(TXT_BURNFOLDER_TITLE);
+    chosen = {SmallFolder("dvd")};
+    Click(dialog->ChooseButton());
+    dialog->LabelField()->SetValue(""); // an empty label is burnt as it is
+    int result = RunModal(*dialog, [&] {
+        Click(dialog->StartButton());
+        ASSERT_TRUE(dialog->IsBurning());
+        EXPECT_EQ("", dialog->BurnLabel());
+        for (wxWindow* w :
+             {static_cast<wxWindow*>(dialog->StartButton()), static_cast<wxWindow*>(dialog->SourceField()),
+              static_cast<wxWindow*>(dialog->LabelField()), static_cast<wxWindow*>(dialog->DriveBox())})
+            EXPECT_FALSE(w->IsEnabled());
+        EXPECT_FALSE(dialog->ChooseButton()->IsButtonEnabled());
+        // Progress arrives while the engine hangs.
+        ASSERT_TRUE(wxtest::WaitFor([&] { return dialog->Gauge()->GetValue() > 0; }, 30000));
+        EXPECT_TRUE(dialog->ElapsedLabel()->GetLabel().StartsWith(DiscText(30104) + "00:00:"));
+
+        // No: nothing changes. The main window's close is refused the same way.
+        boxes.Reply(wxID_NO);
+        dialog->Close();
+        EXPECT_TRUE(dialog->IsModal());
+        EXPECT_TRUE(worker->IsBurning());
+        boxes.Reply(wxID_NO);
+        EXPECT_EQ(0, dialog->ForceClose());
+        EXPECT_TRUE(worker->IsBurning());
+        // Yes: the engine is ended and the dialog closes.
+        boxes.Reply(wxID_YES);
+        dialog->Close();
+    });
+    EXPECT_EQ(wxID_CANCEL, result);
+    EXPECT_EQ(std::vector<wxString>(3, DiscText(TXT_BURN_ASK_STOP)), boxes.Messages());
+    EXPECT_FALSE(worker->IsBurning());
+    EXPECT_FALSE(CProcessHandler::KillEngine()); // gone and reaped
+}
+
+TEST_F(BurnDialogs, FailedBurnReportsAndCloses)
+{
+    Install(FAKE_DISC_ENGINE);
+    FakeDrive();
+    ChooseDrive();
+    Scenario(kCmdCheckSource, "pid,result:kind=image");
+    Scenario(kCmdBurnImage, "pid,exit:3");
+    std::string const image = dir / "disc.iso";
+    testsupport::write_file(image, std::string(4096, 'i'));
+    auto dialog = Open<CBurnIsoDialog>(TXT_BURNISO_TITLE);
+    chosen = {image};
+    Click(dialog->ChooseButton());
+    boxes.Reply(wxID_OK);
+    EXPECT_EQ(wxID_CANCEL, RunModal(*dialog, [&] { Click(dialog->StartButton()); }));
+    EXPECT_EQ(std::vector<wxString>{kBurnFailedText}, boxes.Messages());
+    EXPECT_FALSE(dialog->IsBurning());
+    EXPECT_TRUE(worker->m_sourceIsImage);
+}
+
+// Disabled until the wait-for-disc dialog comes up headless: it asserts when its texts take a
+// transparent background after they were made, and it does not yet end under this test.
+TEST_F(BurnDialogs, DISABLED_NoDiscAndTheWaitGivenUpClosesWithoutABurn)
+{
+    Install(FAKE_DISC_ENGINE);
+    FakeDrive(kMediaNone);
+    ChooseDrive();
+    std::string const started = dir / "started.par";
+    Scenario(kCmdCheckSource, "pid,copyblock:" + started);
+    auto dialog = Open<CBurnToolDialog>(TXT_BURNFOLDER_TITLE);
+    chosen = {SmallFolder("dvd")};
+    Click(dialog->ChooseButton());
+    // The user gives up in the wait-for-disc dialog as soon as it is shown.
+    int waits = 0;
+    wxTimer giveUp;
+    giveUp.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* wait = dynamic_cast<CWaitDlg*>(window);
+            if (!wait || !wait->IsModal()) continue;
+            ++waits;
+            wxCommandEvent cancel;
+            wait->OnCancel(cancel);
+        }
+    });
+    giveUp.Start(50);
+    EXPECT_EQ(wxID_CANCEL, RunModal(
+                               *dialog, [&] { Click(dialog->StartButton()); }, 30000));
+    giveUp.Stop();
+    EXPECT_EQ(1, waits);
+    EXPECT_FALSE(dialog->IsBurning());
+    EXPECT_FALSE(worker->IsBurning());
+    EXPECT_TRUE(testsupport::read_file(started).empty()); // no engine run for the burn
+    EXPECT_TRUE(boxes.Messages().empty());
+}
+
+class RealBurn : public BurnDialogs
+{
+  protected:
+    std::string disc = dir / "disc.img";
+    void SetUp() override
+    {
+        BurnDialogs::SetUp();
+        setenv("PALODREM_PSEUDO_DRIVES", disc.c_str(), 1);
+        Install(REAL_DISC_ENGINE);
+        ChooseDrive();
+    }
+    // Starts the burn in the dialog's modal loop and waits for its end.
+    void Burn(CBurnDialogBase& dialog)
+    {
+        boxes.Reply(wxID_OK); // the success message
+        EXPECT_EQ(wxID_CANCEL, RunModal(dialog, [&] { Click(dialog.StartButton()); }));
+        EXPECT_EQ(std::vector<wxString>{DiscText(TXT_BURN_DONE)}, boxes.Messages());
+        EXPECT_EQ(100, dialog.Gauge()->GetValue());
+        EXPECT_FALSE(dialog.IsBurning());
+    }
+};
+
+TEST_F(RealBurn, DvdFolderToThePseudoDrive)
+{
+    auto dialog = Open<CBurnToolDialog>(TXT_BURNFOLDER_TITLE);
+    chosen = {DvdFolder("HOLIDAY")};
+    Click(dialog->ChooseButton());
+    Burn(*dialog);
+    EXPECT_EQ("HOLIDAY", dialog->BurnLabel());
+    EXPECT_EQ("HOLIDAY", DiscTitle(disc)); // lsdvd reads the disc
+}
+
+TEST_F(RealBurn, IsoImageToThePseudoDriveKeepsItsVolumeName)
+{
+    std::string const folder = DvdFolder("dvd");
+    std::string const image = dir / "movie.iso";
+    ASSERT_EQ(0, testsupport::run_program(
+                     {"genisoimage", "-quiet", "-dvd-video", "-udf", "-V", "MYISO", "-o", image, folder}));
+    auto dialog = Open<CBurnIsoDialog>(TXT_BURNISO_TITLE);
+    chosen = {image};
+    Click(dialog->ChooseButton());
+    Burn(*dialog);
+    EXPECT_EQ("MYISO", dialog->BurnLabel());
+    EXPECT_EQ("MYISO", DiscTitle(disc));
+}
+
+using ScreenshotBurnDialogs = BurnDialogs;
+
+TEST_F(ScreenshotBurnDialogs, FolderAndImage)
+{
+    Install(FAKE_DISC_ENGINE);
+    auto folder = Open<CBurnToolDialog>(TXT_BURNFOLDER_TITLE);
+    chosen = {SmallFolder("My Holiday")};
+    Click(folder->ChooseButton());
+    folder->SetCdromValues(wxArrayString(1, "Pseudo Writer"));
+    folder->SetProgressValue(42);
+    wxtest::ShowAndWait(folder.get());
+    EXPECT_NE("", wxtest::SaveScreenshot(folder.get(), "burn_folder"));
+    folder->Hide();
+
+    auto image = Open<CBurnIsoDialog>(TXT_BURNISO_TITLE);
+    image->SetCdromValues(wxArrayString(1, "Pseudo Writer"));
+    wxtest::ShowAndWait(image.get());
+    EXPECT_NE("", wxtest::SaveScreenshot(image.get(), "burn_image"));
+    image->Hide();
+}
