@@ -2,6 +2,9 @@
 
 #include "AButton.h"
 #include "AppPref.h"
+#include "ListDataTile.h"
+#include "Prompter.h"
+#include "ROZUderWorker.h"
 #include "Skin.h"
 #include "WindowShape.h"
 #include "treelist/TreeListCtrl.h"
@@ -46,7 +49,9 @@ void CMainDialog::Init()
     m_bCommandflag = m_bPlayViewRefresh = false;
     m_bBurning = false;
     m_pProgressDlg = m_pBurnIsoDlg = m_pBurnFolderDlg = m_pPreferencesDlg = nullptr;
-    m_nDstState = 0;
+    m_nDstMode = 0;
+    m_pWorker = new CROZUderWorker;
+    m_pWorker->InitParam(this, "gui.out");
     m_nTemplateIndex = -1;
     m_bMenuOn = m_bMusicOn = m_bBackgroundOn = m_bFontColourOn = false;
     m_bD5 = true;
@@ -61,6 +66,7 @@ bool CMainDialog::Create(wxWindow* parent, int id, wxString const& title, wxPoin
     InitSkin();
     Init_Contorl();
     Centre(wxBOTH);
+    m_pWorker->StartCdrmInfo();
     return true;
 }
 
@@ -127,7 +133,7 @@ void CMainDialog::OnErase(wxDC& dc)
     m_bPlayViewRefresh = false;
     if (m_bmpBackground.IsOk()) dc.DrawBitmap(m_bmpBackground, 0, 0, true);
     if (m_bmpCapacity.IsOk()) dc.DrawBitmap(m_bmpCapacity, m_ptGauge, false);
-    SetSizeProgress(dc);
+    SetSizeProgress(m_dTotalMB, dc);
     if (m_bmpMenuPreview.IsOk()) dc.DrawBitmap(m_bmpMenuPreview, m_nMenuViewLeft, m_nMenuViewTop, false);
     if (m_bPreviewOn && m_bmpPlayView.IsOk())
         dc.DrawBitmap(m_bmpPlayView, m_nPlayViewLeft, m_nPlayViewTop, false);
@@ -135,13 +141,6 @@ void CMainDialog::OnErase(wxDC& dc)
     dc.SetTextForeground(kTitleColour);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc.DrawText(g_pref ? g_pref->GetAppInfo()->m_strProductTitle : wxString(), m_ptTitle);
-}
-
-void CMainDialog::SetSizeProgress(wxDC& dc)
-{
-    // The size marker of the chosen disc; the columns of the titles' size come with the titles.
-    wxBitmap const& marker = m_bD5 ? m_bmp4700 : m_bmp8500;
-    if (marker.IsOk()) dc.DrawBitmap(marker, m_ptSizeMarker, false);
 }
 
 void CMainDialog::LeftDown(wxMouseEvent& event)
@@ -218,6 +217,9 @@ int CMainDialog::RunModal(wxDialog& dialog)
 
 CMainDialog::~CMainDialog()
 {
+    m_pAddJob.reset(); // its threads call back into this window
+    delete m_pWorker;  // so do the worker's
+    m_pWorker = nullptr;
     if (m_pTitleList) {
         m_pTitleList->DeleteRoot();
         m_pTitleList->Destroy();

@@ -7,6 +7,8 @@
 #pragma once
 
 #include "ForceClose.h"
+#include "TitleOpenJob.h"
+#include "dvdSimpleProject.h"
 
 #include <wx/arrstr.h>
 #include <wx/bitmap.h>
@@ -14,16 +16,26 @@
 #include <wx/image.h>
 #include <wx/treebase.h>
 
+#include <memory>
+#include <vector>
+
 class AButton;
+class CPrompter;
+class CROZUderWorker;
+class ListDataTile;
+class TitleFile;
 class wxComboBox;
 class wxCusterEvent;
 class wxDialog;
 class wxImageList;
+class wxListEvent;
 class wxMenu;
 class wxMenuBar;
 class wxSlider;
 class wxStaticText;
 class wxTextCtrl;
+class wxTreeEvent;
+class wxUpdateUIEvent;
 namespace QUORVANE
 {
 class wxTreeListCtrl;
@@ -42,6 +54,7 @@ enum {
     ID_BUTTON_ADDFILE = 10006,
     ID_BUTTON_BURN = 10007,
     ID_BUTTON_MODEL = 10008,
+    ID_HIDE_COLUMN = 10009, // carried by nothing
     ID_STATIC_DST = 10011,
     ID_STATIC_DVDNAME = 10012,
     ID_COMBO_DST = 10013,
@@ -146,13 +159,81 @@ class CMainDialog : public wxFrame
     // Commands built by later parts; they do nothing yet.
     void OnCommandNotYet(wxCommandEvent&) {}
 
-    // The capacity bar for m_dTotalMB.
-    void SetSizeProgress(wxDC& dc);
     // Stops a playing preview.
     void StopPreview() {}
 
     // Cuts the window's shape from the background and the menu bar's band.
     void ApplyShape();
+
+    // ---- Title list (MainDialogTitles.cpp)
+    // The rows in list order (the disc's title order), the selected ones, and a row's data (null
+    // for a row without it). The zoom-mode text of a row is m_pTitleList->GetItemLabelText(row).
+    std::vector<wxTreeItemId> GetTitleRows() const;
+    std::vector<wxTreeItemId> GetSelectedRows() const;
+    ListDataTile* GetRowData(wxTreeItemId const& row) const;
+    // "videoquality" of the preferences: Medium, Low, and High for anything else.
+    _VIDEO_QUALITY GetVideoQuality();
+    // Bytes in the window's size unit, 2^30 / 1000 bytes (10 for a title below 0.01 x 2^30 bytes).
+    static double CalcGByteSize(unsigned long long bytes);
+    // The files are being opened as titles (an add runs; its rows arrive in order).
+    bool IsAddingTitles() const { return m_pAddJob != nullptr; }
+    // Adds the paths as titles, as the add commands do after their dialog.
+    void StartAddingTitles(wxArrayString const& paths);
+    // The questions and choosers of the window; tests set their own (null: the standard ones).
+    CPrompter& Prompter();
+    CPrompter* m_pPrompter = nullptr;
+    // How the add opens a file (null: the bundle's picture extractor and the engine's probe).
+    CTitleOpenJob::Opener m_titleOpener;
+
+    void OnAddFiles(wxCommandEvent& event);
+    void OnMenuAddFile(wxCommandEvent& event);
+    void OnAddFolder(wxCommandEvent& event);
+    void OnMenuAddFiles(wxCommandEvent& event);
+    void OnDelete(wxCommandEvent& event);
+    void OnDeleteAll(wxCommandEvent& event);
+    void OnSelect(wxTreeEvent& event);
+    void OnMenuSelectAll(wxCommandEvent& event);
+    void OnMenuInvert(wxCommandEvent& event);
+    void OnUp(wxCommandEvent& event);
+    void OnDown(wxCommandEvent& event);
+    void OnShowCloumn(wxCommandEvent& event);
+    void OnHideCloumn(wxCommandEvent& event);
+    void OnBeginDrag(wxListEvent& event);
+    void OnEndDrag(wxListEvent& event);
+    void RightDown(wxMouseEvent& event);
+    void OnUpdateMenuSelectAll(wxUpdateUIEvent& event);
+    void OnUpdateMenuClear(wxUpdateUIEvent& event);
+    void OnUpdateButtonClear(wxUpdateUIEvent& event);
+    void OnUpdateMenuInvert(wxUpdateUIEvent& event);
+    void OnUpdateButtonRemove(wxUpdateUIEvent& event);
+    void OnUpdateButtonEdit(wxUpdateUIEvent& event);
+    void OnUpdateButtonUp(wxUpdateUIEvent& event);
+    void OnUpdateButtonDown(wxUpdateUIEvent& event);
+    // The context menu of the list (the edit menu's items).
+    std::unique_ptr<wxMenu> BuildTitleContextMenu() const;
+    // ---- end of the title list
+
+    // ---- Destination, disc size and capacity bar (MainDialogDestination.cpp)
+    // Draws the capacity bar's columns for the total (units of CalcGByteSize), the disc size's
+    // marker and the "%dMB" text; the bar's frame is drawn before.
+    void SetSizeProgress(double total, wxDC& dc);
+    // Rebuilds the destination list (a chosen path stays in front) and starts a drive scan.
+    // 0, or -1 without a worker.
+    int RefreshDst();
+    void OnProcMsgCdromInfo(wxCusterEvent& event);
+    void OnProcMsgBurn(wxCusterEvent& event);
+    void SelectDis(wxCommandEvent& event);
+    void OnDstChange(wxCommandEvent& event);
+    void SelectSize(wxCommandEvent& event);
+
+    CROZUderWorker* m_pWorker = nullptr; // the disc-job worker, owned
+    int m_nDstMode = 0;                  // the destination kind: 0 a writer, 1 a folder, 2 an image
+    int m_nDstDriveIndex = 0;            // the entry shown again when a folder or image choice is cancelled
+    bool m_bDstPathEntry = false;        // a chosen folder or image path is the list's first entry
+    wxString m_strDstPath;               // that path
+    int m_nDstPathMode = 0;              // and its kind (1 or 2)
+    wxString m_strDstWriter;             // the writer chosen last (the first listed one by default)
+    // ---- end of the destination
 
     // Members shared with the commands.
     wxBitmap m_bmpBackground;
@@ -173,7 +254,6 @@ class CMainDialog : public wxFrame
     bool m_bD5 = true;
     double m_dTotalMB = 0;
     bool m_bBurning = false;
-    int m_nDstState = 0;
     int m_nTemplateIndex = -1;
     bool m_bMenuOn = false, m_bMusicOn = false, m_bBackgroundOn = false, m_bFontColourOn = false;
 
@@ -216,6 +296,29 @@ class CMainDialog : public wxFrame
     void FillTemplateStrip();
     // A skinned button of the control table at the rectangle of stem, with pictures picture1..4.
     AButton* MakeButton(wxString const& stem, int id, wxString const& picture, bool windowButton = false);
+
+    // The title list's add (MainDialogTitles.cpp).
+    void OnTitlesOpened();
+    void AppendTitleRow(TitleFile* title, wxImage const& thumbnail, wxString const& path);
+    void StopPlayingPreview();
+    void HideCutMarkerColumn();
+    bool ListShowsRows() const;
+    std::vector<bool> RowSelection() const;
+    std::unique_ptr<CTitleOpenJob> m_pAddJob;
+    wxArrayString m_arrAddPaths, m_arrAddFailures;
+    _VIDEO_QUALITY m_nAddQuality = VIDEO_QUALITY_HIGH;
+    int m_nAddCount = 0;
+
+    // The destination (MainDialogDestination.cpp).
+    bool IsDstChoiceBusy() const;
+    int FirstWriterIndex() const;
+    void ShowDstChoices(wxString const& text);
+    void RestoreDstText();
+    void ChooseDstFolder();
+    void ChooseDstImage();
+    void PutDstPathInFront(wxString const& path, int mode);
+    // Hands the destination box's text to the worker with the destination kind.
+    void HandDstToWorker();
 
     wxDialog* m_pModalDialog = nullptr;
     bool m_bPainted = false;

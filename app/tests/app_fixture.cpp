@@ -33,6 +33,12 @@ CMainDialog* AppBundle::Start()
     return ShowMainDialog();
 }
 
+void AppBundle::LinkTool(std::string const& name) const
+{
+    fs::path built = fs::path(PALODREM_TEST_BUNDLE_DIR) / "Contents" / "MacOS" / name;
+    fs::create_symlink(built, fs::path(exePath()).parent_path() / name);
+}
+
 std::string IniValue(std::string const& file, std::string const& section, std::string const& key)
 {
     std::ifstream in(file);

@@ -19,6 +19,8 @@ class AppBundle
 
     // Start-up's services over this bundle (the globals are made again), then the main window.
     CMainDialog* Start();
+    // Links the built bundle's program `name` (a tool or the disc engine) into this bundle.
+    void LinkTool(std::string const& name) const;
 
   private:
     testsupport::TempDir m_dir;

@@ -3,6 +3,7 @@
 #include "CusterEvent.h"
 #include "Language.h"
 #include "MainDialog.h"
+#include "ROZUderWorker.h"
 #include "Skin.h"
 #include "VeskListCtrl.h"
 #include "treelist/TreeListCtrl.h"
@@ -167,6 +168,11 @@ TEST_F(MainWindow, KeyColouredPixelsAreNotTheWindows)
 TEST_F(MainWindow, LanguageSwitchRelabelsEverythingAndStoresIt)
 {
     Track();
+    // The start-up drive scan is over: it found no writer, so only the folder and image entries
+    // are left.
+    window->m_pWorker->WaitHelpers();
+    wxtest::Pump();
+    ASSERT_EQ(2u, window->m_arrDstChoices.size());
     // A drive entry in front, selected: it stays selected through the relabelling.
     window->m_arrDstChoices.Insert("DVD+/-RW Writer", 0);
     window->m_pComboDst->Set(window->m_arrDstChoices);
@@ -188,14 +194,14 @@ TEST_F(MainWindow, LanguageSwitchRelabelsEverythingAndStoresIt)
         EXPECT_EQ(g_language->GetString(TXT_COLUMN_NAME + column - 2),
                   window->m_pTitleList->GetColumnText(column));
     EXPECT_EQ("", window->m_pTitleList->GetColumnText(0));
-    ASSERT_EQ(4u, window->m_pComboDst->GetCount()); // the drive, the empty entry, folder, image
+    ASSERT_EQ(3u, window->m_pComboDst->GetCount()); // the drive, folder, image
     EXPECT_EQ("DVD+/-RW Writer", window->m_pComboDst->GetString(0));
-    EXPECT_EQ(g_language->GetString(TXT_FOLDER_ENTRY), window->m_pComboDst->GetString(2));
-    EXPECT_EQ(g_language->GetString(TXT_IMAGE_ENTRY), window->m_pComboDst->GetString(3));
+    EXPECT_EQ(g_language->GetString(TXT_FOLDER_ENTRY), window->m_pComboDst->GetString(1));
+    EXPECT_EQ(g_language->GetString(TXT_IMAGE_ENTRY), window->m_pComboDst->GetString(2));
     EXPECT_EQ(0, window->m_pComboDst->GetSelection());
 
     // The image entry selected: it shows in the new language afterwards.
-    window->m_pComboDst->SetSelection(3);
+    window->m_pComboDst->SetSelection(2);
     ChooseLanguage(window, "English");
     EXPECT_EQ("English", IniValue(bundle.config(), "DVDConfig", "language"));
     EXPECT_EQ("English;", CheckedLanguages(window));

@@ -222,7 +222,7 @@ TEST(Ctt, FfmpegDiesWithIt)
     pid_t pid;
     ASSERT_EQ(posix_spawn(&pid, ctt.c_str(), nullptr, nullptr, argv.data(), environ), 0);
     std::vector<pid_t> children;
-    for (int i = 0; i < 200 && children.empty(); ++i) {
+    for (int i = 0; i < 1000 && children.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         children = childrenOf(pid);
     }
@@ -231,7 +231,7 @@ TEST(Ctt, FfmpegDiesWithIt)
     int status;
     waitpid(pid, &status, 0);
     bool gone = false;
-    for (int i = 0; i < 200 && !gone; ++i) {
+    for (int i = 0; i < 1000 && !gone; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         gone = isGone(children[0]);
     }

@@ -1,0 +1,80 @@
+#include "AboutDlg.h"
+
+#include <wx/stattext.h> // before the link's header, which needs it complete
+
+#include "AppPref.h"
+#include "Language.h"
+#include "Skin.h"
+#include "StaticLink.h"
+
+#include <wx/dcclient.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+
+namespace
+{
+
+constexpr int kAboutDialogId = 111;
+constexpr unsigned long kAboutTitleText = 30157;
+constexpr char kSkinSection[] = "PopUp";
+
+// The about dialog's keys of section "PopUp", with their defaults (pixels).
+struct AboutKey {
+    char const* key;
+    int def;
+};
+constexpr AboutKey kSizeW{"AboutDlgSizeW", 430}, kSizeH{"AboutDlgSizeH", 250};
+constexpr AboutKey kVersionX{"AboutDlgVersionX", 10}, kVersionY{"AboutDlgVersionY", 135};
+constexpr AboutKey kCompanyX{"AboutDlgCompanyX", 10}, kCompanyY{"AboutDlgCompanyY", 155};
+constexpr AboutKey kLinkX{"AboutDlgCompanylnkX", 10}, kLinkY{"AboutDlgCompanyLnkY", 175};
+
+int Key(AboutKey const& k)
+{
+    return g_skinInfo ? g_skinInfo->GetInt(k.key, k.def, kSkinSection) : k.def;
+}
+
+_AppInfo const& Info()
+{
+    static _AppInfo const empty;
+    return g_pref ? *g_pref->GetAppInfo() : empty;
+}
+
+} // namespace
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CAboutDlg, wxDialog)
+    EVT_PAINT(CAboutDlg::OnPaint)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    CAboutDlg::CAboutDlg(wxWindow* parent, wxString const& picture, wxFont const& font)
+{
+    _AppInfo const& info = Info();
+    wxString title =
+        (g_language ? g_language->GetString(kAboutTitleText) : wxString()) + " " + info.m_strProductTitle;
+    Create(parent, kAboutDialogId, title, wxDefaultPosition, wxSize(Key(kSizeW), Key(kSizeH)),
+           wxDEFAULT_DIALOG_STYLE, "dialog");
+    m_strPicture = picture;
+    m_pLink = new CStaticLink(this, wxID_ANY, info.m_strCompanyName, info.m_strCompanyUrl, false);
+    m_pVersionText = new wxStaticText(this, wxID_ANY, info.m_strProductTitle + " " + info.m_strProductVersion,
+                                      wxPoint(Key(kVersionX), Key(kVersionY)), wxDefaultSize, 0);
+    m_pVersionText->SetFont(font);
+    m_pCompanyText = new wxStaticText(this, wxID_ANY, info.m_strCopyRight,
+                                      wxPoint(Key(kCompanyX), Key(kCompanyY)), wxDefaultSize, 0);
+    m_pCompanyText->SetFont(font);
+    m_pLink->Move(Key(kLinkX), Key(kLinkY));
+    wxFont underlined = font;
+    underlined.SetUnderlined(true);
+    m_pLink->SetFont(underlined);
+    m_pLink->SetSize(m_pLink->GetBestSize());
+    CentreOnParent(wxBOTH);
+    Update();
+}
+
+void CAboutDlg::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    wxImage picture;
+    if (!wxFileName::FileExists(m_strPicture) || !picture.LoadFile(m_strPicture, wxBITMAP_TYPE_PNG)) return;
+    dc.DrawBitmap(wxBitmap(picture), 0, 0, true);
+}

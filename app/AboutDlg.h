@@ -1,0 +1,27 @@
+// The about dialog: the product title and version, the copyright line and a link to the maker's
+// site, over the skin's about picture.
+#pragma once
+
+#include <wx/dialog.h>
+#include <wx/font.h>
+
+class CStaticLink;
+class wxStaticText;
+
+class CAboutDlg : public wxDialog
+{
+  public:
+    // Builds the dialog over parent from the application record and the "PopUp" keys of the skin,
+    // centred on parent; picture: the background PNG, loaded at every paint.
+    CAboutDlg(wxWindow* parent, wxString const& picture, wxFont const& font);
+
+    void OnPaint(wxPaintEvent& event);
+
+    wxStaticText* m_pVersionText = nullptr;
+    wxStaticText* m_pCompanyText = nullptr;
+    CStaticLink* m_pLink = nullptr;
+    wxString m_strPicture;
+
+  private:
+    wxDECLARE_EVENT_TABLE();
+};

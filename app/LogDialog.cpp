@@ -1,0 +1,48 @@
+#include "LogDialog.h"
+
+#include "Language.h"
+
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace
+{
+
+constexpr int kDialogWidth = 400, kDialogHeight = 450;  // pixels
+constexpr int kTextLeft = 20, kTextTop = 30;            // pixels
+constexpr int kTextWidth = 370, kTextHeight = 380;      // pixels
+constexpr int kHeadingLeft = 20, kHeadingTop = 0;       // pixels
+constexpr int kHeadingWidth = 400, kHeadingHeight = 20; // pixels
+constexpr unsigned long kHeadingText = 30143;
+
+} // namespace
+
+wxIMPLEMENT_CLASS(CLogDialog, wxDialog);
+
+CLogDialog::CLogDialog(wxWindow* parent, int id, wxString const& title, wxPoint const& pos,
+                       wxSize const& size, long style, wxArrayString lines)
+    : m_arrLines(std::move(lines))
+{
+    Create(parent, id, title, pos, size, style);
+}
+
+bool CLogDialog::Create(wxWindow* parent, int id, wxString const& title, wxPoint const& pos,
+                        wxSize const& size, long style)
+{
+    if (!wxDialog::Create(parent, id, title, pos, size, style, "dialog")) return false;
+    Init_Contorl();
+    return true;
+}
+
+void CLogDialog::Init_Contorl()
+{
+    SetSize(kDialogWidth, kDialogHeight);
+    CentreOnParent(wxBOTH);
+    m_pText = new wxTextCtrl(this, wxID_ANY, " ", wxPoint(kTextLeft, kTextTop),
+                             wxSize(kTextWidth, kTextHeight), wxTE_MULTILINE, wxDefaultValidator, "text");
+    m_pHeading =
+        new wxStaticText(this, wxID_ANY, g_language ? g_language->GetString(kHeadingText) : wxString(),
+                         wxPoint(kHeadingLeft, kHeadingTop), wxSize(kHeadingWidth, kHeadingHeight), 0);
+    for (wxString const& line : m_arrLines)
+        m_pText->AppendText(line + "\n");
+}

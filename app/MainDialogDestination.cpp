@@ -1,0 +1,287 @@
+// The destination (a writer, a folder or an image file), the disc size and the capacity bar.
+//
+// The destination box is read-only, and GTK sends no text event for such a box, not even for a
+// program's change: every change of its text is handed to the worker explicitly (HandDstToWorker).
+#include "MainDialog.h"
+
+#include "BurnThreads.h"
+#include "CusterEvent.h"
+#include "DestinationRules.h"
+#include "Language.h"
+#include "Prompter.h"
+#include "ROZUderWorker.h"
+
+#include <wx/combobox.h>
+#include <wx/dc.h>
+#include <wx/textctrl.h>
+
+#include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr unsigned long kChooseFolderText = 30111, kUseExistingFolderText = 30112, kReplaceImageText = 30113;
+constexpr unsigned long kNoAccessText = 30129;
+constexpr char kMessageCaption[] = "Message";
+constexpr char kSaveImageTitle[] = "Save As";
+constexpr char kImageWildcard[] = "ISO files(*.iso)|*.iso";
+constexpr char kD9Entry[] = "D9 8.5G";
+constexpr int kD5CapacityMB = 4700, kD9CapacityMB = 8500;
+constexpr mode_t kOutputFolderMode = 0700;
+constexpr int kSizeTextOffsetX = 20, kSizeTextOffsetY = 2; // pixels from the bar's origin
+constexpr std::size_t kDateBufferSize = 16;
+
+wxString Text(unsigned long id)
+{
+    return g_language ? g_language->GetString(id) : wxString();
+}
+
+bool UserMayUse(wxString const& folder)
+{
+    return access(folder.fn_str(), R_OK | W_OK | X_OK) == 0;
+}
+
+bool IsFolder(wxString const& path)
+{
+    struct stat st;
+    return stat(path.fn_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Today's local date as eight digits.
+wxString Today()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[kDateBufferSize];
+    std::strftime(text, sizeof text, "%Y%m%d", &local);
+    return text;
+}
+
+} // namespace
+
+bool CMainDialog::IsDstChoiceBusy() const
+{
+    return m_bBurning || m_pBurnFolderDlg || m_pBurnIsoDlg;
+}
+
+int CMainDialog::FirstWriterIndex() const
+{
+    return m_bDstPathEntry ? 1 : 0;
+}
+
+void CMainDialog::ShowDstChoices(wxString const& text)
+{
+    m_pComboDst->Set(m_arrDstChoices);
+    int index = m_arrDstChoices.Index(text);
+    if (index != wxNOT_FOUND)
+        m_pComboDst->SetSelection(index);
+    else
+        m_pComboDst->SetValue(text);
+}
+
+void CMainDialog::OnProcMsgCdromInfo(wxCusterEvent&)
+{
+    if (!m_pWorker) return;
+    wxArrayString writers = dst_WriterNames(m_pWorker->CopyDrives());
+    m_arrDstChoices.Clear();
+    if (m_bDstPathEntry) m_arrDstChoices.Add(m_strDstPath);
+    for (wxString const& writer : writers)
+        m_arrDstChoices.Add(writer);
+    m_arrDstChoices.Add(Text(TXT_FOLDER_ENTRY));
+    m_arrDstChoices.Add(Text(TXT_IMAGE_ENTRY));
+    if (writers.empty()) {
+        ShowDstChoices(m_nDstMode == kChooseDrive ? wxString() : m_strDstPath);
+        return;
+    }
+    for (CForceClosable* dialog : {m_pBurnIsoDlg, m_pBurnFolderDlg})
+        if (dialog) dialog->SetCdromValues(writers);
+    if (m_nDstMode != kChooseDrive) {
+        // A chosen folder or image stays the destination.
+        ShowDstChoices(m_strDstPath);
+        return;
+    }
+    // The chosen writer stays while it is listed; otherwise the first one is taken, unless a run
+    // or a burn dialog uses the worker now.
+    wxString writer = writers.Index(m_strDstWriter) != wxNOT_FOUND ? m_strDstWriter : writers[0];
+    if (IsDstChoiceBusy() && writer != m_strDstWriter) writer = m_strDstWriter;
+    m_nDstDriveIndex = m_arrDstChoices.Index(writer);
+    if (m_nDstDriveIndex == wxNOT_FOUND) m_nDstDriveIndex = FirstWriterIndex();
+    ShowDstChoices(writer);
+    if (!IsDstChoiceBusy() && writer != m_strDstWriter) {
+        m_strDstWriter = writer;
+        HandDstToWorker();
+    }
+}
+
+void CMainDialog::OnProcMsgBurn(wxCusterEvent& event)
+{
+    int progress = event.GetInt();
+    for (CForceClosable* dialog : {m_pBurnIsoDlg, m_pBurnFolderDlg}) {
+        if (!dialog) continue;
+        if (progress == kBurnDone)
+            dialog->SetProgressValue(100);
+        else if (progress == kBurnFailed)
+            dialog->OnFailed();
+        else
+            dialog->SetProgressValue(progress);
+    }
+}
+
+int CMainDialog::RefreshDst()
+{
+    m_arrDstChoices.Clear();
+    if (m_bDstPathEntry) m_arrDstChoices.Add(m_strDstPath);
+    m_arrDstChoices.Add("");
+    m_arrDstChoices.Add(Text(TXT_FOLDER_ENTRY));
+    m_arrDstChoices.Add(Text(TXT_IMAGE_ENTRY));
+    ShowDstChoices(m_nDstMode == kChooseDrive ? m_strDstWriter : m_strDstPath);
+    if (!m_pWorker) return -1;
+    m_pWorker->StartCdrmInfo();
+    m_pWorker->m_confirmed = false;
+    m_pWorker->m_retried = false;
+    return 0;
+}
+
+void CMainDialog::SelectDis(wxCommandEvent&)
+{
+    int index = m_pComboDst->GetSelection();
+    wxString entry =
+        index >= 0 && index < static_cast<int>(m_arrDstChoices.size()) ? m_arrDstChoices[index] : wxString();
+    if (entry == Text(TXT_FOLDER_ENTRY))
+        ChooseDstFolder();
+    else if (entry == Text(TXT_IMAGE_ENTRY))
+        ChooseDstImage();
+    else if (m_bDstPathEntry && index == 0) {
+        m_nDstMode = m_nDstPathMode;
+        m_nDstDriveIndex = 0;
+        HandDstToWorker();
+    } else {
+        // A writer, or the empty entry before the first scan.
+        m_nDstMode = kChooseDrive;
+        m_nDstDriveIndex = index;
+        m_strDstWriter = entry;
+        HandDstToWorker();
+    }
+    m_bCommandflag = true;
+}
+
+void CMainDialog::RestoreDstText()
+{
+    if (m_nDstDriveIndex >= 0 && m_nDstDriveIndex < static_cast<int>(m_pComboDst->GetCount()))
+        m_pComboDst->SetSelection(m_nDstDriveIndex);
+    HandDstToWorker();
+}
+
+void CMainDialog::ChooseDstFolder()
+{
+    for (;;) {
+        wxString parent = Prompter().ChooseFolder(this, Text(kChooseFolderText));
+        if (parent.empty()) {
+            RestoreDstText();
+            return;
+        }
+        if (!UserMayUse(parent)) {
+            Prompter().ShowMessage(this, Text(kNoAccessText), kMessageCaption);
+            continue;
+        }
+        wxString discName = m_pTextDVDName->GetValue();
+        wxString target;
+        if (discName.empty()) {
+            target = parent + "/" + dst_FreeName(parent, Today());
+        } else {
+            wxString name = dst_FolderName(discName);
+            if (name.empty()) {
+                Prompter().ShowMessage(this, Text(kNoAccessText), kMessageCaption);
+                continue;
+            }
+            target = parent + "/" + name;
+            if (IsFolder(target)) {
+                if (!Prompter().AskYesNo(this, Text(kUseExistingFolderText))) continue;
+                PutDstPathInFront(target, kChooseFolder);
+                return;
+            }
+        }
+        if (mkdir(target.fn_str(), kOutputFolderMode) != 0) {
+            Prompter().ShowMessage(this, Text(kNoAccessText), kMessageCaption);
+            continue;
+        }
+        PutDstPathInFront(target, kChooseFolder);
+        return;
+    }
+}
+
+void CMainDialog::ChooseDstImage()
+{
+    for (;;) {
+        wxString chosen =
+            Prompter().ChooseSaveName(this, kSaveImageTitle, m_pTextDVDName->GetValue(), kImageWildcard);
+        if (chosen.empty()) {
+            RestoreDstText();
+            return;
+        }
+        wxString image = dst_ImagePath(chosen);
+        wxString folder = image.BeforeLast('/');
+        if (!UserMayUse(folder.empty() ? wxString("/") : folder)) {
+            Prompter().ShowMessage(this, Text(kNoAccessText), kMessageCaption);
+            continue;
+        }
+        if (access(image.fn_str(), F_OK) == 0 && !Prompter().AskYesNo(this, Text(kReplaceImageText)))
+            continue;
+        PutDstPathInFront(image, kChooseImage);
+        return;
+    }
+}
+
+void CMainDialog::PutDstPathInFront(wxString const& path, int mode)
+{
+    if (m_bDstPathEntry && !m_arrDstChoices.empty()) m_arrDstChoices.RemoveAt(0);
+    m_arrDstChoices.Insert(path, 0);
+    m_bDstPathEntry = true;
+    m_strDstPath = path;
+    m_nDstPathMode = mode;
+    m_nDstMode = mode;
+    m_nDstDriveIndex = 0;
+    ShowDstChoices(path);
+    HandDstToWorker();
+}
+
+void CMainDialog::OnDstChange(wxCommandEvent&)
+{
+    HandDstToWorker();
+}
+
+void CMainDialog::HandDstToWorker()
+{
+    wxString text = m_pComboDst->GetValue();
+    if (text.empty() || !m_pWorker) return;
+    if (m_nDstMode == kChooseDrive)
+        m_pWorker->SetDstInfo(kChooseDrive, text.utf8_str());
+    else
+        m_pWorker->SetDstInfo(m_nDstMode, text.fn_str());
+}
+
+void CMainDialog::SelectSize(wxCommandEvent&)
+{
+    m_bD5 = m_pComboSize->GetValue() != kD9Entry;
+    m_bCommandflag = true;
+    Refresh(true);
+}
+
+void CMainDialog::SetSizeProgress(double total, wxDC& dc)
+{
+    int barWidth = m_bmpCapacity.IsOk() ? m_bmpCapacity.GetWidth() : 0;
+    int markerWidth = m_bmp4700.IsOk() ? m_bmp4700.GetWidth() : 0;
+    CapacityColumns bar =
+        dst_CapacityColumns(barWidth, markerWidth, m_bD5 ? kD5CapacityMB : kD9CapacityMB, total);
+    for (int x = 0; x < bar.count; ++x) {
+        wxBitmap const& column = x > bar.capacity ? m_bmpCapacityOver : m_bmpCapacityNor;
+        if (column.IsOk()) dc.DrawBitmap(column, m_ptGauge.x + x, m_ptGauge.y, true);
+    }
+    wxBitmap const& marker = m_bD5 ? m_bmp4700 : m_bmp8500;
+    if (marker.IsOk()) dc.DrawBitmap(marker, m_ptSizeMarker, true);
+    dc.DrawText(wxString::Format("%dMB", static_cast<int>(total)),
+                m_ptGauge + wxPoint(kSizeTextOffsetX, kSizeTextOffsetY));
+}

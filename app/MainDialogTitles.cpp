@@ -1,0 +1,399 @@
+// The title list's commands: adding files and folders as titles, removing, selecting and moving
+// rows, the column-0 toggle, the context menu and the list commands' enable states.
+#include "MainDialog.h"
+
+#include "AButton.h"
+#include "AppPref.h"
+#include "Language.h"
+#include "ListDataTile.h"
+#include "Prompter.h"
+#include "Skin.h"
+#include "TitleOpenJob.h"
+#include "TitleRules.h"
+#include "dvdSimpleProject.h"
+#include "treelist/TreeListCtrl.h"
+
+#include <wx/imaglist.h>
+#include <wx/listbase.h>
+#include <wx/menu.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace
+{
+
+constexpr int kAddFolderMode = 2;    // the event int of the folder add
+constexpr unsigned kOpenThreads = 4; // titles opened at the same time, at most
+constexpr int kThumbnailColumn = 1;
+constexpr int kNameColumn = 2, kPictureSizeColumn = 3, kDurationColumn = 5, kPathColumn = 6;
+constexpr int kCutMarkerColumn = 0;
+constexpr int kContextMenuDefaultWidth = 420, kContextMenuDefaultHeight = 306; // pixels
+constexpr unsigned long kTooManyTitlesText = 30146;
+constexpr unsigned long kEditText = 30042;
+constexpr char kMessageCaption[] = "Message";
+constexpr char kChooseFolderMessage[] = "Choose a folder";
+constexpr char kOpenMessage[] = "open";
+
+wxString Text(unsigned long id)
+{
+    return g_language ? g_language->GetString(id) : wxString();
+}
+
+wxString FromPath(char const* path)
+{
+    return wxString(path, *wxConvFileName);
+}
+
+wxString SkinPicture(wxString const& name)
+{
+    return (g_skinInfo ? g_skinInfo->m_strSkinPath : wxString()) + "/" + name;
+}
+
+} // namespace
+
+CPrompter& CMainDialog::Prompter()
+{
+    static CPrompter standard;
+    return m_pPrompter ? *m_pPrompter : standard;
+}
+
+_VIDEO_QUALITY CMainDialog::GetVideoQuality()
+{
+    wxString quality = g_pref ? g_pref->GetString("videoquality", "DVDConfig", "") : wxString();
+    if (quality == "Medium") return VIDEO_QUALITY_MEDIUM;
+    if (quality == "Low") return VIDEO_QUALITY_LOW;
+    return VIDEO_QUALITY_HIGH;
+}
+
+double CMainDialog::CalcGByteSize(unsigned long long bytes)
+{
+    return titles_SizeUnits(bytes);
+}
+
+std::vector<wxTreeItemId> CMainDialog::GetTitleRows() const
+{
+    std::vector<wxTreeItemId> rows;
+    if (!m_pTitleList || !m_idTitleRoot.IsOk()) return rows;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId row = m_pTitleList->GetFirstChild(m_idTitleRoot, cookie); row.IsOk();
+         row = m_pTitleList->GetNextChild(m_idTitleRoot, cookie))
+        rows.push_back(row);
+    return rows;
+}
+
+ListDataTile* CMainDialog::GetRowData(wxTreeItemId const& row) const
+{
+    return row.IsOk() ? dynamic_cast<ListDataTile*>(m_pTitleList->GetItemData(row)) : nullptr;
+}
+
+std::vector<wxTreeItemId> CMainDialog::GetSelectedRows() const
+{
+    std::vector<wxTreeItemId> selected;
+    for (wxTreeItemId const& row : GetTitleRows())
+        if (m_pTitleList->IsSelected(row)) selected.push_back(row);
+    return selected;
+}
+
+// ---------------------------------------------------------------- adding
+
+void CMainDialog::OnMenuAddFile(wxCommandEvent& event)
+{
+    event.SetInt(0);
+    OnAddFiles(event);
+}
+
+void CMainDialog::OnAddFolder(wxCommandEvent& event)
+{
+    event.SetInt(kAddFolderMode);
+    OnAddFiles(event);
+}
+
+void CMainDialog::OnMenuAddFiles(wxCommandEvent& event)
+{
+    OnAddFolder(event);
+}
+
+void CMainDialog::OnAddFiles(wxCommandEvent& event)
+{
+    if (m_pAddJob) return; // one add at a time
+    wxArrayString paths;
+    if (event.GetInt() == kAddFolderMode) {
+        wxString folder = Prompter().ChooseFolder(this, kChooseFolderMessage);
+        if (folder.empty()) return;
+        paths = titles_FolderFiles(folder);
+    } else {
+        paths = Prompter().ChooseFiles(this, kOpenMessage, titles_FileWildcard());
+    }
+    if (paths.empty()) return;
+    StartAddingTitles(paths);
+}
+
+void CMainDialog::StartAddingTitles(wxArrayString const& paths)
+{
+    m_arrAddPaths = paths;
+    m_arrAddFailures.Clear();
+    m_nAddQuality = GetVideoQuality();
+    m_nAddCount = 1;
+    std::vector<std::string> files;
+    for (wxString const& path : paths)
+        files.emplace_back(path.fn_str());
+    CTitleOpenJob::Opener opener = m_titleOpener;
+    if (!opener) {
+        std::string extractor =
+            g_pref ? std::string(g_pref->GetAppDir().fn_str()) + "/Contents/MacOS/extractpic" : std::string();
+        opener = [extractor](std::string const& path) {
+            return dvdSimpleProject::OpenTitleWithExtractor(extractor.c_str(), path.c_str());
+        };
+    }
+    wxSize thumbnail = m_pTitleImages ? m_pTitleImages->GetSize() : wxSize(1, 1);
+    unsigned threads = std::min(kOpenThreads, std::max(1u, std::thread::hardware_concurrency()));
+    m_pAddJob = std::make_unique<CTitleOpenJob>(
+        std::move(files), opener, thumbnail, [this] { CallAfter(&CMainDialog::OnTitlesOpened); }, threads);
+}
+
+void CMainDialog::OnTitlesOpened()
+{
+    if (!m_pAddJob) return;
+    std::size_t index = 0;
+    TitleFile* title = nullptr;
+    wxImage thumbnail;
+    bool added = false;
+    while (m_pAddJob->TakeNext(index, title, thumbnail)) {
+        if (!title) {
+            m_arrAddFailures.Add(m_arrAddPaths[index]);
+            continue;
+        }
+        if (m_nAddCount > kMaxTitlesPerAdd) {
+            // The add ends here: no further file, no "Log", no refresh. The title gets no row.
+            title->Release();
+            m_pAddJob.reset();
+            Prompter().ShowMessage(nullptr, Text(kTooManyTitlesText), kMessageCaption);
+            return;
+        }
+        AppendTitleRow(title, thumbnail, m_arrAddPaths[index]);
+        ++m_nAddCount;
+        added = true;
+    }
+    if (added) RefreshRect(wxRect(m_ptGauge, m_bmpCapacity.IsOk() ? m_bmpCapacity.GetSize() : wxSize()));
+    if (!m_pAddJob->Finished()) return;
+    m_pAddJob.reset();
+    if (!m_arrAddFailures.empty()) Prompter().ShowLog(this, m_arrAddFailures);
+    Refresh(true);
+}
+
+void CMainDialog::AppendTitleRow(TitleFile* title, wxImage const& thumbnail, wxString const& path)
+{
+    auto* data = new ListDataTile(title);
+    int image = -1;
+    if (thumbnail.IsOk() && m_pTitleImages) image = m_pTitleImages->Add(wxBitmap(thumbnail));
+    wxTreeItemId row = m_pTitleList->AppendItem(m_idTitleRoot, "");
+    if (image >= 0) m_pTitleList->SetItemImage(row, kThumbnailColumn, m_pTitleImages->GetImageCount() - 1);
+    m_pTitleList->SetItemText(row, kNameColumn, FromPath(title->fileTitle.c_str()));
+    m_pTitleList->SetItemText(row, kPictureSizeColumn,
+                              titles_PictureSizeText(title->avInfo.v_width, title->avInfo.v_height));
+    m_pTitleList->SetItemLabelText(row, g_pref ? g_pref->GetString("resizemethod", "DVDConfig", "") : "");
+    m_pTitleList->SetItemText(row, kDurationColumn,
+                              titles_DurationText(static_cast<std::int64_t>(title->avInfo.duration)));
+    m_pTitleList->SetItemText(row, kPathColumn, path);
+    m_pTitleList->SetItemData(row, data);
+    m_dTotalMB += CalcGByteSize(dvdSimpleProject::CaculateTitleSize(m_nAddQuality, title));
+}
+
+// ---------------------------------------------------------------- removing
+
+void CMainDialog::StopPlayingPreview()
+{
+    if (m_bPreviewOn) StopPreview();
+}
+
+void CMainDialog::OnDelete(wxCommandEvent&)
+{
+    StopPlayingPreview();
+    std::vector<wxTreeItemId> selected = GetSelectedRows();
+    if (!selected.empty()) {
+        _VIDEO_QUALITY quality = GetVideoQuality();
+        for (wxTreeItemId const& row : selected) {
+            ListDataTile* data = GetRowData(row);
+            if (data && data->m_pTitle)
+                m_dTotalMB -= CalcGByteSize(dvdSimpleProject::CaculateTitleSize(quality, data->m_pTitle));
+            m_pTitleList->Delete(row);
+        }
+    }
+    m_pBtnStartView->Enable(false);
+    m_pBtnStopView->Enable(false);
+    Refresh(true);
+}
+
+void CMainDialog::OnDeleteAll(wxCommandEvent&)
+{
+    StopPlayingPreview();
+    m_pTitleList->DeleteChildren(m_idTitleRoot);
+    m_pBtnStartView->Enable(false);
+    m_pBtnStopView->Enable(false);
+    m_dTotalMB = 0;
+    Refresh(true);
+}
+
+// ---------------------------------------------------------------- selection
+
+void CMainDialog::OnSelect(wxTreeEvent&)
+{
+    m_pTitleList->OnSelect();
+    if (m_pTitleList->GetChildrenCount(m_idTitleRoot, false) > 0) {
+        m_pBtnStartView->Enable(true);
+        m_pBtnStopView->Enable(true);
+    }
+    StopPlayingPreview();
+}
+
+void CMainDialog::OnMenuSelectAll(wxCommandEvent&)
+{
+    m_pTitleList->SelectAll();
+    m_pTitleList->SetFocus();
+}
+
+void CMainDialog::OnMenuInvert(wxCommandEvent&)
+{
+    std::vector<wxTreeItemId> rows = GetTitleRows();
+    std::vector<bool> wasSelected;
+    for (wxTreeItemId const& row : rows)
+        wasSelected.push_back(m_pTitleList->IsSelected(row));
+    m_pTitleList->UnselectAll();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (!wasSelected[i]) m_pTitleList->SelectItem(rows[i], wxTreeItemId(), false);
+    m_pTitleList->SetFocus();
+}
+
+void CMainDialog::OnUp(wxCommandEvent&)
+{
+    m_pTitleList->Move(true);
+}
+
+void CMainDialog::OnDown(wxCommandEvent&)
+{
+    m_pTitleList->Move(false);
+}
+
+// ---------------------------------------------------------------- columns and context menu
+
+void CMainDialog::OnShowCloumn(wxCommandEvent&)
+{
+    if (m_pTitleList->IsColumnShown(kCutMarkerColumn))
+        HideCutMarkerColumn();
+    else {
+        m_pTitleList->SetColumnShown(kCutMarkerColumn, true);
+        LoadButtons(m_pBtnModel, SkinPicture("normalview1.png"), SkinPicture("normalview2.png"),
+                    SkinPicture("normalview4.png"), SkinPicture("normalview3.png"));
+        wxTreeEvent none;
+        OnSelect(none);
+    }
+}
+
+void CMainDialog::OnHideCloumn(wxCommandEvent&)
+{
+    HideCutMarkerColumn();
+}
+
+void CMainDialog::HideCutMarkerColumn()
+{
+    m_pTitleList->SetColumnShown(kCutMarkerColumn, false);
+    LoadButtons(m_pBtnModel, SkinPicture("fileview1.png"), SkinPicture("fileview2.png"),
+                SkinPicture("fileview4.png"), SkinPicture("fileview3.png"));
+    wxTreeEvent none;
+    OnSelect(none);
+}
+
+void CMainDialog::OnBeginDrag(wxListEvent&)
+{
+    m_pTitleList->OnMoveBox();
+}
+
+void CMainDialog::OnEndDrag(wxListEvent&)
+{
+    m_pTitleList->OnMoveBox();
+    m_pTitleList->ReSizeBox();
+}
+
+void CMainDialog::RightDown(wxMouseEvent& event)
+{
+    int width = g_skinInfo ? g_skinInfo->GetInt("ListCtrl_Width", kContextMenuDefaultWidth, "Main")
+                           : kContextMenuDefaultWidth;
+    int height = g_skinInfo ? g_skinInfo->GetInt("ListCtrl_Height", kContextMenuDefaultHeight, "Main")
+                            : kContextMenuDefaultHeight;
+    wxPoint at = event.GetPosition();
+    if (!(at.x > 0 && at.x < width && at.y > 0 && at.y < height)) return;
+    std::unique_ptr<wxMenu> menu = BuildTitleContextMenu();
+    PopupMenu(menu.get());
+}
+
+std::unique_ptr<wxMenu> CMainDialog::BuildTitleContextMenu() const
+{
+    auto menu = std::make_unique<wxMenu>(Text(kEditText));
+    menu->Append(ID_MENU_EDIT, Text(kEditText));
+    menu->AppendSeparator();
+    menu->Append(ID_MENU_UP, Text(30023));
+    menu->Append(ID_MENU_DOWN, Text(30024));
+    menu->AppendSeparator();
+    menu->Append(ID_MENU_REMOVE, Text(30025));
+    menu->Append(ID_MENU_CLEAR, Text(30026));
+    menu->AppendSeparator();
+    menu->Append(ID_MENU_SELECTALL, Text(30027));
+    menu->Append(ID_MENU_INVERT, Text(30028));
+    return menu;
+}
+
+// ---------------------------------------------------------------- enable states
+
+bool CMainDialog::ListShowsRows() const
+{
+    return m_pTitleList && m_pTitleList->GetFirstVisibleItem().IsOk();
+}
+
+void CMainDialog::OnUpdateMenuSelectAll(wxUpdateUIEvent& event)
+{
+    event.Enable(ListShowsRows());
+}
+
+void CMainDialog::OnUpdateMenuClear(wxUpdateUIEvent& event)
+{
+    event.Enable(ListShowsRows());
+}
+
+void CMainDialog::OnUpdateButtonClear(wxUpdateUIEvent& event)
+{
+    event.Enable(ListShowsRows());
+}
+
+void CMainDialog::OnUpdateMenuInvert(wxUpdateUIEvent& event)
+{
+    event.Enable(ListShowsRows());
+}
+
+void CMainDialog::OnUpdateButtonRemove(wxUpdateUIEvent& event)
+{
+    event.Enable(!GetSelectedRows().empty());
+}
+
+void CMainDialog::OnUpdateButtonEdit(wxUpdateUIEvent& event)
+{
+    event.Enable(!GetSelectedRows().empty());
+}
+
+std::vector<bool> CMainDialog::RowSelection() const
+{
+    std::vector<bool> selected;
+    for (wxTreeItemId const& row : GetTitleRows())
+        selected.push_back(m_pTitleList->IsSelected(row));
+    return selected;
+}
+
+void CMainDialog::OnUpdateButtonUp(wxUpdateUIEvent& event)
+{
+    event.Enable(titles_CanMoveUp(RowSelection()));
+}
+
+void CMainDialog::OnUpdateButtonDown(wxUpdateUIEvent& event)
+{
+    event.Enable(titles_CanMoveDown(RowSelection()));
+}

@@ -1,0 +1,63 @@
+#include "Prompter.h"
+
+#include "LogDialog.h"
+#include "MainDialog.h"
+#include "MessageBox.h"
+
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+
+namespace
+{
+
+// Modal loops of the main window's dialogs go through it, so that a close meanwhile is safe.
+int RunModal(wxWindow* parent, wxDialog& dialog)
+{
+    if (auto* main = dynamic_cast<CMainDialog*>(parent)) return main->RunModal(dialog);
+    return dialog.ShowModal();
+}
+
+constexpr char kLogTitle[] = "Log";
+wxPoint const kLogPosition(20, 20);
+wxSize const kLogSize(50, 50); // the dialog sizes itself
+
+} // namespace
+
+wxArrayString CPrompter::ChooseFiles(wxWindow* parent, wxString const& message, wxString const& wildcard)
+{
+    wxFileDialog dialog(parent, message, "", "", wildcard, wxFD_OPEN | wxFD_MULTIPLE);
+    wxArrayString paths;
+    if (RunModal(parent, dialog) == wxID_OK) dialog.GetPaths(paths);
+    return paths;
+}
+
+wxString CPrompter::ChooseFolder(wxWindow* parent, wxString const& message)
+{
+    wxDirDialog dialog(parent, message, "", wxDD_DEFAULT_STYLE);
+    return RunModal(parent, dialog) == wxID_OK ? dialog.GetPath() : wxString();
+}
+
+wxString CPrompter::ChooseSaveName(wxWindow* parent, wxString const& title, wxString const& name,
+                                   wxString const& wildcard)
+{
+    wxFileDialog dialog(parent, title, "", name, wildcard, wxFD_SAVE);
+    return RunModal(parent, dialog) == wxID_OK ? dialog.GetPath() : wxString();
+}
+
+bool CPrompter::AskYesNo(wxWindow* parent, wxString const& text)
+{
+    return vesk_ShowMessageBox(parent, text, wxString(), wxYES_NO) == wxID_YES;
+}
+
+void CPrompter::ShowMessage(wxWindow* parent, wxString const& text, wxString const& caption)
+{
+    wxMessageDialog dialog(parent, text, caption, wxOK | wxCENTRE);
+    RunModal(parent, dialog);
+}
+
+void CPrompter::ShowLog(wxWindow* parent, wxArrayString const& lines)
+{
+    CLogDialog dialog(parent, wxID_ANY, kLogTitle, kLogPosition, kLogSize, wxDEFAULT_DIALOG_STYLE, lines);
+    RunModal(parent, dialog);
+}

@@ -1,0 +1,234 @@
+// The destination box, driven with scripted choosers, against the real disc engine with
+// pseudo-drives (files that stand for empty DVD+R writers).
+#include "Language.h"
+#include "MainDialog.h"
+#include "Prompter.h"
+#include "ROZUderWorker.h"
+#include "app_fixture.h"
+#include "wxtest.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/combobox.h>
+#include <wx/datetime.h>
+#include <wx/filefn.h>
+#include <wx/textctrl.h>
+
+#include <deque>
+#include <sys/stat.h>
+
+namespace
+{
+
+class ScriptedPrompter : public CPrompter
+{
+  public:
+    std::deque<wxString> folders, saveNames; // "" cancels
+    std::deque<bool> answers;
+    std::vector<wxString> messages, questions;
+
+    wxString ChooseFolder(wxWindow*, wxString const&) override { return Next(folders); }
+    wxString ChooseSaveName(wxWindow*, wxString const&, wxString const&, wxString const&) override
+    {
+        return Next(saveNames);
+    }
+    bool AskYesNo(wxWindow*, wxString const& text) override
+    {
+        questions.push_back(text);
+        bool yes = !answers.empty() && answers.front();
+        if (!answers.empty()) answers.pop_front();
+        return yes;
+    }
+    void ShowMessage(wxWindow*, wxString const& text, wxString const&) override { messages.push_back(text); }
+
+  private:
+    static wxString Next(std::deque<wxString>& queue)
+    {
+        if (queue.empty()) return "";
+        wxString next = queue.front();
+        queue.pop_front();
+        return next;
+    }
+};
+
+} // namespace
+
+class Destination : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        bundle.LinkTool("dvdinformation");
+        setenv("PALODREM_PSEUDO_DRIVES", (dir / "a.img" + ":" + dir / "b.img").c_str(), 1);
+        window = bundle.Start();
+        window->m_pPrompter = &prompter;
+        wxtest::ShowAndWait(window);
+        ASSERT_TRUE(wxtest::WaitFor([&] { return window->m_pComboDst->GetCount() == 4; }, 30000));
+        writerA = window->m_pComboDst->GetString(0);
+        writerB = window->m_pComboDst->GetString(1);
+    }
+    void TearDown() override
+    {
+        unsetenv("PALODREM_PSEUDO_DRIVES");
+        window->Destroy();
+        wxtest::Pump();
+    }
+
+    // A user's choice of the entry with that text.
+    void Choose(wxString const& entry)
+    {
+        int index = window->m_pComboDst->FindString(entry, true);
+        ASSERT_NE(wxNOT_FOUND, index) << entry;
+        window->m_pComboDst->SetSelection(index);
+        wxCommandEvent event(wxEVT_COMBOBOX, ID_COMBO_DST);
+        event.SetInt(index);
+        window->GetEventHandler()->ProcessEvent(event);
+    }
+    // A new drive scan, waited for: the list holds the empty entry until the writers come.
+    void Rescan()
+    {
+        window->RefreshDst();
+        ASSERT_TRUE(
+            wxtest::WaitFor([&] { return window->m_pComboDst->FindString("", true) == wxNOT_FOUND; }, 30000));
+    }
+    wxString Folder() const { return g_language->GetString(TXT_FOLDER_ENTRY); }
+    wxString Image() const { return g_language->GetString(TXT_IMAGE_ENTRY); }
+    CROZUderWorker& Worker() { return *window->m_pWorker; }
+
+    testsupport::TempDir dir;
+    AppBundle bundle{"English"};
+    CMainDialog* window = nullptr;
+    ScriptedPrompter prompter;
+    wxString writerA, writerB;
+};
+
+TEST_F(Destination, FirstWriterAtStartAndAChosenWriterStaysThroughScans)
+{
+    EXPECT_TRUE(writerA.StartsWith("Image file ")) << writerA;
+    EXPECT_EQ(writerA, window->m_pComboDst->GetValue());
+    EXPECT_EQ(kDestinationDisc, Worker().DestinationKind());
+    EXPECT_EQ("S0", Worker().Destination());
+
+    Choose(writerB);
+    EXPECT_EQ("S1", Worker().Destination());
+    Rescan();
+    EXPECT_EQ(writerB, window->m_pComboDst->GetValue());
+    EXPECT_EQ("S1", Worker().Destination());
+    EXPECT_EQ(0, window->m_nDstMode);
+}
+
+TEST_F(Destination, FolderChoicesMakeTheFolderAndReachTheWorker)
+{
+    testsupport::TempDir parent;
+    window->m_pTextDVDName->SetValue("My/DVD");
+    prompter.folders = {parent.path()};
+    Choose(Folder());
+    wxString made = parent / "My_DVD";
+    struct stat st;
+    ASSERT_EQ(0, stat(made.fn_str(), &st));
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(made, window->m_pComboDst->GetValue());
+    EXPECT_EQ(made, window->m_pComboDst->GetString(0));
+    EXPECT_EQ(kDestinationFolder, Worker().DestinationKind());
+    EXPECT_EQ(std::string(made.fn_str()), Worker().Destination());
+
+    // It exists now: a no asks for a folder again, a yes takes it.
+    prompter.folders = {parent.path(), parent.path()};
+    prompter.answers = {false, true};
+    Choose(Folder());
+    EXPECT_EQ(2u, prompter.questions.size());
+    EXPECT_EQ(g_language->GetString(30112), prompter.questions[0]);
+
+    // A scan keeps the folder; a writer and then the first entry again give the folder back.
+    Rescan();
+    EXPECT_EQ(made, window->m_pComboDst->GetValue());
+    EXPECT_EQ(std::string(made.fn_str()), Worker().Destination());
+    Choose(writerB);
+    EXPECT_EQ("S1", Worker().Destination());
+    Choose(made);
+    EXPECT_EQ(1, window->m_nDstMode);
+    EXPECT_EQ(std::string(made.fn_str()), Worker().Destination());
+
+    // An empty disc name takes today's date; D and D_1 exist, so D_1_2 is made. The new path
+    // replaces the old one in front: the list never holds two.
+    wxString date = wxDateTime::Now().Format("%Y%m%d");
+    ASSERT_EQ(0, mkdir((parent / std::string(date.fn_str())).c_str(), 0700));
+    ASSERT_EQ(0, mkdir((parent / (std::string(date.fn_str()) + "_1")).c_str(), 0700));
+    window->m_pTextDVDName->SetValue("");
+    prompter.folders = {parent.path()};
+    Choose(Folder());
+    wxString dated = parent / (std::string(date.fn_str()) + "_1_2");
+    EXPECT_TRUE(wxDirExists(dated));
+    EXPECT_EQ(dated, window->m_pComboDst->GetValue());
+    EXPECT_EQ(5u, window->m_pComboDst->GetCount()); // the path, two writers, folder, image
+}
+
+TEST_F(Destination, RefusedFolderChoicesAskAgainAndCancelGoesBack)
+{
+    testsupport::TempDir parent;
+    Choose(writerB);
+    testsupport::write_file(parent / "taken", ""); // a file where the folder would go
+    wxString noAccess = g_language->GetString(30129);
+    struct Case {
+        char const* discName;
+        std::string folder;
+    } const cases[] = {
+        {"..", parent.path()},            // would be the parent's parent
+        {".", parent.path()},             // would be the folder itself
+        {"taken", parent.path()},         // the folder cannot be made
+        {"x", parent / "missing/deeper"}, // cannot be read
+    };
+    for (Case const& c : cases) {
+        prompter.messages.clear();
+        window->m_pTextDVDName->SetValue(c.discName);
+        prompter.folders = {c.folder, ""}; // refused, then cancelled
+        Choose(Folder());
+        ASSERT_EQ(1u, prompter.messages.size()) << c.discName << " " << c.folder;
+        EXPECT_EQ(noAccess, prompter.messages[0]);
+        EXPECT_EQ(writerB, window->m_pComboDst->GetValue()); // back to the writer chosen last
+        EXPECT_EQ("S1", Worker().Destination());
+        EXPECT_EQ(0, window->m_nDstMode);
+    }
+    EXPECT_EQ(4u, window->m_pComboDst->GetCount());
+}
+
+TEST_F(Destination, ImageChoices)
+{
+    testsupport::TempDir parent;
+    prompter.saveNames = {wxString(parent / "disc.ISO")};
+    Choose(Image());
+    EXPECT_EQ(parent / "disc.ISO", window->m_pComboDst->GetValue()); // no second extension
+    EXPECT_EQ(kDestinationImage, Worker().DestinationKind());
+    EXPECT_EQ(parent / "disc.ISO", Worker().Destination());
+
+    // An existing file is asked about; a no asks for a name again.
+    testsupport::write_file(parent / "old.iso", "x");
+    prompter.saveNames = {wxString(parent / "old"), wxString(parent / "new")};
+    prompter.answers = {false};
+    Choose(Image());
+    EXPECT_EQ(std::vector<wxString>{g_language->GetString(30113)}, prompter.questions);
+    EXPECT_EQ(parent / "new.iso", Worker().Destination());
+    EXPECT_EQ(5u, window->m_pComboDst->GetCount());
+
+    // A folder whose name holds ".iso" stays a folder.
+    ASSERT_EQ(0, mkdir((parent / "x.iso.d").c_str(), 0700));
+    window->m_pTextDVDName->SetValue("out");
+    prompter.folders = {wxString(parent / "x.iso.d")};
+    Choose(Folder());
+    Choose(writerA);
+    Choose(window->m_pComboDst->GetString(0));
+    EXPECT_EQ(kDestinationFolder, Worker().DestinationKind());
+    EXPECT_EQ(parent / "x.iso.d/out", Worker().Destination());
+}
+
+TEST_F(Destination, DiscSizeChoice)
+{
+    EXPECT_TRUE(window->m_bD5);
+    window->m_pComboSize->SetSelection(1);
+    wxCommandEvent event(wxEVT_COMBOBOX, ID_COMBO_SIZE);
+    window->GetEventHandler()->ProcessEvent(event);
+    EXPECT_FALSE(window->m_bD5);
+    window->m_pComboSize->SetSelection(0);
+    window->GetEventHandler()->ProcessEvent(event);
+    EXPECT_TRUE(window->m_bD5);
+}

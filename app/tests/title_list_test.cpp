@@ -1,0 +1,371 @@
+// The main window's title list driven as a user would, with the choosers scripted.
+#include "AButton.h"
+#include "AppPref.h"
+#include "Language.h"
+#include "ListDataTile.h"
+#include "LogDialog.h"
+#include "MainDialog.h"
+#include "Prompter.h"
+#include "TitleFile.h"
+#include "app_fixture.h"
+#include "treelist/TreeListCtrl.h"
+#include "wxtest.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/imaglist.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <mutex>
+#include <sys/stat.h>
+
+namespace
+{
+
+// Answers the choosers from queues and notes every message and "Log" list.
+class ScriptedPrompter : public CPrompter
+{
+  public:
+    wxArrayString files;
+    wxString folder;
+    std::vector<wxString> messages;
+    std::vector<wxArrayString> logs;
+
+    wxArrayString ChooseFiles(wxWindow*, wxString const&, wxString const&) override { return files; }
+    wxString ChooseFolder(wxWindow*, wxString const&) override { return folder; }
+    void ShowMessage(wxWindow*, wxString const& text, wxString const& caption) override
+    {
+        messages.push_back(caption + ": " + text);
+    }
+    void ShowLog(wxWindow*, wxArrayString const& lines) override { logs.push_back(lines); }
+};
+
+// Titles without a file: a path "fail*" cannot be opened; every title made is kept with an extra
+// reference, so the test can see which references the window gave back.
+class FakeOpener
+{
+  public:
+    ~FakeOpener()
+    {
+        for (TitleFile* title : made)
+            title->Release();
+    }
+    TitleFile* operator()(std::string const& path)
+    {
+        if (path.rfind("fail", 0) == 0) return nullptr;
+        auto* title = new TitleFile;
+        title->filePath = path.c_str();
+        title->fileTitle = path.c_str();
+        title->avInfo.v_width = 64;
+        title->avInfo.v_height = 48;
+        title->avInfo.duration = 3725000000ULL;
+        title->avInfo.file_size = 1ull << 30;
+        title->SetThumbnail(new wxImage(64, 48));
+        title->AddRef();
+        std::lock_guard<std::mutex> hold(lock);
+        made.push_back(title);
+        return title;
+    }
+    std::mutex lock;
+    std::vector<TitleFile*> made;
+};
+
+wxArrayString Paths(std::initializer_list<char const*> names)
+{
+    wxArrayString paths;
+    for (char const* name : names)
+        paths.Add(name);
+    return paths;
+}
+
+} // namespace
+
+class TitleList : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        window = bundle.Start();
+        window->m_pPrompter = &prompter;
+        wxtest::ShowAndWait(window);
+    }
+    void TearDown() override
+    {
+        window->Destroy();
+        wxtest::Pump();
+    }
+
+    void UseFakeOpener()
+    {
+        window->m_titleOpener = [this](std::string const& path) { return opener(path); };
+    }
+    // Runs an add command and waits until its rows are in.
+    void Add(int id, int mode = 0)
+    {
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        event.SetInt(mode);
+        window->GetEventHandler()->ProcessEvent(event);
+        ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsAddingTitles(); }, 60000));
+    }
+    void AddNames(std::initializer_list<char const*> names)
+    {
+        prompter.files = Paths(names);
+        Add(ID_BUTTON_ADDFILE);
+    }
+    void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        window->GetEventHandler()->ProcessEvent(event);
+    }
+    bool Enabled(int id)
+    {
+        wxUpdateUIEvent event(id);
+        window->GetEventHandler()->ProcessEvent(event);
+        return event.GetEnabled();
+    }
+    wxString Names()
+    {
+        wxString names;
+        for (wxTreeItemId const& row : window->GetTitleRows())
+            names += window->m_pTitleList->GetItemText(row, 2);
+        return names;
+    }
+    void Select(wxString const& names)
+    {
+        window->m_pTitleList->UnselectAll();
+        for (wxTreeItemId const& row : window->GetTitleRows())
+            if (names.Contains(window->m_pTitleList->GetItemText(row, 2)))
+                window->m_pTitleList->SelectItem(row, wxTreeItemId(), false);
+    }
+
+    AppBundle bundle{"English"};
+    CMainDialog* window = nullptr;
+    ScriptedPrompter prompter;
+    FakeOpener opener;
+};
+
+TEST_F(TitleList, OneAddTakesAtMost99TitlesAndGivesTheRestBack)
+{
+    UseFakeOpener();
+    wxArrayString paths;
+    paths.Add("fail-early"); // met before the limit: not listed
+    for (int i = 0; i < 150; ++i)
+        paths.Add(wxString::Format("t%03d", i));
+    prompter.files = paths;
+    Add(ID_BUTTON_ADDFILE);
+    std::vector<wxTreeItemId> rows = window->GetTitleRows();
+    ASSERT_EQ(99u, rows.size());
+    EXPECT_EQ("t000", window->m_pTitleList->GetItemText(rows.front(), 2));
+    EXPECT_EQ("t098", window->m_pTitleList->GetItemText(rows.back(), 2));
+    ASSERT_EQ(1u, prompter.messages.size());
+    EXPECT_EQ("Message: " + g_language->GetString(30146), prompter.messages[0]);
+    EXPECT_TRUE(prompter.logs.empty());
+    // Rows hold one reference each; the 100th title and any opened after it were given back.
+    std::vector<TitleFile*> inRows;
+    for (wxTreeItemId const& row : rows)
+        inRows.push_back(window->GetRowData(row)->m_pTitle);
+    for (TitleFile* title : opener.made) {
+        bool hasRow = std::find(inRows.begin(), inRows.end(), title) != inRows.end();
+        EXPECT_EQ(hasRow ? 2 : 1, title->GetRefCount()) << title->fileTitle.c_str();
+    }
+    EXPECT_GE(opener.made.size(), 100u);
+    // A further add starts counting again.
+    AddNames({"again"});
+    EXPECT_EQ(100u, window->GetTitleRows().size());
+    // Removing every row gives back every reference and the total is exactly 0.
+    Command(ID_MENU_CLEAR);
+    for (TitleFile* title : opener.made)
+        EXPECT_EQ(1, title->GetRefCount());
+    EXPECT_EQ(0.0, window->m_dTotalMB);
+}
+
+TEST_F(TitleList, RowsShowTheTitleAndAThumbnailOfTheImageListsSize)
+{
+    UseFakeOpener();
+    int imagesBefore = window->m_pTitleImages->GetImageCount();
+    AddNames({"A", "fail-B", "C"});
+    ASSERT_EQ("AC", Names());
+    ASSERT_EQ(1u, prompter.logs.size());
+    EXPECT_EQ(Paths({"fail-B"}), prompter.logs[0]);
+    wxTreeItemId row = window->GetTitleRows()[1];
+    auto* list = window->m_pTitleList;
+    EXPECT_EQ("64*48", list->GetItemText(row, 3));
+    EXPECT_EQ("Letterbox", list->GetItemLabelText(row)); // resizemethod is missing
+    EXPECT_EQ("01:02:05", list->GetItemText(row, 5));
+    EXPECT_EQ("C", list->GetItemText(row, 6));
+    ASSERT_EQ(imagesBefore + 2, window->m_pTitleImages->GetImageCount());
+    EXPECT_EQ(imagesBefore + 1, list->GetItemImage(row, 1));
+    int w = 0, h = 0;
+    window->m_pTitleImages->GetSize(imagesBefore + 1, w, h);
+    EXPECT_EQ(wxSize(40, 30), wxSize(w, h));
+    EXPECT_EQ(wxSize(40, 30), window->m_pTitleImages->GetBitmap(imagesBefore + 1).GetSize());
+    EXPECT_DOUBLE_EQ(2 * window->CalcGByteSize(dvdSimpleProject::CaculateTitleSize(
+                             window->GetVideoQuality(), window->GetRowData(row)->m_pTitle)),
+                     window->m_dTotalMB);
+
+    g_pref->PutString("resizemethod", "Pan and Scan", "DVDConfig");
+    AddNames({"D"});
+    EXPECT_EQ("Pan and Scan", list->GetItemLabelText(window->GetTitleRows()[2]));
+}
+
+TEST_F(TitleList, MovingSelectingAndRemovingRows)
+{
+    UseFakeOpener();
+    struct Move {
+        char const* selected;
+        int command;
+        char const* after;
+    } const moves[] = {
+        {"AC", ID_MENU_UP, "ACB"},
+        {"BC", ID_MENU_UP, "BCA"}, // a selected block moves whole
+        {"AB", ID_MENU_DOWN, "CAB"},
+        {"A", ID_BUTTON_DOWN, "BAC"},
+    };
+    for (Move const& m : moves) {
+        Command(ID_MENU_CLEAR);
+        AddNames({"A", "B", "C"});
+        Select(m.selected);
+        wxCommandEvent event(m.command < ID_MENU_ADDFILE ? wxEVT_BUTTON : wxEVT_MENU, m.command);
+        window->GetEventHandler()->ProcessEvent(event);
+        EXPECT_EQ(m.after, Names()) << m.selected;
+    }
+
+    Command(ID_MENU_CLEAR);
+    AddNames({"A", "B", "C"});
+    Select("BC");
+    EXPECT_TRUE(Enabled(ID_MENU_UP));
+    EXPECT_FALSE(Enabled(ID_MENU_DOWN));
+    EXPECT_FALSE(Enabled(ID_BUTTON_DOWN));
+    Select("AB");
+    EXPECT_FALSE(Enabled(ID_BUTTON_UP));
+    EXPECT_TRUE(Enabled(ID_BUTTON_DOWN));
+    EXPECT_TRUE(Enabled(ID_BUTTON_DELETE));
+    EXPECT_TRUE(Enabled(ID_MENU_EDIT));
+
+    Select("B");
+    Command(ID_MENU_INVERT);
+    EXPECT_EQ(2u, window->GetSelectedRows().size());
+    EXPECT_FALSE(window->m_pTitleList->IsSelected(window->GetTitleRows()[1]));
+
+    Select("");
+    EXPECT_FALSE(Enabled(ID_MENU_REMOVE));
+    EXPECT_TRUE(Enabled(ID_MENU_SELECTALL));
+    window->m_pBtnStartView->Enable(true);
+    Command(ID_MENU_REMOVE); // nothing selected: nothing removed, the preview buttons go off
+    EXPECT_EQ("ABC", Names());
+    EXPECT_FALSE(window->m_pBtnStartView->IsButtonEnabled());
+    EXPECT_FALSE(window->m_pBtnStopView->IsButtonEnabled());
+
+    Command(ID_MENU_SELECTALL);
+    EXPECT_EQ(3u, window->GetSelectedRows().size());
+    Select("AC");
+    double one = window->m_dTotalMB / 3;
+    Command(ID_MENU_REMOVE);
+    EXPECT_EQ("B", Names());
+    EXPECT_DOUBLE_EQ(one, window->m_dTotalMB);
+    Command(ID_MENU_CLEAR);
+    EXPECT_EQ(0.0, window->m_dTotalMB);
+    EXPECT_FALSE(Enabled(ID_MENU_SELECTALL));
+    EXPECT_FALSE(Enabled(ID_BUTTON_CLEAR));
+    EXPECT_FALSE(Enabled(ID_MENU_INVERT));
+}
+
+TEST_F(TitleList, SelectingARowEnablesThePreviewButtons)
+{
+    UseFakeOpener();
+    AddNames({"A", "B"});
+    wxtest::Pump();
+    wxRect rect = window->m_pTitleList->GetItemRect(window->GetTitleRows()[1], 2);
+    wxWindow* area = window->m_pTitleList->GetMainWindow();
+    wxtest::ClickAt(area, rect.GetPosition() + wxPoint(5, rect.height / 2));
+    ASSERT_TRUE(wxtest::WaitFor([&] { return window->m_pBtnStartView->IsButtonEnabled(); }));
+    EXPECT_TRUE(window->m_pBtnStopView->IsButtonEnabled());
+    EXPECT_EQ(1u, window->GetSelectedRows().size());
+}
+
+TEST_F(TitleList, ColumnZeroToggles)
+{
+    auto* list = window->m_pTitleList;
+    ASSERT_TRUE(list->IsColumnShown(0));
+    wxCommandEvent toggle(wxEVT_BUTTON, ID_BUTTON_MODEL);
+    window->GetEventHandler()->ProcessEvent(toggle);
+    EXPECT_FALSE(list->IsColumnShown(0));
+    window->GetEventHandler()->ProcessEvent(toggle);
+    EXPECT_TRUE(list->IsColumnShown(0));
+}
+
+// Real clips through the bundle's picture extractor and the engine's probe.
+class RealTitles : public TitleList
+{
+  protected:
+    void SetUp() override
+    {
+        bundle.LinkTool("extractpic");
+        TitleList::SetUp();
+    }
+    std::string Clip(std::string const& name, char const* size = "640x480")
+    {
+        std::string path = media / name;
+        EXPECT_EQ(0, testsupport::run_program({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                               std::string("testsrc=size=") + size + ":rate=25", "-t", "2",
+                                               "-c:v", "mpeg4", "-f", "avi", path}));
+        return path;
+    }
+    testsupport::TempDir media;
+};
+
+TEST_F(RealTitles, FilesAndAFolder)
+{
+    std::string a = Clip("one.avi"), b = Clip("two.mp4", "320x240"), text = media / "notes.txt",
+                empty = media / "empty.avi";
+    testsupport::write_file(text, "not a video\n");
+    testsupport::write_file(empty, "");
+    prompter.files = Paths({a.c_str(), text.c_str(), empty.c_str(), b.c_str()});
+    Add(ID_BUTTON_ADDFILE);
+    ASSERT_EQ(1u, prompter.logs.size());
+    EXPECT_EQ(Paths({text.c_str(), empty.c_str()}), prompter.logs[0]);
+    std::vector<wxTreeItemId> rows = window->GetTitleRows();
+    ASSERT_EQ(2u, rows.size());
+    auto* list = window->m_pTitleList;
+    EXPECT_EQ("one", list->GetItemText(rows[0], 2));
+    EXPECT_EQ("640*480", list->GetItemText(rows[0], 3));
+    EXPECT_EQ("00:00:02", list->GetItemText(rows[0], 5));
+    EXPECT_EQ(a, list->GetItemText(rows[0], 6));
+    EXPECT_EQ("two", list->GetItemText(rows[1], 2));
+    EXPECT_EQ("320*240", list->GetItemText(rows[1], 3));
+
+    // The folder: a name without a dot is taken, a hidden file and a subfolder are not.
+    testsupport::TempDir folder;
+    ASSERT_EQ(0, rename(Clip("a.avi").c_str(), (folder / "a.avi").c_str()));
+    ASSERT_EQ(0, rename(Clip("b").c_str(), (folder / "b").c_str()));
+    ASSERT_EQ(0, rename(Clip(".hidden.avi").c_str(), (folder / ".hidden.avi").c_str()));
+    ASSERT_EQ(0, mkdir((folder / "c.d").c_str(), 0700));
+    prompter.folder = folder.path();
+    Add(ID_BUTTON_ADDFOLDER);
+    wxString names;
+    for (wxTreeItemId const& row : window->GetTitleRows())
+        names += list->GetItemText(row, 2) + ";";
+    EXPECT_TRUE(names == "one;two;a;b;" || names == "one;two;b;a;") << names; // directory order
+    EXPECT_EQ(1u, prompter.logs.size());
+    // Each thumbnail is a real picture of the clip (test pattern: not one flat colour).
+    wxImage thumb =
+        window->m_pTitleImages->GetBitmap(list->GetItemImage(window->GetTitleRows()[2], 1)).ConvertToImage();
+    ASSERT_EQ(wxSize(40, 30), thumb.GetSize());
+    EXPECT_NE(thumb.GetRed(2, 2) + thumb.GetGreen(2, 2), thumb.GetRed(37, 27) + thumb.GetGreen(37, 27));
+}
+
+TEST(LogDialog, ShowsEachLineAfterOneBlank)
+{
+    AppBundle bundle;
+    bundle.Start()->Destroy();
+    CLogDialog three(nullptr, wxID_ANY, "Log", wxPoint(20, 20), wxSize(50, 50), wxDEFAULT_DIALOG_STYLE,
+                     Paths({"a", "b", "c"}));
+    EXPECT_EQ(" a\nb\nc\n", three.m_pText->GetValue());
+    EXPECT_EQ(wxSize(400, 450), three.GetSize());
+    EXPECT_EQ(g_language->GetString(30143), three.m_pHeading->GetLabel());
+    CLogDialog none(nullptr, wxID_ANY, "Log", wxPoint(20, 20), wxSize(50, 50), wxDEFAULT_DIALOG_STYLE,
+                    wxArrayString());
+    EXPECT_EQ(" ", none.m_pText->GetValue());
+    wxtest::Pump();
+}

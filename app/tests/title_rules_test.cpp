@@ -1,0 +1,76 @@
+#include "TitleRules.h"
+
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+TEST(TitleRules, DurationText)
+{
+    struct Case {
+        std::int64_t us;
+        char const* text;
+    } const cases[] = {
+        {0, "00:00:00"},
+        {999999, "00:00:00"}, // whole seconds
+        {3725000000LL, "01:02:05"},
+        {90000000000LL, "25:00:00"}, // hours are not wrapped at 24
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(c.text, titles_DurationText(c.us)) << c.us;
+    EXPECT_EQ("640*480", titles_PictureSizeText(640, 480));
+}
+
+TEST(TitleRules, WildcardHasThirteenPairsInOrder)
+{
+    wxArrayString parts = wxSplit(titles_FileWildcard(), '|', 0);
+    ASSERT_EQ(26u, parts.size());
+    EXPECT_EQ("Supported Files", parts[0]);
+    EXPECT_TRUE(parts[1].StartsWith("*.avi;*.mp4;*m4v;*.mpg;")); // "*m4v" without a dot
+    EXPECT_EQ("All Files(*.*)", parts[24]);
+    EXPECT_EQ("*.*", parts[25]);
+}
+
+TEST(TitleRules, FolderTakesVisibleRegularFilesWhateverTheirNames)
+{
+    testsupport::TempDir dir;
+    for (char const* name : {"a.avi", "b", ".hidden.avi"})
+        testsupport::write_file(dir / name, "x");
+    ASSERT_EQ(0, mkdir((dir / "c.d").c_str(), 0700));
+    ASSERT_EQ(0, symlink((dir / "a.avi").c_str(), (dir / "link.avi").c_str()));
+    wxArrayString files = titles_FolderFiles(dir.path());
+    files.Sort();
+    ASSERT_EQ(3u, files.size());
+    EXPECT_EQ(dir / "a.avi", files[0]);
+    EXPECT_EQ(dir / "b", files[1]);
+    EXPECT_EQ(dir / "link.avi", files[2]); // a link to a file counts as that file
+    EXPECT_TRUE(titles_FolderFiles(dir / "missing").empty());
+}
+
+TEST(TitleRules, MoveCommandsNeedAnUnselectedNeighbour)
+{
+    struct Case {
+        std::vector<bool> selected;
+        bool up, down;
+    } const cases[] = {
+        {{}, false, false},
+        {{false, false, false}, false, false},
+        {{true, false, true}, true, true},  // A and C
+        {{false, true, true}, true, false}, // B and C: the block is at the bottom
+        {{true, true, false}, false, true}, // A and B: the block is at the top
+        {{true, true, true}, false, false},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(c.up, titles_CanMoveUp(c.selected));
+        EXPECT_EQ(c.down, titles_CanMoveDown(c.selected));
+    }
+}
+
+TEST(TitleRules, SizeUnits)
+{
+    EXPECT_EQ(0.0, titles_SizeUnits(0));
+    EXPECT_EQ(10.0, titles_SizeUnits(5000000));
+    EXPECT_NEAR(10.0000007, titles_SizeUnits(10737419), 1e-7);
+    EXPECT_EQ(1000.0, titles_SizeUnits(1ull << 30));
+}
