@@ -161,9 +161,7 @@ void CMainDialog::OnProcMsgPlayView(wxCusterEvent& event)
         m_pSlider->SetValue(n);
         m_pStaticMedieTime->SetLabel(FormatPreviewClock(static_cast<uint64_t>(avp_get_cur_pos())));
     }
-    wxImage picture = CopyPreviewPicture(m_nPlayViewWidth, m_nPlayViewHeight);
-    if (!picture.IsOk()) return;
-    m_bmpPlayView = wxBitmap(picture);
+    if (!UpdatePreviewBitmap(m_bmpPlayView, m_nPlayViewWidth, m_nPlayViewHeight)) return;
     // The painting composes the picture into the rectangle (no drawing outside a paint on GTK3).
     RefreshRect(wxRect(m_nPlayViewLeft, m_nPlayViewTop, m_nPlayViewWidth, m_nPlayViewHeight), false);
 }

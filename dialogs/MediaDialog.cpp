@@ -327,9 +327,7 @@ void CMediaDialog::OnProcMsgPlayView(wxCusterEvent& event)
         m_pClipSlider->SetValue(n);
         m_pTimeText->SetLabel(FormatPreviewClock(static_cast<uint64_t>(avp_get_cur_pos())));
     }
-    wxImage picture = CopyPreviewPicture(m_nPlayViewWidth, m_nPlayViewHeight);
-    if (!picture.IsOk()) return;
-    m_bmpPlayView = wxBitmap(picture);
+    if (!UpdatePreviewBitmap(m_bmpPlayView, m_nPlayViewWidth, m_nPlayViewHeight)) return;
     RefreshRect(wxRect(m_nPlayViewLeft, m_nPlayViewTop, m_nPlayViewWidth, m_nPlayViewHeight), false);
 }
 

@@ -34,6 +34,14 @@ wxImage CopyPreviewPicture(int width, int height)
     return wxImage(width, height, rgb);
 }
 
+bool UpdatePreviewBitmap(wxBitmap& bitmap, int width, int height)
+{
+    wxImage picture = CopyPreviewPicture(width, height);
+    if (!picture.IsOk()) return false;
+    bitmap = wxBitmap(picture);
+    return bitmap.IsOk();
+}
+
 wxString FormatPreviewClock(uint64_t seconds)
 {
     return wxString::Format("%02llu:%02d:%02d", static_cast<unsigned long long>(seconds / 3600),

@@ -1,6 +1,7 @@
 // The preview player's picture as the windows show it, and the position text under it.
 #pragma once
 
+#include <wx/bitmap.h>
 #include <wx/image.h>
 #include <wx/string.h>
 
@@ -19,6 +20,9 @@ void BgrRowsToRgb(unsigned char const* pixels, int width, int height, int pitch,
 // The player's current picture (width and height as given to avp_init), copied under the
 // player's picture lock; an invalid image when the player has no picture.
 wxImage CopyPreviewPicture(int width, int height);
+
+// Replaces bitmap by the player's current picture; false (bitmap kept) when there is none.
+bool UpdatePreviewBitmap(wxBitmap& bitmap, int width, int height);
 
 // "HH:MM:SS" of whole seconds; hours are not wrapped (100 hours give "100:00:00").
 wxString FormatPreviewClock(uint64_t seconds);
