@@ -1,7 +1,5 @@
 #include "AboutDlg.h"
 
-#include <wx/stattext.h> // before the link's header, which needs it complete
-
 #include "AppPref.h"
 #include "Language.h"
 #include "Skin.h"
@@ -11,12 +9,16 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 
+#include <algorithm>
+
 namespace
 {
 
 constexpr int kAboutDialogId = 111;
 constexpr unsigned long kAboutTitleText = 30157;
 constexpr char kSkinSection[] = "PopUp";
+constexpr int kRightMargin = 16; // pixels kept free right of the copyright line
+constexpr int kLineGap = 6;      // pixels between a wrapped copyright line and the link
 
 // The about dialog's keys of section "PopUp", with their defaults (pixels).
 struct AboutKey {
@@ -62,7 +64,11 @@ wxEND_EVENT_TABLE()
     m_pCompanyText = new wxStaticText(this, wxID_ANY, info.m_strCopyRight,
                                       wxPoint(Key(kCompanyX), Key(kCompanyY)), wxDefaultSize, 0);
     m_pCompanyText->SetFont(font);
-    m_pLink->Move(Key(kLinkX), Key(kLinkY));
+    // A long line wraps inside the dialog; the link then goes below it.
+    m_pCompanyText->Wrap(GetClientSize().x - Key(kCompanyX) - kRightMargin);
+    m_pCompanyText->SetSize(m_pCompanyText->GetBestSize());
+    int linkY = std::max(Key(kLinkY), m_pCompanyText->GetRect().GetBottom() + kLineGap);
+    m_pLink->Move(Key(kLinkX), linkY);
     wxFont underlined = font;
     underlined.SetUnderlined(true);
     m_pLink->SetFont(underlined);

@@ -4,9 +4,10 @@
 
 #include <wx/dialog.h>
 #include <wx/font.h>
+// Complete before the link's header: the generic label's header hides the native one.
+#include <wx/stattext.h>
 
 class CStaticLink;
-class wxStaticText;
 
 class CAboutDlg : public wxDialog
 {

@@ -24,7 +24,7 @@ namespace
 {
 
 constexpr int kAddFolderMode = 2;    // the event int of the folder add
-constexpr unsigned kOpenThreads = 4; // titles opened at the same time, at most
+constexpr unsigned kOpenThreads = 8; // titles opened at the same time, at most (about one per core)
 constexpr int kThumbnailColumn = 1;
 constexpr int kNameColumn = 2, kPictureSizeColumn = 3, kDurationColumn = 5, kPathColumn = 6;
 constexpr int kCutMarkerColumn = 0;

@@ -3,12 +3,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <spawn.h>
+#include <sstream>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -49,6 +52,19 @@ void write_file(std::string const& path, std::string const& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+void write_file_in_tree(std::string const& path, std::string const& bytes)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    write_file(path, bytes);
+}
+
+void write_script(std::string const& path, std::string const& body)
+{
+    write_file(path, "#!/bin/sh\n" + body);
+    chmod(path.c_str(), 0700);
+}
+
 std::vector<std::string> list_folder(std::string const& path)
 {
     std::vector<std::string> names;
@@ -61,19 +77,101 @@ std::vector<std::string> list_folder(std::string const& path)
     return names;
 }
 
-int run_program(std::vector<std::string> const& argv)
+namespace
+{
+
+// argv[0] as found in the folders of path; unchanged when it names a path or is not found.
+std::string lookup(std::string const& program, std::string const& path)
+{
+    if (program.find('/') != std::string::npos) return program;
+    std::istringstream folders(path);
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        std::string const candidate = (folder.empty() ? "." : folder) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return program;
+}
+
+// Starts argv with standard input /dev/null and the two output streams on out and err (-1:
+// this process's own), then waits for it. Its exit code, -1 when it did not start or was killed.
+int spawn_and_wait(std::vector<std::string> const& argv, RunOptions const& options, int out, int err)
 {
     if (argv.empty()) return -1;
-    std::vector<char*> args;
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        if (options.pathPrefix.empty() || std::string_view(*e).substr(0, 5) != "PATH=")
+            environment.push_back(*e);
+    std::string program = argv[0];
+    if (!options.pathPrefix.empty()) {
+        char const* path = getenv("PATH");
+        std::string const searched = options.pathPrefix + ":" + (path ? path : "/usr/bin:/bin");
+        environment.push_back("PATH=" + searched);
+        program = lookup(program, searched);
+    }
+    std::vector<char*> args, envp;
     for (auto const& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    for (auto const& e : environment)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    if (err >= 0) posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+    if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
+    pid_t pid = 0;
+    int const started = posix_spawnp(&pid, program.c_str(), &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return -1;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+RunResult run_capture(std::vector<std::string> const& argv, RunOptions const& options)
+{
+    // Files rather than pipes: a chatty program can never block on a full pipe.
+    TempDir capture("palodrem-run");
+    RunResult result;
+    int const out = open(capture.file("out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    int const err = open(capture.file("err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (out >= 0 && err >= 0) result.exitCode = spawn_and_wait(argv, options, out, err);
+    if (out >= 0) close(out);
+    if (err >= 0) close(err);
+    result.out = read_file(capture.file("out"));
+    result.err = read_file(capture.file("err"));
+    return result;
+}
+
+std::string output_of(std::vector<std::string> const& argv, RunOptions const& options)
+{
+    RunResult result = run_capture(argv, options);
+    return result.ok() ? result.out : std::string();
+}
+
+int run_program(std::vector<std::string> const& argv, RunOptions const& options)
+{
+    return spawn_and_wait(argv, options, -1, -1);
+}
+
+bool compile_locale(std::string const& folder, std::string const& name, std::string const& charset)
+{
+    std::string const made = folder + "/" + name + "." + charset;
+    run_capture({"localedef", "-i", name, "-f", charset, made});
+    std::error_code ignored;
+    return std::filesystem::exists(made + "/LC_CTYPE", ignored);
+}
+
+bool zip_folder(std::string const& folder, std::string const& archive)
+{
+    std::string const absolute = std::filesystem::absolute(archive).string();
+    return run_program({"zip", "-q", "-r", "-X", absolute, "."}, RunOptions::in_folder(folder)) == 0;
 }
 
 } // namespace testsupport

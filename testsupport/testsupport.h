@@ -1,7 +1,10 @@
-// Helpers shared by the tests of every layer: private folders and running programs.
+// Helpers shared by the tests of every layer: private folders, files and running programs.
+// The media helpers (clips made by ffmpeg, ffprobe readers) are in media.h, the DVD reader in
+// dvd_reader.h, the gtest fixture of a private folder in folder_test.h.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport
@@ -27,11 +30,46 @@ class TempDir
 // The whole file's bytes ("" when it cannot be read); writes replace the file.
 std::string read_file(std::string const& path);
 void write_file(std::string const& path, std::string const& bytes);
+// Writes the file as write_file does, making its missing parent folders first.
+void write_file_in_tree(std::string const& path, std::string const& bytes);
+// An executable (0700) shell script: "#!/bin/sh" and the body.
+void write_script(std::string const& path, std::string const& body);
 // Names in the folder, without "." and "..", in directory order.
 std::vector<std::string> list_folder(std::string const& path);
 
-// Runs a program found on PATH, without a shell, and waits for it: its exit code, -1 when it
-// could not be started or ended by a signal.
-int run_program(std::vector<std::string> const& argv);
+// How a program is run: the folder it starts in ("" the current one) and folders put in front
+// of PATH, colon-separated ("" none), so that fake tools there are found first.
+struct RunOptions {
+    std::string cwd;
+    std::string pathPrefix;
+
+    static RunOptions in_folder(std::string folder) { return {std::move(folder), {}}; }
+    static RunOptions found_first(std::string folders) { return {{}, std::move(folders)}; }
+};
+
+// What a finished program left.
+struct RunResult {
+    int exitCode = -1; // -1 when it could not be started or ended by a signal
+    std::string out;   // everything it wrote to standard output
+    std::string err;   // and to standard error
+    bool ok() const { return exitCode == 0; }
+};
+
+// Runs a program (argv[0] looked up on PATH, without a shell) with standard input /dev/null,
+// waits for it and collects both its output streams.
+RunResult run_capture(std::vector<std::string> const& argv, RunOptions const& options = {});
+// The standard output of a run that exited 0; "" when it failed.
+std::string output_of(std::vector<std::string> const& argv, RunOptions const& options = {});
+// Runs a program as run_capture does and only returns its exit code (-1 as there).
+int run_program(std::vector<std::string> const& argv, RunOptions const& options = {});
+
+// Compiles the locale NAME.CHARSET ("de_DE", "UTF-8") with localedef (package locales) into
+// folder/NAME.CHARSET, for LOCPATH=folder; true when it is there (localedef may warn and still
+// make it).
+bool compile_locale(std::string const& folder, std::string const& name, std::string const& charset);
+
+// Zips the folder's contents (paths relative to it, no extra attributes) into archive; true on
+// success.
+bool zip_folder(std::string const& folder, std::string const& archive);
 
 } // namespace testsupport

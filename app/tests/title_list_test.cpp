@@ -1,10 +1,13 @@
 // The main window's title list driven as a user would, with the choosers scripted.
 #include "AButton.h"
+#include "AboutDlg.h"
 #include "AppPref.h"
 #include "Language.h"
 #include "ListDataTile.h"
 #include "LogDialog.h"
 #include "MainDialog.h"
+#include "Skin.h"
+#include "StaticLink.h"
 #include "Prompter.h"
 #include "TitleFile.h"
 #include "app_fixture.h"
@@ -13,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcmemory.h>
 #include <wx/imaglist.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cmath>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -367,5 +372,76 @@ TEST(LogDialog, ShowsEachLineAfterOneBlank)
     CLogDialog none(nullptr, wxID_ANY, "Log", wxPoint(20, 20), wxSize(50, 50), wxDEFAULT_DIALOG_STYLE,
                     wxArrayString());
     EXPECT_EQ(" ", none.m_pText->GetValue());
+    wxtest::Pump();
+}
+
+TEST(AboutDialog, TextsComeFromTheApplicationRecord)
+{
+    AppBundle bundle;
+    CMainDialog* window = bundle.Start();
+    _AppInfo& info = *g_pref->GetAppInfo();
+    info.m_strProductVersion = "";
+    info.m_strCopyRight = "(c) the makers";
+    info.m_strCompanyName = "The Makers";
+    info.m_strCompanyUrl = "example.org";
+    {
+        CAboutDlg about(window, g_skinInfo->m_strSkinPath + "/aboutdlg.png", window->m_fontDialog);
+        EXPECT_EQ(g_language->GetString(30157) + " Quorvane Palodrome", about.GetTitle());
+        EXPECT_EQ("Quorvane Palodrome ", about.m_pVersionText->GetLabel()); // an empty version
+        EXPECT_EQ("(c) the makers", about.m_pCompanyText->GetLabel());
+        EXPECT_EQ("The Makers", about.m_pLink->GetLabel());
+        EXPECT_EQ("http://example.org", about.m_pLink->GetTarget());
+        EXPECT_TRUE(about.m_pLink->GetFont().GetUnderlined());
+        EXPECT_EQ(wxSize(g_skinInfo->GetInt("AboutDlgSizeW", 0, "PopUp"),
+                         g_skinInfo->GetInt("AboutDlgSizeH", 0, "PopUp")),
+                  about.GetSize());
+        EXPECT_EQ(wxPoint(g_skinInfo->GetInt("AboutDlgCompanylnkX", 0, "PopUp"),
+                          g_skinInfo->GetInt("AboutDlgCompanyLnkY", 0, "PopUp")),
+                  about.m_pLink->GetPosition());
+    }
+    window->Destroy();
+    wxtest::Pump();
+}
+
+TEST(CapacityBar, ColumnsPastTheDiscSizeShowTheOverPicture)
+{
+    AppBundle bundle;
+    CMainDialog* window = bundle.Start();
+    int width = window->m_bmpCapacity.GetWidth();
+    int capacity = width - window->m_bmp4700.GetWidth();
+    wxPoint gauge = window->m_ptGauge;
+    int row = gauge.y + window->m_bmpCapacity.GetHeight() - 5; // below the "%dMB" text
+    wxImage normal = window->m_bmpCapacityNor.ConvertToImage(),
+            over = window->m_bmpCapacityOver.ConvertToImage();
+    auto same = [&](wxImage const& shot, int x, wxImage const& tile) {
+        int y = row - gauge.y;
+        return shot.GetRed(x, row) == tile.GetRed(0, y) && shot.GetGreen(x, row) == tile.GetGreen(0, y) &&
+               shot.GetBlue(x, row) == tile.GetBlue(0, y);
+    };
+    struct Case {
+        bool d5;
+        double total;
+    } const cases[] = {{true, 4700 * 1.05}, {false, 8500 * 1.05}};
+    for (Case const& c : cases) {
+        window->m_bD5 = c.d5;
+        wxBitmap canvas(window->GetClientSize());
+        {
+            wxMemoryDC dc(canvas);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            dc.DrawBitmap(window->m_bmpCapacity, gauge);
+            window->SetSizeProgress(c.total, dc);
+        }
+        wxImage shot = canvas.ConvertToImage();
+        // 5 % over the size: the columns run past L by 5 % of the width L stands for.
+        int count = static_cast<int>(
+            std::floor(c.total * 100.0 / (width * (c.d5 ? 4700 : 8500) / capacity) * width * 0.01));
+        ASSERT_GT(count, capacity + 2);
+        EXPECT_TRUE(same(shot, gauge.x + capacity - 1, normal)) << c.d5; // (the marker's tick is at L)
+        EXPECT_TRUE(same(shot, gauge.x + capacity + 1, over)) << c.d5;
+        EXPECT_TRUE(same(shot, gauge.x + count - 1, over)) << c.d5;
+        EXPECT_FALSE(same(shot, gauge.x + count, over)) << c.d5;
+    }
+    window->Destroy();
     wxtest::Pump();
 }

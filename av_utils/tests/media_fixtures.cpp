@@ -1,5 +1,6 @@
 #include "media_fixtures.h"
 
+#include "media.h"
 #include "mp4_rotation.h"
 
 #include <cstdlib>
@@ -7,11 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace media_test
 {
@@ -50,10 +46,9 @@ const std::string& temp_dir()
 std::string make_media(const std::string& name, const std::vector<std::string>& args)
 {
     std::string out = temp_dir() + "/" + name;
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
-    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> argv = args;
     argv.push_back(out);
-    return run_program(argv) == 0 ? out : std::string();
+    return testsupport::run_ffmpeg(argv) ? out : std::string();
 }
 
 std::string video_4x3()
@@ -128,10 +123,9 @@ std::string empty_file()
 std::vector<uint8_t> reference_rgb(const std::string& video, int n)
 {
     std::string out = temp_dir() + "/ref" + std::to_string(n) + ".rgb";
-    int rc = run_program({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", video,
-                          "-vf", "select=eq(n\\," + std::to_string(n) + ")", "-frames:v", "1", "-f",
-                          "rawvideo", "-pix_fmt", "rgb24", out});
-    if (rc != 0) return {};
+    if (!testsupport::run_ffmpeg({"-i", video, "-vf", "select=eq(n\\," + std::to_string(n) + ")", "-frames:v",
+                                  "1", "-f", "rawvideo", "-pix_fmt", "rgb24", out}))
+        return {};
     std::ifstream in(out, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

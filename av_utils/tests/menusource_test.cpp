@@ -369,10 +369,10 @@ TEST(YuvWriter, FramesAreReadBackWithSizeRateAndCount)
         ASSERT_EQ(stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-        std::string probe =
-            run_output({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                        "stream=width,height,r_frame_rate,sample_aspect_ratio,nb_read_frames", "-of",
-                        "default=noprint_wrappers=1", path});
+        std::string probe = testsupport::output_of(
+            {"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+             "stream=width,height,r_frame_rate,sample_aspect_ratio,nb_read_frames", "-of",
+             "default=noprint_wrappers=1", path});
         EXPECT_NE(probe.find("width=" + std::to_string(c.width) + "\n"), std::string::npos) << probe;
         EXPECT_NE(probe.find("height=" + std::to_string(c.height) + "\n"), std::string::npos) << probe;
         EXPECT_NE(probe.find(std::string("r_frame_rate=") + c.rate_text + "\n"), std::string::npos) << probe;

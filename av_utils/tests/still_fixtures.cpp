@@ -4,18 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern "C" {
 #include <jpeglib.h>
 }
-
-extern char** environ;
 
 namespace still_test
 {
@@ -61,32 +55,6 @@ std::vector<uint8_t> read_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string run_output(const std::vector<std::string>& argv)
-{
-    std::string out_path = media_test::temp_dir() + "/output-XXXXXX";
-    int fd = mkstemp(out_path.data());
-    if (fd < 0) return {};
-    close(fd);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_TRUNC, 0600);
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid;
-    int status = -1;
-    bool ok = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (ok)
-        while (waitpid(pid, &status, 0) < 0)
-            if (errno != EINTR) break;
-    std::vector<uint8_t> bytes = read_file(out_path);
-    std::remove(out_path.c_str());
-    if (!ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-    return {bytes.begin(), bytes.end()};
 }
 
 } // namespace still_test

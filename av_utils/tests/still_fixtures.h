@@ -1,5 +1,5 @@
 // JPEG stills made in memory with libjpeg, for exact sizes, colour spaces and solid colours, and
-// helpers to read files and to capture a program's output.
+// helpers to write and read files of the test folder.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,5 @@ std::vector<uint8_t> solid_jpeg(int width, int height, Kind kind, std::vector<ui
 std::string write_file(const std::string& name, const std::vector<uint8_t>& bytes);
 
 std::vector<uint8_t> read_file(const std::string& path);
-
-// Runs a program found on PATH without a shell and returns its standard output ("" on failure).
-std::string run_output(const std::vector<std::string>& argv);
 
 } // namespace still_test

@@ -8,6 +8,7 @@
 #include "BurnThreads.h"
 #include "CusterEvent.h"
 #include "DiscTexts.h"
+#include "media.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -833,14 +834,7 @@ class RealEngine : public Worker
     std::string DvdFolder()
     {
         std::string const folder = dir / "dvd";
-        std::string const clip = dir / "t.mpg";
-        EXPECT_EQ(0, testsupport::run_program({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                                               "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i",
-                                               "sine=sample_rate=48000", "-t", "1", "-target", "pal-dvd",
-                                               "-b:v", "500k", clip}));
-        setenv("VIDEO_FORMAT", "PAL", 1);
-        EXPECT_EQ(0, testsupport::run_program({"dvdauthor", "-o", folder, "-t", clip}));
-        EXPECT_EQ(0, testsupport::run_program({"dvdauthor", "-o", folder, "-T"}));
+        EXPECT_TRUE(testsupport::make_dvd_folder(folder, {1}, "500k"));
         return folder;
     }
 

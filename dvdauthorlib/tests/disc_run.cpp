@@ -6,33 +6,16 @@
 
 #include <wx/image.h>
 
-#include <cerrno>
+#include "media.h"
+
 #include <filesystem>
 #include <mutex>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace disc_test
 {
 
 namespace
 {
-
-int run(std::vector<std::string> const& args)
-{
-    std::vector<char*> argv;
-    for (auto const& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::mutex g_printLock;
 
@@ -72,10 +55,7 @@ bool MirrorBundle(std::string const& source, std::string const& dest)
 
 bool MakeSilence(std::string const& path, int seconds)
 {
-    if (std::filesystem::exists(path)) return true;
-    return run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                "anullsrc=r=48000:cl=stereo", "-t", std::to_string(seconds), "-c:a", "ac3", "-b:a", "128k",
-                path}) == 0;
+    return std::filesystem::exists(path) || testsupport::make_silence(path, seconds);
 }
 
 bool FillProject(dvdSimpleProject& project, std::string const& bundle, DiscSettings const& settings,

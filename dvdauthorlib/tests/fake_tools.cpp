@@ -1,6 +1,7 @@
 #include "fake_tools.h"
 
 #include "KVXRedirect.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +16,10 @@
 
 namespace fs = std::filesystem;
 
-namespace
+FakeTools::FakeTools() : m_dir("palodrem-tools"), m_root(m_dir.path()), m_tools(m_root + "/tool s")
 {
-
-std::string MakeTempDir()
-{
-    std::string base = (fs::temp_directory_path() / "palodrem-tools-XXXXXX").string();
-    char* made = mkdtemp(base.data());
-    EXPECT_NE(made, nullptr);
-    return made ? std::string(made) : std::string();
-}
-
-} // namespace
-
-FakeTools::FakeTools() : m_root(MakeTempDir()), m_tools(m_root + "/tool s")
-{
+    EXPECT_FALSE(m_root.empty());
     fs::create_directory(m_tools);
-}
-
-FakeTools::~FakeTools()
-{
-    std::error_code ignored;
-    if (!m_root.empty()) fs::remove_all(m_root, ignored);
 }
 
 void FakeTools::Write(std::string const& name, std::string const& body) const
@@ -79,8 +62,7 @@ bool WithGermanNumbers(void (*body)(void*), void* context)
     FakeTools scratch;
     std::string const locales = scratch.Root() + "/locales";
     fs::create_directory(locales);
-    std::string const command = "localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0 && !fs::exists(locales + "/de_DE.UTF-8/LC_NUMERIC")) return false;
+    if (!testsupport::compile_locale(locales, "de_DE", "UTF-8")) return false;
     ::setenv("LOCPATH", locales.c_str(), 1);
     std::string const previous = std::setlocale(LC_NUMERIC, nullptr);
     bool const german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;

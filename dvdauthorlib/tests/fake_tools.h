@@ -2,14 +2,15 @@
 // run a body the test gives (print canned lines, sleep, exit with a code).
 #pragma once
 
+#include "testsupport.h"
+
 #include <string>
 #include <vector>
 
 class FakeTools
 {
   public:
-    FakeTools();  // a new mkdtemp folder holding a tools folder whose name has a blank
-    ~FakeTools(); // removes the whole folder
+    FakeTools(); // a new private folder (removed with it) holding a tools folder whose name has a blank
 
     FakeTools(FakeTools const&) = delete;
     FakeTools& operator=(FakeTools const&) = delete;
@@ -26,6 +27,7 @@ class FakeTools
     std::string Escaped() const;                          // as the project keeps it
 
   private:
+    testsupport::TempDir m_dir;
     std::string m_root;
     std::string m_tools;
 };

@@ -2,6 +2,7 @@
 // read back with readers that share no code with the engine.
 #include "disc_run.h"
 #include "dvd_reader.h"
+#include "media.h"
 #include "project_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <sstream>
 #include <filesystem>
 
-using project_test::run_program;
 using project_test::TempDir;
 
 namespace
@@ -34,30 +34,7 @@ class GenerateDisc : public testing::Test
             // 320x240 at the standard's rate, with sound.
             std::string const clip = *s_dir / (format == VIDEO_FORMAT_PAL ? "pal.mp4" : "ntsc.mp4");
             std::string const rate = format == VIDEO_FORMAT_PAL ? "25" : "30000/1001";
-            if (run_program({"ffmpeg",
-                             "-nostdin",
-                             "-loglevel",
-                             "error",
-                             "-y",
-                             "-f",
-                             "lavfi",
-                             "-i",
-                             "testsrc2=size=320x240:rate=" + rate + ":duration=3",
-                             "-f",
-                             "lavfi",
-                             "-i",
-                             "sine=frequency=440:duration=3",
-                             "-c:v",
-                             "libx264",
-                             "-preset",
-                             "ultrafast",
-                             "-pix_fmt",
-                             "yuv420p",
-                             "-c:a",
-                             "aac",
-                             "-shortest",
-                             clip}) != 0)
-                return;
+            if (!testsupport::make_clip(clip, testsupport::Clip().at(rate).lasting(3).with_sound())) return;
         }
         s_ready = true;
     }
@@ -99,7 +76,7 @@ class GenerateDisc : public testing::Test
         for (auto const& entry : std::filesystem::directory_iterator(m_dir / "dvd/VIDEO_TS")) {
             std::string const name = entry.path().filename().string();
             if (name.size() <= 4 || name.substr(name.size() - 4) != ".VOB") continue;
-            std::string const video = dvd_test::ProbeVideo(entry.path().string());
+            std::string const video = testsupport::probe_video(entry.path().string());
             if (video != "no video") vobs.push_back(name + " " + video);
         }
         std::sort(vobs.begin(), vobs.end());
@@ -210,11 +187,11 @@ namespace
 // ffprobe reads the packets; 0 when it cannot.
 double StreamEnd(std::string const& vob, char const* kind)
 {
-    std::string out;
-    if (dvd_test::CaptureOutput({"ffprobe", "-v", "error", "-select_streams", std::string(kind) + ":0",
-                                 "-show_entries", "packet=pts_time,duration_time", "-of", "csv=p=0", vob},
-                                out) != 0)
-        return 0;
+    testsupport::RunResult const probed =
+        testsupport::run_capture({"ffprobe", "-v", "error", "-select_streams", std::string(kind) + ":0",
+                                  "-show_entries", "packet=pts_time,duration_time", "-of", "csv=p=0", vob});
+    if (!probed.ok()) return 0;
+    std::string const& out = probed.out;
     double end = 0;
     std::istringstream lines(out);
     std::string line;
@@ -228,9 +205,8 @@ double StreamEnd(std::string const& vob, char const* kind)
 // A clip without sound: tiny picture, low rate, so that a long one converts in seconds.
 bool MakeSilentClip(std::string const& path, int seconds)
 {
-    return run_program({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                        "testsrc2=size=64x48:rate=5:duration=" + std::to_string(seconds), "-c:v", "mpeg4",
-                        "-q:v", "10", path}) == 0;
+    return testsupport::make_clip(path, testsupport::Clip().sized("64x48").at("5").lasting(seconds).encoded(
+                                            {"-c:v", "mpeg4", "-q:v", "10"}));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "MemFileSystem.h"
+#include "folder_test.h"
 
 #include <gtest/gtest.h>
 
@@ -51,27 +52,21 @@ std::vector<Entry> const kEntries = {
 };
 
 // A template folder "tpl" and the same files zipped as "tpl.zip", in a private temp folder.
-class Template : public ::testing::Test
+class Template : public testsupport::FolderTest
 {
   protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/memfs_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = m_dir.path();
         folder = root / "tpl";
         for (Entry const& e : kEntries)
             WriteFile(folder / e.name, e.bytes);
         WriteFile(folder / "empty.txt", "");
         // zip stores the folder's files (with directory entries) and compresses them.
-        std::string const zip =
-            "cd '" + folder.string() + "' && zip -q -r -X '" + (root / "tpl.zip").string() + "' .";
-        ASSERT_EQ(std::system(zip.c_str()), 0) << zip;
         archive = root / "tpl.zip";
+        ASSERT_TRUE(testsupport::zip_folder(folder, archive));
         WriteFile(root / "x", "outside the template");
     }
-    void TearDown() override { fs::remove_all(root); }
-
     fs::path root, folder, archive;
 };
 

@@ -3,16 +3,11 @@
 #include "project_fixtures.h"
 #include "ximage.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <fstream>
-#include <spawn.h>
-#include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "media.h"
 
-extern char** environ;
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 
 namespace menu_test
 {
@@ -80,50 +75,13 @@ void WriteTemplate(std::string const& folder, int videoButtons, bool withNav)
     project_test::write_file(folder + "/Menu.xml", xml.str());
 }
 
-bool MakeClip(std::vector<std::string> const& args, std::string const& output)
-{
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    argv.push_back(output);
-    return project_test::run_program(argv) == 0;
-}
-
 bool MakeSolidClip(std::string const& colour, int seconds, std::string const& output)
 {
-    return MakeClip({"-f", "lavfi", "-i", "color=c=" + colour + ":s=64x48:r=25:d=" + std::to_string(seconds),
-                     "-c:v", "mpeg4", "-q:v", "2"},
-                    output);
-}
-
-std::string CaptureProgram(std::vector<std::string> const& argv)
-{
-    char name[] = "/tmp/menu-capture-XXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) return {};
-    unlink(name);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fd, 1);
-    std::vector<char*> args;
-    for (auto const& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid;
-    int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    std::string out;
-    if (spawned == 0) {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        lseek(fd, 0, SEEK_SET);
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(fd, buffer, sizeof buffer)) > 0)
-            out.append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    return out;
+    return testsupport::make_clip(output, testsupport::Clip()
+                                              .of("color=c=" + colour)
+                                              .sized("64x48")
+                                              .lasting(seconds)
+                                              .encoded({"-c:v", "mpeg4", "-q:v", "2"}));
 }
 
 bool Yuv4mpeg::Load(std::string const& path)

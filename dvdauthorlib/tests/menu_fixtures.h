@@ -1,5 +1,5 @@
 // Fixtures of the menu tests: a small menu template folder, solid-colour clips made with ffmpeg,
-// a YUV4MPEG2 reader, a sink that records what a run reports, and tool output capture.
+// a YUV4MPEG2 reader and a sink that records what a run reports.
 #pragma once
 
 #include "dvdGenProgress.h"
@@ -32,13 +32,8 @@ constexpr int kNavTop = 480;
 // window, and with `withNav` the three navigation buttons nav.png; PAL only, title "shadow".
 void WriteTemplate(std::string const& folder, int videoButtons, bool withNav);
 
-// Runs ffmpeg with the arguments and the output path; true when it succeeded.
-bool MakeClip(std::vector<std::string> const& args, std::string const& output);
 // 64 x 48, 25 fps, MPEG-4 in AVI: `seconds` of one colour (an ffmpeg colour name).
 bool MakeSolidClip(std::string const& colour, int seconds, std::string const& output);
-
-// The standard output of a program found on PATH (no shell); empty when it failed to start.
-std::string CaptureProgram(std::vector<std::string> const& argv);
 
 // A YUV4MPEG2 file read whole.
 struct Yuv4mpeg {

@@ -6,6 +6,7 @@
 #include "KVXRedirect.h"
 #include "fake_tools.h"
 #include "libxode.h"
+#include "media.h"
 #include "menu_fixtures.h"
 #include "project_fixtures.h"
 #include "ximage.h"
@@ -410,13 +411,13 @@ TEST(MenuPages, RealMenuVob)
     ASSERT_FALSE(menus.empty());
     const std::string vob = run.work / "menu_0_01.vob";
     const std::string streams =
-        CaptureProgram({"ffprobe", "-v", "error", "-show_entries",
-                        "stream=codec_type,codec_name,width,height", "-of", "csv=p=0", vob});
+        testsupport::output_of({"ffprobe", "-v", "error", "-show_entries",
+                                "stream=codec_type,codec_name,width,height", "-of", "csv=p=0", vob});
     EXPECT_NE(streams.find("mpeg2video,video,720,576"), std::string::npos) << streams;
     EXPECT_NE(streams.find("ac3,audio"), std::string::npos) << streams;
     EXPECT_NE(streams.find("dvd_subtitle,subtitle"), std::string::npos) << streams;
-    const std::string duration =
-        CaptureProgram({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", vob});
+    const std::string duration = testsupport::output_of(
+        {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", vob});
     ASSERT_FALSE(duration.empty());
     EXPECT_LT(std::stod(duration), 3.0) << duration; // not the 60 s of the silence file
 }

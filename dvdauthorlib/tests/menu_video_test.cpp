@@ -3,6 +3,7 @@
 #include "dvdMenuMpegCreate.h"
 
 #include "KVXRedirect.h"
+#include "media.h"
 #include "menu_fixtures.h"
 #include "project_fixtures.h"
 #include "ximage.h"
@@ -39,8 +40,9 @@ CxImage SolidPicture(int w, int h, unsigned long kitColour)
 // The first stream's codec and size as ffprobe reads them: "codec,width,height".
 std::string Probe(std::string const& path)
 {
-    std::string out = CaptureProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                      "stream=codec_name,width,height", "-of", "csv=p=0", path});
+    std::string out =
+        testsupport::output_of({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                "stream=codec_name,width,height", "-of", "csv=p=0", path});
     while (!out.empty() && (out.back() == '\n' || out.back() == ',')) // csv ends the line with a comma
         out.pop_back();
     return out;
@@ -148,10 +150,9 @@ TEST(MenuVideo, SourcesStopAfterTheirSeconds)
 {
     TempDir dir;
     const std::string clip = dir / "redblue.avi";
-    ASSERT_TRUE(MakeClip({"-f", "lavfi", "-i", "color=c=red:s=64x48:r=25:d=1", "-f", "lavfi", "-i",
-                          "color=c=blue:s=64x48:r=25:d=1", "-filter_complex", "[0][1]concat=n=2:v=1", "-c:v",
-                          "mpeg4", "-q:v", "2"},
-                         clip));
+    ASSERT_TRUE(testsupport::run_ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=64x48:r=25:d=1", "-f", "lavfi",
+                                         "-i", "color=c=blue:s=64x48:r=25:d=1", "-filter_complex",
+                                         "[0][1]concat=n=2:v=1", "-c:v", "mpeg4", "-q:v", "2", clip}));
     dvdMenuMpegCreate builder;
     ASSERT_EQ(builder.Open(320, 240, 2, y4m_ratio_t{25, 1}), 0);
     builder.AddVideo(clip.c_str(), 0, 0, 100, 100, 0, 0);

@@ -1,6 +1,7 @@
 #include "MenuTpl.h"
 
 #include "MemFileSystem.h"
+#include "folder_test.h"
 #include "libxode.h"
 
 #include <gtest/gtest.h>
@@ -113,12 +114,6 @@ void WritePng(fs::path const& path, CxImage image)
     ASSERT_TRUE(image.Save(path.c_str(), CXIMAGE_FORMAT_PNG)) << path;
 }
 
-void Zip(fs::path const& folder, fs::path const& archive)
-{
-    std::string const zip = "cd '" + folder.string() + "' && zip -q -r -X '" + archive.string() + "' .";
-    ASSERT_EQ(std::system(zip.c_str()), 0) << zip;
-}
-
 struct TreeFreed {
     void operator()(xmlnode_t* node) const { xmlnode_free(node); }
 };
@@ -132,14 +127,12 @@ Tree Parse(char const* xml)
 // A template folder "tpl" (background 360 x 288 in four colours, the button picture, a keyed
 // logo, a crop picture, a preview) with kMenuXml, the same zipped as "tpl.menu", and a template
 // "palonly" with kPalOnlyXml, in a private temp folder.
-class MenuTemplate : public ::testing::Test
+class MenuTemplate : public testsupport::FolderTest
 {
   protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/menutpl_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = m_dir.path();
         folder = root / "tpl";
         archive = root / "tpl.menu";
         WriteText(folder / "Menu.xml", kMenuXml);
@@ -158,14 +151,12 @@ class MenuTemplate : public ::testing::Test
                      return {x < 300 ? kCyan : kYellow, 255};
                  }));
         WritePng(folder / "preview.png", MakePicture(40, 30, [](int, int) -> Rgba { return {kGreen, 255}; }));
-        Zip(folder, archive);
+        ASSERT_TRUE(testsupport::zip_folder(folder, archive));
         palOnly = root / "palonly";
         WriteText(palOnly / "Menu.xml", kPalOnlyXml);
         fs::copy_file(folder / "bg.png", palOnly / "bg.png");
         fs::copy_file(folder / "btn.png", palOnly / "btn.png");
     }
-    void TearDown() override { fs::remove_all(root); }
-
     fs::path root, folder, archive, palOnly;
     SELFDEF_MENU_STYLE style;
 };

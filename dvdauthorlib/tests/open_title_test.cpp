@@ -3,6 +3,7 @@
 #include "AppPref.h"
 #include "PrivateTemp.h"
 #include "dvdSimpleProject.h"
+#include "media.h"
 #include "mp4_rotation.h"
 #include "project_fixtures.h"
 
@@ -47,29 +48,7 @@ class OpenTitle : public testing::Test
         s_dir = new TempDir;
         // 160x120, 2 s, with sound.
         s_clip = *s_dir / "holiday.2007.mp4";
-        if (run_program({"ffmpeg",
-                         "-nostdin",
-                         "-loglevel",
-                         "error",
-                         "-y",
-                         "-f",
-                         "lavfi",
-                         "-i",
-                         "testsrc2=size=160x120:rate=25:duration=2",
-                         "-f",
-                         "lavfi",
-                         "-i",
-                         "sine=frequency=440:duration=2",
-                         "-c:v",
-                         "libx264",
-                         "-preset",
-                         "ultrafast",
-                         "-pix_fmt",
-                         "yuv420p",
-                         "-c:a",
-                         "aac",
-                         "-shortest",
-                         s_clip}) != 0)
+        if (!testsupport::make_clip(s_clip, testsupport::Clip().sized("160x120").lasting(2).with_sound()))
             s_clip.clear();
     }
     static void TearDownTestSuite()
@@ -122,15 +101,11 @@ TEST_F(OpenTitle, AClipBecomesATitle)
 TEST_F(OpenTitle, ThumbnailOfATurnedClipStandsUpright)
 {
     std::string const clip = m_dir / "phone.mp4";
-    ASSERT_EQ(run_program({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                           "testsrc2=size=160x120:rate=25:duration=1", "-c:v", "libx264", "-preset",
-                           "ultrafast", "-pix_fmt", "yuv420p", clip}),
-              0);
+    ASSERT_TRUE(testsupport::make_clip(clip, testsupport::Clip().sized("160x120")));
     ASSERT_TRUE(testsupport::set_mp4_quarter_turn(clip, true));
     std::string const shown = m_dir / "shown.rgb";
-    ASSERT_EQ(run_program({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", clip, "-frames:v", "1",
-                           "-f", "rawvideo", "-pix_fmt", "rgb24", shown}),
-              0);
+    ASSERT_TRUE(testsupport::run_ffmpeg(
+        {"-i", clip, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", shown}));
     std::string const expected = testsupport::read_file(shown);
     ASSERT_EQ(expected.size(), 120u * 160u * 3u);
 

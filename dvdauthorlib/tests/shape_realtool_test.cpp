@@ -2,8 +2,8 @@
 // stored turned. The active picture of each title VOB is measured by ffmpeg's cropdetect.
 #include "KVXRedirect.h"
 #include "dvdSimpleProject.h"
-#include "dvd_reader.h"
 #include "libxode.h"
+#include "media.h"
 #include "mp4_rotation.h"
 #include "project_fixtures.h"
 
@@ -13,7 +13,6 @@
 #include <sstream>
 #include <sys/stat.h>
 
-using project_test::run_program;
 using project_test::TempDir;
 
 namespace
@@ -36,25 +35,20 @@ class AnySink : public IdvdGenerateSink
 // A second of white at the stored size, with extra filters (the pixel shape) and H.264 in MP4.
 bool MakeWhiteClip(std::string const& path, std::string const& size, std::string const& filter)
 {
-    std::vector<std::string> argv = {
-        "ffmpeg", "-nostdin", "-loglevel",
-        "error",  "-y",       "-f",
-        "lavfi",  "-i",       "color=c=white:size=" + size + ":rate=25:duration=1"};
-    if (!filter.empty()) argv.insert(argv.end(), {"-vf", filter});
-    argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path});
-    return run_program(argv) == 0;
+    testsupport::Clip clip = testsupport::Clip().of("color=c=white").sized(size);
+    if (!filter.empty()) clip.extra = {"-vf", filter};
+    return testsupport::make_clip(path, clip);
 }
 
 // Width and height of the picture inside the bars of the VOB's last frame; {0, 0} when unreadable.
 std::pair<int, int> ActivePicture(std::string const& vob)
 {
-    std::string out;
-    if (dvd_test::CaptureOutput({"ffprobe", "-v", "error", "-f", "lavfi", "-i",
-                                 "movie=" + vob + ",cropdetect=limit=40:round=2:reset=1", "-show_entries",
-                                 "frame_tags=lavfi.cropdetect.w,lavfi.cropdetect.h", "-of", "csv=p=0"},
-                                out) != 0)
-        return {0, 0};
-    std::istringstream lines(out);
+    testsupport::RunResult const probed =
+        testsupport::run_capture({"ffprobe", "-v", "error", "-f", "lavfi", "-i",
+                                  "movie=" + vob + ",cropdetect=limit=40:round=2:reset=1", "-show_entries",
+                                  "frame_tags=lavfi.cropdetect.w,lavfi.cropdetect.h", "-of", "csv=p=0"});
+    if (!probed.ok()) return {0, 0};
+    std::istringstream lines(probed.out);
     std::string line, last;
     while (std::getline(lines, line))
         if (!line.empty()) last = line;
@@ -117,9 +111,7 @@ TEST(PictureShapeRealTools, AnamorphicAndTurnedClips)
     ASSERT_TRUE(MakeWhiteClip(anamorphic, "720x576", "setdar=16/9"));
     ASSERT_TRUE(MakeWhiteClip(phone, "320x180", ""));
     ASSERT_TRUE(testsupport::set_mp4_quarter_turn(phone, true));
-    ASSERT_EQ(run_program({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                           "anullsrc=r=48000:cl=stereo", "-t", "1", "-c:a", "ac3", dir / "silence.ac3"}),
-              0);
+    ASSERT_TRUE(testsupport::make_silence(dir / "silence.ac3", 1));
 
     std::vector<std::pair<int, int>> const wide = Convert(dir, {anamorphic}, true);
     ASSERT_EQ(wide.size(), 1u);

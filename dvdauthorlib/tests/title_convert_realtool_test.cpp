@@ -3,61 +3,24 @@
 #include "KVXRedirect.h"
 #include "dvdSimpleProject.h"
 #include "libxode.h"
+#include "media.h"
 #include "project_fixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/stat.h>
 #include <vector>
 
-extern char** environ;
-
-using project_test::run_program;
 using project_test::TempDir;
+using testsupport::output_of;
 
 namespace
 {
 
 std::string const kMacOsDir = PALODREM_TEST_BUNDLE_DIR "/Contents/MacOS";
 constexpr double kDurationTolerance = 0.1; // seconds a VOB's video may differ from its clip
-
-// Standard output of a program found on PATH (no shell); empty when it fails.
-std::string Output(std::vector<std::string> const& argv)
-{
-    int fds[2];
-    if (pipe(fds) != 0) return "";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> args;
-    for (auto const& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    int const spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t got;
-    while (spawned == 0 && (got = read(fds[0], buffer, sizeof buffer)) != 0) {
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) break;
-        text.append(buffer, static_cast<size_t>(got));
-    }
-    close(fds[0]);
-    int status = 0;
-    if (spawned == 0)
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    return spawned == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "";
-}
 
 // What ffprobe reads of a VOB: the codecs of its streams, its picture size and the seconds of
 // its video (frames read at 25 per second; the duration it guesses for a program stream is not
@@ -74,27 +37,22 @@ Probe ProbeVob(std::string const& path)
 {
     Probe probe;
     probe.codecs =
-        Output({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", path});
-    probe.picture = Output({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
-                            "stream=width,height", "-of", "csv=p=0", path});
-    std::string const frames = Output({"ffprobe", "-v", "error", "-select_streams", "v", "-count_frames",
-                                       "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path});
+        output_of({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", path});
+    probe.picture = output_of({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                               "stream=width,height", "-of", "csv=p=0", path});
+    std::string const frames = output_of({"ffprobe", "-v", "error", "-select_streams", "v", "-count_frames",
+                                          "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path});
     probe.seconds = frames.empty() ? 0 : std::strtod(frames.c_str(), nullptr) / kPalFramesPerSecond;
     return probe;
 }
 
 bool MakeClip(std::string const& path, int seconds, bool sound)
 {
-    std::string const length = std::to_string(seconds);
-    std::vector<std::string> argv = {
-        "ffmpeg", "-nostdin", "-loglevel",
-        "error",  "-y",       "-f",
-        "lavfi",  "-i",       "testsrc2=size=160x120:rate=25:duration=" + length};
-    if (sound) argv.insert(argv.end(), {"-f", "lavfi", "-i", "sine=frequency=440:duration=" + length});
-    argv.insert(argv.end(), {"-c:v", "mpeg4", "-q:v", "5"});
-    if (sound) argv.insert(argv.end(), {"-c:a", "mp2"});
-    argv.push_back(path);
-    return run_program(argv) == 0;
+    return testsupport::make_clip(path, testsupport::Clip()
+                                            .sized("160x120")
+                                            .lasting(seconds)
+                                            .with_sound(sound ? "mp2" : "")
+                                            .encoded({"-c:v", "mpeg4", "-q:v", "5"}));
 }
 
 class NoQuestions : public IdvdGenerateSink
@@ -117,9 +75,7 @@ TEST(TitlesStepRealTools, TwoClipsBecomeTitleVobs)
     std::string const sound = dir / "sound.mkv", silent = dir / "silent.mkv", silence = dir / "silence.ac3";
     ASSERT_TRUE(MakeClip(sound, 2, true));
     ASSERT_TRUE(MakeClip(silent, 3, false));
-    ASSERT_EQ(run_program({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                           "anullsrc=r=48000:cl=stereo", "-t", "0.5", "-c:a", "ac3", silence}),
-              0);
+    ASSERT_TRUE(testsupport::make_silence(silence, 0.5));
     std::string const work = dir / "work";
     ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
 

@@ -1,4 +1,5 @@
 #include "ximage.h"
+#include "media.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -67,18 +64,10 @@ using testsupport::TempDir;
 // Runs ffmpeg to make a one-frame fixture; false when it fails.
 bool Ffmpeg(const std::string& source, const std::string& out, std::vector<std::string> extra = {})
 {
-    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source};
+    std::vector<std::string> args = {"-f", "lavfi", "-i", source};
     args.insert(args.end(), extra.begin(), extra.end());
     args.insert(args.end(), {"-frames:v", "1", out});
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return testsupport::run_ffmpeg(args);
 }
 
 } // namespace

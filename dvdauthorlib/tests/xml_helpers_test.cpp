@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
-#include <spawn.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -201,13 +200,7 @@ TEST_F(XmlHelperFiles, WriteFailuresReportAndLeaveNoFile)
 // it the character type locale; false when that cannot be done.
 bool use_latin1_locale(const std::string& folder)
 {
-    std::string output = folder + "/de_DE.ISO-8859-1";
-    const char* argv[] = {"localedef", "-i", "de_DE", "-f", "ISO-8859-1", output.c_str(), nullptr};
-    pid_t pid;
-    if (posix_spawnp(&pid, "localedef", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-        return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    if (!testsupport::compile_locale(folder, "de_DE", "ISO-8859-1")) return false;
     setenv("LOCPATH", folder.c_str(), 1);
     return setlocale(LC_CTYPE, "de_DE.ISO-8859-1") != nullptr;
 }

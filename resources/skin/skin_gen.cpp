@@ -129,7 +129,9 @@ bool SaveCapacity(cairo_surface_t* bg, std::string const& folder)
 
     for (auto [name, text] : {std::pair{"4700.png", "4.7"}, std::pair{"8500.png", "8.5"}}) {
         Rect r{bar.x + bar.w - kMarkerWidth, bar.y, kMarkerWidth, kCapacityHeight};
-        Surface s = Crop(frame.get(), {bar.w - kMarkerWidth, 0, kMarkerWidth, kCapacityHeight});
+        // Transparent but for the tick and the label: columns beyond the disc's size show through.
+        Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kMarkerWidth, kCapacityHeight),
+                  cairo_surface_destroy);
         cairo_t* c = cairo_create(s.get());
         cairo_rectangle(c, 0, 3, 1, kCapacityHeight - 6);
         SetColour(c, {0.55, 0.60, 0.68});

@@ -1,8 +1,9 @@
 #include "AppPref.h"
 #include "DiscTransport.h"
 
-#include "test_util.h"
+#include "testsupport.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -13,6 +14,9 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+using testsupport::RunResult;
+using testsupport::TempDir;
 
 namespace
 {
@@ -46,7 +50,7 @@ std::string RealPath(std::string const& path)
 
 uint32_t StoredLogNumber(std::string const& resources)
 {
-    std::string bytes = ReadText(resources + "/Palodrem_ctl.log");
+    std::string bytes = testsupport::read_file(resources + "/Palodrem_ctl.log");
     uint32_t n = 0xFFFFFFFF;
     if (bytes.size() == sizeof n) std::memcpy(&n, bytes.data(), sizeof n);
     return n;
@@ -58,7 +62,7 @@ struct BundleFixture : ::testing::Test {
     std::string bundle = RealPath(tmp.path()) + "/Apps/Tool.app";
     std::string exe = bundle + "/Contents/MacOS/Tool";
     std::string resources = bundle + "/Contents/Resources";
-    void SetUp() override { MakeDirs(resources); }
+    void SetUp() override { std::filesystem::create_directories(resources); }
 };
 
 } // namespace
@@ -127,11 +131,12 @@ TEST(AppPrefProbe, ProgramInsideABundleFindsItFromAnyWorkingDirectory)
 {
     TempDir tmp;
     std::string bundle = RealPath(tmp.path()) + "/Some Folder/Probe.app";
-    MakeDirs(bundle + "/Contents/MacOS");
-    MakeDirs(bundle + "/Contents/Resources");
-    ASSERT_EQ(0, RunProgram({"cp", APPPREF_PROBE, bundle + "/Contents/MacOS/probe"}).exitCode);
+    std::filesystem::create_directories(bundle + "/Contents/MacOS");
+    std::filesystem::create_directories(bundle + "/Contents/Resources");
+    ASSERT_EQ(0, testsupport::run_capture({"cp", APPPREF_PROBE, bundle + "/Contents/MacOS/probe"}).exitCode);
     for (std::string cwd : {std::string("/"), RealPath(tmp.path()), bundle + "/Contents/MacOS"}) {
-        RunResult r = RunProgram({bundle + "/Contents/MacOS/probe"}, cwd);
+        RunResult r = testsupport::run_capture({bundle + "/Contents/MacOS/probe"},
+                                               testsupport::RunOptions::in_folder(cwd));
         EXPECT_EQ(0, r.exitCode);
         EXPECT_EQ(bundle + "\n", r.out) << "working directory " << cwd;
     }
@@ -139,12 +144,12 @@ TEST(AppPrefProbe, ProgramInsideABundleFindsItFromAnyWorkingDirectory)
 
 TEST_F(BundleFixture, KeysAndSectionsCompareWithoutCase)
 {
-    WriteText(resources + "/config.ini", "[DVDConfig]\nlanguage=English\nvideoformat=PAL\n");
+    testsupport::write_file(resources + "/config.ini", "[DVDConfig]\nlanguage=English\nvideoformat=PAL\n");
     CAppPref pref(exe.c_str());
     EXPECT_TRUE(pref.PutString("Language", "Deutsch", "DVDConfig"));
     EXPECT_EQ("Deutsch", Str(pref.GetString("language", "DVDConfig", "")));
     EXPECT_EQ("Deutsch", Str(pref.GetString("LANGUAGE", "dvdconfig", "")));
-    std::string text = ReadText(resources + "/config.ini");
+    std::string text = testsupport::read_file(resources + "/config.ini");
     EXPECT_NE(std::string::npos, text.find("language=Deutsch")) << text; // the file's spelling stays
     EXPECT_EQ(std::string::npos, text.find("Language=")) << text;
     EXPECT_EQ("PAL", Str(pref.GetString("videoformat", "DVDConfig", "")));
@@ -156,7 +161,7 @@ TEST_F(BundleFixture, MissingFileSectionOrKeyGivesTheDefault)
     EXPECT_EQ("", Str(pref.GetString("temp", "DVDConfig", "")));
     EXPECT_EQ("dflt", Str(pref.GetString("temp", "DVDConfig", "dflt")));
     EXPECT_EQ(7, pref.GetInt("chapterminutes", "DVDConfig", 7));
-    WriteText(resources + "/config.ini", "[Other]\ntemp=/x\n");
+    testsupport::write_file(resources + "/config.ini", "[Other]\ntemp=/x\n");
     EXPECT_EQ("dflt", Str(pref.GetString("temp", "DVDConfig", "dflt")));
     EXPECT_EQ("dflt", Str(pref.GetString("nokey", "Other", "dflt")));
 }
@@ -173,16 +178,17 @@ TEST_F(BundleFixture, FirstWriteCreatesAPrivateFileAndValuesAreNotExpanded)
 
 TEST_F(BundleFixture, FailedSaveReportsFailureAndKeepsTheOldValue)
 {
-    WriteText(resources + "/config.ini", "[DVDConfig]\nlanguage=English\n");
+    testsupport::write_file(resources + "/config.ini", "[DVDConfig]\nlanguage=English\n");
     CAppPref pref(exe.c_str());
     ASSERT_EQ(0, chmod(resources.c_str(), 0500));
     bool stillWritable = access(resources.c_str(), W_OK) == 0; // root ignores the mode
     ASSERT_EQ(0, chmod(resources.c_str(), 0700));
     if (stillWritable) {
         // Make the save impossible for everyone: the file's folder becomes a regular file.
-        ASSERT_EQ(0, RunProgram({"mv", resources + "/config.ini", bundle + "/config.keep"}).exitCode);
-        ASSERT_EQ(0, RunProgram({"rm", "-rf", resources}).exitCode);
-        WriteText(resources, "not a folder");
+        ASSERT_EQ(
+            0, testsupport::run_capture({"mv", resources + "/config.ini", bundle + "/config.keep"}).exitCode);
+        ASSERT_EQ(0, testsupport::run_capture({"rm", "-rf", resources}).exitCode);
+        testsupport::write_file(resources, "not a folder");
         EXPECT_FALSE(pref.PutString("language", "Deutsch", "DVDConfig"));
         EXPECT_EQ("", Str(pref.GetString("language", "DVDConfig", "")));
     } else {
@@ -234,10 +240,10 @@ TEST_F(BundleFixture, AppInfoComesFromLinkStuffWithTheFixedTitle)
     EXPECT_EQ("Quorvane Palodrome", Str(pref.GetAppInfo()->m_strProductTitle));
     EXPECT_EQ("", Str(pref.GetAppInfo()->m_strCompanyName));
 
-    WriteText(resources + "/config.ini",
-              "[LinkStuff]\nCompanyLongName=Co\nCompanyUrl=https://co.example.org/\n"
-              "FeedBack=https://co.example.org/f\nCopyRight=(C) Co\n"
-              "ProductVersion=2.0\nHtmlHelp=help.html\n");
+    testsupport::write_file(resources + "/config.ini",
+                            "[LinkStuff]\nCompanyLongName=Co\nCompanyUrl=https://co.example.org/\n"
+                            "FeedBack=https://co.example.org/f\nCopyRight=(C) Co\n"
+                            "ProductVersion=2.0\nHtmlHelp=help.html\n");
     _AppInfo* info = pref.GetAppInfo();
     InitAppInfo(APP_LANG_OTHER);
     EXPECT_EQ("Co", Str(info->m_strCompanyName));
@@ -269,8 +275,8 @@ TEST(BundleConfig, ShippedConfigHasEveryKey)
 {
     TempDir tmp;
     std::string resources = tmp.path() + "/P.app/Contents/Resources";
-    MakeDirs(resources);
-    ASSERT_EQ(0, RunProgram(
+    std::filesystem::create_directories(resources);
+    ASSERT_EQ(0, testsupport::run_capture(
                      {"cp", std::string(PALODREM_TEST_SOURCE_DIR) + "/../../resources/config.ini", resources})
                      .exitCode);
     CAppPref pref((tmp.path() + "/P.app/Contents/MacOS/P").c_str());

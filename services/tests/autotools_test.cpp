@@ -1,8 +1,9 @@
 #include "AutoTools.h"
 #include "ChildProcess.h"
 
-#include "test_util.h"
+#include "testsupport.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,12 +15,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using testsupport::RunResult;
+using testsupport::TempDir;
+
 namespace
 {
 
 unsigned long long DuBytes(std::string const& path)
 {
-    RunResult r = RunProgram({"du", "-sk", path}); // independent reader: coreutils du
+    RunResult r = testsupport::run_capture({"du", "-sk", path}); // independent reader: coreutils du
     return std::stoull(r.out) * 1024;
 }
 
@@ -35,11 +39,11 @@ TEST(AutoGetPathSize, EqualsDuWithHardAndSymbolicLinks)
 {
     TempDir tmp;
     std::string tree = tmp / "tree";
-    MakeDirs(tree + "/sub/deeper");
-    WriteText(tree + "/a.bin", std::string(10000, 'a'));
-    WriteText(tree + "/sub/b.bin", std::string(200000, 'b'));
-    WriteText(tree + "/sub/deeper/empty", "");
-    WriteText(tmp / "outside.bin", std::string(300000, 'o'));
+    std::filesystem::create_directories(tree + "/sub/deeper");
+    testsupport::write_file(tree + "/a.bin", std::string(10000, 'a'));
+    testsupport::write_file(tree + "/sub/b.bin", std::string(200000, 'b'));
+    testsupport::write_file(tree + "/sub/deeper/empty", "");
+    testsupport::write_file(tmp / "outside.bin", std::string(300000, 'o'));
     ASSERT_EQ(0, link((tree + "/sub/b.bin").c_str(), (tree + "/hard.bin").c_str()));
     ASSERT_EQ(0, symlink((tmp / "outside.bin").c_str(), (tree + "/link.bin").c_str()));
     ASSERT_EQ(0, symlink(tmp.path().c_str(), (tree + "/sub/uplink").c_str()));
@@ -77,14 +81,14 @@ TEST(AutoRmDirectory, RemovesTheTreeAndLeavesLinkTargetsAlone)
 {
     TempDir tmp;
     std::string tree = tmp / "tree";
-    MakeDirs(tree + "/sub/locked");
-    WriteText(tree + "/sub/locked/f", "x");
-    WriteText(tree + "/file", "y");
+    std::filesystem::create_directories(tree + "/sub/locked");
+    testsupport::write_file(tree + "/sub/locked/f", "x");
+    testsupport::write_file(tree + "/file", "y");
     std::string outsideDir = tmp / "keep";
-    MakeDirs(outsideDir);
-    WriteText(outsideDir + "/precious", "data");
+    std::filesystem::create_directories(outsideDir);
+    testsupport::write_file(outsideDir + "/precious", "data");
     ASSERT_EQ(0, chmod(outsideDir.c_str(), 0750));
-    WriteText(tmp / "target.txt", "target");
+    testsupport::write_file(tmp / "target.txt", "target");
     ASSERT_EQ(0, chmod((tmp / "target.txt").c_str(), 0444));
     ASSERT_EQ(0, symlink(outsideDir.c_str(), (tree + "/dirlink").c_str()));
     ASSERT_EQ(0, symlink((tmp / "target.txt").c_str(), (tree + "/sub/filelink").c_str()));
@@ -92,8 +96,8 @@ TEST(AutoRmDirectory, RemovesTheTreeAndLeavesLinkTargetsAlone)
 
     ASSERT_EQ(0, AutoRmDirectory(tree.c_str()));
     EXPECT_EQ(-1, access(tree.c_str(), F_OK));
-    EXPECT_EQ("data", ReadText(outsideDir + "/precious"));
-    EXPECT_EQ("target", ReadText(tmp / "target.txt"));
+    EXPECT_EQ("data", testsupport::read_file(outsideDir + "/precious"));
+    EXPECT_EQ("target", testsupport::read_file(tmp / "target.txt"));
     EXPECT_EQ(0444u, ModeOf(tmp / "target.txt") & 0777);
     EXPECT_EQ(0750u, ModeOf(outsideDir) & 0777);
 }
@@ -101,12 +105,12 @@ TEST(AutoRmDirectory, RemovesTheTreeAndLeavesLinkTargetsAlone)
 TEST(AutoRmDirectory, RefusesASymbolicLinkAndNonFolders)
 {
     TempDir tmp;
-    MakeDirs(tmp / "real");
-    WriteText(tmp / "real/f", "x");
+    std::filesystem::create_directories(tmp / "real");
+    testsupport::write_file(tmp / "real/f", "x");
     ASSERT_EQ(0, symlink((tmp / "real").c_str(), (tmp / "link").c_str()));
     EXPECT_EQ(-1, AutoRmDirectory((tmp / "link").c_str()));
     EXPECT_EQ(-1, AutoRmDirectory((tmp / "link/").c_str()));
-    EXPECT_EQ("x", ReadText(tmp / "real/f"));
+    EXPECT_EQ("x", testsupport::read_file(tmp / "real/f"));
     EXPECT_EQ(-1, AutoRmDirectory((tmp / "real/f").c_str()));
     EXPECT_EQ(-1, AutoRmDirectory(""));
 }
@@ -125,7 +129,7 @@ TEST(AutoCreateFileDir, MakesOnlyTheFoldersBeforeTheLastSeparator)
     ASSERT_EQ(0, AutoCreateFileDir((tmp / "x/y/").c_str()));
     EXPECT_TRUE(S_ISDIR(ModeOf(tmp / "x/y")));
 
-    WriteText(tmp / "plain", "");
+    testsupport::write_file(tmp / "plain", "");
     EXPECT_EQ(-1, AutoCreateFileDir((tmp / "plain/sub/f").c_str()));
     EXPECT_EQ(-1, AutoCreateFileDir((tmp / "plain/f").c_str()));
     EXPECT_EQ(-1, AutoCreateFileDir("no_such_relative_dir_qq/f/g"));
@@ -136,9 +140,9 @@ TEST(AutoReadWriteFile, CountsLimitsAndModes)
     TempDir tmp;
     char buffer[8];
     int count = -1;
-    WriteText(tmp / "empty", "");
+    testsupport::write_file(tmp / "empty", "");
     EXPECT_EQ(-1, AutoReadFile((tmp / "empty").c_str(), buffer, sizeof buffer, &count));
-    WriteText(tmp / "long", "0123456789abcdef");
+    testsupport::write_file(tmp / "long", "0123456789abcdef");
     EXPECT_EQ(0, AutoReadFile((tmp / "long").c_str(), buffer, sizeof buffer, &count));
     EXPECT_EQ(8, count);
     EXPECT_EQ(0, std::memcmp(buffer, "01234567", 8));
@@ -148,7 +152,7 @@ TEST(AutoReadWriteFile, CountsLimitsAndModes)
     mode_t old = umask(0);
     EXPECT_EQ(0, AutoWriteFile((tmp / "out").c_str(), "hello", 5));
     umask(old);
-    EXPECT_EQ("hello", ReadText(tmp / "out"));
+    EXPECT_EQ("hello", testsupport::read_file(tmp / "out"));
     EXPECT_EQ(0600u, ModeOf(tmp / "out") & 0777);
     EXPECT_EQ(-1, AutoWriteFile((tmp / "no/dir/out").c_str(), "x", 1));
     EXPECT_EQ(-1, AutoWriteFile((tmp / "out").c_str(), "x", 0));
@@ -157,21 +161,21 @@ TEST(AutoReadWriteFile, CountsLimitsAndModes)
 TEST(AutoCopyFile, CopiesIntoFoldersAndRefusesTheSameFile)
 {
     TempDir tmp;
-    WriteText(tmp / "src.txt", "content");
-    MakeDirs(tmp / "dest");
+    testsupport::write_file(tmp / "src.txt", "content");
+    std::filesystem::create_directories(tmp / "dest");
     EXPECT_EQ(0, AutoCopyFile((tmp / "src.txt").c_str(), (tmp / "dest/").c_str()));
-    EXPECT_EQ("content", ReadText(tmp / "dest/src.txt"));
+    EXPECT_EQ("content", testsupport::read_file(tmp / "dest/src.txt"));
     EXPECT_EQ(0, AutoCopyFile((tmp / "src.txt").c_str(), (tmp / "copy.txt").c_str()));
-    EXPECT_EQ("content", ReadText(tmp / "copy.txt"));
+    EXPECT_EQ("content", testsupport::read_file(tmp / "copy.txt"));
     EXPECT_EQ(-1, AutoCopyFile((tmp / "src.txt").c_str(), (tmp / "src.txt").c_str()));
-    EXPECT_EQ("content", ReadText(tmp / "src.txt"));
+    EXPECT_EQ("content", testsupport::read_file(tmp / "src.txt"));
     EXPECT_EQ(-1, AutoCopyFile((tmp / "missing").c_str(), (tmp / "x").c_str()));
 }
 
 TEST(AutoFileTypes, SizeModeAndUpperCase)
 {
     TempDir tmp;
-    WriteText(tmp / "f", "12345");
+    testsupport::write_file(tmp / "f", "12345");
     unsigned long long size = 0;
     EXPECT_EQ(0, AutoGetFileSize((tmp / "f").c_str(), &size));
     EXPECT_EQ(5u, size);
@@ -192,15 +196,15 @@ TEST(AutoFileTypes, SizeModeAndUpperCase)
 TEST(AutoReadIniValue, SectionsKeysAndValues)
 {
     TempDir tmp;
-    WriteText(tmp / "a.ini", "[First]\r\n"
-                             "Name = Value with blanks  \t\r\n"
-                             "Empty=\r\n"
-                             "keyx=wrong\n"
-                             "key=right\n"
-                             "\n"
-                             "Bad value\n"
-                             "[Second]\n"
-                             "Later=2\n");
+    testsupport::write_file(tmp / "a.ini", "[First]\r\n"
+                                           "Name = Value with blanks  \t\r\n"
+                                           "Empty=\r\n"
+                                           "keyx=wrong\n"
+                                           "key=right\n"
+                                           "\n"
+                                           "Bad value\n"
+                                           "[Second]\n"
+                                           "Later=2\n");
     AutoIniFile* ini = AutoOpenIniFile((tmp / "a.ini").c_str());
     ASSERT_NE(nullptr, ini);
     struct Case {
@@ -235,22 +239,23 @@ TEST(AutoGetMacExeNameByDir, ReadsTheExecutableFromInfoPlist)
 {
     TempDir tmp;
     std::string bundle = tmp / "Web.app";
-    MakeDirs(bundle + "/Contents");
+    std::filesystem::create_directories(bundle + "/Contents");
     char out[AUTO_PATH_MAX];
     EXPECT_EQ(0, AutoGetMacExeNameByDir(bundle.c_str(), out));
     EXPECT_EQ(bundle + "/Contents/MacOS/Web.app", out); // no Info.plist: the fallback
 
-    WriteText(bundle + "/Contents/Info.plist", "<plist>\n<dict>\n\t<key>CFBundleExecutable</key>\n"
-                                               "\t<string> Browser\t</string>\n</dict>\n</plist>\n");
+    testsupport::write_file(bundle + "/Contents/Info.plist",
+                            "<plist>\n<dict>\n\t<key>CFBundleExecutable</key>\n"
+                            "\t<string> Browser\t</string>\n</dict>\n</plist>\n");
     EXPECT_EQ(0, AutoGetMacExeNameByDir(bundle.c_str(), out));
     EXPECT_EQ(bundle + "/Contents/MacOS/Browser", out);
 
-    WriteText(bundle + "/Contents/Info.plist",
-              "<key>CFBundleExecutable</key>\n<string>../../../bin/sh</string>\n");
+    testsupport::write_file(bundle + "/Contents/Info.plist",
+                            "<key>CFBundleExecutable</key>\n<string>../../../bin/sh</string>\n");
     EXPECT_EQ(0, AutoGetMacExeNameByDir(bundle.c_str(), out));
     EXPECT_EQ(bundle + "/Contents/MacOS/Web.app", out);
 
-    WriteText(bundle + "/Contents/Info.plist", "<key>CFBundleName</key>\n<string>X</string>\n");
+    testsupport::write_file(bundle + "/Contents/Info.plist", "<key>CFBundleName</key>\n<string>X</string>\n");
     EXPECT_EQ(0, AutoGetMacExeNameByDir(bundle.c_str(), out));
     EXPECT_EQ(bundle + "/Contents/MacOS/Web.app", out);
 

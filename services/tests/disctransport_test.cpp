@@ -2,7 +2,7 @@
 // scenario in PALODREM_FAKE_ENGINE and counts the acknowledgements it reads.
 #include "DiscTransport.h"
 
-#include "test_util.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+
+using testsupport::TempDir;
 
 namespace
 {
@@ -49,7 +51,7 @@ class Transport : public ::testing::Test
     {
         discproto::Put32(block.data(), discproto::kOffMarker, discproto::kMarker);
         discproto::PutText(block.data(), discproto::kOffSharedPath, dir / "share.shm");
-        WriteText(dir / "interface.par", std::string(block.begin(), block.end()));
+        testsupport::write_file(dir / "interface.par", std::string(block.begin(), block.end()));
         setenv("PALODREM_FAKE_ENGINE_LOG", log.c_str(), 1);
         g_seen.clear();
     }
@@ -81,7 +83,7 @@ TEST_F(Transport, EngineEndingAtOnceReturnsZeroThenSucceeds)
     EXPECT_EQ(kRunSucceeded, status.load());
     EXPECT_EQ(0, pid.load());
     EXPECT_TRUE(g_seen.empty());
-    EXPECT_EQ("acks=0 extra=0\n", ReadText(log));
+    EXPECT_EQ("acks=0 extra=0\n", testsupport::read_file(log));
 }
 
 TEST_F(Transport, AnnouncedEngineRelaysEveryMessageAndIsAcknowledgedOnceEach)
@@ -97,7 +99,7 @@ TEST_F(Transport, AnnouncedEngineRelaysEveryMessageAndIsAcknowledgedOnceEach)
     EXPECT_EQ(4000u, g_seen[1].total);
     EXPECT_EQ(1500u, g_seen[1].done);
     EXPECT_EQ(2u, g_seen[2].code);
-    EXPECT_EQ("acks=4 extra=0\n", ReadText(log));
+    EXPECT_EQ("acks=4 extra=0\n", testsupport::read_file(log));
 }
 
 TEST_F(Transport, RunningEngineIsKilledAsOurOwnChildOnly)
@@ -142,7 +144,7 @@ TEST_F(Transport, NoPipeIsLeftAndStalePipesDoNotBlockTheNextJob)
 
     // A killed run leaves its pipes behind.
     ASSERT_EQ(0, mkfifo(discproto::MessagePipeName(dir.path(), discproto::kMarker).c_str(), 0600));
-    WriteText(discproto::AckPipeName(dir.path(), discproto::kMarker), "junk");
+    testsupport::write_file(discproto::AckPipeName(dir.path(), discproto::kMarker), "junk");
     ASSERT_EQ(0, Run("pid"));
     RozUderToolsWaitIdle();
     EXPECT_EQ(kRunSucceeded, status.load());
@@ -162,11 +164,11 @@ TEST_F(Transport, SharedFileIsPrivateAndFourMebibytes)
 TEST_F(Transport, EngineOutputIsAppendedToTheLog)
 {
     std::string const output = dir / "cmd.log";
-    WriteText(output, "earlier\n");
+    testsupport::write_file(output, "earlier\n");
     ASSERT_EQ(-1, Run("", dir / "no-such-engine", output)); // nothing to append
     ASSERT_EQ(0, Run("", "/bin/echo", output));
     RozUderToolsWaitIdle();
-    EXPECT_EQ("earlier\n" + (dir / "interface.par") + "\n", ReadText(output));
+    EXPECT_EQ("earlier\n" + (dir / "interface.par") + "\n", testsupport::read_file(output));
 }
 
 TEST_F(Transport, OneJobAtATime)

@@ -1,12 +1,15 @@
 #include "IsoVolume.h"
 
-#include "test_util.h"
+#include "testsupport.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
 #include <string>
+
+using testsupport::TempDir;
 
 namespace
 {
@@ -14,12 +17,12 @@ namespace
 // An image made by genisoimage from a one-file folder; args are added before the folder.
 std::string MakeImage(TempDir const& tmp, std::string const& file, std::vector<std::string> args)
 {
-    MakeDirs(tmp / "content");
-    WriteText(tmp / "content/a.txt", "hello");
+    std::filesystem::create_directories(tmp / "content");
+    testsupport::write_file(tmp / "content/a.txt", "hello");
     std::vector<std::string> argv = {"genisoimage", "-quiet", "-o", tmp / file};
     argv.insert(argv.end(), args.begin(), args.end());
     argv.push_back(tmp / "content");
-    EXPECT_EQ(0, RunProgram(argv).exitCode);
+    EXPECT_EQ(0, testsupport::run_capture(argv).exitCode);
     return tmp / file;
 }
 
@@ -87,7 +90,7 @@ TEST(IsoVolumeName, UdfLengthIsClampedAndTheResultFitsTheBuffer)
 TEST(IsoVolumeName, FailuresLeaveOrClearTheBuffer)
 {
     TempDir tmp;
-    WriteText(tmp / "short.iso", std::string(40000, '\0'));
+    testsupport::write_file(tmp / "short.iso", std::string(40000, '\0'));
     char name[100] = "keep";
     EXPECT_EQ(-1, RozUderToolsGetISOVolumnName((tmp / "short.iso").c_str(), name));
     EXPECT_STREQ("", name);

@@ -1,13 +1,16 @@
 #include "Language.h"
 
 #include "LangIds.h"
-#include "test_util.h"
+#include "testsupport.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <wx/init.h>
 
 #include <string>
+
+using testsupport::TempDir;
 
 namespace
 {
@@ -124,12 +127,13 @@ TEST(LanguageFormats, BadTranslationFallsBackToTheBuiltInText)
 TEST(LanguageTables, InitListsSetsAndFallsBack)
 {
     TempDir tmp;
-    MakeDirs(tmp / "lang");
-    WriteText(tmp / "lang/English.lang", "LANGCODE=en\n#75CD# \"About\"\n");
-    WriteText(tmp / "lang/Deutsch.lang", "LANGCODE=de\n#75CD# \"\xC3\x9C"
-                                         "ber\"\n#M7000# \"A#B#C\"\n");
-    WriteText(tmp / "lang/Chinese(Simplified).lang", "LANGCODE=zh\n#75CD# \"\xE5\x85\xB3\xE4\xBA\x8E\"\n");
-    WriteText(tmp / "lang/notes.txt", "");
+    std::filesystem::create_directories(tmp / "lang");
+    testsupport::write_file(tmp / "lang/English.lang", "LANGCODE=en\n#75CD# \"About\"\n");
+    testsupport::write_file(tmp / "lang/Deutsch.lang", "LANGCODE=de\n#75CD# \"\xC3\x9C"
+                                                       "ber\"\n#M7000# \"A#B#C\"\n");
+    testsupport::write_file(tmp / "lang/Chinese(Simplified).lang",
+                            "LANGCODE=zh\n#75CD# \"\xE5\x85\xB3\xE4\xBA\x8E\"\n");
+    testsupport::write_file(tmp / "lang/notes.txt", "");
     KVXLanguage t;
     ASSERT_TRUE(t.Init(tmp.path(), "Deutsch"));
     ASSERT_EQ(3u, t.GetLanguageCount());

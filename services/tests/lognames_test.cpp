@@ -1,6 +1,6 @@
 #include "LogNames.h"
 
-#include "test_util.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+using testsupport::TempDir;
 
 namespace
 {
@@ -43,14 +45,16 @@ TEST(LogNames, NumbersRiseToTheLimitThenRotate)
         if (start == 2) {
             // Before the fourth start: logs 0..2 hold the first three starts.
             for (int i = 0; i < 3; ++i) {
-                WriteText(folder + "/Palodrem_ui_" + std::to_string(i) + ".log", "ui" + std::to_string(i));
-                WriteText(folder + "/Palodrem_Cmd_" + std::to_string(i) + ".log", "cmd" + std::to_string(i));
+                testsupport::write_file(folder + "/Palodrem_ui_" + std::to_string(i) + ".log",
+                                        "ui" + std::to_string(i));
+                testsupport::write_file(folder + "/Palodrem_Cmd_" + std::to_string(i) + ".log",
+                                        "cmd" + std::to_string(i));
             }
         }
         if (start == 3) {
             // The fourth start moved log 1 to 0 and log 2 to 1: log 0 is the oldest kept.
-            EXPECT_EQ("ui1", ReadText(folder + "/Palodrem_ui_0.log"));
-            EXPECT_EQ("cmd2", ReadText(folder + "/Palodrem_Cmd_1.log"));
+            EXPECT_EQ("ui1", testsupport::read_file(folder + "/Palodrem_ui_0.log"));
+            EXPECT_EQ("cmd2", testsupport::read_file(folder + "/Palodrem_Cmd_1.log"));
             EXPECT_FALSE(Exists(folder + "/Palodrem_ui_2.log"));
         }
     }
@@ -63,16 +67,16 @@ TEST(LogNames, NumbersRiseToTheLimitThenRotate)
 TEST(LogNames, LimitOfOneAlwaysGivesZero)
 {
     TempDir tmp;
-    WriteText(tmp / "Palodrem_ui_0.log", "keep");
+    testsupport::write_file(tmp / "Palodrem_ui_0.log", "keep");
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(tmp / "Palodrem_ui_0.log", StartOnce(tmp.path(), 1).ui);
-    EXPECT_EQ("keep", ReadText(tmp / "Palodrem_ui_0.log"));
+    EXPECT_EQ("keep", testsupport::read_file(tmp / "Palodrem_ui_0.log"));
 }
 
 TEST(LogNames, BrokenControlFileStartsAtZero)
 {
     TempDir tmp;
-    WriteText(tmp / "Palodrem_ctl.log", "abc");
+    testsupport::write_file(tmp / "Palodrem_ctl.log", "abc");
     EXPECT_EQ(tmp / "Palodrem_Cmd_0.log", StartOnce(tmp.path(), 4).cmd);
     EXPECT_EQ(tmp / "Palodrem_Cmd_1.log", StartOnce(tmp.path(), 4).cmd);
 }

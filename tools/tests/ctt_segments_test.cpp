@@ -73,11 +73,11 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 std::vector<std::string> decodedFrames(const std::string& file, const TempDir& dir)
 {
     const std::string raw = dir.file("frames.gray");
-    EXPECT_TRUE(ffmpeg({"-i", file, "-vf",
-                        "scale=" + std::to_string(kProbeWidth) + ":" + std::to_string(kProbeHeight) +
-                            ":flags=area,format=gray",
-                        "-f", "rawvideo", raw}));
-    std::string bytes = readFile(raw);
+    EXPECT_TRUE(run_ffmpeg({"-i", file, "-vf",
+                            "scale=" + std::to_string(kProbeWidth) + ":" + std::to_string(kProbeHeight) +
+                                ":flags=area,format=gray",
+                            "-f", "rawvideo", raw}));
+    std::string bytes = read_file(raw);
     const size_t frameBytes = kProbeWidth * kProbeHeight;
     std::vector<std::string> frames;
     for (size_t at = 0; at + frameBytes <= bytes.size(); at += frameBytes)
@@ -121,8 +121,8 @@ std::vector<double> progressSeconds(const std::string& out)
 double probeNumber(const std::string& file, const std::string& stream, const std::string& entry,
                    const std::string& counting)
 {
-    RunResult r = run({"ffprobe", "-v", "error", "-select_streams", stream, counting, "-show_entries",
-                       "stream=" + entry, "-of", "default=noprint_wrappers=1:nokey=1", file});
+    RunResult r = run_capture({"ffprobe", "-v", "error", "-select_streams", stream, counting, "-show_entries",
+                               "stream=" + entry, "-of", "default=noprint_wrappers=1:nokey=1", file});
     return tools::parseDecimalNumber(r.out.substr(0, r.out.find('\n'))).value_or(-1);
 }
 
@@ -203,8 +203,9 @@ class CttSegments : public ::testing::TestWithParam<Clip>
     // Muxes NAME.m2v with its sound as the engine does; mplex's stderr.
     std::string mux(const std::string& name) const
     {
-        RunResult muxed = run({toolPath("dvdmaker"), "-f", "8", "-r", "25000", "-S", "0", "-o",
-                               dir.file(name + ".vob"), dir.file(name + ".m2v"), dir.file(name + ".ac3")});
+        RunResult muxed =
+            run_capture({toolPath("dvdmaker"), "-f", "8", "-r", "25000", "-S", "0", "-o",
+                         dir.file(name + ".vob"), dir.file(name + ".m2v"), dir.file(name + ".ac3")});
         EXPECT_NE(muxed.exitCode, 3) << muxed.err;
         return muxed.err;
     }
@@ -215,17 +216,17 @@ class CttSegments : public ::testing::TestWithParam<Clip>
 TEST_P(CttSegments, JoinedStreamHasTheFramesOfOnePass)
 {
     const Clip& clip = GetParam();
-    ASSERT_TRUE(ffmpeg(clip.makeSource + std::vector<std::string>{source()}));
+    ASSERT_TRUE(run_ffmpeg(clip.makeSource + std::vector<std::string>{source()}));
 
     RunResult split, whole;
     {
         EnvironmentValue threshold(ctt::kSplitSecondsVariable, kSplitSeconds);
         EnvironmentValue segments(ctt::kSegmentsVariable, std::to_string(kSegments).c_str());
-        split = run(command("split"));
+        split = run_capture(command("split"));
     }
     {
         EnvironmentValue threshold(ctt::kSplitSecondsVariable, kNeverSplitSeconds);
-        whole = run(command("whole"));
+        whole = run_capture(command("whole"));
     }
     ASSERT_EQ(split.exitCode, 0) << split.err;
     ASSERT_EQ(whole.exitCode, 0) << whole.err;
@@ -236,7 +237,7 @@ TEST_P(CttSegments, JoinedStreamHasTheFramesOfOnePass)
     std::vector<ctt::Segment> cut =
         ctt::cutSegments(grid, static_cast<long long>(clip.seconds * 1e6), 2'000'000, kSegments);
     ASSERT_EQ(cut.size(), static_cast<size_t>(kSegments));
-    std::vector<int> gops = gopLengths(dir.file("split.m2v"));
+    std::vector<int> gops = gop_lengths(dir.file("split.m2v"));
     std::vector<long long> gopStarts = {0};
     for (int length : gops)
         gopStarts.push_back(gopStarts.back() + length);
@@ -331,9 +332,9 @@ class CttSegmentRun : public ::testing::Test
   protected:
     void SetUp() override
     {
-        ASSERT_TRUE(
-            ffmpeg({"-f", "lavfi", "-i", countedSource("25"), "-f", "lavfi", "-i", "sine=f=440:r=48000", "-t",
-                    "7", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", dir.file("src.mp4")}));
+        ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", countedSource("25"), "-f", "lavfi", "-i",
+                                "sine=f=440:r=48000", "-t", "7", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                                "-c:a", "aac", dir.file("src.mp4")}));
     }
     std::vector<std::string> command() const
     {
@@ -405,9 +406,9 @@ TEST_F(CttSegmentRun, FailedSegmentFailsTheConversion)
     // An ffmpeg that fails the segments after the first and runs everything else.
     const std::string fakes = dir.file("fakes");
     ASSERT_EQ(mkdir(fakes.c_str(), 0700), 0);
-    writeScript(fakes + "/ffmpeg", "case \"$*\" in *trim=start_pts*) exit 1;; esac\nexec '" +
-                                       tools::findProgram("ffmpeg") + "' \"$@\"\n");
-    RunResult r = run(command(), fakes);
+    write_script(fakes + "/ffmpeg", "case \"$*\" in *trim=start_pts*) exit 1;; esac\nexec '" +
+                                        tools::findProgram("ffmpeg") + "' \"$@\"\n");
+    RunResult r = run_capture(command(), RunOptions::found_first(fakes));
     EXPECT_EQ(r.exitCode, 3) << r.err;
     EXPECT_FALSE(tools::isNonEmptyFile(dir.file("t.m2v")));
     EXPECT_TRUE(noSegmentFolder(dir.path()));

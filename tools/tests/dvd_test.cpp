@@ -2,6 +2,7 @@
 // VIDEO_TS folder that lsdvd (libdvdread) reads with the right title length and whose VOB ffprobe
 // shows as a whole DVD frame, rate and aspect with AC-3 48 kHz stereo; dvdencoder and dvdmux make
 // a menu VOB that ffprobe reads with its subpicture stream.
+#include "dvd_reader.h"
 #include "test_support.h"
 #include "toolcommon.h"
 
@@ -37,20 +38,6 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
     return a;
 }
 
-// lsdvd's "Title: 01, Length: 00:00:02.040 ..." in seconds; -1 when missing.
-double titleSeconds(const std::string& lsdvdOut)
-{
-    static const std::string kKey = "Title: 01, Length: ";
-    size_t at = lsdvdOut.find(kKey);
-    if (at == std::string::npos || at + kKey.size() + 12 > lsdvdOut.size()) return -1;
-    std::string hms = lsdvdOut.substr(at + kKey.size(), 12); // HH:MM:SS.mmm
-    auto hours = tools::parseDecimalInteger(hms.substr(0, 2));
-    auto minutes = tools::parseDecimalInteger(hms.substr(3, 2));
-    auto seconds = tools::parseDecimalNumber(hms.substr(6));
-    if (!hours || !minutes || !seconds) return -1;
-    return *hours * 3600.0 + *minutes * 60.0 + *seconds;
-}
-
 class DvdFromClip : public ::testing::TestWithParam<Clip>
 {
   protected:
@@ -62,7 +49,7 @@ TEST_P(DvdFromClip, ConvertsMuxesAndAuthors)
     const Clip& clip = GetParam();
     const std::string src = dir.file("src.mkv"), m2v = dir.file("t.vob.m2v"), ac3 = dir.file("t.vob.ac3"),
                       vob = dir.file("t.vob"), rate = clip.ntsc ? "29.9" : "25";
-    ASSERT_TRUE(ffmpeg(clip.makeSource + std::vector<std::string>{src}));
+    ASSERT_TRUE(run_ffmpeg(clip.makeSource + std::vector<std::string>{src}));
 
     // The converter's command line as the engine builds it.
     std::vector<std::string> ctt = {toolPath("ctt"), "-y",         "-i", src,        "-f", "mpeg1video",
@@ -74,7 +61,7 @@ TEST_P(DvdFromClip, ConvertsMuxesAndAuthors)
         ctt = ctt + std::vector<std::string>{"-f",  "ac3",   "-ac", "2",    "-r", rate,
                                              "-ar", "48000", "-ab", "128k", ac3};
     ctt = ctt + clip.clipRange + std::vector<std::string>{"-@"};
-    RunResult converted = run(ctt);
+    RunResult converted = run_capture(ctt);
     ASSERT_EQ(converted.exitCode, 0) << converted.err;
 
     // Progress: "|Time>>> SECONDS" lines, the last near the length.
@@ -86,7 +73,7 @@ TEST_P(DvdFromClip, ConvertsMuxesAndAuthors)
     EXPECT_NEAR(tools::parseDecimalNumber(lastTime).value_or(-1), clip.seconds, 0.3);
 
     const int gopLimit = clip.ntsc ? 18 : 15;
-    std::vector<int> gops = gopLengths(m2v);
+    std::vector<int> gops = gop_lengths(m2v);
     ASSERT_FALSE(gops.empty());
     EXPECT_LE(*std::max_element(gops.begin(), gops.end()), gopLimit);
 
@@ -94,10 +81,11 @@ TEST_P(DvdFromClip, ConvertsMuxesAndAuthors)
     std::string audio = ac3;
     if (!clip.hasSound) {
         audio = dir.file("silence.ac3");
-        ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t",
-                            tools::formatNumber(clip.seconds), "-c:a", "ac3", audio}));
+        ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t",
+                                tools::formatNumber(clip.seconds), "-c:a", "ac3", audio}));
     }
-    RunResult muxed = run({toolPath("dvdmaker"), "-f", "8", "-r", "25000", "-S", "0", "-o", vob, m2v, audio});
+    RunResult muxed =
+        run_capture({toolPath("dvdmaker"), "-f", "8", "-r", "25000", "-S", "0", "-o", vob, m2v, audio});
     bool underRunOnly =
         muxed.exitCode != 3 &&
         muxed.err.find("**ERROR: [mplex] MUX STATUS: Frame data under-runs detected!") != std::string::npos;
@@ -110,22 +98,26 @@ TEST_P(DvdFromClip, ConvertsMuxesAndAuthors)
         "'/><post>call vmgm menu 1;</post></pgc></titles></titleset><vmgm><menus><video format='" +
         (clip.ntsc ? "ntsc' resolution='720x480" : "pal") +
         "'/><pgc><post>jump titleset 1 title 1;</post></pgc></menus></vmgm></dvdauthor>";
-    writeFile(dir.file("author.xml"), xml);
-    RunResult authored = run({toolPath("dvdburner"), "-o", dir.file("dvd"), "-x", dir.file("author.xml")});
+    write_file(dir.file("author.xml"), xml);
+    RunResult authored =
+        run_capture({toolPath("dvdburner"), "-o", dir.file("dvd"), "-x", dir.file("author.xml")});
     ASSERT_EQ(authored.exitCode, 0) << authored.out << authored.err;
 
-    RunResult listed = run({"lsdvd", dir.file("dvd")});
-    EXPECT_NEAR(titleSeconds(listed.out), clip.seconds, 0.3) << listed.out;
+    std::vector<dvd_test::DiscTitle> titles;
+    std::string error;
+    ASSERT_TRUE(dvd_test::ListTitles(dir.file("dvd"), titles, error)) << error;
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_NEAR(titles[0].seconds, clip.seconds, 0.3);
 
     const std::string title = dir.file("dvd/VIDEO_TS/VTS_01_1.VOB");
-    EXPECT_EQ(probe(title, "v:0", "codec_name"), "mpeg2video");
-    EXPECT_EQ(probe(title, "v:0", "width"), "720");
-    EXPECT_EQ(probe(title, "v:0", "height"), clip.ntsc ? "480" : "576");
-    EXPECT_EQ(probe(title, "v:0", "r_frame_rate"), clip.ntsc ? "30000/1001" : "25/1");
-    EXPECT_EQ(probe(title, "v:0", "display_aspect_ratio"), clip.widescreen ? "16:9" : "4:3");
-    EXPECT_EQ(probe(title, "a:0", "codec_name"), "ac3");
-    EXPECT_EQ(probe(title, "a:0", "sample_rate"), "48000");
-    EXPECT_EQ(probe(title, "a:0", "channels"), "2");
+    EXPECT_EQ(probe_entry(title, "v:0", "codec_name"), "mpeg2video");
+    EXPECT_EQ(probe_entry(title, "v:0", "width"), "720");
+    EXPECT_EQ(probe_entry(title, "v:0", "height"), clip.ntsc ? "480" : "576");
+    EXPECT_EQ(probe_entry(title, "v:0", "r_frame_rate"), clip.ntsc ? "30000/1001" : "25/1");
+    EXPECT_EQ(probe_entry(title, "v:0", "display_aspect_ratio"), clip.widescreen ? "16:9" : "4:3");
+    EXPECT_EQ(probe_entry(title, "a:0", "codec_name"), "ac3");
+    EXPECT_EQ(probe_entry(title, "a:0", "sample_rate"), "48000");
+    EXPECT_EQ(probe_entry(title, "a:0", "channels"), "2");
 }
 
 const std::vector<std::string> kTestSource = {"-f", "lavfi", "-i"};
@@ -202,26 +194,26 @@ TEST(MenuVob, EncoderAndSubpictureMuxerMakeMenuVob)
 {
     TempDir dir;
     // The menu page as the engine writes it: YUV4MPEG2, 720x576 at 25 Hz, 1 s.
-    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-t", "1", "-pix_fmt", "yuv420p",
-                        "-f", "yuv4mpegpipe", dir.file("page.yuv")}));
-    RunResult encoded = run(
+    ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-t", "1", "-pix_fmt",
+                            "yuv420p", "-f", "yuv4mpegpipe", dir.file("page.yuv")}));
+    RunResult encoded = run_capture(
         {toolPath("dvdencoder"), dir.file("page.yuv"), "-b", "3000", "-f", "3", "-o", dir.file("menu.m2v")});
     ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
-    EXPECT_EQ(probe(dir.file("menu.m2v"), "v:0", "codec_name"), "mpeg2video");
-    EXPECT_EQ(probe(dir.file("menu.m2v"), "v:0", "display_aspect_ratio"), "4:3");
-    std::vector<int> gops = gopLengths(dir.file("menu.m2v"));
+    EXPECT_EQ(probe_entry(dir.file("menu.m2v"), "v:0", "codec_name"), "mpeg2video");
+    EXPECT_EQ(probe_entry(dir.file("menu.m2v"), "v:0", "display_aspect_ratio"), "4:3");
+    std::vector<int> gops = gop_lengths(dir.file("menu.m2v"));
     ASSERT_FALSE(gops.empty());
     EXPECT_LE(*std::max_element(gops.begin(), gops.end()), 15);
 
-    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", "1", "-c:a", "ac3",
-                        dir.file("silence.ac3")}));
-    RunResult muxed = run({toolPath("dvdmaker"), "-f", "8", "-r", "9000", "-S", "0", "-o",
-                           dir.file("menu_temp.vob"), dir.file("menu.m2v"), dir.file("silence.ac3")});
+    ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", "1", "-c:a", "ac3",
+                            dir.file("silence.ac3")}));
+    RunResult muxed = run_capture({toolPath("dvdmaker"), "-f", "8", "-r", "9000", "-S", "0", "-o",
+                                   dir.file("menu_temp.vob"), dir.file("menu.m2v"), dir.file("silence.ac3")});
     ASSERT_NE(muxed.exitCode, 3) << muxed.err;
 
     // Button pictures: one colour on transparent, as the page's layers are.
     for (const char* layer : {"back", "high", "sel"})
-        ASSERT_TRUE(ffmpeg(
+        ASSERT_TRUE(run_ffmpeg(
             {"-f", "lavfi", "-i", "color=c=0x080808:size=720x576,drawbox=x=100:y=100:w=200:h=60:c=red:t=fill",
              "-frames:v", "1", "-pix_fmt", "rgb24", dir.file(std::string("menu_") + layer + ".png")}));
     auto spuXml = [&](const std::string& image) {
@@ -230,16 +222,16 @@ TEST(MenuVob, EncoderAndSubpictureMuxerMakeMenuVob)
                "' transparent='080808' force='yes'><button name='1' x0='100' y0='100' x1='300' y1='160'/>"
                "</spu></stream></subpictures>";
     };
-    writeFile(dir.file("menu_spu.xml"), spuXml(dir.file("menu_back.png")));
-    RunResult spu = run({toolPath("dvdmux"), "-i", dir.file("menu_temp.vob"), "-o", dir.file("menu.vob"),
-                         dir.file("menu_spu.xml")});
+    write_file(dir.file("menu_spu.xml"), spuXml(dir.file("menu_back.png")));
+    RunResult spu = run_capture({toolPath("dvdmux"), "-i", dir.file("menu_temp.vob"), "-o",
+                                 dir.file("menu.vob"), dir.file("menu_spu.xml")});
     ASSERT_EQ(spu.exitCode, 0) << spu.err;
-    EXPECT_EQ(probe(dir.file("menu.vob"), "s:0", "codec_name"), "dvd_subtitle");
+    EXPECT_EQ(probe_entry(dir.file("menu.vob"), "s:0", "codec_name"), "dvd_subtitle");
 
     // spumux itself exits 0 on a missing picture; dvdmux does not.
-    writeFile(dir.file("menu_spu.xml"), spuXml(dir.file("missing.png")));
-    spu = run({toolPath("dvdmux"), "-i", dir.file("menu_temp.vob"), "-o", dir.file("menu2.vob"),
-               dir.file("menu_spu.xml")});
+    write_file(dir.file("menu_spu.xml"), spuXml(dir.file("missing.png")));
+    spu = run_capture({toolPath("dvdmux"), "-i", dir.file("menu_temp.vob"), "-o", dir.file("menu2.vob"),
+                       dir.file("menu_spu.xml")});
     EXPECT_EQ(spu.exitCode, 3) << spu.err;
 }
 

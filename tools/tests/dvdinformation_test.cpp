@@ -101,16 +101,7 @@ class Engine : public ::testing::Test
     std::string MakeDvdFolder()
     {
         std::string const folder = dir / "dvd";
-        for (int seconds : {2, 3}) {
-            std::string const clip = dir / ("t" + std::to_string(seconds) + ".mpg");
-            EXPECT_TRUE(
-                tooltest::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i",
-                                  "sine=frequency=440:sample_rate=48000", "-t", std::to_string(seconds),
-                                  "-target", "pal-dvd", "-b:v", "1000k", clip}));
-            setenv("VIDEO_FORMAT", "PAL", 1);
-            EXPECT_EQ(0, tooltest::run({"dvdauthor", "-o", folder, "-t", clip}).exitCode);
-        }
-        EXPECT_EQ(0, tooltest::run({"dvdauthor", "-o", folder, "-T"}).exitCode);
+        EXPECT_TRUE(testsupport::make_dvd_folder(folder, {2, 3}));
         return folder;
     }
 

@@ -1,4 +1,5 @@
 // The picture extractor as the title opening runs it: extractpic VIDEO ANSWERFILE.
+#include "media.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -30,10 +31,7 @@ class ExtractPic : public testing::Test
     std::string make_video()
     {
         std::string path = dir_ + "/clip.mp4";
-        int rc = run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                      "testsrc2=size=160x120:rate=25:duration=1", "-c:v", "libx264", "-preset", "ultrafast",
-                      "-pix_fmt", "yuv420p", path});
-        return rc == 0 ? path : std::string();
+        return testsupport::make_clip(path, testsupport::Clip().sized("160x120")) ? path : std::string();
     }
 
     std::string answer() const

@@ -30,8 +30,8 @@ const char* kFakeSpumux = "cat\n"
 TEST(Dvdmux, RedirectsAndFailsOnErrorLines)
 {
     TempDir dir;
-    writeScript(dir.file("spumux"), kFakeSpumux);
-    writeFile(dir.file("in.vob"), "menu vob bytes");
+    write_script(dir.file("spumux"), kFakeSpumux);
+    write_file(dir.file("in.vob"), "menu vob bytes");
     struct Case {
         const char* what;
         std::string xml;
@@ -42,64 +42,65 @@ TEST(Dvdmux, RedirectsAndFailsOnErrorLines)
         {"spumux fails", "2\n<subpictures/>", 3},
     };
     for (const Case& c : cases) {
-        writeFile(dir.file("page_spu.xml"), c.xml);
-        RunResult r = run({toolPath("dvdmux"), "-i", dir.file("in.vob"), "-o", dir.file("out.vob"),
-                           dir.file("page_spu.xml")},
-                          dir.path());
+        write_file(dir.file("page_spu.xml"), c.xml);
+        RunResult r = run_capture({toolPath("dvdmux"), "-i", dir.file("in.vob"), "-o", dir.file("out.vob"),
+                                   dir.file("page_spu.xml")},
+                                  RunOptions::found_first(dir.path()));
         EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << r.err;
         EXPECT_NE(r.err.find("INFO: 1 subpictures"), std::string::npos)
             << c.what << ": spumux's lines pass on";
         if (c.exitCode == 0) {
-            EXPECT_EQ(readFile(dir.file("out.vob")), "menu vob bytes") << c.what;
+            EXPECT_EQ(read_file(dir.file("out.vob")), "menu vob bytes") << c.what;
         }
     }
-    EXPECT_EQ(readFile(dir.file("spumux.args")), dir.file("page_spu.xml") + "\n");
+    EXPECT_EQ(read_file(dir.file("spumux.args")), dir.file("page_spu.xml") + "\n");
 }
 
 TEST(Dvdmux, RefusesSameFileAndMissingInput)
 {
     TempDir dir;
-    writeScript(dir.file("spumux"), kFakeSpumux);
-    writeFile(dir.file("page_spu.xml"), "0\n");
-    writeFile(dir.file("in.vob"), "keep me");
+    write_script(dir.file("spumux"), kFakeSpumux);
+    write_file(dir.file("page_spu.xml"), "0\n");
+    write_file(dir.file("in.vob"), "keep me");
     symlink(dir.file("in.vob").c_str(), dir.file("link.vob").c_str());
     for (const std::string& output : {dir.file("in.vob"), dir.file("link.vob")}) {
-        RunResult r =
-            run({toolPath("dvdmux"), "-i", dir.file("in.vob"), "-o", output, dir.file("page_spu.xml")},
-                dir.path());
+        RunResult r = run_capture(
+            {toolPath("dvdmux"), "-i", dir.file("in.vob"), "-o", output, dir.file("page_spu.xml")},
+            RunOptions::found_first(dir.path()));
         EXPECT_EQ(r.exitCode, 3) << output;
-        EXPECT_EQ(readFile(dir.file("in.vob")), "keep me") << output;
+        EXPECT_EQ(read_file(dir.file("in.vob")), "keep me") << output;
     }
-    RunResult r = run(
+    RunResult r = run_capture(
         {toolPath("dvdmux"), "-i", dir.file("none.vob"), "-o", dir.file("out.vob"), dir.file("page_spu.xml")},
-        dir.path());
+        RunOptions::found_first(dir.path()));
     EXPECT_EQ(r.exitCode, 3);
-    EXPECT_NE(run({toolPath("dvdmux"), "-i", dir.file("in.vob")}).exitCode, 0);
+    EXPECT_NE(run_capture({toolPath("dvdmux"), "-i", dir.file("in.vob")}).exitCode, 0);
 }
 
 TEST(Dvdmaker, RunsMplexWithClampedRateAndUnchangedStderr)
 {
     TempDir dir;
     // mplex's under-run report comes with exit code 1; both must reach the engine unchanged.
-    writeScript(dir.file("mplex"), "echo \"$@\" > \"$(dirname \"$0\")/mplex.args\"\n"
-                                   "echo '**ERROR: [mplex] MUX STATUS: Frame data under-runs detected!' >&2\n"
-                                   "exit 1\n");
-    RunResult r = run({toolPath("dvdmaker"), "-f", "8", "-r", "25000", "-S", "0", "-o", dir.file("t 1.vob"),
-                       dir.file("v.m2v"), dir.file("a.ac3")},
-                      dir.path());
+    write_script(dir.file("mplex"),
+                 "echo \"$@\" > \"$(dirname \"$0\")/mplex.args\"\n"
+                 "echo '**ERROR: [mplex] MUX STATUS: Frame data under-runs detected!' >&2\n"
+                 "exit 1\n");
+    RunResult r = run_capture({toolPath("dvdmaker"), "-f", "8", "-r", "25000", "-S", "0", "-o",
+                               dir.file("t 1.vob"), dir.file("v.m2v"), dir.file("a.ac3")},
+                              RunOptions::found_first(dir.path()));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "**ERROR: [mplex] MUX STATUS: Frame data under-runs detected!\n");
-    EXPECT_EQ(readFile(dir.file("mplex.args")), "-f 8 -r 10080 -S 0 -o " + dir.file("t 1.vob") + " " +
-                                                    dir.file("v.m2v") + " " + dir.file("a.ac3") + "\n");
+    EXPECT_EQ(read_file(dir.file("mplex.args")), "-f 8 -r 10080 -S 0 -o " + dir.file("t 1.vob") + " " +
+                                                     dir.file("v.m2v") + " " + dir.file("a.ac3") + "\n");
 }
 
 TEST(Dvdmaker, CrashOfMplexIsAFailureWithAMessage)
 {
     TempDir dir;
-    writeScript(dir.file("mplex"), "kill -SEGV $$\n");
-    RunResult r = run({toolPath("dvdmaker"), "-f", "8", "-r", "9000", "-S", "0", "-o", dir.file("m.vob"),
-                       dir.file("v.m2v"), dir.file("a.ac3")},
-                      dir.path());
+    write_script(dir.file("mplex"), "kill -SEGV $$\n");
+    RunResult r = run_capture({toolPath("dvdmaker"), "-f", "8", "-r", "9000", "-S", "0", "-o",
+                               dir.file("m.vob"), dir.file("v.m2v"), dir.file("a.ac3")},
+                              RunOptions::found_first(dir.path()));
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.err.find("**ERROR: [dvdmaker] mplex crashed (signal 11, "), std::string::npos) << r.err;
 }
@@ -110,8 +111,8 @@ class Dvdcompress : public ::testing::Test
     void SetUp() override
     {
         // A small MPEG-2 stream: ffmpeg -f lavfi -i testsrc -t 1 -c:v mpeg2video -b:v 8M
-        ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-t", "1", "-c:v",
-                            "mpeg2video", "-b:v", "8M", "-f", "mpeg2video", dir.file("in.m2v")}));
+        ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-t", "1", "-c:v",
+                                "mpeg2video", "-b:v", "8M", "-f", "mpeg2video", dir.file("in.m2v")}));
         struct stat st;
         ASSERT_EQ(stat(dir.file("in.m2v").c_str(), &st), 0);
         inputSize = st.st_size;
@@ -123,84 +124,89 @@ class Dvdcompress : public ::testing::Test
 
 TEST_F(Dvdcompress, RequantisesWithRealTool)
 {
-    RunResult r =
-        run({toolPath("dvdcompress"), "1.5", "3", sizeText(), dir.file("in.m2v"), dir.file("out.m2v")});
+    RunResult r = run_capture(
+        {toolPath("dvdcompress"), "1.5", "3", sizeText(), dir.file("in.m2v"), dir.file("out.m2v")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::string out = readFile(dir.file("out.m2v"));
+    std::string out = read_file(dir.file("out.m2v"));
     ASSERT_GT(out.size(), 4u);
     EXPECT_EQ(out.substr(0, 4), std::string("\x00\x00\x01\xB3", 4));
     EXPECT_LT(static_cast<long long>(out.size()), inputSize);
-    EXPECT_EQ(probe(dir.file("out.m2v"), "v:0", "codec_name"), "mpeg2video");
+    EXPECT_EQ(probe_entry(dir.file("out.m2v"), "v:0", "codec_name"), "mpeg2video");
 }
 
 TEST_F(Dvdcompress, RefusesInputThatIsNoMpeg2VideoAndOutputThatIsEmpty)
 {
     // A fake requantiser that writes nothing and exits 0, as M2VRequantiser does on bad input.
-    writeScript(dir.file("M2VRequantiser"), "echo ran > \"$(dirname \"$0\")/ran\"\nexit 0\n");
-    writeFile(dir.file("empty.m2v"), "");
-    writeFile(dir.file("text.m2v"), "not a video stream");
+    write_script(dir.file("M2VRequantiser"), "echo ran > \"$(dirname \"$0\")/ran\"\nexit 0\n");
+    write_file(dir.file("empty.m2v"), "");
+    write_file(dir.file("text.m2v"), "not a video stream");
     for (const char* input : {"empty.m2v", "text.m2v", "none.m2v"}) {
-        RunResult r = run({toolPath("dvdcompress"), "1.5", "3", "0100", dir.file(input), dir.file("out.m2v")},
-                          dir.path());
+        RunResult r =
+            run_capture({toolPath("dvdcompress"), "1.5", "3", "0100", dir.file(input), dir.file("out.m2v")},
+                        RunOptions::found_first(dir.path()));
         EXPECT_EQ(r.exitCode, 3) << input;
     }
     EXPECT_EQ(access(dir.file("ran").c_str(), F_OK), -1) << "the requantiser ran on bad input";
 
-    RunResult r =
-        run({toolPath("dvdcompress"), "1.5", "3", sizeText(), dir.file("in.m2v"), dir.file("out.m2v")},
-            dir.path());
+    RunResult r = run_capture(
+        {toolPath("dvdcompress"), "1.5", "3", sizeText(), dir.file("in.m2v"), dir.file("out.m2v")},
+        RunOptions::found_first(dir.path()));
     EXPECT_EQ(r.exitCode, 3) << "an empty output is a failure";
     EXPECT_EQ(access(dir.file("ran").c_str(), F_OK), 0);
 
-    r = run({toolPath("dvdcompress"), "1.5", "3", sizeText(), dir.file("in.m2v"), dir.file("in.m2v")});
+    r = run_capture(
+        {toolPath("dvdcompress"), "1.5", "3", sizeText(), dir.file("in.m2v"), dir.file("in.m2v")});
     EXPECT_EQ(r.exitCode, 3) << "input and output are one file";
-    EXPECT_EQ(static_cast<long long>(readFile(dir.file("in.m2v")).size()), inputSize);
+    EXPECT_EQ(static_cast<long long>(read_file(dir.file("in.m2v")).size()), inputSize);
 }
 
 TEST(Dvdburner, RunsDvdauthorOnPrivateRepairedCopy)
 {
     TempDir dir;
     // The fake dvdauthor saves the XML it is given and makes VIDEO_TS; exit code from $FAKE_EXIT.
-    writeScript(dir.file("dvdauthor"), "here=$(dirname \"$0\")\n"
-                                       "echo \"$@\" > \"$here/dvdauthor.args\"\n"
-                                       "cp \"$4\" \"$here/seen.xml\"\n"
-                                       "mkdir -p \"$2/VIDEO_TS\"\n");
-    writeFile(dir.file("author.xml"),
-              "<dvdauthor><titleset><titles><video format='pal' widescreen='nopanscan' "
-              "aspect='4:3'/></titles></titleset></dvdauthor>");
-    RunResult r =
-        run({toolPath("dvdburner"), "-o", dir.file("dvd"), "-x", dir.file("author.xml")}, dir.path());
+    write_script(dir.file("dvdauthor"), "here=$(dirname \"$0\")\n"
+                                        "echo \"$@\" > \"$here/dvdauthor.args\"\n"
+                                        "cp \"$4\" \"$here/seen.xml\"\n"
+                                        "mkdir -p \"$2/VIDEO_TS\"\n");
+    write_file(dir.file("author.xml"),
+               "<dvdauthor><titleset><titles><video format='pal' widescreen='nopanscan' "
+               "aspect='4:3'/></titles></titleset></dvdauthor>");
+    RunResult r = run_capture({toolPath("dvdburner"), "-o", dir.file("dvd"), "-x", dir.file("author.xml")},
+                              RunOptions::found_first(dir.path()));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(
-        readFile(dir.file("seen.xml")),
+        read_file(dir.file("seen.xml")),
         "<dvdauthor><titleset><titles><video format='pal' aspect='4:3'/></titles></titleset></dvdauthor>");
-    EXPECT_NE(readFile(dir.file("author.xml")).find("nopanscan"), std::string::npos)
+    EXPECT_NE(read_file(dir.file("author.xml")).find("nopanscan"), std::string::npos)
         << "the original is kept";
     // The copy reaches dvdauthor as its standard input: it has no name left that an abort could leave behind.
-    EXPECT_EQ(readFile(dir.file("dvdauthor.args")), "-o " + dir.file("dvd") + " -x /dev/stdin\n");
+    EXPECT_EQ(read_file(dir.file("dvdauthor.args")), "-o " + dir.file("dvd") + " -x /dev/stdin\n");
 
-    writeScript(dir.file("dvdauthor"), "exit 1\n");
-    EXPECT_EQ(run({toolPath("dvdburner"), "-o", dir.file("dvd2"), "-x", dir.file("author.xml")}, dir.path())
+    write_script(dir.file("dvdauthor"), "exit 1\n");
+    EXPECT_EQ(run_capture({toolPath("dvdburner"), "-o", dir.file("dvd2"), "-x", dir.file("author.xml")},
+                          RunOptions::found_first(dir.path()))
                   .exitCode,
               3);
-    writeScript(dir.file("dvdauthor"), "exit 0\n");
-    EXPECT_EQ(run({toolPath("dvdburner"), "-o", dir.file("dvd2"), "-x", dir.file("author.xml")}, dir.path())
+    write_script(dir.file("dvdauthor"), "exit 0\n");
+    EXPECT_EQ(run_capture({toolPath("dvdburner"), "-o", dir.file("dvd2"), "-x", dir.file("author.xml")},
+                          RunOptions::found_first(dir.path()))
                   .exitCode,
               3)
         << "no VIDEO_TS made";
-    EXPECT_EQ(
-        run({toolPath("dvdburner"), "-o", dir.file("dvd2"), "-x", dir.file("none.xml")}, dir.path()).exitCode,
-        3);
+    EXPECT_EQ(run_capture({toolPath("dvdburner"), "-o", dir.file("dvd2"), "-x", dir.file("none.xml")},
+                          RunOptions::found_first(dir.path()))
+                  .exitCode,
+              3);
 }
 
 TEST(Ctt, FailsOnBadSourceAndCommandLine)
 {
     TempDir dir;
-    writeFile(dir.file("junk.mp4"), "this is not a video");
-    RunResult r = run({toolPath("ctt"), "-y", "-i", dir.file("junk.mp4"), "-f", "mpeg1video", "-b", "6291456",
-                       "-r", "25", "-s", "720x576", dir.file("t.m2v"), "-@"});
+    write_file(dir.file("junk.mp4"), "this is not a video");
+    RunResult r = run_capture({toolPath("ctt"), "-y", "-i", dir.file("junk.mp4"), "-f", "mpeg1video", "-b",
+                               "6291456", "-r", "25", "-s", "720x576", dir.file("t.m2v"), "-@"});
     EXPECT_EQ(r.exitCode, 3);
-    r = run({toolPath("ctt"), "-y", "-i", dir.file("junk.mp4"), "-r", "24", dir.file("t.m2v")});
+    r = run_capture({toolPath("ctt"), "-y", "-i", dir.file("junk.mp4"), "-r", "24", dir.file("t.m2v")});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.err.find("24"), std::string::npos);
 }

@@ -1,11 +1,14 @@
 #include "Skin.h"
 
 #include "Language.h"
-#include "test_util.h"
+#include "testsupport.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <string>
+
+using testsupport::TempDir;
 
 namespace
 {
@@ -23,9 +26,10 @@ struct SkinFixture : ::testing::Test {
 
     void SetUp() override
     {
-        MakeDirs(folder);
-        WriteText(folder + "/skin.ini", "[Main]\nName=Plain\nButton_Left=12\nWord=abc\nText=hello\n"
-                                        "[PopUp]\nWaitDlgSizeW=440\nTopMargin=5\nHSpacing=9\n");
+        std::filesystem::create_directories(folder);
+        testsupport::write_file(folder + "/skin.ini",
+                                "[Main]\nName=Plain\nButton_Left=12\nWord=abc\nText=hello\n"
+                                "[PopUp]\nWaitDlgSizeW=440\nTopMargin=5\nHSpacing=9\n");
         std::string code = "LANGCODE=de\n";
         german.ParseLanguageText(code.data(), code.size());
         g_language = nullptr;
@@ -63,7 +67,7 @@ TEST_F(SkinFixture, LanguageVariantIsPreferredWhenItExists)
     g_language = &german;
     CSkinInfo skin{wxString(folder)};
     EXPECT_EQ(12, skin.GetInt("Button_Left", 0, ""));
-    WriteText(folder + "/skin_de.ini", "[Main]\nName=Deutsch\nButton_Left=34\n");
+    testsupport::write_file(folder + "/skin_de.ini", "[Main]\nName=Deutsch\nButton_Left=34\n");
     EXPECT_EQ(folder + "/skin_de.ini", Str(skin.GetSkinFile()));
     EXPECT_EQ(34, skin.GetInt("Button_Left", 0, ""));
     EXPECT_EQ("Deutsch", Str(skin.GetName()));
@@ -74,8 +78,8 @@ TEST_F(SkinFixture, LanguageVariantIsPreferredWhenItExists)
 
 TEST_F(SkinFixture, LoadKeepsOrChangesTheFolder)
 {
-    MakeDirs(tmp / "Nameless");
-    WriteText(tmp / "Nameless/skin.ini", "[Main]\nButton_Left=7\n");
+    std::filesystem::create_directories(tmp / "Nameless");
+    testsupport::write_file(tmp / "Nameless/skin.ini", "[Main]\nButton_Left=7\n");
     CSkinInfo skin{wxString(folder)};
     EXPECT_FALSE(skin.Load(wxString(tmp / "Nameless")));
     EXPECT_EQ(7, skin.GetInt("Button_Left", 0, "")); // the folder was stored all the same
@@ -138,8 +142,8 @@ TEST(SkinMgr, ItemsRegisterOnceAndLoadInOrder)
 TEST(SkinMgr, SkinListFromTheLibraryFolder)
 {
     TempDir tmp;
-    MakeDirs(tmp / "Default");
-    MakeDirs(tmp / "Blue.skin");
+    std::filesystem::create_directories(tmp / "Default");
+    std::filesystem::create_directories(tmp / "Blue.skin");
     CSkinMgr mgr;
     mgr.SetSkinLibPath(wxString(tmp.path()));
     EXPECT_EQ(1, mgr.LoadSkinList()); // "*.*" needs a dot

@@ -1,5 +1,6 @@
-// Reads a DVD-Video folder back with tools that share no code with the engine: lsdvd (libdvdread)
-// for titles, lengths and chapters, libdvdnav for menus and buttons.
+// Reads a DVD-Video folder or image back with tools that share no code with the engine: lsdvd
+// (libdvdread) for titles, lengths and chapters, libdvdnav for menus and buttons. Target
+// testsupport_dvd.
 #pragma once
 
 #include <string>
@@ -20,14 +21,6 @@ struct DiscTitle {
     std::string aspect; // "4/3" or "16/9"
     int audioStreams = 0;
 };
-
-// Runs a program found on PATH without a shell and collects its standard output; its exit code,
-// -1 when it could not be run or was killed.
-int CaptureOutput(std::vector<std::string> const& args, std::string& out);
-
-// The first video stream of a media file as ffprobe sees it: "WIDTHxHEIGHT codec", "no video"
-// when it has none, or "" when ffprobe refuses the file.
-std::string ProbeVideo(std::string const& path);
 
 // Runs "lsdvd -x -Oy FOLDER" and reads its titles. False (with a reason) when lsdvd fails or its
 // answer cannot be read.

@@ -1,80 +1,16 @@
 #include "dvd_reader.h"
 
+#include "testsupport.h"
+
 #include <dvdnav/dvdnav.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace dvd_test
 {
-
-int CaptureOutput(std::vector<std::string> const& args, std::string& out)
-{
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::vector<char*> argv;
-    for (auto const& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc != 0) {
-        close(fds[0]);
-        return -1;
-    }
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ProbeVideo(std::string const& path)
-{
-    std::string out;
-    if (CaptureOutput({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                       "stream=width,height,codec_name", "-of", "default=noprint_wrappers=1", path},
-                      out) != 0)
-        return "";
-    std::string width, height, codec;
-    size_t pos = 0;
-    while (pos < out.size()) {
-        size_t end = out.find('\n', pos);
-        if (end == std::string::npos) end = out.size();
-        std::string const line = out.substr(pos, end - pos);
-        pos = end + 1;
-        size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        std::string const key = line.substr(0, eq), value = line.substr(eq + 1);
-        if (key == "width") width = value;
-        if (key == "height") height = value;
-        if (key == "codec_name") codec = value;
-    }
-    if (width.empty() || height.empty()) return "no video";
-    return width + "x" + height + " " + codec;
-}
 
 namespace
 {
@@ -243,13 +179,12 @@ bool ParseLsdvdPython(std::string const& text, std::vector<DiscTitle>& titles, s
 
 bool ListTitles(std::string const& folder, std::vector<DiscTitle>& titles, std::string& error)
 {
-    std::string out;
-    int rc = CaptureOutput({"lsdvd", "-x", "-Oy", folder}, out);
-    if (rc != 0) {
-        error = "lsdvd exited with " + std::to_string(rc);
+    testsupport::RunResult const listed = testsupport::run_capture({"lsdvd", "-x", "-Oy", folder});
+    if (!listed.ok()) {
+        error = "lsdvd exited with " + std::to_string(listed.exitCode) + ": " + listed.err;
         return false;
     }
-    return ParseLsdvdPython(out, titles, error);
+    return ParseLsdvdPython(listed.out, titles, error);
 }
 
 NavReader::~NavReader()

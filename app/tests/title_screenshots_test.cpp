@@ -1,0 +1,73 @@
+// Pictures of the main window with titles, the about dialog and the "Log" dialog
+// (scripts/screenshots.sh).
+#include "AboutDlg.h"
+#include "LogDialog.h"
+#include "MainDialog.h"
+#include "Skin.h"
+#include "app_fixture.h"
+#include "treelist/TreeListCtrl.h"
+#include "wxtest.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct Clip {
+    char const* name;
+    char const* source; // a lavfi source
+};
+Clip const kClips[] = {
+    {"Beach day", "testsrc2=size=640x480:rate=25"}, {"Birthday party", "smptebars=size=720x576:rate=25"},
+    {"Concert", "mandelbrot=size=640x360:rate=25"}, {"Garden", "rgbtestsrc=size=320x240:rate=25"},
+    {"Snow trip", "testsrc=size=1280x720:rate=25"},
+};
+
+} // namespace
+
+TEST(ScreenshotTitles, MainWindowWithFiveTitles)
+{
+    AppBundle bundle;
+    bundle.LinkTool("extractpic");
+    testsupport::TempDir media;
+    wxArrayString paths;
+    for (Clip const& clip : kClips) {
+        std::string path = media / (std::string(clip.name) + ".mp4");
+        ASSERT_EQ(0, testsupport::run_program({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                               clip.source, "-t", "4", "-c:v", "mpeg4", path}));
+        paths.Add(path);
+    }
+    CMainDialog* window = bundle.Start();
+    wxtest::ShowAndWait(window);
+    window->StartAddingTitles(paths);
+    ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsAddingTitles(); }, 60000));
+    ASSERT_EQ(5u, window->GetTitleRows().size());
+    window->m_pTitleList->SelectItem(window->GetTitleRows()[1]);
+    wxtest::Pump();
+    EXPECT_FALSE(wxtest::SaveScreenshot(window, "main_window_titles").empty());
+    window->Destroy();
+    wxtest::Pump();
+}
+
+TEST(ScreenshotTitles, AboutAndLogDialogs)
+{
+    AppBundle bundle;
+    CMainDialog* window = bundle.Start();
+    wxtest::ShowAndWait(window);
+    {
+        CAboutDlg about(window, g_skinInfo->m_strSkinPath + "/aboutdlg.png", window->m_fontDialog);
+        wxtest::ShowAndWait(&about);
+        EXPECT_FALSE(wxtest::SaveScreenshot(&about, "about_dialog").empty());
+    }
+    {
+        wxArrayString lines;
+        lines.Add("/home/user/Videos/notes.txt");
+        lines.Add("/home/user/Videos/empty.avi");
+        CLogDialog log(window, wxID_ANY, "Log", wxPoint(20, 20), wxSize(50, 50), wxDEFAULT_DIALOG_STYLE,
+                       lines);
+        wxtest::ShowAndWait(&log);
+        EXPECT_FALSE(wxtest::SaveScreenshot(&log, "log_dialog").empty());
+    }
+    window->Destroy();
+    wxtest::Pump();
+}

@@ -1,0 +1,98 @@
+#include "media.h"
+
+#include "testsupport.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace testsupport
+{
+
+bool run_ffmpeg(std::vector<std::string> const& args)
+{
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(argv) == 0;
+}
+
+bool make_clip(std::string const& path, Clip const& clip)
+{
+    std::string const seconds = std::to_string(clip.seconds);
+    std::string const separator = clip.picture.find('=') == std::string::npos ? "=" : ":";
+    std::vector<std::string> args = {"-f", "lavfi", "-i",
+                                     clip.picture + separator + "size=" + clip.size + ":rate=" + clip.rate +
+                                         ":duration=" + seconds};
+    bool const sound = !clip.soundCodec.empty();
+    if (sound) args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:duration=" + seconds});
+    args.insert(args.end(), clip.codec.begin(), clip.codec.end());
+    if (sound) args.insert(args.end(), {"-c:a", clip.soundCodec, "-shortest"});
+    args.insert(args.end(), clip.extra.begin(), clip.extra.end());
+    args.push_back(path);
+    return run_ffmpeg(args);
+}
+
+bool make_silence(std::string const& path, double seconds)
+{
+    return run_ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", std::to_string(seconds),
+                       "-c:a", "ac3", "-b:a", "128k", path});
+}
+
+bool make_dvd_folder(std::string const& folder, std::vector<int> const& titleSeconds,
+                     std::string const& videoBitRate)
+{
+    TempDir clips("palodrem-dvd");
+    setenv("VIDEO_FORMAT", "PAL", 1); // dvdauthor's default standard
+    for (size_t i = 0; i < titleSeconds.size(); ++i) {
+        std::string const clip = clips.file("t" + std::to_string(i) + ".mpg");
+        if (!run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i",
+                         "sine=frequency=440:sample_rate=48000", "-t", std::to_string(titleSeconds[i]),
+                         "-target", "pal-dvd", "-b:v", videoBitRate, clip}) ||
+            !run_capture({"dvdauthor", "-o", folder, "-t", clip}).ok())
+            return false;
+    }
+    return run_capture({"dvdauthor", "-o", folder, "-T"}).ok();
+}
+
+std::string probe_entry(std::string const& file, std::string const& stream, std::string const& entry)
+{
+    std::string const out = output_of({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+                                       "stream=" + entry, "-of", "default=noprint_wrappers=1:nokey=1", file});
+    return out.substr(0, out.find('\n'));
+}
+
+std::string probe_video(std::string const& file)
+{
+    RunResult const probed =
+        run_capture({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                     "stream=width,height,codec_name", "-of", "default=noprint_wrappers=1", file});
+    if (!probed.ok()) return "";
+    std::string width, height, codec;
+    std::istringstream lines(probed.out);
+    for (std::string line; std::getline(lines, line);) {
+        size_t const eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string const key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "width") width = value;
+        if (key == "height") height = value;
+        if (key == "codec_name") codec = value;
+    }
+    if (width.empty() || height.empty()) return "no video";
+    return width + "x" + height + " " + codec;
+}
+
+std::vector<int> gop_lengths(std::string const& file)
+{
+    std::istringstream lines(output_of({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                        "frame=pict_type", "-of", "csv=p=0", file}));
+    std::vector<int> lengths;
+    for (std::string type; std::getline(lines, type);) {
+        if (type.empty() || std::string("IPB").find(type[0]) == std::string::npos) continue;
+        if (type[0] == 'I' || lengths.empty())
+            lengths.push_back(1);
+        else
+            ++lengths.back();
+    }
+    return lengths;
+}
+
+} // namespace testsupport

@@ -1,0 +1,60 @@
+// Media fixtures of the tests, made at test time by ffmpeg from its lavfi sources, and what
+// ffprobe reads back of a media file.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport
+{
+
+// Runs "ffmpeg -nostdin -hide_banner -loglevel error -y ARGS..." (the output file is among the
+// arguments); true when it exited 0.
+bool run_ffmpeg(std::vector<std::string> const& args);
+
+// A clip of a lavfi picture source, and a 440 Hz tone as long when it has sound. The setters
+// name what differs from the defaults: make_clip(path, Clip().sized("64x48").lasting(3)).
+struct Clip {
+    std::string picture = "testsrc2"; // lavfi source with its own options ("color=c=white")
+    std::string size = "320x240";
+    std::string rate = "25"; // frames per second ("30000/1001")
+    int seconds = 1;
+    std::string soundCodec; // "" no sound
+    // The encoding: H.264 in yuv420p by default; use "-c:v", "mpeg4" for AVI.
+    std::vector<std::string> codec = {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
+    std::vector<std::string> extra; // further output options: filters ("-vf", ...), a GOP
+
+    Clip& of(std::string source) { return picture = std::move(source), *this; }
+    Clip& sized(std::string wxh) { return size = std::move(wxh), *this; }
+    Clip& at(std::string fps) { return rate = std::move(fps), *this; }
+    Clip& lasting(int s) { return seconds = s, *this; }
+    Clip& with_sound(std::string audioCodec = "aac") { return soundCodec = std::move(audioCodec), *this; }
+    Clip& encoded(std::vector<std::string> options) { return codec = std::move(options), *this; }
+    Clip& plus(std::vector<std::string> options) { return extra = std::move(options), *this; }
+};
+// Writes the clip to path (its container from the name); true on success.
+bool make_clip(std::string const& path, Clip const& clip);
+
+// Silent stereo 48 kHz AC-3 of the given length; true on success.
+bool make_silence(std::string const& path, double seconds);
+
+// A PAL DVD-Video folder made by ffmpeg (-target pal-dvd at the video bit rate, "1000k") and
+// dvdauthor: one title of the moving test picture and a tone for each length in seconds; true
+// on success.
+bool make_dvd_folder(std::string const& folder, std::vector<int> const& titleSeconds,
+                     std::string const& videoBitRate = "1000k");
+
+// One entry of the first selected stream ("width", "r_frame_rate"; stream "v:0", "a"), as
+// ffprobe prints it; "" when missing or ffprobe refuses the file.
+std::string probe_entry(std::string const& file, std::string const& stream, std::string const& entry);
+
+// The first video stream as ffprobe sees it: "WIDTHxHEIGHT codec", "no video" when it has none,
+// "" when ffprobe refuses the file.
+std::string probe_video(std::string const& file);
+
+// The distances (in frames) between the I-pictures of the first video stream, the first
+// picture's group included; empty when ffprobe reads no pictures.
+std::vector<int> gop_lengths(std::string const& file);
+
+} // namespace testsupport

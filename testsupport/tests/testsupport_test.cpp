@@ -1,0 +1,60 @@
+// The shared test helpers: runs and their captured streams, clips read back by ffprobe.
+#include "folder_test.h"
+#include "media.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using testsupport::run_capture;
+using testsupport::RunOptions;
+
+class RunCapture : public testsupport::FolderTest
+{
+};
+
+TEST_F(RunCapture, CollectsBothStreamsAndTheExitCode)
+{
+    // Standard input is /dev/null: cat ends at once instead of waiting for the terminal.
+    testsupport::RunResult r = run_capture({"sh", "-c", "cat; echo out; echo err >&2; exit 3"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.out, "out\n");
+    EXPECT_EQ(r.err, "err\n");
+    EXPECT_EQ(testsupport::output_of({"sh", "-c", "echo partial; exit 1"}), "");
+
+    // A large output cannot block the child.
+    EXPECT_EQ(run_capture({"head", "-c", "1000000", "/dev/zero"}).out.size(), 1000000u);
+
+    EXPECT_EQ(run_capture({"no-such-program-here"}).exitCode, -1);
+    EXPECT_EQ(run_capture({"sh", "-c", "kill -KILL $$"}).exitCode, -1);
+}
+
+TEST_F(RunCapture, FolderAndPathPrefix)
+{
+    put("sub dir/marker", "");
+    EXPECT_EQ(run_capture({"ls"}, RunOptions::in_folder(path("sub dir"))).out, "marker\n");
+
+    // A fake "ls" in a folder put in front of PATH wins, also for the programs the child starts.
+    testsupport::write_script(path("ls"), "echo fake\n");
+    EXPECT_EQ(run_capture({"ls"}, RunOptions::found_first(folder())).out, "fake\n");
+    EXPECT_EQ(run_capture({"sh", "-c", "ls"}, RunOptions::found_first(folder())).out, "fake\n");
+    EXPECT_NE(run_capture({"ls", "/"}).out, "fake\n");
+}
+
+TEST_F(RunCapture, ClipsReadBackByFfprobe)
+{
+    std::string const clip = path("c.mp4");
+    ASSERT_TRUE(testsupport::make_clip(
+        clip, testsupport::Clip().sized("64x48").lasting(2).with_sound().plus({"-g", "10"})));
+    EXPECT_EQ(testsupport::probe_video(clip), "64x48 h264");
+    EXPECT_EQ(testsupport::probe_entry(clip, "a:0", "codec_name"), "aac");
+    EXPECT_EQ(testsupport::gop_lengths(clip), (std::vector<int>{10, 10, 10, 10, 10}));
+
+    ASSERT_TRUE(testsupport::make_silence(path("s.ac3"), 1));
+    EXPECT_EQ(testsupport::probe_video(path("s.ac3")), "no video");
+    EXPECT_EQ(testsupport::probe_video(path("missing.mp4")), "");
+}
+
+} // namespace
