@@ -10,6 +10,7 @@
 #include "VeskSlider.h"
 #include "disc_run.h"
 #include "dvd_reader.h"
+#include "media.h"
 #include "player/avplayer.h"
 #include "preview_fixture.h"
 #include "testsupport.h"
@@ -212,12 +213,9 @@ TEST_F(MediaDialogTest, MarkedRangeConvertsToAThreeSecondTitle)
         << error << testing::PrintToString(testsupport::list_folder(s.dvd + "/VIDEO_TS"));
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_NEAR(titles[0].seconds, 3.0, 0.3);
-    std::string out;
-    ASSERT_EQ(dvd_test::CaptureOutput({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
-                                       "default=nw=1:nk=1", s.dvd + "/VIDEO_TS/VTS_01_1.VOB"},
-                                      out),
-              0);
-    EXPECT_NEAR(std::atof(out.c_str()), 3.0, 0.4);
+    std::string const duration =
+        testsupport::probe_entry(s.dvd + "/VIDEO_TS/VTS_01_1.VOB", "v:0", "duration");
+    EXPECT_NEAR(std::atof(duration.c_str()), 3.0, 0.4) << duration;
     project.DeleteAllVideo();
 }
 

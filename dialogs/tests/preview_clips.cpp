@@ -1,5 +1,6 @@
 #include "preview_clips.h"
 
+#include "media.h"
 #include "testsupport.h"
 
 #include <vector>
@@ -19,10 +20,8 @@ namespace
 std::string make(std::string const& name, std::vector<std::string> args)
 {
     std::string const path = folder() / name;
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    argv.push_back(path);
-    return testsupport::run_program(argv) == 0 ? path : std::string();
+    args.push_back(path);
+    return testsupport::run_ffmpeg(args) ? path : std::string();
 }
 
 } // namespace
