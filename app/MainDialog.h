@@ -16,6 +16,7 @@
 #include <wx/image.h>
 #include <wx/treebase.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -159,6 +160,41 @@ class CMainDialog : public wxFrame
 
     // Commands built by later parts; they do nothing yet.
     void OnCommandNotYet(wxCommandEvent&) {}
+
+    // The menu editor, preferences, help and about commands (MainDialogMenu.cpp).
+    void OnEditMenu(wxCommandEvent& event);
+    void OnSelectTmpMenu(wxListEvent& event);
+    void OnSettingsPreferences(wxCommandEvent& event);
+    void OnMenuHelp(wxCommandEvent& event);
+    void OnMenuFeedBack(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void SetMenuName(wxString name);
+    // ---- The burn command (MainDialogBurn.cpp)
+    // Checks that a run can start, makes sure of the room it needs, fills the project and shows
+    // the progress dialog of the run.
+    void OnBurn(wxCommandEvent& event);
+    void OnMenuBurn(wxCommandEvent& event);
+    // Copies the "DVDConfig" settings and the menu choices into the project.
+    void SetParameters();
+    // The free-space check of a run for the folder: true once the volume that holds it has twice
+    // the estimate free, false when the user gave up.
+    bool CheckFreeSpace(std::string const& folder);
+    // Estimates every title's size again (the quality changed).
+    void OnQuality(wxCusterEvent& event);
+    void OnUpdateButtonBurn(wxUpdateUIEvent& event);
+    void OnUpdateSettingsPreferences(wxUpdateUIEvent& event);
+    // The project of the runs: the settings are copied and the titles replaced before each run.
+    dvdSimpleProject m_project;
+    // The free bytes of the volume that holds the folder; false when they cannot be measured
+    // (counted as none). Tests replace it (null: the file system's answer).
+    std::function<bool(std::string const& folder, unsigned long long& bytes)> m_freeSpaceMeasure;
+    // The menu choices the menu editor changes and the burn copies into the project.
+    wxString m_strTemplatePath;
+    wxString m_strMusicPath;
+    wxString m_strBackgroundPath;
+    unsigned long m_nFontColour = 0xFFFFFF; // 0x00RRGGBB, white until the user chooses a colour
+    wxString m_strMenuTitle;
+    // ---- end of the burn command
 
     // Stops a playing preview.
     void StopPreview();

@@ -79,7 +79,9 @@ def planted(root, layers):
         if check(copy, layers):
             print("the copy has problems before planting")
             return 1
-        lower = next(f for f in source_files(copy) if layer_of(f, layers) == 0 and f.endswith(".cpp"))
+        # The lowest layer with a source file (a header-only layer has none to plant in).
+        sources = [f for f in source_files(copy) if f.endswith(".cpp") and layer_of(f, layers) is not None]
+        lower = min(sources, key=lambda f: (layer_of(f, layers), f))
         headers = [f for f in source_files(copy) if f.endswith(".h")]
         unique = [h for h in headers if layer_of(h, layers) is not None and
                   sum(os.path.basename(o) == os.path.basename(h) for o in headers) == 1]

@@ -55,7 +55,9 @@ std::optional<std::pair<long long, long long>> parseSize(std::string_view text)
     if (x == std::string_view::npos) return std::nullopt;
     auto w = parseDecimalInteger(text.substr(0, x));
     auto h = parseDecimalInteger(text.substr(x + 1));
-    if (!w || !h || *w < 2 || *h < 2 || *w > 8192 || *h > 8192) return std::nullopt;
+    if (!w || !h || *w < 2 || *h < 2 || *w > tools::kMaxPictureSidePixels ||
+        *h > tools::kMaxPictureSidePixels)
+        return std::nullopt;
     return std::make_pair(*w, *h);
 }
 
@@ -71,7 +73,7 @@ std::optional<long long> parseBitRate(std::string_view text)
         text.remove_suffix(1);
     }
     auto value = parseDecimalInteger(text);
-    if (!value || *value <= 0 || *value > 1'000'000'000) return std::nullopt;
+    if (!value || *value <= 0 || *value > tools::kMaxBitRateFigure) return std::nullopt;
     return *value * scale;
 }
 
@@ -247,7 +249,8 @@ bool translateInto(const std::vector<std::string>& args, FfmpegPlan& plan, std::
         } else if (std::find(std::begin(kPadCrop), std::end(kPadCrop), arg) != std::end(kPadCrop)) {
             if (!value(&text)) return false;
             auto amount = parseDecimalInteger(text);
-            if (!amount || *amount > 8192) return fail(error, "bad amount " + text + " for " + arg);
+            if (!amount || *amount > tools::kMaxPictureSidePixels)
+                return fail(error, "bad amount " + text + " for " + arg);
             pending.padCrop[arg.substr(1)] = *amount;
         } else if (arg == "-aspect") {
             if (!value(&pending.aspect)) return false;

@@ -61,14 +61,15 @@ std::optional<StreamInfo> parseStreamHeader(std::string_view line)
         std::string_view rest = token.substr(1);
         if (token[0] == 'W' || token[0] == 'H') {
             auto value = tools::parseDecimalInteger(rest);
-            if (!value || *value <= 0 || *value > 8192) return std::nullopt;
+            if (!value || *value <= 0 || *value > tools::kMaxPictureSidePixels) return std::nullopt;
             (token[0] == 'W' ? info.width : info.height) = static_cast<int>(*value);
         } else if (token[0] == 'F') {
             size_t colon = rest.find(':');
             if (colon == std::string_view::npos) return std::nullopt;
             auto num = tools::parseDecimalInteger(rest.substr(0, colon));
             auto den = tools::parseDecimalInteger(rest.substr(colon + 1));
-            if (!num || !den || *num <= 0 || *den <= 0 || *num > 1'000'000 || *den > 1'000'000)
+            if (!num || !den || *num <= 0 || *den <= 0 || *num > tools::kMaxRateTerm ||
+                *den > tools::kMaxRateTerm)
                 return std::nullopt;
             info.rateNum = static_cast<int>(*num);
             info.rateDen = static_cast<int>(*den);

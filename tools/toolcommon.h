@@ -46,6 +46,12 @@ void execProgram(const std::vector<std::string>& argv);
 // line and are not part of it; empty lines are skipped.
 void forEachLine(int fd, const std::function<void(std::string_view)>& onLine);
 
+// What the tools' parsers take at most: a picture side or pad amount in pixels, a bit-rate
+// figure before its k or M suffix, a term of a frame-rate ratio.
+inline constexpr long long kMaxPictureSidePixels = 8192;
+inline constexpr long long kMaxBitRateFigure = 1'000'000'000;
+inline constexpr long long kMaxRateTerm = 1'000'000;
+
 // The whole text as a decimal integer (leading zeros allowed, no sign, no blanks).
 std::optional<long long> parseDecimalInteger(std::string_view text);
 // The whole text as a decimal floating-point number ("1.5", never "1,5").

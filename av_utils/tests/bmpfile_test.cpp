@@ -131,13 +131,25 @@ TEST(BmpWrite, RefusedArguments)
     EXPECT_EQ(bmp_write_file(dir.file("no/such/folder.bmp").c_str(), rgb.data(), 2, 2, 6), -3);
 }
 
+// The write runs in a child; as root the child first becomes an unprivileged user, for whom the
+// folder's mode holds as it does for everyone else.
 TEST(BmpWrite, UnwritableFolder)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    constexpr uid_t kUnprivilegedUser = 65534; // "nobody"
     TempDir dir;
     std::vector<uint8_t> rgb = gradient(2, 2);
     ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
-    EXPECT_EQ(bmp_write_file(dir.file("a.bmp").c_str(), rgb.data(), 2, 2, 6), -3);
+    pid_t const child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && setuid(kUnprivilegedUser) != 0) _exit(2);
+        _exit(bmp_write_file(dir.file("a.bmp").c_str(), rgb.data(), 2, 2, 6) == -3 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the file was made or another error came; 2: setuid failed";
+    EXPECT_TRUE(testsupport::list_folder(dir.path()).empty());
 }
 
 // A full device takes the open but not the data; the device itself is never removed.

@@ -113,6 +113,11 @@ int strcmp_ex(char const* a, char const* b);
 int strequal(char const* a, char const* b);
 // 0 for null, else the length.
 size_t safe_strlen(char const* text);
+// The text, "" for null.
+inline char const* Text(char const* text)
+{
+    return text ? text : "";
+}
 
 // Appends addition to a malloc'd heap text (which may be null) and returns
 // the (possibly moved) block. Null addition: heap text unchanged. Null heap

@@ -18,7 +18,7 @@ TEST(Project, FreshProject)
     dvdSimpleProject project;
     EXPECT_EQ(project.m_discCapacityMB, 4700);
     EXPECT_EQ(project.m_videoFormat, VIDEO_FORMAT_PAL);
-    EXPECT_EQ(project.m_videoBitRate, 9000);
+    EXPECT_EQ(project.m_videoBitRate, 10485760); // the high quality, as a fresh configuration has
     EXPECT_EQ(project.m_frameRateNum, 25);
     EXPECT_EQ(project.m_frameRateDen, 1);
     EXPECT_EQ(project.m_qMin, 1);

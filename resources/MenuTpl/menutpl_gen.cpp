@@ -8,6 +8,7 @@
 //
 // Exit 0 on success, 1 on failure (with a line on standard error).
 #include "MenuTpl.h"
+#include "dvd_limits.h"
 #include "libxode.h"
 #include "xmlHelpers.h"
 #include "ximage.h"
@@ -467,7 +468,8 @@ bool DrawTemplatePictures(Style const& style, std::string const& folder, xmlnode
     for (char const* standard : {"PAL", "NTSC"}) {
         xmlnode_t* description = xmlnode_get_tag(root, standard);
         if (!description) return Fail(std::string("no ") + standard + " description");
-        const int width = 720, height = strcmp(standard, "NTSC") == 0 ? 480 : 576;
+        const int width = dvd::kFrameWidth;
+        const int height = strcmp(standard, "NTSC") == 0 ? dvd::kFrameHeightNtsc : dvd::kFrameHeightPal;
         if (char const* file = xmlnode_get_attrib(xmlnode_get_tag(description, "BACKGROUND"), "file")) {
             if (drawn.insert(file).second) {
                 Surface surface = NewSurface(width, height);

@@ -6,6 +6,7 @@
 #include "dvdAuthorXml.h"
 #include "dvdEngineLog.h"
 #include "dvdEngineText.h"
+#include "dvdWorkFiles.h"
 
 #include <cstdio>
 #include <string>
@@ -89,7 +90,7 @@ int dvdSimpleProject::GenerateRun(IdvdGenerateSink* sink, void* /*reserved*/)
     if (!trees.menus) return kGenerateMenusFailed;
     AuthorXmlAssemble(trees.root, trees.titles, trees.menus, m_skipMenu);
 
-    std::string const authorXml = std::string(m_tempFolder.c_str()) + "/author.xml";
+    std::string const authorXml = workfiles::AuthorXml(m_tempFolder.c_str());
     if (AuthorXmlWrite(trees.root, authorXml.c_str()) != 0) return kGenerateAuthoringFailed;
 
     CGenProgress relay(0, kFullPercent, this);

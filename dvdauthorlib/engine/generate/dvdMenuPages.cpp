@@ -12,9 +12,11 @@
 #include "MenuTpl.h"
 #include "ToolWrappers.h"
 #include "dvdAuthorXml.h"
+#include "dvdEngineText.h"
 #include "dvdEngineLog.h"
 #include "dvdMenuMpegCreate.h"
 #include "ximage.h"
+#include "dvdWorkFiles.h"
 
 #include <wx/image.h>
 #include <wx/string.h>
@@ -41,43 +43,11 @@ constexpr int kPreviewNavButtons = 5;
 constexpr int kMinMenuAudioSeconds = 1;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
 
-// A text of the language tables; the built-in English one when there are no tables, the text is
-// missing, or its conversions differ from the ones passed.
-std::string EngineText(unsigned long id, char const* conversions)
-{
-    if (g_language) {
-        wxString text = g_language->GetString(id);
-        if (!text.empty() && lang_ConversionsMatch(text, conversions)) return text.utf8_string();
-    }
-    LangTextInfo const* info = lang_FindText(id, LANG_STRING);
-    return info ? info->english : "";
-}
-
 // The menu video lasts the builder's frames; its audio is cut to the same whole seconds, since
 // the muxer carries the whole audio file and a longer one would make the menu that long.
 int MenuAudioSeconds(int menuSeconds)
 {
     return std::max(menuSeconds, kMinMenuAudioSeconds);
-}
-
-// Converts `source` to AC-3 stereo 48 kHz of `seconds` into `output` with the converter; the
-// wait stops on the run's abort. 1 success, 0 failure.
-int ConvertMenuAudio(char const* toolsFolder, char const* source, char const* output, int seconds,
-                     std::atomic<int> const* abortFlag)
-{
-    CConstString<1024> command;
-    if (!command.Format("\"%s/ctt\" -ss \"%s\" -t \"%d\" -y -i \"%s\" -f ac3 -ac 2 -r 25 -ar 48000 \"%s\" -@",
-                        toolsFolder, "00:00:00", seconds, KVXEscapeQuoted(source).c_str(),
-                        KVXEscapeQuoted(output).c_str())) {
-        fprintf(stderr, "create_menu_music: command line too long\n");
-        return 0;
-    }
-    std::unique_ptr<MediaConvertor> convertor = std::make_unique<MediaConvertor>(nullptr, nullptr);
-    fprintf(stderr, "%s\n\n", static_cast<char const*>(command));
-    if (!convertor->StartChildCommand(static_cast<char const*>(command))) return 0;
-    convertor->WaitEnd(abortFlag);
-    if (abortFlag && abortFlag->load(std::memory_order_relaxed)) return 0;
-    return convertor->IsSucceed() ? 1 : 0;
 }
 
 // The page's pictures and trees, freed whatever way the page ends.
@@ -130,10 +100,11 @@ void ColourLayer(CxImage* layer, unsigned long colour, int alpha)
     layer->AlphaSet(static_cast<uint8_t>(std::clamp(alpha, 0, 255)));
 }
 
-xmlnode_t* PageFailed(char const* line)
+// Logs why a page failed (no line: already logged); false.
+bool PageFailed(char const* line)
 {
     if (line) dvdErrMsg("Run in : GenerateMenu -- %s\n", line);
-    return nullptr;
+    return false;
 }
 
 } // namespace
@@ -148,18 +119,18 @@ int dvdSimpleProject::GetFrames()
 
 xmlnode_t* dvdSimpleProject::GenerateMenus()
 {
-    newTask(m_menuWeight, 0, EngineText(kLangMenusTask, "").c_str());
+    newTask(m_menuWeight, 0, dvdEngineText(kLangMenusTask).c_str());
     const int pages = GetFrames();
     xmlnode_t* menus = AuthorXmlNewMenus(m_videoFormat);
     if (pages == 0 || !m_menuOn) {
         AuthorXmlAddNoMenuPgc(menus, m_jumppad);
     } else {
         const int weight = kFullPercent / pages;
-        const std::string pageFormat = EngineText(kLangMenuPage, "%d");
+        const wxString pageText = wxString::FromUTF8(dvdEngineText(kLangMenuPage));
         for (int page = 0; page < pages && !IsAborted(); ++page) {
-            char text[256];
-            snprintf(text, sizeof text, pageFormat.c_str(), page + 1);
-            newSubTask(page == pages - 1 ? kFullPercent - weight * (pages - 1) : weight, text);
+            const std::string text =
+                lang_FillConversion(pageText, wxString::Format("%d", page + 1)).utf8_string();
+            newSubTask(page == pages - 1 ? kFullPercent - weight * (pages - 1) : weight, text.c_str());
             xmlnode_t* pgc = GenerateMenu(page);
             if (!pgc) {
                 xmlnode_free(menus);
@@ -177,89 +148,111 @@ xmlnode_t* dvdSimpleProject::GenerateMenus()
     return menus;
 }
 
+// What the steps of one page share: its work files, the menu video builder, the page picture
+// and the subpicture layers, and the page's trees.
+struct dvdSimpleProject::MenuPageWork {
+    explicit MenuPageWork(std::string const& folder, int index)
+        : page(index), vob(workfiles::MenuVob(folder, index)), tmpVob(vob + ".tmp"), m2v(vob + ".m2v"),
+          backPng(vob + "_back.png"), highPng(vob + "_high.png"), selPng(vob + "_sel.png"),
+          spuXml(vob + "_spu.xml")
+    {
+    }
+    int page;
+    std::string const vob, tmpVob, m2v, backPng, highPng, selPng, spuXml;
+    dvdMenuMpegCreate builder;
+    std::unique_ptr<CxImage> back, high, sel;
+    PageTrees trees;
+    xmlnode_t* spu = nullptr; // the subpicture description's stream, in trees.subpictures
+};
+
 xmlnode_t* dvdSimpleProject::GenerateMenu(int page)
 {
-    CConstString<255> vob;
-    if (!vob.Format("%s/menu_0_%02d.vob", m_tempFolder.c_str(), page + 1))
-        return PageFailed("work folder path too long.");
-    const std::string vobPath = static_cast<char const*>(vob);
-    const std::string tmpVob = vobPath + ".tmp";
-    const std::string m2v = vobPath + ".m2v";
-    const std::string backPng = vobPath + "_back.png";
-    const std::string highPng = vobPath + "_high.png";
-    const std::string selPng = vobPath + "_sel.png";
-    const std::string spuXml = vobPath + "_spu.xml";
+    MenuPageWork work(m_tempFolder.c_str(), page);
+    if (!DrawMenuPage(work) || !EncodeAndMuxMenuPage(work) || !AddMenuSubpictures(work)) return nullptr;
+    for (std::string const& file :
+         {work.tmpVob, work.m2v, work.backPng, work.highPng, work.selPng, work.spuXml})
+        unlink(file.c_str());
+    subProgress(kFullPercent);
+    return work.trees.releasePgc();
+}
 
-    dvdMenuMpegCreate builder;
-    PageTrees trees;
-    trees.pgc = AuthorXmlNewMenuPgc(m_skipMenu);
-    trees.subpictures = AuthorXmlNewSubpictures();
-    xmlnode_t* spu = AuthorXmlSpu(trees.subpictures);
+bool dvdSimpleProject::DrawMenuPage(MenuPageWork& work)
+{
+    work.trees.pgc = AuthorXmlNewMenuPgc(m_skipMenu);
+    work.trees.subpictures = AuthorXmlNewSubpictures();
+    work.spu = AuthorXmlSpu(work.trees.subpictures);
 
     const int buttons = m_menuTpl.GetVideoButtonCount();
     const int titles = static_cast<int>(m_titles.size());
     const int pages = GetFrames();
-    const int first = page * buttons;
+    const int first = work.page * buttons;
     const int end = std::min(first + buttons, titles);
 
     std::unique_ptr<CxImage> menu = NewMenuPicture(m_menuTpl);
     const int width = static_cast<int>(menu->GetWidth());
     const int height = static_cast<int>(menu->GetHeight());
-    if (builder.Open(width, height, m_menuVideoSeconds, y4m_ratio_t{m_frameRateNum, m_frameRateDen}) != 0)
+    if (work.builder.Open(width, height, m_menuVideoSeconds, y4m_ratio_t{m_frameRateNum, m_frameRateDen}) !=
+        0)
         return PageFailed("Start generate menu m2v failed.");
-    std::unique_ptr<CxImage> back = NewLayer(width, height);
-    std::unique_ptr<CxImage> high = NewLayer(width, height);
-    std::unique_ptr<CxImage> sel = NewLayer(width, height);
+    work.back = NewLayer(width, height);
+    work.high = NewLayer(width, height);
+    work.sel = NewLayer(width, height);
+    CxImage* high = work.high.get();
+    CxImage* sel = work.sel.get();
 
     for (int i = 0; i < end - first; ++i) {
         CMenuTplItemImgBt* button = m_menuTpl.GetVideoButton(i);
         TitleFile* title = m_titles[static_cast<size_t>(first + i)];
-        DrawOnAll(button, menu.get(), high.get(), sel.get());
+        DrawOnAll(button, menu.get(), high, sel);
         if (button->m_showVideo) {
             const tagRECT window = {button->m_left + button->m_vLeft, button->m_top + button->m_vTop,
                                     button->m_left + button->m_vRight, button->m_top + button->m_vBottom};
             if (!m_animatedThumbnails) title->titlePicSeconds = 1;
             if (!title->converted) continue;
-            builder.AddVideo(title->filePath.c_str(), window.left, window.top, window.right, window.bottom,
-                             title->titlePicStart, title->titlePicSeconds);
+            work.builder.AddVideo(title->filePath.c_str(), window.left, window.top, window.right,
+                                  window.bottom, title->titlePicStart, title->titlePicSeconds);
             tagRECT frame = {window.left - kVideoWindowFrame, window.top - kVideoWindowFrame,
                              window.right + kVideoWindowFrame, window.bottom + kVideoWindowFrame};
             high->FillSolid(kWhite, &frame);
             sel->FillSolid(kWhite, &frame);
         }
-        AuthorXmlAddMenuButton(trees.pgc, i + 1, AuthorXmlVideoButtonCommand(first + i + 1).c_str());
-        AuthorXmlAddSpuButton(spu, i + 1, button->m_left, button->m_top, button->GetWidth(),
+        AuthorXmlAddMenuButton(work.trees.pgc, i + 1, AuthorXmlVideoButtonCommand(first + i + 1).c_str());
+        AuthorXmlAddSpuButton(work.spu, i + 1, button->m_left, button->m_top, button->GetWidth(),
                               button->GetHeight());
     }
 
     int number = end - first;
     for (int i = 0; i < m_menuTpl.GetNavButtonCount(); ++i) {
         CMenuTplItemImgBt* button = m_menuTpl.GetNavButton(i);
-        if (page == 0 && strcmp(button->m_autohide.c_str(), "first") == 0) continue;
-        if (page == pages - 1 && strcmp(button->m_autohide.c_str(), "last") == 0) continue;
-        DrawOnAll(button, menu.get(), high.get(), sel.get());
+        if (work.page == 0 && strcmp(button->m_autohide.c_str(), "first") == 0) continue;
+        if (work.page == pages - 1 && strcmp(button->m_autohide.c_str(), "last") == 0) continue;
+        DrawOnAll(button, menu.get(), high, sel);
         ++number;
-        AuthorXmlAddMenuButton(trees.pgc, number,
-                               AuthorXmlNavigationCommand(button->m_action.c_str(), page, pages).c_str());
-        AuthorXmlAddSpuButton(spu, number, button->m_left, button->m_top, button->GetWidth(),
+        AuthorXmlAddMenuButton(
+            work.trees.pgc, number,
+            AuthorXmlNavigationCommand(button->m_action.c_str(), work.page, pages).c_str());
+        AuthorXmlAddSpuButton(work.spu, number, button->m_left, button->m_top, button->GetWidth(),
                               button->GetHeight());
     }
 
     m_menuTpl.drawItems(menu.get());
     m_menuTpl.drawTitle(menu.get());
-    builder.AddImage(menu.get(), 0, 0, -1, -1);
-    menu.reset();
+    work.builder.AddImage(menu.get(), 0, 0, -1, -1);
+    return true;
+}
 
-    const std::string yuvPath = std::string(m_tempFolder.c_str()) + "/temp_yuv_file_name.yuv";
+bool dvdSimpleProject::EncodeAndMuxMenuPage(MenuPageWork& work)
+{
+    const std::string yuvPath = workfiles::MenuPictures(m_tempFolder.c_str());
     AddToDeleteFile(yuvPath.c_str());
     CGenProgress relay(0, kPageToolsScale, this);
     if (IsAborted()) return PageFailed("Abort by user.");
-    if (!builder.Generate(m_cmdFolder.c_str(), yuvPath.c_str(), m2v.c_str(), CGenProgress::progress, &relay,
-                          &m_abort, m_titles))
+    if (!work.builder.Generate(m_cmdFolder.c_str(), yuvPath.c_str(), work.m2v.c_str(), CGenProgress::progress,
+                               &relay, &m_abort, m_titles))
         return PageFailed(IsAborted() ? "Abort by user." : "Start generate menu m2v failed.");
-    builder.WaitEnd(&m_abort);
+    work.builder.WaitEnd(&m_abort);
     if (IsAborted()) return PageFailed("Abort by user.");
-    if (!builder.IsSucceed()) return PageFailed("Generate menu m2v failed.");
+    if (!work.builder.IsSucceed()) return PageFailed("Generate menu m2v failed.");
     unlink(yuvPath.c_str()); // up to 40 MB a page; the next page writes it again
 
     auto* mplex = new VobMplex(CGenProgress::progress, &relay);
@@ -270,7 +263,7 @@ xmlnode_t* dvdSimpleProject::GenerateMenu(int page)
         audio = music.fn_str().data();
     } else if (!IsAborted()) {
         // The silence too is cut to the menu's length; when that fails the whole file is used.
-        const std::string silence = std::string(m_tempFolder.c_str()) + "/menu_0_silence.ac3";
+        const std::string silence = workfiles::MenuSilence(m_tempFolder.c_str());
         AddToDeleteFile(silence.c_str());
         if (MediaConvertor::MakeSilence(
                 m_cmdFolder.c_str(), m_silenceFile.c_str(), silence.c_str(),
@@ -278,49 +271,51 @@ xmlnode_t* dvdSimpleProject::GenerateMenu(int page)
             audio = silence;
     }
     if (IsAborted()) return PageFailed("Abort by user.");
-    if (!mplex->Start(m_cmdFolder.c_str(), tmpVob.c_str(), m2v.c_str(), audio.c_str(), kMenuMuxRate))
+    if (!mplex->Start(m_cmdFolder.c_str(), work.tmpVob.c_str(), work.m2v.c_str(), audio.c_str(),
+                      kMenuMuxRate))
         return PageFailed("Start mplex menu vob error.");
     mplex->WaitEnd(&m_abort);
     if (IsAborted()) return PageFailed("Abort by user.");
     if (!mplex->IsSucceed()) return PageFailed("mplex menu vob error.");
-
     subProgress(kPageMuxedPercent);
+    return true;
+}
 
-    ColourLayer(high.get(), m_menuTpl.m_highlightColour, m_menuTpl.m_highlightAlpha);
-    ColourLayer(sel.get(), m_menuTpl.m_selectColour, m_menuTpl.m_selectAlpha);
-    if (!back->Save(backPng.c_str(), CXIMAGE_FORMAT_PNG) ||
-        !high->Save(highPng.c_str(), CXIMAGE_FORMAT_PNG) || !sel->Save(selPng.c_str(), CXIMAGE_FORMAT_PNG))
+bool dvdSimpleProject::AddMenuSubpictures(MenuPageWork& work)
+{
+    ColourLayer(work.high.get(), m_menuTpl.m_highlightColour, m_menuTpl.m_highlightAlpha);
+    ColourLayer(work.sel.get(), m_menuTpl.m_selectColour, m_menuTpl.m_selectAlpha);
+    if (!work.back->Save(work.backPng.c_str(), CXIMAGE_FORMAT_PNG) ||
+        !work.high->Save(work.highPng.c_str(), CXIMAGE_FORMAT_PNG) ||
+        !work.sel->Save(work.selPng.c_str(), CXIMAGE_FORMAT_PNG))
         return PageFailed("Save menu layers failed.");
 
-    AuthorXmlPutSpuAttributes(spu, vobPath.c_str());
-    if (AuthorXmlWrite(trees.subpictures, spuXml.c_str()) != 0) return PageFailed(nullptr);
+    AuthorXmlPutSpuAttributes(work.spu, work.vob.c_str());
+    if (AuthorXmlWrite(work.trees.subpictures, work.spuXml.c_str()) != 0) return PageFailed(nullptr);
 
+    CGenProgress relay(0, kPageToolsScale, this);
     auto* spumux = new VobSpumux(CGenProgress::progress, &relay);
     AddHelper(spumux);
-    if (!spumux->Start(m_cmdFolder.c_str(), spuXml.c_str(), tmpVob.c_str(), vobPath.c_str()))
+    if (!spumux->Start(m_cmdFolder.c_str(), work.spuXml.c_str(), work.tmpVob.c_str(), work.vob.c_str()))
         return PageFailed("Start vobSpumux failed.");
     spumux->WaitEnd(&m_abort);
     if (IsAborted()) return PageFailed("Abort by user.");
     if (!spumux->IsSucceed()) return PageFailed("VobSpumux failed.");
 
-    AddToDeleteFile(vobPath.c_str());
-    if (getFileSize(vobPath.c_str()) <= 0) return PageFailed("[getFileSize(menuFile)<=0].");
-    AuthorXmlAddMenuVob(trees.pgc, vobPath.c_str());
-
-    for (std::string const& file : {tmpVob, m2v, backPng, highPng, selPng, spuXml})
-        unlink(file.c_str());
-    subProgress(kFullPercent);
-    return trees.releasePgc();
+    AddToDeleteFile(work.vob.c_str());
+    if (getFileSize(work.vob.c_str()) <= 0) return PageFailed("[getFileSize(menuFile)<=0].");
+    AuthorXmlAddMenuVob(work.trees.pgc, work.vob.c_str());
+    return true;
 }
 
 int dvdSimpleProject::create_menu_music(char const* source, wxString& out)
 {
-    const std::string output = std::string(m_tempFolder.c_str()) + "/menu_0_music.ac3";
+    const std::string output = workfiles::MenuMusic(m_tempFolder.c_str());
     out = wxString(output.c_str(), wxConvFile);
     if (!source || !*source) return 0;
     AddToDeleteFile(output.c_str());
-    return ConvertMenuAudio(m_cmdFolder.c_str(), source, output.c_str(), MenuAudioSeconds(m_menuVideoSeconds),
-                            &m_abort);
+    return MediaConvertor::MakeMenuAudio(m_cmdFolder.c_str(), source, output.c_str(),
+                                         MenuAudioSeconds(m_menuVideoSeconds), &m_abort);
 }
 
 int dvdSimpleProject::LoadMenu_selfdef()

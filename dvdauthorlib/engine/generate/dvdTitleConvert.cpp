@@ -8,6 +8,7 @@
 #include "dvdAuthorXml.h"
 #include "dvdEngineLog.h"
 #include "dvdEngineText.h"
+#include "dvdWorkFiles.h"
 
 #include <algorithm>
 #include <charconv>
@@ -47,20 +48,6 @@ bool exists(char const* path)
 {
     struct stat st;
     return path && *path && stat(path, &st) == 0;
-}
-
-std::string wholeTitleVob(char const* folder, int titleNumber)
-{
-    char path[1280];
-    snprintf(path, sizeof path, "%s/title0_%02d_00.vob", folder, titleNumber + 1);
-    return path;
-}
-
-std::string rangeVob(char const* folder, int titleNumber, int range)
-{
-    char path[1280];
-    snprintf(path, sizeof path, "%s/title0_%02d_%02d.vob", folder, titleNumber + 1, range + 1);
-    return path;
 }
 
 // The quotient by 10^9 and the remainder in nine digits: a size below 10^9 bytes gets one
@@ -186,7 +173,7 @@ int dvdSimpleProject::GenerateTitlesConvert()
 
 int dvdSimpleProject::GenerateTitleM2vAc3File(int titleNumber, TitleFile* title)
 {
-    std::string const vob = wholeTitleVob(m_tempFolder.c_str(), titleNumber);
+    std::string const vob = workfiles::TitleVob(m_tempFolder.c_str(), titleNumber);
     std::string const video = vob + ".m2v";
     std::string const audio = vob + ".ac3";
 
@@ -226,7 +213,7 @@ int dvdSimpleProject::GenerateTitleM2vAc3File_Sub(int titleNumber, TitleFile* ti
     for (size_t j = 0; j < edit.ranges.size(); ++j) {
         TIME_PROPERTY const range = edit.ranges[j];
         int const segment = static_cast<int>(j);
-        std::string const vob = rangeVob(m_tempFolder.c_str(), titleNumber, segment);
+        std::string const vob = workfiles::TitleVob(m_tempFolder.c_str(), titleNumber, segment);
         std::string const video = vob + ".m2v";
         std::string const audio = vob + ".ac3";
 

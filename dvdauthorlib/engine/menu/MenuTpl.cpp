@@ -2,6 +2,7 @@
 #include "MenuTpl.h"
 
 #include "MemFileSystem.h"
+#include "dvd_limits.h"
 #include "xmlHelpers.h"
 
 #include <cstdlib>
@@ -9,11 +10,6 @@
 
 namespace
 {
-
-// Canvas sizes in pixels.
-constexpr int kCanvasWidth = 720;
-constexpr int kPalCanvasHeight = 576;
-constexpr int kNtscCanvasHeight = 480;
 
 constexpr char kImageButtonType[] = "btn::img";
 
@@ -189,8 +185,8 @@ void CMenuTpl::SetFormat(VideoFormat format)
     const VideoFormat standard = format == VIDEO_FORMAT_NTSC ? VIDEO_FORMAT_NTSC : VIDEO_FORMAT_PAL;
     if (m_canvas && standard == m_format) return;
     m_format = standard;
-    m_width = kCanvasWidth;
-    m_height = standard == VIDEO_FORMAT_NTSC ? kNtscCanvasHeight : kPalCanvasHeight;
+    m_width = dvd::kFrameWidth;
+    m_height = standard == VIDEO_FORMAT_NTSC ? dvd::kFrameHeightNtsc : dvd::kFrameHeightPal;
     delete m_canvas;
     m_canvas = new CxImage(m_width, m_height, 32);
 }

@@ -1,5 +1,6 @@
 // Progress bookkeeping of a run and the run's clean-up.
 #include "dvdSimpleProject.h"
+#include "dvdWorkFiles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,21 +18,9 @@ int capped(int percent)
     return percent > kFullPercent ? kFullPercent : percent;
 }
 
-char const* textOrEmpty(char const* text)
-{
-    return text ? text : "";
-}
-
 bool startsWith(char const* name, char const* prefix)
 {
     return strncmp(name, prefix, strlen(prefix)) == 0;
-}
-
-// Names the engine gives its work files in the work folder.
-bool isEngineWorkFile(char const* name)
-{
-    return startsWith(name, "title0_") || startsWith(name, "menu_0_") ||
-           strcmp(name, "temp_yuv_file_name.yuv") == 0 || strcmp(name, "author.xml") == 0;
 }
 
 bool isDigit(char c)
@@ -135,7 +124,7 @@ void dvdSimpleProject::newTask(int weight, int /*unused*/, char const* text)
     m_taskWeight = weight;
     m_totalPos = capped(m_doneWeight);
     if (!m_sink) return;
-    m_sink->SetTaskInfo(textOrEmpty(text));
+    m_sink->SetTaskInfo(Text(text));
     m_sink->SetTotalPos(m_totalPos);
     m_sink->SetCurrentPos(0);
 }
@@ -147,7 +136,7 @@ void dvdSimpleProject::newSubTask(int weight, char const* text)
     m_taskPos = capped(m_subTaskBase);
     m_totalPos = std::max(m_totalPos, capped(valueAt(m_taskPos)));
     if (!m_sink) return;
-    m_sink->SetCurrentTaskInfo(textOrEmpty(text));
+    m_sink->SetCurrentTaskInfo(Text(text));
     m_sink->SetTotalPos(m_totalPos);
     m_sink->SetCurrentPos(m_taskPos);
 }
@@ -202,7 +191,7 @@ void dvdSimpleProject::DeleteTempFiles()
 {
     int folderFd = openFolder(m_tempFolder.c_str());
     if (folderFd < 0) return;
-    removeFilesIn(folderFd, isEngineWorkFile);
+    removeFilesIn(folderFd, workfiles::IsWorkFile);
     close(folderFd);
 }
 
@@ -239,10 +228,9 @@ void dvdSimpleProject::DropTitle(int titleNumber)
 
     // Also what a failed conversion of the title left behind.
     if (titleNumber < 0) return;
-    char prefix[32];
-    snprintf(prefix, sizeof prefix, "title0_%02d_", titleNumber + 1);
+    std::string const prefix = workfiles::TitleNamePrefix(titleNumber);
     int folderFd = openFolder(m_tempFolder.c_str());
     if (folderFd < 0) return;
-    removeFilesIn(folderFd, [&prefix](char const* name) { return startsWith(name, prefix); });
+    removeFilesIn(folderFd, [&prefix](char const* name) { return startsWith(name, prefix.c_str()); });
     close(folderFd);
 }

@@ -65,17 +65,7 @@ void dvdSimpleProject::SetCmdFolder(char const* folder)
 
 void dvdSimpleProject::SetVideoQuality(_VIDEO_QUALITY quality)
 {
-    switch (quality) {
-    case VIDEO_QUALITY_MEDIUM:
-        m_videoBitRate = kVideoBitRateMedium;
-        break;
-    case VIDEO_QUALITY_LOW:
-        m_videoBitRate = kVideoBitRateLow;
-        break;
-    default:
-        m_videoBitRate = kVideoBitRateHigh;
-        break;
-    }
+    m_videoBitRate = VideoQualityBitRate(quality);
 }
 
 void dvdSimpleProject::SetMenuMusic(bool on, char const* path)

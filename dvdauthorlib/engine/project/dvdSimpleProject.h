@@ -9,6 +9,7 @@
 
 #include "MenuTpl.h"
 #include "VideoFormat.h"
+#include "VideoQuality.h"
 #include "TitleFile.h"
 #include "dvdGenProgress.h"
 #include "myStrings.h"
@@ -25,17 +26,6 @@ class dvdAuthorHelpBaseClass;
 class wxImage;
 class wxString;
 struct xmlnode_t;
-
-enum _VIDEO_QUALITY {
-    VIDEO_QUALITY_HIGH = 1,
-    VIDEO_QUALITY_MEDIUM = 2,
-    VIDEO_QUALITY_LOW = 3,
-};
-
-// Converter bit-rate settings by quality.
-constexpr int kVideoBitRateHigh = 10485760;
-constexpr int kVideoBitRateMedium = 6291456;
-constexpr int kVideoBitRateLow = 3145728;
 
 class dvdSimpleProject
 {
@@ -262,29 +252,29 @@ class dvdSimpleProject
     VideoFormat m_videoFormat = VIDEO_FORMAT_PAL; // video standard
     // The menu template, reloaded before every run and every editor preview.
     CMenuTpl m_menuTpl;
-    mstring m_menuTitle;                   // menu title text for the template
-    mstring m_menuTplPath;                 // folder or archive of the chosen menu template
-    std::vector<int> m_droppedTitles;      // 0-based positions of titles the run goes on without
-    std::vector<TitleFile*> m_titles;      // disc order; one reference held on each
-    mstring m_volumeName;                  // disc name for the burn step
-    mstring m_dvdFolder;                   // the authoring tool makes VIDEO_TS in it
-    mstring m_tempFolder;                  // work files of a run
-    mstring m_cmdFolder;                   // external tools, blanks escaped with a backslash
-    mstring m_silenceFile;                 // silent AC-3 track for titles and menus without sound;
-                                           // a plain path, never escaped (the wrappers quote it)
-    int m_menuVideoSeconds = 5;            // seconds the moving thumbnails of a menu page play
-    int m_videoBitRate = 9000;             // converter quality setting
-    int m_frameRateNum = 25;               // frame rate numerator, set at the start of a run
-    int m_frameRateDen = 1;                // frame rate denominator
-    std::atomic<int> m_abort{0};           // 1 stops the run; read by the tool waits
-    std::vector<std::string> m_deleteList; // files to remove after authoring
-    int m_jumppad = 1;                     // settled at the start of a run
-    int m_menuOn = 0;                      // menus are built from the template
-    int m_skipMenu = 0;                    // the disc starts with the first title
-    int m_animatedThumbnails = 1;          // video buttons play part of their title
-    int m_menuMusicOn = 0;                 // menus get the chosen music instead of silence
-    mstring m_menuMusicPath;               // the chosen music file
-    uint64_t m_authorSizeMiB = 0;          // handed to the authoring wrapper (unused by it)
+    mstring m_menuTitle;                    // menu title text for the template
+    mstring m_menuTplPath;                  // folder or archive of the chosen menu template
+    std::vector<int> m_droppedTitles;       // 0-based positions of titles the run goes on without
+    std::vector<TitleFile*> m_titles;       // disc order; one reference held on each
+    mstring m_volumeName;                   // disc name for the burn step
+    mstring m_dvdFolder;                    // the authoring tool makes VIDEO_TS in it
+    mstring m_tempFolder;                   // work files of a run
+    mstring m_cmdFolder;                    // external tools, blanks escaped with a backslash
+    mstring m_silenceFile;                  // silent AC-3 track for titles and menus without sound;
+                                            // a plain path, never escaped (the wrappers quote it)
+    int m_menuVideoSeconds = 5;             // seconds the moving thumbnails of a menu page play
+    int m_videoBitRate = kVideoBitRateHigh; // video bits per second of the converter (the quality)
+    int m_frameRateNum = 25;                // frame rate numerator, set at the start of a run
+    int m_frameRateDen = 1;                 // frame rate denominator
+    std::atomic<int> m_abort{0};            // 1 stops the run; read by the tool waits
+    std::vector<std::string> m_deleteList;  // files to remove after authoring
+    int m_jumppad = 1;                      // settled at the start of a run
+    int m_menuOn = 0;                       // menus are built from the template
+    int m_skipMenu = 0;                     // the disc starts with the first title
+    int m_animatedThumbnails = 1;           // video buttons play part of their title
+    int m_menuMusicOn = 0;                  // menus get the chosen music instead of silence
+    mstring m_menuMusicPath;                // the chosen music file
+    uint64_t m_authorSizeMiB = 0;           // handed to the authoring wrapper (unused by it)
     uint64_t m_authorBytes = 0;
     IdvdGenerateSink* m_sink = nullptr; // where the current run reports
     int m_totalPos = 0;                 // overall percent T
@@ -334,4 +324,12 @@ class dvdSimpleProject
     void reportTotal(int previous, bool onlyWhenChanged);
     int valueAt(int taskPercent) const;
     std::vector<dvdAuthorHelpBaseClass*> m_helpers; // tool wrappers of the run, owned
+
+    // The steps of GenerateMenu, each false after a diagnostic line: draw the page (picture,
+    // layers, buttons and their commands), encode its video and multiplex it with its sound, add
+    // the subpicture buttons into the page's VOB.
+    struct MenuPageWork;
+    bool DrawMenuPage(MenuPageWork& work);
+    bool EncodeAndMuxMenuPage(MenuPageWork& work);
+    bool AddMenuSubpictures(MenuPageWork& work);
 };

@@ -28,6 +28,20 @@ constexpr char kAnswerAccepted[] = "success";
 constexpr int kChapterEndMinutes = 120;         // chapter points lie below two hours
 constexpr float kReferenceKbitPerSec = 6000.0f; // bit rate at which the size stays as it is
 constexpr int kSmallRateClass = 10;             // class of sources up to a tenth of the reference
+// Below the reference rate: the class is how many times the source's bytes the title takes;
+// above it, the share of them.
+constexpr double kRateClassThird = 0.3; // rates above this: class 1 / rate (1 to 3)
+constexpr double kRateClassFifth = 0.2; // class 2, whose title takes two and a half times the bytes
+constexpr double kRateClassTenth = 0.1; // class 3
+constexpr int kTwoAndAHalfClass = 2;
+// A source of the small class grows by these factors (times its bytes) at each quality.
+constexpr uint64_t kSmallSourceFactorHigh = 15;
+constexpr uint64_t kSmallSourceFactorMedium = 10;
+constexpr uint64_t kSmallSourceFactorLow = 8;
+// The other estimates shrink at the lower qualities (high keeps 1).
+constexpr float kQualityFactorMedium = 0.75f;
+constexpr float kQualityFactorLow = 0.67f;
+constexpr uint64_t kPerMille = 1000; // the converted part's share, in thousandths of the bytes
 
 // Runs the program with the arguments, without a shell, and waits for it at most `limit`.
 // False when it could not be started or was killed at the limit.
@@ -135,9 +149,9 @@ int dvdSimpleProject::cal_size_with_codec(TitleFile const* title, bool& aboveRef
         aboveReference = true;
         return static_cast<int>(std::floor(rate));
     }
-    if (rate > 0.3) return static_cast<int>(1.0f / rate);
-    if (rate > 0.2) return 2;
-    if (rate > 0.1) return 3;
+    if (rate > kRateClassThird) return static_cast<int>(1.0f / rate);
+    if (rate > kRateClassFifth) return kTwoAndAHalfClass;
+    if (rate > kRateClassTenth) return 3;
     return kSmallRateClass;
 }
 
@@ -149,27 +163,28 @@ uint64_t dvdSimpleProject::CaculateTitleSize(_VIDEO_QUALITY quality, TitleFile* 
     uint64_t fileBytes = title->avInfo.file_size;
     // The source's bytes scaled to the part that is converted; a source shorter than one second
     // is converted whole.
-    uint64_t base = mediaSeconds ? (fileBytes * seconds * 1000 / mediaSeconds) / 1000 : fileBytes;
+    uint64_t base = mediaSeconds ? (fileBytes * seconds * kPerMille / mediaSeconds) / kPerMille : fileBytes;
 
     bool aboveReference = false;
     int rateClass = cal_size_with_codec(title, aboveReference);
     if (rateClass == kSmallRateClass) {
-        if (quality == VIDEO_QUALITY_HIGH) return base * 15;
-        if (quality == VIDEO_QUALITY_LOW) return base * 8;
-        return base * 10;
+        if (quality == VIDEO_QUALITY_HIGH) return base * kSmallSourceFactorHigh;
+        if (quality == VIDEO_QUALITY_LOW) return base * kSmallSourceFactorLow;
+        return base * kSmallSourceFactorMedium;
     }
 
     uint64_t estimate;
     if (!aboveReference)
-        estimate = rateClass == 2 ? base / 2 + 2 * base : base * static_cast<uint64_t>(rateClass);
+        estimate =
+            rateClass == kTwoAndAHalfClass ? base / 2 + 2 * base : base * static_cast<uint64_t>(rateClass);
     else
         estimate = base / static_cast<uint64_t>(rateClass);
 
     float factor = 1.0f;
     if (quality == VIDEO_QUALITY_MEDIUM)
-        factor = 0.75f;
+        factor = kQualityFactorMedium;
     else if (quality == VIDEO_QUALITY_LOW)
-        factor = 0.67f;
+        factor = kQualityFactorLow;
     double scaled = static_cast<double>(factor) * static_cast<double>(static_cast<float>(estimate));
     return static_cast<uint64_t>(static_cast<float>(scaled));
 }

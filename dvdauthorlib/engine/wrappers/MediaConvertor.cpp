@@ -1,5 +1,8 @@
 #include "MediaConvertor.h"
 
+#include "VideoQuality.h"
+#include "dvd_limits.h"
+
 #include "myStrings.h"
 
 #include <charconv>
@@ -29,22 +32,22 @@ FrameFormat LookUpFrame(int videoFormat)
 {
     switch (videoFormat) {
     case 0:
-        return {720, 576, "25"}; // PAL
+        return {dvd::kFrameWidth, dvd::kFrameHeightPal, "25"}; // PAL
     case 1:
-        return {720, 480, "29.9"}; // NTSC, read by ctt as 30000/1001
+        return {dvd::kFrameWidth, dvd::kFrameHeightNtsc, "29.9"}; // NTSC, read by ctt as 30000/1001
     default:
-        return {720, 480, "25"};
+        return {dvd::kFrameWidth, dvd::kFrameHeightNtsc, "25"};
     }
 }
 
 int QuantiserScale(unsigned int bitrate)
 {
     switch (bitrate) {
-    case 10485760:
+    case kVideoBitRateHigh:
         return 2;
-    case 6291456:
+    case kVideoBitRateMedium:
         return 3;
-    case 3145728:
+    case kVideoBitRateLow:
         return 5;
     default:
         return 1;
@@ -60,11 +63,6 @@ void SplitLines(double x, int* first, int* second)
     if (half % 2) ++half;
     *first = half;
     *second = p - half;
-}
-
-char const* Text(char const* text)
-{
-    return text ? text : "";
 }
 
 } // namespace
@@ -176,8 +174,8 @@ int MediaConvertor::Start(char const* toolsFolder, char const* sourceFile, char 
         command.append(part);
     if (info && info->audio_number > 0)
         fits = fits &&
-               part.Format("-f ac3 -ac 2 -r %s -ar 48000 -ab 128k \"%s\" ", frame.rateText,
-                           QuotedPath(audioOutput).c_str()) &&
+               part.Format("-f ac3 -ac %d -r %s -ar %d -ab 128k \"%s\" ", dvd::kAudioChannels, frame.rateText,
+                           dvd::kAudioSampleRateHz, QuotedPath(audioOutput).c_str()) &&
                command.append(part);
     if (clipped)
         fits = fits && part.Format(" -ss \"%s\" -t \"%s\" ", startText.c_str(), lengthText.c_str()) &&
@@ -199,6 +197,24 @@ int MediaConvertor::MakeSilence(char const* toolsFolder, char const* silenceFile
         fprintf(stderr, "MediaConvertor: silence command line too long\n");
         return 0;
     }
+    return RunSoundCommand(command, abortFlag);
+}
+
+int MediaConvertor::MakeMenuAudio(char const* toolsFolder, char const* source, char const* output,
+                                  int seconds, std::atomic<int> const* abortFlag)
+{
+    CConstString<1024> command;
+    if (!command.Format(
+            "\"%s/ctt\" -ss \"00:00:00\" -t \"%d\" -y -i \"%s\" -f ac3 -ac 2 -r 25 -ar 48000 \"%s\" -@",
+            Text(toolsFolder), seconds, QuotedPath(source).c_str(), QuotedPath(output).c_str())) {
+        fprintf(stderr, "MediaConvertor: menu audio command line too long\n");
+        return 0;
+    }
+    return RunSoundCommand(command, abortFlag);
+}
+
+int MediaConvertor::RunSoundCommand(char const* command, std::atomic<int> const* abortFlag)
+{
     MediaConvertor convertor(nullptr, nullptr);
     fprintf(stderr, "%s\n\n", static_cast<char const*>(command));
     if (!convertor.StartChildCommand(static_cast<char const*>(command))) return 0;

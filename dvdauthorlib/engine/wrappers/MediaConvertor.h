@@ -44,6 +44,10 @@ class MediaConvertor final : public dvdAuthorHelpBaseClass
     // 1 made, 0 not (also after an abort).
     static int MakeSilence(char const* toolsFolder, char const* silenceFile, char const* output,
                            uint64_t milliseconds, std::atomic<int> const* abortFlag);
+    // Makes `output`, AC-3 stereo at 48 kHz, from the first `seconds` of the sound of `source`
+    // (the menu music) with the converter; the wait as for MakeSilence. 1 made, 0 not.
+    static int MakeMenuAudio(char const* toolsFolder, char const* source, char const* output, int seconds,
+                             std::atomic<int> const* abortFlag);
 
     // Denominator of the reported percentage. A caller converting a clip range sets the title's
     // total before Start, so that the percentage is title-wide.
@@ -60,6 +64,9 @@ class MediaConvertor final : public dvdAuthorHelpBaseClass
     void OnChildStdErrWrite(wxString const& piece, int) override;
 
   private:
+    // Runs a sound-only converter command line and waits for it as MakeSilence does.
+    static int RunSoundCommand(char const* command, std::atomic<int> const* abortFlag);
+
     av_info_s m_info{};
     std::atomic<unsigned int> m_totalSeconds{0};
 };

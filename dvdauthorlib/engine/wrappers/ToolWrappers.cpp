@@ -21,11 +21,6 @@ bool StartsWith(wxString const& piece, std::string_view prefix)
     return piece.utf8_string().starts_with(prefix);
 }
 
-char const* Text(char const* text)
-{
-    return text ? text : "";
-}
-
 } // namespace
 
 // ---- dvdAuthorHelpBaseClass -------------------------------------------------------------------

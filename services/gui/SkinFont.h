@@ -1,4 +1,4 @@
-// Fonts of a skin section: FontSize (points x 7), FontItatic, FontUnderline, FontWeight.
+// Fonts of a skin section: FontSize (points x 7), FontItatic, FontUnderline, FontWeight. GUI thread.
 #pragma once
 
 #include <wx/font.h>
@@ -24,3 +24,6 @@ SkinFontSpec skin_FontSpec(int size, int italic, int underline, int weight);
 
 // The font of section of g_skinInfo (the toolkit's default family and encoding).
 wxFont skin_Font(wxString const& section);
+// The font of the keys prefix + "FontSize", "FontItatic", "FontWeight" of section (no underline
+// key), with the size defaultSize when it is missing.
+wxFont skin_Font(wxString const& section, wxString const& prefix, int defaultSize);

@@ -1,0 +1,230 @@
+// The burn command: the checks before a run, the free-space loop, the settings and titles copied
+// into the project, and the progress dialog of the run. Also the size estimate after a quality
+// change and the enable states of the commands.
+#include "MainDialog.h"
+
+#include "AppPref.h"
+#include "AutoTools.h"
+#include "ChildProcess.h"
+#include "CusterEvent.h"
+#include "Language.h"
+#include "ListDataTile.h"
+#include "MessageBox.h"
+#include "ProgressDialog.h"
+#include "ROZUderConfig.h"
+#include "ROZUderWorker.h"
+#include "TitleRules.h"
+#include "TmpFolderWarnDialog.h"
+#include "treelist/TreeListCtrl.h"
+
+#include <wx/combobox.h>
+#include <wx/filename.h>
+#include <wx/textctrl.h>
+
+namespace
+{
+
+constexpr unsigned long kNoTempFolderText = 30149;
+constexpr unsigned long kNoTitlesText = 30110;
+constexpr unsigned long kNoDestinationText = 30171;
+constexpr unsigned long kMissingFileText = 30142;
+constexpr unsigned long kTooManyTitlesText = 30146;
+constexpr int kPathColumn = 6;                              // the title list's column of the source path
+constexpr int kMaxDiscTitles = 99;                          // titles a DVD-Video disc holds
+constexpr double kBytesPerSizeUnit = 1073741824.0 / 1000.0; // the window's "MB"
+constexpr double kRoomFactor = 2.0;                         // free space a run needs, times the estimate
+constexpr int kMenuFontSize = 60;                           // points of the user's own menu title font
+constexpr unsigned long kDefaultMenuColour = 0xFFFFFF;
+constexpr int kDiscMB4700 = 4700;
+constexpr int kDiscMB8500 = 8500;
+char const kDefaultDiscName[] = "My DVD";
+char const kProductTitle[] = "Quorvane Palodrome";
+wxString const kSection = "DVDConfig";
+
+wxString Pref(char const* key)
+{
+    return g_pref ? g_pref->GetString(key, kSection, "") : wxString();
+}
+
+// A number of the settings: its leading decimal digits, 0 for none.
+int PrefNumber(char const* key)
+{
+    long value = 0;
+    wxString const text = Pref(key);
+    std::size_t digits = 0;
+    while (digits < text.size() && wxIsdigit(text[digits]))
+        ++digits;
+    if (digits == 0 || !text.Left(digits).ToLong(&value)) return 0;
+    return static_cast<int>(value);
+}
+
+bool PrefFlag(char const* key)
+{
+    return PrefNumber(key) == 1;
+}
+
+std::string Utf8(wxString const& text)
+{
+    return text.utf8_string();
+}
+
+// The text up to its last "/", without it ("" when it holds none).
+std::string ParentOf(std::string const& path)
+{
+    std::size_t const slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+VIDEO_ZOOM_MODE ZoomModeOf(wxString const& label)
+{
+    if (label == "Letterbox") return VIDEO_ZOOM_LETTERBOX;
+    if (label == "Pan and Scan") return VIDEO_ZOOM_PANSCAN;
+    return VIDEO_ZOOM_FULLSCREEN;
+}
+
+// The progress dialog as the main window's close asks it.
+class ProgressCloser : public CForceClosable
+{
+  public:
+    explicit ProgressCloser(CProgressDialog& dialog) : m_dialog(dialog) {}
+    int ForceClose() override { return m_dialog.ForceClose(); }
+
+  private:
+    CProgressDialog& m_dialog;
+};
+
+} // namespace
+
+void CMainDialog::OnMenuBurn(wxCommandEvent& event)
+{
+    OnBurn(event);
+}
+
+void CMainDialog::OnBurn(wxCommandEvent&)
+{
+    if (m_bBurning || !m_pWorker) return;
+    StopPlayingPreview();
+    auto fail = [&](unsigned long text) { vesk_ShowMessageBox(this, g_language->GetString(text), "", wxOK); };
+
+    std::string const root = CROZUderConfig::g_config.GetTempDirectory();
+    if (!AutoIsDirectory(root.c_str())) return fail(kNoTempFolderText);
+    std::vector<wxTreeItemId> const rows = GetTitleRows();
+    if (rows.empty()) return fail(kNoTitlesText);
+    if (rows.size() > static_cast<std::size_t>(kMaxDiscTitles)) return fail(kTooManyTitlesText);
+    wxString const destination = m_pComboDst ? m_pComboDst->GetValue() : wxString();
+    if (destination.empty()) return fail(kNoDestinationText);
+
+    std::string const dvd = CROZUderConfig::g_config.GetDvdDirectory();
+    m_pWorker->m_bytesToBurn = static_cast<std::uint64_t>(m_dTotalMB * kBytesPerSizeUnit);
+    m_pWorker->m_source = dvd;
+    m_pWorker->m_sourceIsImage = false;
+    m_pWorker->m_singleLayer = m_bD5;
+    if (m_nDstMode == kChooseDrive) {
+        if (m_pWorker->RefreshDVDDstAsyn(false, true) == 0 && !m_pWorker->CreateWaitDialog(false)) return;
+    } else if (!CheckFreeSpace(ParentOf(Utf8(destination)))) {
+        return;
+    }
+    if (!CheckFreeSpace(ParentOf(dvd))) return; // the "dvd" folder itself
+
+    SetParameters();
+    m_project.DeleteAllVideo();
+    int counted = 0;
+    for (wxTreeItemId const& row : rows) {
+        wxString const path = m_pTitleList->GetItemText(row, kPathColumn);
+        if (!wxFileName::FileExists(path)) {
+            wxString const text = lang_FillConversion(g_language->GetString(kMissingFileText), path);
+            vesk_ShowMessageBox(this, text.AfterLast('/'), "", wxOK);
+            return;
+        }
+        ++counted;
+        if (ListDataTile* data = GetRowData(row); data && data->m_pTitle) {
+            data->m_pTitle->zoomMode = ZoomModeOf(m_pTitleList->GetItemLabelText(row));
+            m_project.AddTitle(data->m_pTitle);
+        }
+    }
+    if (counted == 0) return;
+
+    CProgressDialog dialog(this, ID_PROGRESS_DIALOG, kProductTitle, wxDefaultPosition, wxDefaultSize,
+                           wxDEFAULT_DIALOG_STYLE, m_pWorker);
+    ProgressCloser closer(dialog);
+    m_pProgressDlg = &closer;
+    dialog.SetProject(&m_project);
+    m_bBurning = true;
+    RunModal(dialog);
+    // Whatever ended the loop, the run is over: the worker reports here again.
+    if (m_pWorker->BoundWindow() != this) m_pWorker->InitParam(this, "gui.out");
+    m_bBurning = false;
+    m_pProgressDlg = nullptr;
+    if (!IsClosePending()) RefreshDst();
+}
+
+bool CMainDialog::CheckFreeSpace(std::string const& folder)
+{
+    double const needed = kRoomFactor * m_dTotalMB * kBytesPerSizeUnit;
+    for (;;) {
+        unsigned long long bytes = 0; // an unmeasurable volume counts as full
+        bool const measured = m_freeSpaceMeasure ? m_freeSpaceMeasure(folder, bytes)
+                                                 : AutoFreeSpaceByPath(folder.c_str(), &bytes) == 0;
+        if (measured && static_cast<double>(bytes) >= needed) return true;
+        CTmpFolderWarnDialog dialog(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                                    wxDEFAULT_DIALOG_STYLE, static_cast<int>(kRoomFactor * m_dTotalMB));
+        if (RunModal(dialog) != TMPWARN_CHECK_AGAIN || IsClosePending()) return false;
+    }
+}
+
+void CMainDialog::SetParameters()
+{
+    std::string const bundle = g_pref ? std::string(g_pref->GetAppDir().fn_str()) : std::string();
+    m_project.SetCmdFolder(KVXEscapeWord(bundle + "/Contents/MacOS").c_str());
+    std::string const dvd = m_nDstMode == kChooseFolder && m_pWorker
+                                ? m_pWorker->Destination()
+                                : CROZUderConfig::g_config.GetDvdDirectory();
+    m_project.SetDvdFolder(dvd.c_str());
+    m_project.SetTempFolder(CROZUderConfig::g_config.GetAvcDirectory().c_str());
+    wxString const name = m_pTextDVDName ? m_pTextDVDName->GetValue() : wxString();
+    m_project.m_volumeName = name.empty() ? kDefaultDiscName : Utf8(name).c_str();
+    m_project.DeleteAllVideo();
+    // The engine quotes the silence file itself: a plain path.
+    m_project.m_silenceFile = (bundle + "/Contents/Resources/MenuTpl/silence.ac3").c_str();
+    m_project.m_menuOn = m_bMenuOn ? 1 : 0;
+    if (m_bMenuOn) {
+        m_project.SetMenuTplPath(Utf8(m_strTemplatePath).c_str());
+        m_project.SetMenuMusic(m_bMusicOn, m_bMusicOn ? Utf8(m_strMusicPath).c_str() : nullptr);
+        m_project.SetMenuTitle(m_strMenuTitle.empty() ? nullptr : Utf8(m_strMenuTitle).c_str());
+        m_project.SetMenuFontCustom(m_bFontColourOn, m_bFontColourOn ? m_nFontColour : kDefaultMenuColour,
+                                    kMenuFontSize);
+        m_project.SetMenuBackPictureCustom(m_bBackgroundOn,
+                                           m_bBackgroundOn ? Utf8(m_strBackgroundPath).c_str() : nullptr);
+    }
+    m_project.m_chapterMinutes = PrefFlag("addchapter") ? PrefNumber("chapterminutes") : 0;
+    m_project.m_skipMenu = PrefFlag("skipmenu") ? 1 : 0;
+    m_project.m_videoFormat = Pref("videoformat") == "NTSC" ? VIDEO_FORMAT_NTSC : VIDEO_FORMAT_PAL;
+    m_project.SetVideoQuality(GetVideoQuality());
+    // Moving thumbnails play `durationseconds`; without them the menu keeps the length it has, as
+    // a menu of no length is no menu.
+    m_project.m_animatedThumbnails = PrefFlag("videominiature") ? 1 : 0;
+    if (m_project.m_animatedThumbnails && PrefNumber("durationseconds") > 0)
+        m_project.m_menuVideoSeconds = PrefNumber("durationseconds");
+    m_project.m_wideScreen = Pref("aspectration") != "4:3" ? 1 : 0;
+    m_project.m_discCapacityMB = m_bD5 ? kDiscMB4700 : kDiscMB8500;
+}
+
+void CMainDialog::OnQuality(wxCusterEvent&)
+{
+    m_dTotalMB = 0;
+    _VIDEO_QUALITY const quality = GetVideoQuality();
+    for (wxTreeItemId const& row : GetTitleRows())
+        if (ListDataTile* data = GetRowData(row); data && data->m_pTitle)
+            m_dTotalMB += CalcGByteSize(dvdSimpleProject::CaculateTitleSize(quality, data->m_pTitle));
+    Refresh();
+}
+
+void CMainDialog::OnUpdateButtonBurn(wxUpdateUIEvent& event)
+{
+    event.Enable(true);
+}
+
+void CMainDialog::OnUpdateSettingsPreferences(wxUpdateUIEvent& event)
+{
+    event.Enable(true);
+}

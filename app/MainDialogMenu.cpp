@@ -1,0 +1,171 @@
+// The main window's menu editor, menu-template strip, preferences, help, feedback and about
+// commands.
+#include "MainDialog.h"
+
+#include <wx/stattext.h>
+
+#include "AboutDlg.h"
+#include "AppPref.h"
+#include "Language.h"
+#include "MenuEditDialog.h"
+#include "MenuTpl.h"
+#include "PreferencesDialog.h"
+#include "Skin.h"
+#include "StaticLink.h"
+#include "VeskListCtrl.h"
+
+#include <wx/filename.h>
+#include <wx/listbase.h>
+
+#include <memory>
+
+namespace
+{
+
+enum {
+    TXT_MENU_EDITOR_TITLE = 30158,
+    TXT_PREFERENCES_TITLE = 30150,
+};
+
+constexpr int kTemplateNameSize = 1024;
+wxPoint const kMenuEditorPosition(20, 20);
+wxSize const kMenuEditorSize(50, 50); // the editor sizes itself from the skin
+
+wxString Text(unsigned long id)
+{
+    return g_language ? g_language->GetString(id) : wxString();
+}
+
+wxString TemplateFolder()
+{
+    return g_pref ? g_pref->GetAppMenuTplDir() : wxString();
+}
+
+// Links the feedback command may open: web pages and mail addresses, nothing that a handler
+// would run or read from disk.
+bool IsOpenableLink(wxString const& link)
+{
+    for (wxUniChar c : link)
+        if (c <= ' ' || c == 0x7F) return false;
+    for (char const* scheme : {"http://", "https://", "mailto:"}) {
+        wxString const prefix(scheme);
+        if (link.length() > prefix.length() && link.Left(prefix.length()).IsSameAs(prefix, false))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void CMainDialog::SetMenuName(wxString name)
+{
+    if (m_pStaticMenuText) m_pStaticMenuText->SetLabel(name);
+}
+
+void CMainDialog::OnEditMenu(wxCommandEvent&)
+{
+    StopPreview();
+    CMenuEditDialog dialog(this, -1, Text(TXT_MENU_EDITOR_TITLE), kMenuEditorPosition, kMenuEditorSize,
+                           wxDEFAULT_DIALOG_STYLE, m_nTemplateIndex);
+    dialog.SetMenus(m_bMenuOn, m_strTemplatePath, m_bMusicOn, m_strMusicPath, m_strMenuTitle, m_bFontColourOn,
+                    m_nFontColour, m_bBackgroundOn, m_strBackgroundPath);
+    if (RunModal(dialog) != wxID_OK) return;
+
+    // The strip picture is missing when the editor could draw nothing: the old preview stays.
+    wxBitmap const& strip = dialog.GetStripBitmap();
+    auto takePreview = [&] {
+        if (strip.IsOk() && m_nMenuViewWidth > 0 && m_nMenuViewHeight > 0)
+            m_bmpMenuPreview = wxBitmap(
+                strip.ConvertToImage().Scale(m_nMenuViewWidth, m_nMenuViewHeight, wxIMAGE_QUALITY_HIGH));
+    };
+    m_bMenuOn = dialog.IsMenuOn();
+    if (!m_bMenuOn) {
+        m_strTemplatePath = TemplateFolder() + MENU_NONE_PICTURE;
+        SetMenuName(m_sNoMenuTitle);
+        takePreview();
+    } else {
+        m_strTemplatePath = dialog.GetTemplatePath();
+        char name[kTemplateNameSize] = {};
+        std::unique_ptr<wxImage> preview(CMenuTpl::GetPreviewImage(
+            TemplateFolder(), m_strTemplatePath.utf8_str(), name, kTemplateNameSize, nullptr, 0));
+        if (preview) {
+            takePreview();
+            SetMenuName(wxString::FromUTF8(name));
+        }
+    }
+    m_bMusicOn = dialog.IsMusicOn();
+    if (m_bMusicOn) m_strMusicPath = dialog.GetMusicPath();
+    m_strMenuTitle = dialog.GetMenuTitle();
+    m_bFontColourOn = dialog.IsColourOn();
+    if (m_bFontColourOn) m_nFontColour = dialog.GetColour();
+    m_bBackgroundOn = dialog.IsPictureOn();
+    if (m_bBackgroundOn) m_strBackgroundPath = dialog.GetPicturePath();
+    Refresh(true);
+}
+
+void CMainDialog::OnSelectTmpMenu(wxListEvent& event)
+{
+    long const index = event.GetIndex();
+    ApplyShape();
+    Refresh(true);
+    if (m_pTemplateList) m_pTemplateList->Hide();
+    m_nTemplateIndex = static_cast<int>(index);
+    wxString const folder = TemplateFolder();
+    bool const menuOn = index > 0 && index < static_cast<long>(m_arrTemplateNames.size());
+    wxString const path = menuOn ? folder + MENU_FOLDER + m_arrTemplateNames[index] + MENU_EXTENSION
+                                 : folder + MENU_NONE_PICTURE;
+    m_bMenuOn = menuOn;
+    if (path != m_strTemplatePath) m_bBackgroundOn = m_bMusicOn = m_bFontColourOn = false;
+    m_strTemplatePath = path;
+    std::unique_ptr<wxImage> picture;
+    wxString label = m_sNoMenuTitle;
+    if (!menuOn) {
+        picture = std::make_unique<wxImage>();
+        if (!wxFileName::FileExists(path) || !picture->LoadFile(path, wxBITMAP_TYPE_ANY)) picture.reset();
+    } else {
+        char name[kTemplateNameSize] = {};
+        picture.reset(
+            CMenuTpl::GetPreviewImage(folder, path.utf8_str(), name, kTemplateNameSize, nullptr, 0));
+        label = wxString::FromUTF8(name);
+    }
+    if (picture && picture->IsOk() && m_nMenuViewWidth > 0 && m_nMenuViewHeight > 0) {
+        m_bmpMenuPreview =
+            wxBitmap(picture->Scale(m_nMenuViewWidth, m_nMenuViewHeight, wxIMAGE_QUALITY_HIGH));
+        SetMenuName(label);
+    }
+    Refresh(true);
+}
+
+void CMainDialog::OnSettingsPreferences(wxCommandEvent&)
+{
+    // A dialog of this command alone, released whatever ends its modal loop.
+    CPreferencesDialog dialog(this, -1, Text(TXT_PREFERENCES_TITLE), wxDefaultPosition, wxDefaultSize,
+                              wxDEFAULT_DIALOG_STYLE);
+    RunModal(dialog);
+}
+
+void CMainDialog::OnMenuHelp(wxCommandEvent&)
+{
+    if (!g_pref) return;
+    wxString const name = g_pref->GetAppInfo()->m_strHtmlHelp;
+    if (name.empty()) return;
+    wxFileName page(g_pref->GetAppResourcesDir() + "/" + name);
+    page.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+    if (!page.FileExists()) return;
+    LaunchBrowser(wxFileName::FileNameToURL(page));
+}
+
+void CMainDialog::OnMenuFeedBack(wxCommandEvent&)
+{
+    if (!g_pref) return;
+    wxString const link = g_pref->GetAppInfo()->m_strFeedBack;
+    if (!IsOpenableLink(link)) return;
+    LaunchBrowser(link);
+}
+
+void CMainDialog::OnAbout(wxCommandEvent&)
+{
+    wxString const picture = (g_skinInfo ? g_skinInfo->m_strSkinPath : wxString()) + "/aboutdlg.png";
+    CAboutDlg dialog(this, picture, m_fontDialog);
+    RunModal(dialog);
+}

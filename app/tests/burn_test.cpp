@@ -1,0 +1,253 @@
+// The burn command as a user drives it: files added and a destination chosen through the scripted
+// choosers, the burn button pressed with real clicks, every dialog of the run answered by a
+// script; the real tools and the real disc engine make the disc, which lsdvd (libdvdread) and
+// libdvdnav read back.
+#include "AButton.h"
+#include "AppPref.h"
+#include "DiscTexts.h"
+#include "Language.h"
+#include "MainDialog.h"
+#include "ProgressDialog.h"
+#include "Prompter.h"
+#include "ROZUderConfig.h"
+#include "ROZUderWorker.h"
+#include "TmpFolderWarnDialog.h"
+#include "app_fixture.h"
+#include "dvd_reader.h"
+#include "media.h"
+#include "modal_script.h"
+#include "treelist/TreeListCtrl.h"
+#include "wxtest.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+constexpr int kRunLimitMs = 240000;
+
+class ScriptedPrompter : public CPrompter
+{
+  public:
+    wxArrayString files;
+    wxString folder;
+    std::vector<wxString> messages;
+
+    wxArrayString ChooseFiles(wxWindow*, wxString const&, wxString const&) override { return files; }
+    wxString ChooseFolder(wxWindow*, wxString const&) override { return folder; }
+    bool AskYesNo(wxWindow*, wxString const&) override { return true; }
+    void ShowMessage(wxWindow*, wxString const& text, wxString const&) override { messages.push_back(text); }
+};
+
+void Press(wxWindow* button)
+{
+    wxtest::ClickAt(button, wxPoint(button->GetSize().x / 2, button->GetSize().y / 2));
+}
+
+// A step of the script: the dialog shows, and `act` runs inside its modal loop once it is up.
+template <class D> wxtest::ModalScript::Step Inside(std::function<void(D&)> act)
+{
+    return [act](wxDialog* dialog) {
+        dialog->CallAfter([dialog, act] {
+            wxtest::WaitFor([dialog] { return dialog->IsShownOnScreen(); });
+            D* typed = dynamic_cast<D*>(dialog);
+            ASSERT_NE(typed, nullptr);
+            act(*typed);
+        });
+        return wxID_NONE;
+    };
+}
+
+class Burn : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        for (char const* tool : {"ctt", "dvdmaker", "dvdmux", "dvdencoder", "dvdcompress", "dvdburner",
+                                 "extractpic", "dvdinformation"})
+            bundle.LinkTool(tool);
+        ASSERT_TRUE(testsupport::make_clip(dir / "long.mp4", testsupport::Clip().lasting(3).with_sound()));
+        ASSERT_TRUE(testsupport::make_clip(dir / "short.mp4", testsupport::Clip().lasting(2).with_sound()));
+        window = bundle.Start();
+        window->m_pPrompter = &prompter;
+        g_pref->PutString("videoquality", "Low", "DVDConfig");
+        wxtest::ShowAndWait(window);
+    }
+    void TearDown() override
+    {
+        window->Destroy();
+        wxtest::Pump();
+    }
+
+    // The add-file button, pressed; waits for the rows.
+    void AddFiles(std::vector<std::string> const& names)
+    {
+        prompter.files.clear();
+        for (auto const& name : names)
+            prompter.files.Add(wxString::FromUTF8(dir / name));
+        Press(window->m_pBtnAddFile);
+        ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsAddingTitles(); }, 60000));
+        ASSERT_EQ(window->GetTitleRows().size(), names.size());
+    }
+    // The destination box's folder entry with the chooser answering `parent`; the disc name
+    // names the folder made in it.
+    void ChooseFolder(std::string const& parent, wxString const& discName)
+    {
+        window->m_pTextDVDName->SetValue(discName);
+        prompter.folder = wxString::FromUTF8(parent);
+        int const index = window->m_pComboDst->FindString(g_language->GetString(TXT_FOLDER_ENTRY), true);
+        ASSERT_NE(index, wxNOT_FOUND);
+        window->m_pComboDst->SetSelection(index);
+        wxCommandEvent event(wxEVT_COMBOBOX, ID_COMBO_DST);
+        event.SetInt(index);
+        window->GetEventHandler()->ProcessEvent(event);
+        ASSERT_EQ(window->m_nDstMode, kChooseFolder);
+    }
+
+    testsupport::TempDir dir;
+    AppBundle bundle{"English"};
+    CMainDialog* window = nullptr;
+    ScriptedPrompter prompter;
+    wxtest::ModalScript script;
+};
+
+} // namespace
+
+// Two files added, a folder chosen, a menu template on, burn pressed: the folder's disc lists the
+// titles in the list's order, its menu buttons start them, and each row's zoom choice reached
+// the title.
+TEST_F(Burn, FolderRunFromTheBurnButton)
+{
+    AddFiles({"long.mp4", "short.mp4"});
+    window->m_pTitleList->SetItemLabelText(window->GetTitleRows()[1], "Full Screen");
+    ChooseFolder(dir.path(), "Trip");
+    window->m_bMenuOn = true; // the menu editor's choice
+    window->m_strTemplatePath = wxString::FromUTF8(bundle.resources() + "/MenuTpl/menus/03_forest.menu");
+    script.Add(Inside<CProgressDialog>([](CProgressDialog& dialog) {
+        EXPECT_TRUE(wxtest::WaitFor([&] { return !dialog.Working(); }, kRunLimitMs));
+        EXPECT_TRUE(dialog.ShowsSuccess());
+        Press(dialog.ExitButton());
+    }));
+    Press(window->m_pBtnBurn);
+    ASSERT_EQ(script.Seen(), std::vector<std::string>{"[CProgressDialog]"});
+    EXPECT_FALSE(window->m_bBurning);
+    EXPECT_EQ(window->m_pProgressDlg, nullptr);
+    EXPECT_EQ(window->m_pWorker->BoundWindow(), window);
+
+    std::string const out = dir / "Trip";
+    std::vector<dvd_test::DiscTitle> titles;
+    std::string error;
+    ASSERT_TRUE(dvd_test::ListTitles(out, titles, error)) << error;
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_NEAR(titles[0].seconds, 3.0, 0.3);
+    EXPECT_NEAR(titles[1].seconds, 2.0, 0.3);
+    dvd_test::NavReader nav;
+    ASSERT_TRUE(nav.Open(out));
+    ASSERT_GE(nav.WaitForMenu(), 2) << nav.Error();
+    EXPECT_EQ(nav.ActivateAndWaitTitle(1), 1) << nav.Error();
+    ASSERT_EQ(window->m_project.m_titles.size(), 2u);
+    EXPECT_EQ(window->m_project.m_titles[0]->zoomMode, VIDEO_ZOOM_LETTERBOX);
+    EXPECT_EQ(window->m_project.m_titles[1]->zoomMode, VIDEO_ZOOM_FULLSCREEN);
+    EXPECT_EQ(std::string(window->m_project.m_volumeName.c_str()), "Trip");
+}
+
+// A nearly full volume: the destination's volume has room, the work folder's has not; the
+// free-space dialog comes up until "Retry" finds room, then the run starts (and is cancelled).
+// The second burn gives up at the question.
+TEST_F(Burn, FreeSpaceQuestionUntilThereIsRoom)
+{
+    AddFiles({"short.mp4"});
+    ChooseFolder(dir.path(), "Room");
+    std::vector<std::string> measured;
+    unsigned long long workFree = 0;
+    window->m_freeSpaceMeasure = [&](std::string const& folder, unsigned long long& bytes) {
+        measured.push_back(folder);
+        bytes = folder == dir.path() ? ~0ull : workFree;
+        return true;
+    };
+    int const neededMB = static_cast<int>(2 * window->m_dTotalMB);
+    script.Add(Inside<CTmpFolderWarnDialog>([&](CTmpFolderWarnDialog& dialog) {
+        EXPECT_NE(dialog.Message().Find(wxString::Format("%d MB", neededMB)), wxNOT_FOUND)
+            << dialog.Message();
+        Press(dialog.FindWindow(ID_TMPWARN_YES)); // still full
+    }));
+    script.Add(Inside<CTmpFolderWarnDialog>([&](CTmpFolderWarnDialog& dialog) {
+        workFree = ~0ull; // the user made room
+        Press(dialog.FindWindow(ID_TMPWARN_YES));
+    }));
+    script.Add(Inside<CProgressDialog>([&](CProgressDialog& dialog) {
+        script.Answer(wxID_YES); // stop creating the DVD
+        Press(dialog.ExitButton());
+    }));
+    Press(window->m_pBtnBurn);
+    std::string const dvdFolder = CROZUderConfig::g_config.GetDvdDirectory();
+    std::string const dvd = dvdFolder.substr(0, dvdFolder.size() - 1);
+    EXPECT_EQ(measured, (std::vector<std::string>{dir.path(), dvd, dvd, dvd}));
+    EXPECT_EQ(script.Seen(), (std::vector<std::string>{"[CTmpFolderWarnDialog]", "[CTmpFolderWarnDialog]",
+                                                       "[CProgressDialog]", DiscText(30147).utf8_string()}));
+
+    // Full again: giving up ends the command before any run.
+    workFree = 0;
+    script.Add(Inside<CTmpFolderWarnDialog>(
+        [](CTmpFolderWarnDialog& dialog) { Press(dialog.FindWindow(ID_TMPWARN_NO)); }));
+    Press(window->m_pBtnBurn);
+    EXPECT_EQ(script.Seen().size(), 5u);
+    EXPECT_EQ(script.StepsLeft(), 0u);
+}
+
+// The checks before a run, each ending the command with its message.
+TEST_F(Burn, ChecksBeforeARun)
+{
+    script.Answer(wxID_OK);
+    Press(window->m_pBtnBurn);
+    EXPECT_EQ(script.Seen(), std::vector<std::string>{g_language->GetString(30110).utf8_string()});
+
+    // A file removed after it was added: its name is shown, nothing runs.
+    AddFiles({"short.mp4"});
+    ChooseFolder(dir.path(), "Gone");
+    fs::remove(dir / "short.mp4");
+    script.Answer(wxID_OK);
+    Press(window->m_pBtnBurn);
+    ASSERT_EQ(script.Seen().size(), 2u);
+    EXPECT_EQ(script.Seen()[1], "short.mp4 is missing.");
+}
+
+// The settings a run copies: quality texts compare exactly, a missing aspect is widescreen,
+// chapters follow their switch, only an empty disc name becomes "My DVD".
+TEST_F(Burn, SettingsCopiedIntoTheProject)
+{
+    struct Case {
+        char const* quality;
+        char const* aspect; // null: key removed
+        char const* addChapter;
+        char const* name;
+        int bitRate, wide, chapters;
+        char const* volume;
+    } const cases[] = {
+        {"Medium", "4:3", "1", "", kVideoBitRateMedium, 0, 7, "My DVD"},
+        {"low", nullptr, "0", "  ", kVideoBitRateHigh, 1, 0, "  "},
+        {"Low", "16:9", "1", "Trip", kVideoBitRateLow, 1, 7, "Trip"},
+    };
+    g_pref->PutString("chapterminutes", "7", "DVDConfig");
+    g_pref->PutString("videoformat", "NTSC", "DVDConfig");
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.quality);
+        g_pref->PutString("videoquality", c.quality, "DVDConfig");
+        g_pref->PutString("aspectration", c.aspect ? c.aspect : "", "DVDConfig");
+        g_pref->PutString("addchapter", c.addChapter, "DVDConfig");
+        window->m_pTextDVDName->SetValue(c.name);
+        window->SetParameters();
+        EXPECT_EQ(window->m_project.m_videoBitRate, c.bitRate);
+        EXPECT_EQ(window->m_project.m_wideScreen, c.wide);
+        EXPECT_EQ(window->m_project.m_chapterMinutes, c.chapters);
+        EXPECT_EQ(std::string(window->m_project.m_volumeName.c_str()), c.volume);
+        EXPECT_EQ(window->m_project.m_videoFormat, VIDEO_FORMAT_NTSC);
+    }
+}

@@ -1,0 +1,415 @@
+#include "PreferencesDialog.h"
+
+#include "AButton.h"
+#include "AppInfo.h"
+#include "AppPref.h"
+#include "CusterEvent.h"
+#include "DialogPrompts.h"
+#include "DialogSkin.h"
+#include "Language.h"
+
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/dcbuffer.h>
+#include <wx/radiobox.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <unistd.h>
+
+char const PREF_SECTION[] = "DVDConfig";
+
+namespace
+{
+
+constexpr char kSection[] = "Preferences";
+constexpr char kFolderMessage[] = "Floder";
+constexpr char kMessageCaption[] = "Message";
+constexpr int kChapterMinutesMin = 1;
+constexpr int kChapterMinutesMax = 120;
+constexpr int kDurationMax = 20; // seconds of the longest miniature choice
+constexpr int kQualityItems = 3;
+constexpr char const* kQualityWords[kQualityItems] = {"High", "Medium", "Low"};
+wxColour const kSeparatorColour(192, 192, 192);
+
+enum {
+    TXT_LANGUAGE = 30072,
+    TXT_TEMP = 30074,
+    TXT_DELETE_TEMP = 30075,
+    TXT_FORMAT = 30076,
+    TXT_ASPECT = 30077,
+    TXT_RESIZE = 30078,
+    TXT_QUALITY = 30080,
+    TXT_QUALITY_HIGH = 30081,
+    TXT_QUALITY_MEDIUM = 30082,
+    TXT_QUALITY_LOW = 30083,
+    TXT_SKIP_MENU = 30084,
+    TXT_ADD_CHAPTER = 30085,
+    TXT_EVERY = 30086,
+    TXT_MINUTES = 30087,
+    TXT_MINIATURE = 30088,
+    TXT_DURATION = 30089,
+    TXT_SECONDS = 30090,
+    TXT_FOLDER_REFUSED = 30129,
+    TXT_GENERAL = 30150,
+    TXT_VIDEO = 30151,
+    TXT_MENU = 30152,
+};
+
+wxString Text(unsigned long id)
+{
+    return g_language ? g_language->GetString(id) : wxString();
+}
+
+wxString Stored(char const* key)
+{
+    return g_pref ? g_pref->GetString(key, PREF_SECTION, wxString()) : wxString();
+}
+
+void Store(char const* key, wxString const& value)
+{
+    if (g_pref) g_pref->PutString(key, value, PREF_SECTION);
+}
+
+// A stored flag is on when its text reads as the decimal integer 1.
+bool StoredFlag(char const* key)
+{
+    long value = 0;
+    return Stored(key).ToLong(&value) && value == 1;
+}
+
+// The entry equal to the stored text; none when no entry is.
+void SelectStored(wxComboBox* box, char const* key)
+{
+    int index = box->FindString(Stored(key), true);
+    box->SetSelection(index);
+}
+
+wxArrayString Choices(std::initializer_list<char const*> texts)
+{
+    wxArrayString choices;
+    for (char const* text : texts)
+        choices.Add(text);
+    return choices;
+}
+
+} // namespace
+
+wxIMPLEMENT_DYNAMIC_CLASS(CPreferencesDialog, wxDialog);
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CPreferencesDialog, wxDialog)
+    EVT_PAINT(CPreferencesDialog::OnPaint)
+    EVT_BUTTON(ID_PREF_PAGE_GENERAL, CPreferencesDialog::ShowGeneral)
+    EVT_BUTTON(ID_PREF_PAGE_VIDEO, CPreferencesDialog::ShowSet)
+    EVT_BUTTON(ID_PREF_PAGE_MENU, CPreferencesDialog::ShowMenu)
+    EVT_BUTTON(ID_PREF_CHANGE_TEMP, CPreferencesDialog::OnSelectTmp)
+    EVT_COMBOBOX(ID_PREF_LANGUAGE, CPreferencesDialog::SelectLang)
+    EVT_COMBOBOX(ID_PREF_FORMAT, CPreferencesDialog::SetFormat)
+    EVT_COMBOBOX(ID_PREF_ASPECT, CPreferencesDialog::SetRation)
+    EVT_COMBOBOX(ID_PREF_RESIZE, CPreferencesDialog::SetMethod)
+    EVT_SPINCTRL(ID_PREF_CHAPTER_MINUTES, CPreferencesDialog::SetcapterMibutes)
+    EVT_COMBOBOX(ID_PREF_DURATION, CPreferencesDialog::SetVideotime)
+    EVT_CHECKBOX(ID_PREF_DELETE_TEMP, CPreferencesDialog::DeleteTemp)
+    EVT_CHECKBOX(ID_PREF_SKIP_MENU, CPreferencesDialog::SkipMenu)
+    EVT_CHECKBOX(ID_PREF_ADD_CHAPTER, CPreferencesDialog::AddChapter)
+    EVT_CHECKBOX(ID_PREF_MINIATURE, CPreferencesDialog::Miniature)
+    EVT_RADIOBOX(ID_PREF_QUALITY, CPreferencesDialog::QMax)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    CPreferencesDialog::CPreferencesDialog(wxWindow* parent, int id, wxString const& title,
+                                           wxPoint const& pos, wxSize const& size, long style)
+{
+    m_pLanguage = nullptr;
+    m_nCurrentPage = PAGE_GENERAL;
+    Create(parent, id, title, pos, size, style);
+}
+
+bool CPreferencesDialog::Create(wxWindow* parent, int id, wxString const& title, wxPoint const& pos,
+                                wxSize const& size, long style)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    if (!wxDialog::Create(parent, id, title, pos, size, style)) return false;
+    Init_Contorl();
+    return true;
+}
+
+void CPreferencesDialog::LoadButtons(AButton* button, wxString normal, wxString hover, wxString pressed,
+                                     wxString disabled)
+{
+    button->SetImages(normal, hover, pressed, disabled);
+    button->Show(true);
+}
+
+void CPreferencesDialog::Init_Contorl()
+{
+    DialogSkin skin(kSection);
+    wxFont const font = skin.Font("Preferences_");
+    SetClientSize(skin.Int("Preferences_Dlg_Width_1"), skin.Int("Preferences_Dlg_Height_1"));
+    CentreOnParent(wxBOTH);
+
+    auto button = [&](wxString const& stem, int id, wxString const& picture, wxString const& selected) {
+        wxRect r = skin.Rect(stem);
+        auto* b = new AButton(this, id, r.GetPosition(), r.GetSize(), true, nullptr);
+        LoadButtons(b, DialogSkin::Picture(picture), DialogSkin::Picture(picture),
+                    DialogSkin::Picture(selected), DialogSkin::Picture(picture));
+        return b;
+    };
+    auto page = [&](wxString const& stem, int id, wxString const& name, unsigned long label,
+                    char const* pos) {
+        AButton* b = button(stem, id, "/" + name + ".png", "/" + name + "_sel.png");
+        b->SetLabel(Text(label));
+        b->SetFontPos(skin.Int(wxString(pos) + "_Pos_x"), skin.Int(wxString(pos) + "_Pos_y"));
+        return b;
+    };
+    auto label = [&](wxString const& stem, unsigned long text) {
+        wxRect r = skin.Rect(stem);
+        auto* l = new wxStaticText(this, wxID_ANY, Text(text), r.GetPosition(), r.GetSize());
+        l->SetFont(font);
+        return l;
+    };
+    auto check = [&](wxString const& stem, int id, unsigned long text) {
+        auto* box = new wxCheckBox(this, id, Text(text), skin.Position(stem));
+        box->SetFont(font);
+        return box;
+    };
+    auto combo = [&](wxString const& stem, int id, wxArrayString const& choices) {
+        wxRect r = skin.Rect(stem);
+        return new wxComboBox(this, id, wxString(), r.GetPosition(), r.GetSize(), choices,
+                              wxCB_READONLY | wxCB_DROPDOWN);
+    };
+
+    m_pBtnGeneral = page("Button_Ceneral", ID_PREF_PAGE_GENERAL, "s_general", TXT_GENERAL, "General");
+    wxRect tmp = skin.Rect("TextCtrl_Tmp");
+    m_pTempText = new wxTextCtrl(this, ID_PREF_TEMP_TEXT, Stored("temp"), tmp.GetPosition(), tmp.GetSize(),
+                                 wxTE_READONLY);
+    m_pDeleteTemp = check("ChickBox_DelTmp", ID_PREF_DELETE_TEMP, TXT_DELETE_TEMP);
+    m_pBtnVideo = page("Button_Video", ID_PREF_PAGE_VIDEO, "s_video", TXT_VIDEO, "Video");
+    m_pStaticLanguage = label("StaticText_Languagep", TXT_LANGUAGE);
+    m_pStaticTemp = label("StaticText_Temp", TXT_TEMP);
+    m_pBtnMenu = page("Button_Menu", ID_PREF_PAGE_MENU, "s_menu", TXT_MENU, "Menu");
+    wxRect change = skin.Rect("Button_Tmp");
+    m_pBtnTmp = new AButton(this, ID_PREF_CHANGE_TEMP, change.GetPosition(), change.GetSize(), true, nullptr);
+    LoadButtons(m_pBtnTmp, DialogSkin::Picture("/chgdir1.png"), DialogSkin::Picture("/chgdir2.png"),
+                DialogSkin::Picture("/chgdir4.png"), DialogSkin::Picture("/chgdir3.png"));
+    if (!m_pLanguage) {
+        wxArrayString languages;
+        for (std::size_t i = 0; g_language && i < g_language->GetLanguageCount(); ++i)
+            languages.Add(g_language->GetLanguageString(i));
+        m_pLanguage = combo("ComboBox_LanguageP", ID_PREF_LANGUAGE, languages);
+        int index = m_pLanguage->FindString(Stored("Language"), true);
+        if (index == wxNOT_FOUND && !languages.empty()) index = 0;
+        m_pLanguage->SetSelection(index);
+    }
+    m_pFormat = combo("ComboBox_Format", ID_PREF_FORMAT, Choices({"NTSC", "PAL"}));
+    m_pAspect = combo("ComboBox_Ratio", ID_PREF_ASPECT, Choices({"4:3", "16:9"}));
+    m_pResize =
+        combo("ComboBox_Resize", ID_PREF_RESIZE, Choices({"Letterbox", "Pan and Scan", "Full Screen"}));
+    m_pChapterMinutes = new wxSpinCtrl(this, ID_PREF_CHAPTER_MINUTES, Stored("chapterminutes"),
+                                       skin.Position("ComboBox_ChapterTime"), wxDefaultSize, wxSP_ARROW_KEYS);
+    m_pChapterMinutes->SetRange(kChapterMinutesMin, kChapterMinutesMax);
+    wxArrayString seconds;
+    for (int s = kDurationMax; s >= 0; --s)
+        seconds.Add(wxString::Format("%d", s));
+    m_pDuration = combo("ComboBox_VideoDuration", ID_PREF_DURATION, seconds);
+    m_pStaticFormat = label("StaticText_Format", TXT_FORMAT);
+    m_pStaticAspect = label("StaticText_Ratio", TXT_ASPECT);
+    m_pStaticResize = label("StaticText_Resize", TXT_RESIZE);
+    m_pStaticEvery = label("StaticText_EveryVideo", TXT_EVERY);
+    m_pStaticMinutes = label("StaticText_MinutesVideo", TXT_MINUTES);
+    m_pStaticDuration = label("StaticText_VedioDuraton", TXT_DURATION);
+    m_pStaticSecond = label("StaticText_Second", TXT_SECONDS);
+    m_pSkipMenu = check("ChickBox_SkipMenu", ID_PREF_SKIP_MENU, TXT_SKIP_MENU);
+    m_pAddChapter = check("ChickBox_AddCaption", ID_PREF_ADD_CHAPTER, TXT_ADD_CHAPTER);
+    m_pMiniature = check("ChickBox_Miniature", ID_PREF_MINIATURE, TXT_MINIATURE);
+    wxString const qualities[kQualityItems] = {Text(TXT_QUALITY_HIGH), Text(TXT_QUALITY_MEDIUM),
+                                               Text(TXT_QUALITY_LOW)};
+    m_pQuality = new wxRadioBox(this, ID_PREF_QUALITY, Text(TXT_QUALITY), skin.Position("Radio_Quality"),
+                                wxDefaultSize, kQualityItems, qualities, kQualityItems, wxRA_SPECIFY_COLS);
+    m_pQuality->SetFont(font);
+
+    // The stored settings.
+    m_pDeleteTemp->SetValue(StoredFlag("deletetemp"));
+    SelectStored(m_pFormat, "videoformat");
+    SelectStored(m_pAspect, "aspectration");
+    SelectStored(m_pResize, "resizemethod");
+    wxString const quality = Stored("videoquality");
+    int item = 0;
+    for (int i = 0; i < kQualityItems; ++i)
+        if (quality == kQualityWords[i]) item = i;
+    m_pQuality->SetSelection(item);
+    m_pSkipMenu->SetValue(StoredFlag("skipmenu"));
+    m_pAddChapter->SetValue(StoredFlag("addchapter"));
+    m_pMiniature->SetValue(StoredFlag("videominiature"));
+    SelectStored(m_pDuration, "durationseconds");
+
+    // The General page; the current page stays as it is.
+    m_pBtnGeneral->PushDown();
+    m_pBtnVideo->PopUp();
+    m_pBtnMenu->PopUp();
+    for (wxWindow* window : std::initializer_list<wxWindow*>{
+             m_pFormat, m_pAspect, m_pResize, m_pChapterMinutes, m_pStaticFormat, m_pStaticAspect,
+             m_pStaticResize, m_pStaticEvery, m_pStaticMinutes, m_pSkipMenu, m_pAddChapter, m_pQuality,
+             m_pDuration, m_pStaticDuration, m_pStaticSecond, m_pMiniature})
+        window->Hide();
+}
+
+void CPreferencesDialog::ShowPage(Page page)
+{
+    DialogSkin skin(kSection);
+    AButton* buttons[] = {m_pBtnGeneral, m_pBtnVideo, m_pBtnMenu};
+    for (int i = 0; i < 3; ++i)
+        if (i == page)
+            buttons[i]->PushDown();
+        else
+            buttons[i]->PopUp();
+    std::initializer_list<wxWindow*> const general{m_pTempText,   m_pDeleteTemp, m_pStaticLanguage,
+                                                   m_pStaticTemp, m_pBtnTmp,     m_pLanguage};
+    std::initializer_list<wxWindow*> const video{m_pFormat,         m_pAspect,       m_pResize,
+                                                 m_pChapterMinutes, m_pStaticFormat, m_pStaticAspect,
+                                                 m_pStaticResize,   m_pStaticEvery,  m_pStaticMinutes,
+                                                 m_pSkipMenu,       m_pAddChapter,   m_pQuality};
+    std::initializer_list<wxWindow*> const menu{m_pDuration, m_pStaticDuration, m_pStaticSecond,
+                                                m_pMiniature};
+    for (wxWindow* window : general)
+        window->Show(page == PAGE_GENERAL);
+    for (wxWindow* window : video)
+        window->Show(page == PAGE_VIDEO);
+    for (wxWindow* window : menu)
+        window->Show(page == PAGE_MENU);
+    unsigned long const titles[] = {TXT_GENERAL, TXT_VIDEO, TXT_MENU};
+    SetTitle(Text(titles[page]));
+    m_nCurrentPage = page;
+    if (page == PAGE_VIDEO)
+        SetClientSize(skin.Int("Preferences_Dlg_Width"), skin.Int("Preferences_Dlg_Height"));
+    else
+        SetClientSize(skin.Int("Preferences_Dlg_Width_1"), skin.Int("Preferences_Dlg_Height_1"));
+    Refresh(true);
+}
+
+void CPreferencesDialog::ShowGeneral(wxCommandEvent&)
+{
+    ShowPage(PAGE_GENERAL);
+}
+
+void CPreferencesDialog::ShowSet(wxCommandEvent&)
+{
+    ShowPage(PAGE_VIDEO);
+}
+
+void CPreferencesDialog::ShowMenu(wxCommandEvent&)
+{
+    ShowPage(PAGE_MENU);
+}
+
+void CPreferencesDialog::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(wxBrush(GetBackgroundColour()));
+    dc.Clear();
+    wxImage const top = DialogSkin::LoadPicture("/setting-topbg.png");
+    if (top.IsOk()) dc.DrawBitmap(wxBitmap(top), 0, 0, false);
+    DialogSkin skin(kSection);
+    dc.SetPen(wxPen(kSeparatorColour, 1, wxPENSTYLE_SOLID));
+    auto line = [&](wxString const& x1, wxString const& y1, wxString const& x2, wxString const& y2) {
+        dc.DrawLine(skin.Int(x1), skin.Int(y1), skin.Int(x2), skin.Int(y2));
+    };
+    if (m_nCurrentPage == PAGE_GENERAL) {
+        line("General_Line_x1", "General_Line_y1", "General_Line_x2", "General_Line_y2");
+    } else if (m_nCurrentPage == PAGE_VIDEO) {
+        for (char n : {'1', '2', '3'}) {
+            wxString const x = wxString("Video_Line_x") + n, y = wxString("Video_Line_y") + n;
+            line(x + "_1", y + "_1", x + "_2", y + "_2");
+        }
+    }
+}
+
+void CPreferencesDialog::OnSelectTmp(wxCommandEvent&)
+{
+    wxString const path = dialog_Prompts().chooseFolder(this, kFolderMessage);
+    if (path.empty()) return;
+    if (access(path.fn_str(), R_OK | W_OK | X_OK) != 0) {
+        dialog_Prompts().showMessage(this, Text(TXT_FOLDER_REFUSED), kMessageCaption);
+        return;
+    }
+    Store("temp", path);
+    m_pTempText->ChangeValue(path);
+}
+
+void CPreferencesDialog::SelectLang(wxCommandEvent&)
+{
+    wxString const name = m_pLanguage->GetValue();
+    Store("Language", name);
+    if (g_language) g_language->SetLanguage(name);
+    Store("language", name);
+    InitAppInfo(AppLangCode(name));
+    // Every control but the language choice is made anew in the new language.
+    wxWindowList children = GetChildren();
+    for (wxWindow* child : children)
+        if (child != m_pLanguage) child->Destroy();
+    Init_Contorl();
+    m_nCurrentPage = PAGE_GENERAL;
+    SetTitle(Text(TXT_GENERAL));
+    if (GetParent()) vesk_PostCusterEvent(GetParent(), CUSTER_LANGUAGE_CHANGED);
+    Refresh(true);
+}
+
+void CPreferencesDialog::SetFormat(wxCommandEvent&)
+{
+    Store("videoformat", m_pFormat->GetValue());
+}
+
+void CPreferencesDialog::SetRation(wxCommandEvent&)
+{
+    Store("aspectration", m_pAspect->GetValue());
+}
+
+void CPreferencesDialog::SetMethod(wxCommandEvent&)
+{
+    Store("resizemethod", m_pResize->GetValue());
+}
+
+void CPreferencesDialog::SetcapterMibutes(wxSpinEvent&)
+{
+    Store("chapterminutes", wxString::Format("%d", m_pChapterMinutes->GetValue()));
+}
+
+void CPreferencesDialog::SetVideotime(wxCommandEvent&)
+{
+    Store("durationseconds", m_pDuration->GetValue());
+}
+
+void CPreferencesDialog::StoreCheck(wxCheckBox* box, char const* key)
+{
+    Store(key, box->GetValue() ? "1" : "0");
+}
+
+void CPreferencesDialog::DeleteTemp(wxCommandEvent&)
+{
+    StoreCheck(m_pDeleteTemp, "deletetemp");
+}
+
+void CPreferencesDialog::SkipMenu(wxCommandEvent&)
+{
+    StoreCheck(m_pSkipMenu, "skipmenu");
+}
+
+void CPreferencesDialog::AddChapter(wxCommandEvent&)
+{
+    StoreCheck(m_pAddChapter, "addchapter");
+}
+
+void CPreferencesDialog::Miniature(wxCommandEvent&)
+{
+    StoreCheck(m_pMiniature, "videominiature");
+}
+
+void CPreferencesDialog::QMax(wxCommandEvent&)
+{
+    int const item = m_pQuality->GetSelection();
+    if (item < 0 || item >= kQualityItems) return;
+    Store("videoquality", kQualityWords[item]);
+    if (GetParent()) vesk_PostCusterEvent(GetParent(), CUSTER_QUALITY_CHANGED);
+}

@@ -1,0 +1,440 @@
+#include "ProgressDialog.h"
+
+#include "AppPref.h"
+#include "CusterEvent.h"
+#include "DVDGenerateThread.h"
+#include "DiscTexts.h"
+#include "BurnProgress.h"
+#include "GaugeStep.h"
+#include "MessageBox.h"
+#include "ROZUderConfig.h"
+#include "ROZUderWorker.h"
+#include "RetryIgnoreCancelDialog.h"
+#include "Skin.h"
+#include "SkinFont.h"
+#include "VeskGauge.h"
+#include "dvdSimpleProject.h"
+
+#include <wx/button.h>
+#include <wx/dcbuffer.h>
+#include <wx/stattext.h>
+
+namespace
+{
+
+wxString const kSection = "PROGRESSDLG";
+constexpr int kDefaultLeft = 0; // pixels, for a key the skin lacks
+constexpr int kDefaultTop = 0;
+constexpr int kDefaultWidth = 420;
+constexpr int kDefaultHeight = 306;
+constexpr int kButtonHeight = 20;    // the buttons' height is fixed
+constexpr int kDefaultFontSize = 85; // points x 7
+constexpr int kQuestionYesNo = 0;
+constexpr int kQuestionRetryIgnoreCancel = 1;
+constexpr char kWorkerName[] = "gui.out";
+// The skin's body colour, which the animation frames are drawn on.
+wxColour const kBackground(236, 240, 245);
+wxColour const kCardEdge(199, 209, 222);
+constexpr int kCardRadius = 8;  // pixels
+constexpr int kCardMargin = 12; // pixels around the texts and gauges
+
+int SkinInt(wxString const& key, int def)
+{
+    return g_skinInfo ? g_skinInfo->GetInt(key, def, kSection) : def;
+}
+
+wxRect SkinRect(wxString const& stem, bool button = false)
+{
+    return wxRect(SkinInt(stem + "_Left", kDefaultLeft), SkinInt(stem + "_Top", kDefaultTop),
+                  SkinInt(stem + "_Width", kDefaultWidth),
+                  button ? kButtonHeight : SkinInt(stem + "_Height", kDefaultHeight));
+}
+
+wxBitmap SkinPicture(char const* name)
+{
+    wxString const path = (g_skinInfo ? g_skinInfo->m_strSkinPath : wxString()) + "/" + name;
+    wxBitmap picture;
+    if (wxFileExists(path)) picture.LoadFile(path, wxBITMAP_TYPE_PNG);
+    return picture;
+}
+
+wxString FromEngine(char const* text)
+{
+    return text ? wxString::FromUTF8(text) : wxString();
+}
+
+} // namespace
+
+wxString ProgressClockText(int seconds)
+{
+    return wxString::Format("%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+}
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CProgressDialog, wxDialog)
+    EVT_PAINT(CProgressDialog::OnPaint)
+    EVT_CUSTEREVENT(CUSTER_BURN_PROGRESS, CProgressDialog::OnProcMsgBurn)
+    EVT_CUSTEREVENT(CUSTER_GENERATE_QUESTION, CProgressDialog::OnProcMsgGenerateError)
+    EVT_CUSTEREVENT(CUSTER_NEED_BLANK_DISC, CProgressDialog::OnProcMsgWaitDialog)
+    EVT_BUTTON(ID_PROGRESS_NEXTDISC, CProgressDialog::OnNextDisk)
+    EVT_BUTTON(ID_PROGRESS_EXIT, CProgressDialog::OnCloseDialog)
+    EVT_CLOSE(CProgressDialog::OnCloseEvent)
+    EVT_TIMER(ID_PROGRESS_TIMER, CProgressDialog::SetPlayTime)
+    EVT_TIMER(ID_PROGRESS_FAILTIMER, CProgressDialog::OnFailShown)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    CProgressDialog::CProgressDialog(wxWindow* parent, int id, wxString const& title, wxPoint const& pos,
+                                     wxSize const& size, long style, CROZUderWorker* worker)
+    : m_worker(worker), m_timer(this, ID_PROGRESS_TIMER), m_failTimer(this, ID_PROGRESS_FAILTIMER),
+      m_sink(std::make_unique<tSimpleGeSink<CProgressDialog>>(this))
+{
+    m_animationPos = wxPoint(SkinInt("BurnPic_Left", 0), SkinInt("BurnPic_Top", 0));
+    m_resultPos = wxPoint(SkinInt("EndPic_Left", 0), SkinInt("EndPic_Top", 0));
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Create(parent, id, title, pos, size, style);
+    Init_Contorl();
+    m_worker->InitParam(this, kWorkerName);
+}
+
+void CProgressDialog::Init_Contorl()
+{
+    SetClientSize(SkinInt("ProgressDlgW", 0), SkinInt("ProgressDlgH", 0));
+    Centre();
+    SetBackgroundColour(kBackground);
+    wxFont const body = skin_Font(kSection, "BurnDialog_", kDefaultFontSize);
+    wxFont const heading = skin_Font(kSection, "BurnDialog_Title_", kDefaultFontSize);
+    auto label = [&](wxString const& stem, wxString const& text, wxFont const& font) {
+        wxRect const r = SkinRect(stem);
+        auto* control = new wxStaticText(this, wxID_ANY, text, r.GetPosition(), r.GetSize(),
+                                         wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE);
+        control->SetFont(font);
+        return control;
+    };
+    wxRect r = SkinRect("Gauage");
+    m_gauge = new VeskGauge(this, wxID_ANY, kFullPercent, r.GetPosition(), r.GetSize(), wxGA_HORIZONTAL);
+    r = SkinRect("Gauage1");
+    m_gauge1 = new VeskGauge(this, wxID_ANY, kFullPercent, r.GetPosition(), r.GetSize(), wxGA_HORIZONTAL);
+    m_step = label("StaticText_Proogress", "", body);
+    m_task = label("StaticText_Proogress1", " ", body);
+    m_time = label("StaticText_Time", DiscText(30123), body);
+    m_msg = label("StaticText_Msg", DiscText(30120), heading);
+    r = SkinRect("NextDisc", true);
+    m_next = new wxButton(this, ID_PROGRESS_NEXTDISC, DiscText(30117), r.GetPosition(), r.GetSize());
+    m_next->Disable();
+    r = SkinRect("Exit", true);
+    m_exit = new wxButton(this, ID_PROGRESS_EXIT, DiscText(30164), r.GetPosition(), r.GetSize());
+
+    m_working = 1;
+    switch (m_worker->DestinationKind()) {
+    case kDestinationDisc:
+        m_firstStage = DiscText(30124);
+        m_mainStage = DiscText(30125);
+        m_lastStage = DiscText(30126);
+        break;
+    case kDestinationImage:
+        m_firstStage = m_mainStage = m_lastStage = DiscText(30168);
+        break;
+    default:
+        break;
+    }
+    m_timePrefix = DiscText(30123);
+    m_seconds = 0;
+    char const* const frames[kAnimationFrames] = {"copynow_1.png", "copynow_2.png", "copynow_3.png",
+                                                  "copynow_4.png"};
+    for (int i = 0; i < kAnimationFrames; ++i)
+        m_frames[i] = SkinPicture(frames[i]);
+    m_okPicture = SkinPicture("ok.png");
+    m_noPicture = SkinPicture("no.png");
+}
+
+CProgressDialog::~CProgressDialog()
+{
+    m_open->store(false);
+    m_timer.Stop();
+    m_failTimer.Stop();
+    if (g_pref && g_pref->GetString("deletetemp", "DVDConfig", "") == "1") {
+        CROZUderConfig::g_config.GetTempDirectory();
+        CROZUderConfig::g_config.RemoveMadeFolder("temp");
+        CROZUderConfig::g_config.RemoveMadeFolder("dvd");
+    }
+    if (m_thread) {
+        if (m_thread->IsAlive()) m_thread->StopThread();
+        m_thread->Wait();
+    }
+}
+
+template <class F> void CProgressDialog::Queue(F fn)
+{
+    if (!m_open->load()) return;
+    CallAfter([open = m_open, fn = std::move(fn)] {
+        if (open->load()) fn();
+    });
+}
+
+void CProgressDialog::SetProject(dvdSimpleProject* project)
+{
+    m_project = project;
+    m_timer.Start(kProgressTickMs);
+    m_thread = std::make_unique<CDVDGenerateThread>(this, m_worker);
+    m_thread->Run();
+}
+
+// ---- The sink ----
+
+void CProgressDialog::SetTaskInfo(char const* text)
+{
+    Queue([this, label = FromEngine(text)] { m_task->SetLabel(label); });
+}
+
+void CProgressDialog::SetTotalPos(int percent)
+{
+    Queue([this, percent] { m_gauge1->SetValue(percent); });
+}
+
+void CProgressDialog::SetCurrentTaskInfo(char const* text)
+{
+    Queue([this, label = FromEngine(text)] { m_step->SetLabel(label); });
+}
+
+void CProgressDialog::SetCurrentPos(int percent)
+{
+    Queue([this, percent] { m_gauge->SetValue(percent); });
+}
+
+int CProgressDialog::Ask(char const* text, int kind, int none)
+{
+    std::unique_lock<std::mutex> lock(m_answerLock);
+    if (m_questionsCancelled) return none;
+    m_answered = false;
+    vesk_PostCusterEvent(this, CUSTER_GENERATE_QUESTION, kind, FromEngine(text));
+    m_answerDone.wait(lock, [&] { return m_answered || m_questionsCancelled; });
+    return m_answered ? m_answer : none;
+}
+
+int CProgressDialog::ShowMsgBoxYesNo(char const* text)
+{
+    return Ask(text, kQuestionYesNo, kAnswerNo);
+}
+
+int CProgressDialog::ShowMsgBoxRetryIgnoreCancel(char const* text)
+{
+    return Ask(text, kQuestionRetryIgnoreCancel, kAnswerCancel);
+}
+
+void CProgressDialog::CancelQuestions()
+{
+    std::lock_guard<std::mutex> lock(m_answerLock);
+    m_questionsCancelled = true;
+    m_answerDone.notify_all();
+}
+
+void CProgressDialog::OnProcMsgGenerateError(wxCusterEvent& event)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_answerLock);
+        if (m_questionsCancelled || m_answered) return;
+    }
+    int answer = -1;
+    if (event.GetInt() == kQuestionYesNo) {
+        answer =
+            vesk_ShowMessageBox(this, event.GetString(), "", wxYES_NO) == wxID_YES ? kAnswerYes : kAnswerNo;
+    } else if (event.GetInt() == kQuestionRetryIgnoreCancel) {
+        CRetryIgnoreCancelDialog dialog(this, wxID_ANY, "", wxPoint(20, 20), wxSize(50, 50),
+                                        wxDEFAULT_DIALOG_STYLE, event.GetString());
+        int const result = dialog.ShowModal();
+        answer = result == RIC_IGNORE || result == RIC_RETRY ? result : kAnswerCancel;
+    }
+    std::lock_guard<std::mutex> lock(m_answerLock);
+    if (answer >= 0) m_answer = answer;
+    m_answered = true;
+    m_answerDone.notify_all();
+}
+
+// ---- The disc ----
+
+void CProgressDialog::WaitDialog()
+{
+    vesk_PostCusterEvent(this, CUSTER_NEED_BLANK_DISC);
+}
+
+void CProgressDialog::OnProcMsgWaitDialog(wxCusterEvent&)
+{
+    if (!m_thread || m_thread->Stopped()) return;
+    bool const ready = m_worker->RefreshDVDDstAsyn(true, true) == 1 || m_worker->CreateWaitDialog(true);
+    m_thread->SetWaitWord(ready ? DISC_READY : DISC_GIVEN_UP);
+}
+
+void CProgressDialog::OnProcMsgBurn(wxCusterEvent& event)
+{
+    int const p = event.GetInt();
+    if (m_next->IsEnabled()) m_next->Disable();
+    if (!m_working) {
+        m_gauge->SetValue(kFullPercent);
+        m_gauge1->SetValue(kFullPercent);
+        m_timer.Stop();
+        return;
+    }
+    m_task->SetLabel(m_mainStage);
+    m_step->SetLabel(p == kFirstStagePercent ? m_firstStage
+                     : p > kLastStageAbove   ? m_lastStage
+                                             : m_mainStage);
+    if (p < 0) {
+        if (vesk_ShowMessageBox(this, DiscText(30165), "", wxYES_NO) == wxID_YES)
+            NextDisc();
+        else
+            OnFail();
+        return;
+    }
+    if (p <= kFullPercent) {
+        GaugeValues const after =
+            GaugeStep(p, {m_gauge->GetValue(), m_gauge1->GetValue()}, m_nextDiscMode != 0);
+        m_gauge->SetValue(after.current);
+        m_gauge1->SetValue(after.total);
+        return;
+    }
+    m_gauge->SetValue(kFullPercent);
+    m_gauge1->SetValue(kFullPercent);
+    m_failure = 0;
+    m_success = 1;
+    if (m_worker->DestinationKind() == kDestinationDisc) m_next->Enable();
+    m_msg->SetLabel(DiscText(30121));
+    m_working = 0;
+    m_timer.Stop();
+    m_exit->SetLabel(DiscText(30096));
+    m_step->SetLabel(DiscText(30169));
+    m_task->SetLabel(DiscText(30170));
+    Refresh();
+}
+
+void CProgressDialog::OnNextDisk(wxCommandEvent&)
+{
+    NextDisc();
+}
+
+void CProgressDialog::NextDisc()
+{
+    if (m_worker->RefreshDVDDstAsyn(true, true) != 1 && !m_worker->CreateWaitDialog(true)) {
+        m_working = 0;
+        OnCancel();
+        return;
+    }
+    m_next->Disable();
+    m_ticks = 0;
+    m_seconds = 0;
+    m_timer.Start(kProgressTickMs);
+    m_gauge->SetValue(0);
+    m_gauge1->SetValue(0);
+    m_nextDiscMode = 1;
+    m_working = 1;
+    m_msg->SetLabel(m_mainStage);
+    m_exit->SetLabel(DiscText(30164));
+    m_worker->StartBurnProcess(m_project ? m_project->m_volumeName.c_str() : "",
+                               m_project ? m_project->m_dvdFolder.c_str() : "");
+}
+
+// ---- Failure and the clock ----
+
+void CProgressDialog::RequestFail()
+{
+    Queue([this] { OnFail(); });
+}
+
+void CProgressDialog::OnFail()
+{
+    m_msg->SetLabel(DiscText(30122));
+    m_working = 0;
+    m_timer.Stop();
+    m_failTimer.StartOnce(kFailPictureDelayMs);
+}
+
+void CProgressDialog::OnFailShown(wxTimerEvent&)
+{
+    m_success = 0;
+    m_failure = 1;
+    m_next->Disable();
+    m_exit->SetLabel(DiscText(30067));
+    Refresh();
+}
+
+void CProgressDialog::SetPlayTime(wxTimerEvent&)
+{
+    if (++m_ticks >= kTicksPerSecond) {
+        ++m_seconds;
+        m_time->SetLabel(m_timePrefix + ProgressClockText(m_seconds));
+        wxString const shown = m_time->GetLabel();
+        int const blank = shown.Find(' ', true);
+        m_timePrefix = (blank == wxNOT_FOUND ? wxString() : shown.Left(blank)) + " ";
+        m_ticks = 0;
+    }
+    if (m_frame >= kAnimationFrames) m_frame = 0;
+    ++m_frame;
+    if (m_frames[0].IsOk()) RefreshRect(wxRect(m_animationPos, m_frames[0].GetSize()));
+}
+
+void CProgressDialog::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(wxBrush(GetBackgroundColour()));
+    dc.Clear();
+    // A white card behind the texts and gauges.
+    wxRect card = m_msg->GetRect().Union(m_time->GetRect()).Union(m_gauge->GetRect()).Inflate(kCardMargin);
+    dc.SetPen(wxPen(kCardEdge));
+    dc.SetBrush(*wxWHITE_BRUSH);
+    dc.DrawRoundedRectangle(card, kCardRadius);
+    // The frame drawn last by the clock, while the run works.
+    if (m_working && m_frame > 0 && m_frames[m_frame - 1].IsOk())
+        dc.DrawBitmap(m_frames[m_frame - 1], m_animationPos, false);
+    if (m_success && m_okPicture.IsOk())
+        dc.DrawBitmap(m_okPicture, m_resultPos, true);
+    else if (m_failure && m_noPicture.IsOk())
+        dc.DrawBitmap(m_noPicture, m_resultPos, true);
+}
+
+// ---- Cancel ----
+
+void CProgressDialog::BindParent()
+{
+    m_worker->InitParam(GetParent(), kWorkerName);
+}
+
+void CProgressDialog::StopRun()
+{
+    if (m_nextDiscMode)
+        m_worker->EndBurnProcess();
+    else if (m_thread)
+        m_thread->StopThread();
+    m_timer.Stop();
+}
+
+void CProgressDialog::OnCancel()
+{
+    if (m_working) {
+        bool const burning = m_thread && m_thread->BurnStarted();
+        if (vesk_ShowMessageBox(this, DiscText(burning ? 30119 : 30147), "", wxYES_NO) != wxID_YES) return;
+        StopRun();
+    }
+    m_open->store(false);
+    BindParent();
+    if (IsModal()) EndModal(wxID_CANCEL);
+}
+
+void CProgressDialog::OnCloseDialog(wxCommandEvent&)
+{
+    OnCancel();
+}
+
+void CProgressDialog::OnCloseEvent(wxCloseEvent& event)
+{
+    if (event.CanVeto()) event.Veto();
+    OnCancel();
+}
+
+int CProgressDialog::ForceClose()
+{
+    if (!m_working) return 0;
+    bool const burning = m_thread && m_thread->BurnStarted();
+    if (vesk_ShowMessageBox(this, DiscText(burning ? 30119 : 30147), "", wxYES_NO) != wxID_YES) return 0;
+    StopRun();
+    return 1;
+}

@@ -1,0 +1,164 @@
+// The modal window of one run: starts the generation thread, shows the engine's stages and the
+// two gauges, puts the engine's questions to the user, makes sure a blank disc is in the drive,
+// shows the final burn or image job, offers a further disc after a burn, and cancels. While it
+// exists the disc-job worker reports to it.
+//
+// Threads: every handler, the timers and painting run on the GUI thread. The sink operations are
+// called from the generation thread and the tools' reader threads: the progress ones queue their
+// update to the GUI thread (applied in call order, never blocking the caller), the questions block
+// their caller until the GUI thread has answered or the run is stopped.
+#pragma once
+
+#include "dvdGenProgress.h"
+
+#include <wx/bitmap.h>
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+class CDVDGenerateThread;
+class CROZUderWorker;
+class VeskGauge;
+class dvdSimpleProject;
+class wxButton;
+class wxCusterEvent;
+class wxStaticText;
+
+enum {
+    ID_PROGRESS_DIALOG = 10091,
+    ID_PROGRESS_NEXTDISC = 10092,
+    ID_PROGRESS_EXIT = 10093,
+    ID_PROGRESS_TIMER = 10094,
+    ID_PROGRESS_FAILTIMER = 10095,
+};
+
+// The timer of the animation and the clock, and the delay of the failure picture.
+inline constexpr int kProgressTickMs = 200;
+inline constexpr int kTicksPerSecond = 5;
+inline constexpr int kAnimationFrames = 4;
+inline constexpr int kFailPictureDelayMs = 1000;
+// Job percents at which the step label shows the first and the last stage text.
+inline constexpr int kFirstStagePercent = 1;
+inline constexpr int kLastStageAbove = 97;
+
+// The elapsed-time text "%02d:%02d:%02d" (hours not limited to two digits).
+wxString ProgressClockText(int seconds);
+
+class CProgressDialog : public wxDialog
+{
+  public:
+    // Binds the worker to the dialog.
+    CProgressDialog(wxWindow* parent, int id, wxString const& title, wxPoint const& pos, wxSize const& size,
+                    long style, CROZUderWorker* worker);
+    // Removes the made work folders when `deletetemp` is "1", waits for the generation thread.
+    ~CProgressDialog() override;
+
+    // Stores the project, starts the clock and the generation thread. The caller then shows the
+    // dialog modally; the loop ends with wxID_CANCEL only.
+    void SetProject(dvdSimpleProject* project);
+    // The main window's close: 0 while nothing runs or when the user declines to stop; 1 when the
+    // run was stopped (the binding and the modal loop are left as they are).
+    int ForceClose();
+
+    // The sink's operations (any thread).
+    void SetTaskInfo(char const* text);
+    void SetTotalPos(int percent);
+    void SetCurrentTaskInfo(char const* text);
+    void SetCurrentPos(int percent);
+    // kAnswerYes or kAnswerNo (also after a stop).
+    int ShowMsgBoxYesNo(char const* text);
+    // kAnswerRetry, kAnswerIgnore or kAnswerCancel (also after a stop).
+    int ShowMsgBoxRetryIgnoreCancel(char const* text);
+
+    // The failure state (GUI thread); RequestFail queues it from any thread.
+    void OnFail();
+    void RequestFail();
+    // Asks the GUI thread for a usable blank disc (any thread).
+    void WaitDialog();
+    // Answers every pending and later question with no / cancel (the run is being stopped).
+    void CancelQuestions();
+
+    IdvdGenerateSink* Sink() { return m_sink.get(); }
+    dvdSimpleProject* Project() const { return m_project; }
+    CDVDGenerateThread* Thread() const { return m_thread.get(); }
+
+    // What the window shows, for its tests.
+    VeskGauge* CurrentGauge() const { return m_gauge; }
+    VeskGauge* TotalGauge() const { return m_gauge1; }
+    wxStaticText* StepLabel() const { return m_step; }
+    wxStaticText* TaskLabel() const { return m_task; }
+    wxStaticText* MessageLabel() const { return m_msg; }
+    wxStaticText* TimeLabel() const { return m_time; }
+    wxButton* NextDiscButton() const { return m_next; }
+    wxButton* ExitButton() const { return m_exit; }
+    bool Working() const { return m_working != 0; }
+    bool ShowsSuccess() const { return m_success != 0; }
+    bool ShowsFailure() const { return m_failure != 0; }
+    bool TimerRunning() const { return m_timer.IsRunning(); }
+
+    // Handlers.
+    void OnPaint(wxPaintEvent& event);
+    void OnProcMsgBurn(wxCusterEvent& event);
+    void OnProcMsgGenerateError(wxCusterEvent& event);
+    void OnProcMsgWaitDialog(wxCusterEvent& event);
+    void OnNextDisk(wxCommandEvent& event);
+    void OnCloseDialog(wxCommandEvent& event);
+    void OnCloseEvent(wxCloseEvent& event);
+    void SetPlayTime(wxTimerEvent& event);
+    void OnFailShown(wxTimerEvent& event);
+
+  private:
+    void Init_Contorl();
+    void OnCancel();
+    void NextDisc();
+    // Stops the run (the further-disc burn, or the generation thread) and the clock.
+    void StopRun();
+    void BindParent();
+    // The calling thread waits for the GUI thread's answer to the question (kind 0 or 1).
+    int Ask(char const* text, int kind, int none);
+    // Queues fn to the GUI thread; dropped once the dialog is closing.
+    template <class F> void Queue(F fn);
+
+    std::unique_ptr<CDVDGenerateThread> m_thread;
+    VeskGauge* m_gauge = nullptr;  // current step
+    VeskGauge* m_gauge1 = nullptr; // whole run
+    wxStaticText* m_step = nullptr;
+    wxStaticText* m_task = nullptr;
+    wxStaticText* m_msg = nullptr;
+    wxStaticText* m_time = nullptr;
+    wxButton* m_next = nullptr;
+    wxButton* m_exit = nullptr;
+    CROZUderWorker* m_worker;
+    int m_working = 0;
+    wxTimer m_timer;
+    wxTimer m_failTimer;
+    wxString m_firstStage, m_mainStage, m_lastStage;
+    wxString m_timePrefix;
+    int m_seconds = 0;
+    wxBitmap m_frames[kAnimationFrames];
+    wxBitmap m_okPicture, m_noPicture;
+    int m_frame = 0;
+    wxPoint m_animationPos;
+    wxPoint m_resultPos;
+    int m_success = 0;
+    int m_failure = 0;
+    int m_nextDiscMode = 0;
+    int m_ticks = 0;
+
+    // The question hand-off.
+    std::mutex m_answerLock;
+    std::condition_variable m_answerDone;
+    bool m_answered = true;
+    int m_answer = 0;
+    bool m_questionsCancelled = false;
+
+    std::unique_ptr<tSimpleGeSink<CProgressDialog>> m_sink;
+    dvdSimpleProject* m_project = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_open = std::make_shared<std::atomic<bool>>(true);
+
+    wxDECLARE_EVENT_TABLE();
+};

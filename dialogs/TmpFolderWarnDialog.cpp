@@ -1,0 +1,67 @@
+#include "TmpFolderWarnDialog.h"
+
+#include "DiscTexts.h"
+#include "Language.h"
+#include "MessageBox.h"
+
+#include <wx/button.h>
+#include <wx/stattext.h>
+
+namespace
+{
+
+constexpr int kWidth = 400; // pixels
+constexpr int kHeight = 200;
+wxPoint const kLabelPos{10, 20};
+wxSize const kLabelSize{350, 130};
+constexpr int kButtonTop = 140;
+wxSize const kButtonSize{100, 20};
+constexpr int kYesLeft = 50;
+constexpr int kNoLeft = 250;
+
+} // namespace
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CTmpFolderWarnDialog, wxDialog)
+    EVT_BUTTON(ID_TMPWARN_YES, CTmpFolderWarnDialog::OnYes)
+    EVT_BUTTON(ID_TMPWARN_NO, CTmpFolderWarnDialog::OnNo)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    CTmpFolderWarnDialog::CTmpFolderWarnDialog(wxWindow* parent, int id, wxString const& title,
+                                               wxPoint const& pos, wxSize const& size, long style,
+                                               int requiredMB)
+    : m_requiredMB(requiredMB)
+{
+    Create(parent, id, title, pos, size, style);
+    CreateControls();
+}
+
+wxString CTmpFolderWarnDialog::MessageText(int requiredMB)
+{
+    return lang_FillConversion(vesk_MessageBoxText(DiscText(30130)), wxString::Format("%d", requiredMB));
+}
+
+wxString CTmpFolderWarnDialog::Message() const
+{
+    return m_label->GetLabel();
+}
+
+void CTmpFolderWarnDialog::CreateControls()
+{
+    m_label = new wxStaticText(this, wxID_ANY, MessageText(m_requiredMB), kLabelPos, kLabelSize);
+    m_yes = new wxButton(this, ID_TMPWARN_YES, DiscText(30114), wxPoint(kYesLeft, kButtonTop), kButtonSize);
+    m_no = new wxButton(this, ID_TMPWARN_NO, DiscText(30128), wxPoint(kNoLeft, kButtonTop), kButtonSize);
+    SetClientSize(kWidth, kHeight);
+    Centre();
+}
+
+void CTmpFolderWarnDialog::OnYes(wxCommandEvent&)
+{
+    EndModal(TMPWARN_CHECK_AGAIN);
+}
+
+void CTmpFolderWarnDialog::OnNo(wxCommandEvent&)
+{
+    EndModal(TMPWARN_GIVE_UP);
+}

@@ -1,0 +1,422 @@
+// Whole runs in the progress dialog over the real tools and the real disc engine (pseudo-drives),
+// from clips made at test time, driven as a user would: real clicks on the dialog's buttons,
+// message boxes answered by a script. Discs are read back with lsdvd (libdvdread) and libdvdnav.
+#include "AppPref.h"
+#include "DVDGenerateThread.h"
+#include "DiscTexts.h"
+#include "ProgressDialog.h"
+#include "ROZUderConfig.h"
+#include "ROZUderWorker.h"
+#include "RetryIgnoreCancelDialog.h"
+#include "Skin.h"
+#include "VeskGauge.h"
+#include "disc_run.h"
+#include "dvd_reader.h"
+#include "modal_script.h"
+#include "media.h"
+#include "testsupport.h"
+#include "wxtest.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/stattext.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <set>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace
+{
+
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+std::string const kBundle = PALODREM_TEST_BUNDLE_DIR;
+std::string const kMenus = kBundle + "/Contents/Resources/MenuTpl/menus";
+constexpr int kRunLimitMs = 240000; // a whole run of two short clips on a busy machine
+constexpr int kStopLimitMs = 1000;  // a cancel ends the dialog within a second
+
+// The processes below this one: pid and command name.
+std::vector<std::pair<pid_t, std::string>> Descendants()
+{
+    std::map<pid_t, std::pair<pid_t, std::string>> all; // pid -> parent, name
+    for (auto const& entry : fs::directory_iterator("/proc")) {
+        std::string const name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        std::size_t const open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (state == 'Z') continue;
+        all[std::stoi(name)] = {parent, line.substr(open + 1, close - open - 1)};
+    }
+    std::vector<std::pair<pid_t, std::string>> found;
+    std::set<pid_t> mine{getpid()};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (auto const& [pid, info] : all)
+            if (mine.count(info.first) && !mine.count(pid)) {
+                mine.insert(pid);
+                found.emplace_back(pid, info.second);
+                grew = true;
+            }
+    }
+    return found;
+}
+
+bool Alive(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    std::size_t const close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+class GenerationRun : public testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new TempDir("palodrem-gen");
+        std::string const bundle = *s_dir / "Test.app";
+        if (!disc_test::MirrorBundle(kBundle, bundle)) return;
+        disc_test::UseBundle(bundle);
+        if (!g_skinInfo)
+            g_skinInfo = new CSkinInfo(wxString::FromUTF8(kBundle + "/Contents/Resources/skin/Default"));
+        for (auto [name, seconds] : {std::pair{"a.mp4", 3}, {"b.mp4", 2}})
+            if (!testsupport::make_clip(*s_dir / name, testsupport::Clip().lasting(seconds).with_sound()))
+                return;
+        s_ready = disc_test::MakeSilence(*s_dir / "silence.ac3", 30);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_ready);
+        g_pref->PutString("temp", wxString::FromUTF8(m_dir.path() + "/root"), "DVDConfig");
+        g_pref->PutString("deletetemp", "0", "DVDConfig");
+        CROZUderConfig::g_config.GetTempDirectory();
+        CROZUderWorker::SetQuestionHook([this](wxString const& text) {
+            m_workerQuestions.push_back(text.utf8_string());
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        CROZUderWorker::SetQuestionHook(nullptr);
+        m_project.DeleteAllVideo();
+        unsetenv("PALODREM_PSEUDO_DRIVES");
+    }
+
+    std::string Work() const { return CROZUderConfig::g_config.GetAvcDirectory(); }
+    std::string Dvd() const { return CROZUderConfig::g_config.GetDvdDirectory(); }
+
+    // Fills the project with copies of the clips (names from the suite's clips) into dvd.
+    void Fill(std::vector<std::string> const& clips, std::string const& dvd, std::string const& menu = "")
+    {
+        std::vector<std::string> sources;
+        for (std::string const& clip : clips) {
+            sources.push_back(m_dir / clip);
+            fs::copy_file(*s_dir / clip, sources.back(), fs::copy_options::overwrite_existing);
+        }
+        disc_test::DiscSettings s;
+        s.quality = VIDEO_QUALITY_LOW;
+        s.work = Work();
+        s.dvd = dvd;
+        s.silence = *s_dir / "silence.ac3";
+        s.menuTemplate = menu;
+        s.menuTitle = menu.empty() ? "" : "Holiday";
+        std::string error;
+        ASSERT_TRUE(disc_test::FillProject(m_project, kBundle, s, sources, error)) << error;
+        m_project.m_volumeName = "MYDISC";
+    }
+
+    // Runs the project in a progress dialog; `during` runs inside the dialog's modal loop.
+    int Run(std::function<void(CProgressDialog&)> const& during)
+    {
+        m_dialog = std::make_unique<CProgressDialog>(nullptr, ID_PROGRESS_DIALOG, "Quorvane Palodrome",
+                                                     wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
+                                                     &m_worker);
+        CProgressDialog& dialog = *m_dialog;
+        m_script.LetThrough(&dialog);
+        dialog.SetProject(&m_project);
+        dialog.CallAfter([&] {
+            wxtest::WaitFor([&] { return dialog.IsShownOnScreen(); });
+            during(dialog);
+        });
+        return dialog.ShowModal();
+    }
+
+    // Waits for the run to end, then presses the exit button.
+    static void FinishAndExit(CProgressDialog& dialog)
+    {
+        EXPECT_TRUE(wxtest::WaitFor([&] { return !dialog.Working(); }, kRunLimitMs));
+        Press(dialog.ExitButton());
+    }
+
+    static void Press(wxWindow* button)
+    {
+        wxtest::ClickAt(button, wxPoint(button->GetSize().x / 2, button->GetSize().y / 2));
+    }
+
+    // Cancels the run once a process named `tool` runs; checks the stop's time and that the
+    // run's processes are gone.
+    void CancelWhile(char const* tool)
+    {
+        std::vector<pid_t> seen;
+        std::chrono::steady_clock::time_point pressed;
+        int const code = Run([&](CProgressDialog& dialog) {
+            ASSERT_TRUE(wxtest::WaitFor(
+                [&] {
+                    for (auto const& [pid, name] : Descendants())
+                        if (name == tool) return true;
+                    return false;
+                },
+                kRunLimitMs))
+                << tool << " never ran";
+            // Held where it is, so that the stop comes while it runs.
+            for (auto const& [pid, name] : Descendants()) {
+                seen.push_back(pid);
+                if (name == tool) kill(pid, SIGSTOP);
+            }
+            m_script.Answer(wxID_YES); // "Stop creating the DVD?"
+            pressed = std::chrono::steady_clock::now();
+            Press(dialog.ExitButton());
+        });
+        auto const took = std::chrono::steady_clock::now() - pressed;
+        EXPECT_EQ(code, wxID_CANCEL);
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), kStopLimitMs);
+        EXPECT_EQ(m_script.Seen(), std::vector<std::string>{DiscText(30147).utf8_string()});
+        EXPECT_FALSE(m_dialog->ShowsFailure());
+        EXPECT_TRUE(wxtest::WaitFor(
+            [&] {
+                for (pid_t pid : seen)
+                    if (Alive(pid)) return false;
+                return true;
+            },
+            kStopLimitMs))
+            << "a tool of the run is still there";
+        m_dialog.reset();
+        EXPECT_EQ(testsupport::list_folder(Work()), std::vector<std::string>{}) << "work files left";
+        EXPECT_FALSE(fs::exists(Dvd() + "VIDEO_TS/VIDEO_TS.IFO"));
+    }
+
+    static TempDir* s_dir;
+    static bool s_ready;
+    TempDir m_dir{"palodrem-gen-run"};
+    CROZUderWorker m_worker;
+    dvdSimpleProject m_project;
+    wxtest::ModalScript m_script;
+    std::unique_ptr<CProgressDialog> m_dialog;
+    std::vector<std::string> m_workerQuestions;
+};
+
+TempDir* GenerationRun::s_dir = nullptr;
+bool GenerationRun::s_ready = false;
+
+// Folder output: the done state, and lsdvd lists the titles (the menu and the list's order are
+// checked by the burn command's test).
+TEST_F(GenerationRun, FolderOutputEndsDone)
+{
+    std::string const out = m_dir / "out";
+    fs::create_directories(out);
+    m_worker.SetDstInfo(kChooseFolder, out.c_str());
+    Fill({"a.mp4", "b.mp4"}, out);
+    EXPECT_EQ(Run(FinishAndExit), wxID_CANCEL);
+    EXPECT_TRUE(m_dialog->ShowsSuccess());
+    EXPECT_EQ(m_dialog->TotalGauge()->GetValue(), 100);
+    EXPECT_EQ(m_dialog->MessageLabel()->GetLabel(), DiscText(30121));
+    EXPECT_EQ(m_dialog->ExitButton()->GetLabel(), DiscText(30096));
+    EXPECT_FALSE(m_dialog->NextDiscButton()->IsEnabled()); // only after a disc burn
+    EXPECT_FALSE(m_dialog->TimerRunning());
+    EXPECT_EQ(m_script.Seen(), std::vector<std::string>{});
+    EXPECT_EQ(m_worker.BoundWindow(), nullptr); // bound back to the (absent) parent
+
+    std::vector<dvd_test::DiscTitle> titles;
+    std::string error;
+    ASSERT_TRUE(dvd_test::ListTitles(out, titles, error)) << error;
+    EXPECT_EQ(titles.size(), 2u);
+}
+
+// Image output: an ISO that lsdvd reads.
+TEST_F(GenerationRun, ImageOutputIsReadByLsdvd)
+{
+    std::string const iso = m_dir / "out.iso";
+    m_worker.SetDstInfo(kChooseImage, iso.c_str());
+    Fill({"b.mp4"}, Dvd());
+    EXPECT_EQ(Run(FinishAndExit), wxID_CANCEL);
+    EXPECT_TRUE(m_dialog->ShowsSuccess());
+    EXPECT_FALSE(m_dialog->Thread()->BurnStarted()); // only a disc burn sets it
+    EXPECT_EQ(testsupport::run_program({"lsdvd", iso}), 0);
+    std::vector<dvd_test::DiscTitle> titles;
+    std::string error;
+    ASSERT_TRUE(dvd_test::ListTitles(iso, titles, error)) << error;
+    EXPECT_EQ(titles.size(), 1u);
+}
+
+// Disc output to a pseudo-drive: the disc request is answered by the drive, the burned file is
+// read by lsdvd, and a further disc can be burned.
+TEST_F(GenerationRun, DiscOutputToAPseudoDrive)
+{
+    std::string const disc = m_dir / "disc.img";
+    setenv("PALODREM_PSEUDO_DRIVES", disc.c_str(), 1);
+    ASSERT_EQ(m_worker.LoadCdromsInfo(), 0);
+    m_worker.SetDstInfo(kChooseDrive, "S0");
+    ASSERT_EQ(m_worker.Destination(), "S0");
+    m_worker.m_confirmed = true;
+    Fill({"b.mp4"}, Dvd());
+    EXPECT_EQ(Run([&](CProgressDialog& dialog) {
+                  ASSERT_TRUE(wxtest::WaitFor([&] { return !dialog.Working(); }, kRunLimitMs));
+                  EXPECT_TRUE(dialog.Thread()->BurnStarted());
+                  EXPECT_TRUE(dialog.NextDiscButton()->IsEnabled());
+                  Press(dialog.ExitButton());
+              }),
+              wxID_CANCEL);
+    EXPECT_TRUE(m_dialog->ShowsSuccess());
+    std::vector<dvd_test::DiscTitle> titles;
+    std::string error;
+    ASSERT_TRUE(dvd_test::ListTitles(disc, titles, error)) << error;
+    EXPECT_EQ(titles.size(), 1u);
+}
+
+TEST_F(GenerationRun, CancelDuringConversion)
+{
+    Fill({"a.mp4", "b.mp4"}, Dvd());
+    m_worker.SetDstInfo(kChooseFolder, Dvd().c_str());
+    CancelWhile("ffmpeg");
+}
+
+TEST_F(GenerationRun, CancelDuringTheMenus)
+{
+    Fill({"b.mp4"}, Dvd(), kMenus + "/03_forest.menu");
+    m_worker.SetDstInfo(kChooseFolder, Dvd().c_str());
+    CancelWhile("dvdencoder");
+}
+
+TEST_F(GenerationRun, CancelDuringAuthoring)
+{
+    Fill({"b.mp4"}, Dvd());
+    m_worker.SetDstInfo(kChooseFolder, Dvd().c_str());
+    CancelWhile("dvdauthor");
+}
+
+// A source removed after it was added: the engine asks (30137) and "Ignore", pressed on the
+// question dialog, drops the title.
+TEST_F(GenerationRun, MissingSourceIgnoredIsDropped)
+{
+    std::string const out = m_dir / "out";
+    fs::create_directories(out);
+    m_worker.SetDstInfo(kChooseFolder, out.c_str());
+    Fill({"a.mp4", "b.mp4"}, out);
+    fs::remove(m_dir / "a.mp4");
+    m_script.Add([](wxDialog* question) {
+        question->CallAfter([question] {
+            wxtest::WaitFor([question] { return question->IsShownOnScreen(); });
+            Press(question->FindWindow(ID_RIC_IGNORE));
+        });
+        return wxID_NONE;
+    });
+    EXPECT_EQ(Run(FinishAndExit), wxID_CANCEL);
+    EXPECT_EQ(m_script.Seen(), std::vector<std::string>{"[CRetryIgnoreCancelDialog]"});
+    EXPECT_TRUE(m_dialog->ShowsSuccess());
+    std::vector<dvd_test::DiscTitle> titles;
+    std::string error;
+    ASSERT_TRUE(dvd_test::ListTitles(out, titles, error)) << error;
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_NEAR(titles[0].seconds, 2.0, 0.3);
+}
+
+// A stop while the engine's question is open answers it: the run ends, nothing hangs.
+TEST_F(GenerationRun, ForceCloseDuringAQuestion)
+{
+    Fill({"a.mp4"}, Dvd());
+    m_worker.SetDstInfo(kChooseFolder, Dvd().c_str());
+    fs::remove(m_dir / "a.mp4");
+    int forced = -1;
+    m_script.Add([&](wxDialog* question) {
+        // The main window's close comes while the question is open.
+        question->CallAfter([&, question] {
+            wxtest::WaitFor([question] { return question->IsShownOnScreen(); });
+            m_script.Answer(wxID_YES);
+            forced = m_dialog->ForceClose();
+            question->EndModal(wxID_CANCEL);
+        });
+        return wxID_NONE;
+    });
+    Run([&](CProgressDialog& dialog) {
+        ASSERT_TRUE(wxtest::WaitFor([&] { return forced != -1; }, kRunLimitMs));
+        dialog.EndModal(wxID_CANCEL); // the main window ends the loop
+    });
+    EXPECT_EQ(forced, 1);
+    EXPECT_FALSE(m_dialog->Thread()->IsAlive());
+}
+
+// A run that fails by itself (no titles) shows the failure state one second later.
+TEST_F(GenerationRun, FailureState)
+{
+    m_worker.SetDstInfo(kChooseFolder, Dvd().c_str());
+    EXPECT_EQ(Run([](CProgressDialog& dialog) {
+                  ASSERT_TRUE(wxtest::WaitFor([&] { return dialog.ShowsFailure(); }, 10000));
+                  EXPECT_EQ(dialog.MessageLabel()->GetLabel(), DiscText(30122));
+                  EXPECT_EQ(dialog.ExitButton()->GetLabel(), DiscText(30067));
+                  Press(dialog.ExitButton()); // closes without a question
+              }),
+              wxID_CANCEL);
+    EXPECT_EQ(m_script.Seen(), std::vector<std::string>{});
+}
+
+// deletetemp "1": the made "temp" and "dvd" folders go with the dialog.
+TEST_F(GenerationRun, DeleteTempRemovesTheMadeFolders)
+{
+    g_pref->PutString("deletetemp", "1", "DVDConfig");
+    m_worker.SetDstInfo(kChooseFolder, Dvd().c_str());
+    Run([](CProgressDialog& dialog) {
+        wxtest::WaitFor([&] { return dialog.ShowsFailure(); }, 10000);
+        Press(dialog.ExitButton());
+    });
+    m_dialog.reset();
+    EXPECT_FALSE(fs::exists(m_dir / "root/temp"));
+    EXPECT_FALSE(fs::exists(m_dir / "root/dvd"));
+}
+
+// The dialog during a run and after success, as a user sees it.
+class ScreenshotGenerationRun : public GenerationRun
+{
+};
+
+TEST_F(ScreenshotGenerationRun, ProgressDialog)
+{
+    std::string const out = m_dir / "out";
+    fs::create_directories(out);
+    m_worker.SetDstInfo(kChooseFolder, out.c_str());
+    Fill({"b.mp4"}, out);
+    Run([&](CProgressDialog& dialog) {
+        wxtest::WaitFor([&] { return dialog.TotalGauge()->GetValue() >= 10 || !dialog.Working(); },
+                        kRunLimitMs);
+        wxtest::WaitFor([&] { return dialog.TimeLabel()->GetLabel() != DiscText(30123); }, 3000);
+        EXPECT_FALSE(wxtest::SaveScreenshot(&dialog, "progress_running").empty());
+        wxtest::WaitFor([&] { return !dialog.Working(); }, kRunLimitMs);
+        wxtest::Pump();
+        EXPECT_FALSE(wxtest::SaveScreenshot(&dialog, "progress_done").empty());
+        Press(dialog.ExitButton());
+    });
+}
+
+} // namespace

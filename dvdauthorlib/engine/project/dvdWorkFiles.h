@@ -1,0 +1,35 @@
+// The names of the files a run makes in its work folder. The steps make their paths here and the
+// clean-up deletes by the same table, so no work file can outlive the run.
+#pragma once
+
+#include <string>
+
+namespace workfiles
+{
+
+// Every name of a title's pieces starts so: "title0_TT_RR.vob" (RR 00 the whole title) and the
+// converter's outputs next to it (".m2v", ".ac3", "_temp.m2v").
+inline constexpr char kTitlePrefix[] = "title0_";
+// Every name of a menu page's files starts so: "menu_0_PP.vob", its layers and subpicture
+// description, the cut silence and the menu music.
+inline constexpr char kMenuPrefix[] = "menu_0_";
+// The raw pictures of the page being encoded.
+inline constexpr char kMenuPictures[] = "temp_yuv_file_name.yuv";
+// The authoring description.
+inline constexpr char kAuthorXml[] = "author.xml";
+
+// The VOB of a title (0-based number) or of one of its ranges (0-based; -1 the whole title).
+std::string TitleVob(std::string const& folder, int titleNumber, int range = -1);
+// The start of every name of the title's pieces: "title0_TT_".
+std::string TitleNamePrefix(int titleNumber);
+// The VOB of a menu page (0-based); its other files are named after it.
+std::string MenuVob(std::string const& folder, int page);
+std::string MenuSilence(std::string const& folder);
+std::string MenuMusic(std::string const& folder);
+std::string MenuPictures(std::string const& folder);
+std::string AuthorXml(std::string const& folder);
+
+// Whether a name of the work folder is one of the above.
+bool IsWorkFile(char const* name);
+
+} // namespace workfiles

@@ -1,0 +1,35 @@
+#include "modal_script.h"
+
+#include <wx/msgdlg.h>
+
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
+
+namespace wxtest
+{
+
+int ModalScript::Enter(wxDialog* dialog)
+{
+    for (wxDialog* through : m_through)
+        if (through == dialog) return wxID_NONE;
+    std::string name;
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+        name = box->GetMessage().utf8_string();
+    else {
+        int status = 0;
+        char* plain = abi::__cxa_demangle(typeid(*dialog).name(), nullptr, nullptr, &status);
+        name = "[" + std::string(status == 0 && plain ? plain : typeid(*dialog).name()) + "]";
+        std::free(plain);
+    }
+    if (m_steps.empty()) {
+        m_seen.push_back("unscripted: " + name);
+        return wxID_CANCEL;
+    }
+    m_seen.push_back(name);
+    Step step = std::move(m_steps.front());
+    m_steps.pop_front();
+    return step(dialog);
+}
+
+} // namespace wxtest
