@@ -217,6 +217,8 @@ int CMainDialog::RunModal(wxDialog& dialog)
 
 CMainDialog::~CMainDialog()
 {
+    // The preview's thread posts to this window.
+    StopPreview();
     m_pAddJob.reset(); // its threads call back into this window
     delete m_pWorker;  // so do the worker's
     m_pWorker = nullptr;

@@ -21,6 +21,7 @@
 #include <vector>
 
 class AButton;
+class CPlayViewThread;
 class CPrompter;
 class CROZUderWorker;
 class ListDataTile;
@@ -202,7 +203,29 @@ class CMainDialog : public wxFrame
     // ---- end of the burn command
 
     // Stops a playing preview.
-    void StopPreview() {}
+    void StopPreview();
+
+    // ---- Preview (MainDialogPreview.cpp)
+    void OnPlayView(wxCommandEvent& event);
+    void OnBnClickedStop(wxCommandEvent& event);
+    void OnBnClickedNext(wxCommandEvent& event);
+    void OnBnClickedPrevious(wxCommandEvent& event);
+    void OnSlider(wxScrollEvent& event);
+    void OnProcMsgPlayView(wxCusterEvent& event);
+    void OnUpdateButtonStartView(wxUpdateUIEvent& event);
+    void OnUpdateButtonStopView(wxUpdateUIEvent& event);
+    void OnUpdateSlider(wxUpdateUIEvent& event);
+    void OnUpdateButtonNext(wxUpdateUIEvent& event);
+    void OnUpdateButtonPrevious(wxUpdateUIEvent& event);
+    void ShowView(int&) {}
+    // Starts a preview of the row's title; the slider range stays.
+    void StartPreviewOf(wxTreeItemId const& row);
+    // Stops the preview, then previews the next (or previous) row when there is one.
+    void StepPreview(bool next);
+    CPlayViewThread* m_pPlayViewThread = nullptr;
+    wxTreeItemId m_itemPlayView; // the row of the current or last preview
+    int m_nSliderMax = 0;        // ten times the seconds of the title last started with play
+    bool m_bTmpPause = false;    // a thumb drag paused the player
 
     // Cuts the window's shape from the background and the menu bar's band.
     void ApplyShape();

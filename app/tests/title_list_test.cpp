@@ -285,8 +285,10 @@ TEST_F(TitleList, SelectingARowEnablesThePreviewButtons)
     wxWindow* area = window->m_pTitleList->GetMainWindow();
     wxtest::ClickAt(area, rect.GetPosition() + wxPoint(5, rect.height / 2));
     ASSERT_TRUE(wxtest::WaitFor([&] { return window->m_pBtnStartView->IsButtonEnabled(); }));
-    EXPECT_TRUE(window->m_pBtnStopView->IsButtonEnabled());
     EXPECT_EQ(1u, window->GetSelectedRows().size());
+    // Stop follows the preview's state at every idle: no preview runs.
+    wxtest::Pump();
+    EXPECT_FALSE(window->m_pBtnStopView->IsButtonEnabled());
 }
 
 TEST_F(TitleList, ColumnZeroToggles)

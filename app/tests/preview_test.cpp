@@ -1,0 +1,211 @@
+// The main window's preview over real titles: clips made at test time, opened by the bundle's
+// tools, played by the player with SDL's dummy drivers.
+#include "AButton.h"
+#include "CusterEvent.h"
+#include "MainDialog.h"
+#include "PlayViewThread.h"
+#include "PreviewTick.h"
+#include "app_fixture.h"
+#include "player/avplayer.h"
+#include "preview_clips.h"
+#include "treelist/TreeListCtrl.h"
+#include "wxtest.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/slider.h>
+#include <wx/stattext.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace
+{
+
+class MainPreview : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        // Two copies of the 10 s clip around the 3.5 s clip that starts at 10 hours.
+        std::string const counting = preview_test::counting_clip(),
+                          second = preview_test::folder() / "second.mp4";
+        std::filesystem::copy_file(counting, second, std::filesystem::copy_options::overwrite_existing);
+        bundle.LinkTool("extractpic");
+        bundle.LinkTool("dvdinformation");
+        window = bundle.Start();
+        wxtest::ShowAndWait(window);
+        wxArrayString paths;
+        for (std::string const& path : {counting, preview_test::ten_hours_clip(), second})
+            paths.Add(wxString::FromUTF8(path));
+        window->StartAddingTitles(paths);
+        ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsAddingTitles(); }, 60000));
+        rows = window->GetTitleRows();
+        ASSERT_EQ(rows.size(), 3u);
+    }
+    void TearDown() override
+    {
+        window->Destroy();
+        wxtest::Pump();
+    }
+    void click(int id)
+    {
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        window->GetEventHandler()->ProcessEvent(event);
+        wxtest::Pump();
+    }
+    bool enabled(int id)
+    {
+        wxUpdateUIEvent event(id);
+        window->GetEventHandler()->ProcessEvent(event);
+        return event.GetEnabled();
+    }
+    void select(size_t index)
+    {
+        window->m_pTitleList->SelectItem(rows[index], wxTreeItemId(), true);
+        wxtest::Pump();
+    }
+    void slide(wxEventType type, int position)
+    {
+        wxScrollEvent event(type, ID_SLIDER, position);
+        window->GetEventHandler()->ProcessEvent(event);
+    }
+    wxString timeText() { return window->m_pStaticMedieTime->GetLabel(); }
+    // A pixel hash of the preview rectangle as shown on screen.
+    unsigned long previewPixels()
+    {
+        wxImage shot = wxtest::Capture(window);
+        if (!shot.IsOk()) return 0;
+        unsigned long hash = 0;
+        for (int y = window->m_nPlayViewTop; y < window->m_nPlayViewTop + window->m_nPlayViewHeight; y += 4)
+            for (int x = window->m_nPlayViewLeft; x < window->m_nPlayViewLeft + window->m_nPlayViewWidth;
+                 x += 4)
+                hash = hash * 31 + shot.GetRed(x, y) + 7 * shot.GetGreen(x, y) + 13 * shot.GetBlue(x, y);
+        return hash;
+    }
+
+    AppBundle bundle;
+    CMainDialog* window = nullptr;
+    std::vector<wxTreeItemId> rows;
+};
+
+TEST_F(MainPreview, PlaysPausesSeeksStopsAndSteps)
+{
+    window->m_pTitleList->UnselectAll();
+    EXPECT_FALSE(enabled(ID_BUTTON_STARTVIEW));
+    select(0);
+    EXPECT_TRUE(enabled(ID_BUTTON_STARTVIEW));
+    EXPECT_FALSE(enabled(ID_BUTTON_STOPVIEW));
+    unsigned long const idle = previewPixels();
+    click(ID_BUTTON_STARTVIEW);
+    ASSERT_TRUE(window->m_bPreviewOn);
+    EXPECT_EQ(window->m_nSliderMax, 100);
+    EXPECT_TRUE(enabled(ID_BUTTON_STOPVIEW));
+    EXPECT_TRUE(enabled(ID_SLIDER));
+    ASSERT_TRUE(wxtest::WaitFor([&] { return timeText() == "00:00:01"; }));
+    EXPECT_GE(window->m_pSlider->GetValue(), 10);
+    unsigned long const playing = previewPixels();
+    EXPECT_NE(playing, idle);
+    ASSERT_TRUE(wxtest::WaitFor([&] { return previewPixels() != playing; })); // the picture moves
+
+    // Paused, the picture holds.
+    click(ID_BUTTON_STARTVIEW);
+    EXPECT_TRUE(window->m_bPreviewPaused);
+    wxtest::WaitFor([] { return false; }, 300);
+    unsigned long const paused = previewPixels();
+    EXPECT_FALSE(wxtest::WaitFor([&] { return previewPixels() != paused; }, 700));
+    click(ID_BUTTON_STARTVIEW);
+    EXPECT_FALSE(window->m_bPreviewPaused);
+
+    // Dragged to 70 % and released: it plays on from 7 s.
+    slide(wxEVT_SCROLL_THUMBTRACK, 70);
+    slide(wxEVT_SCROLL_THUMBRELEASE, 70);
+    EXPECT_TRUE(wxtest::WaitFor([&] { return timeText() == "00:00:07" || timeText() == "00:00:08"; }));
+    EXPECT_GE(window->m_pSlider->GetValue(), 70);
+    EXPECT_FALSE(window->m_bTmpPause);
+
+    click(ID_BUTTON_STOPVIEW);
+    EXPECT_FALSE(window->m_bPreviewOn);
+    EXPECT_EQ(timeText(), "00:00:00");
+    EXPECT_EQ(window->m_pSlider->GetValue(), 0);
+    EXPECT_EQ(avp_get_length(), 0.0);
+    EXPECT_FALSE(enabled(ID_BUTTON_NEXT));
+
+    // Next and previous stop the preview and play the neighbour, keeping the slider's range.
+    click(ID_BUTTON_STARTVIEW);
+    EXPECT_TRUE(enabled(ID_BUTTON_NEXT));
+    EXPECT_FALSE(enabled(ID_BUTTON_PREVIOUS));
+    click(ID_BUTTON_NEXT);
+    EXPECT_TRUE(window->m_bPreviewOn);
+    EXPECT_TRUE(window->m_itemPlayView == rows[1]);
+    EXPECT_TRUE(window->m_pTitleList->IsSelected(rows[1]));
+    EXPECT_FALSE(window->m_pTitleList->IsSelected(rows[0]));
+    EXPECT_EQ(window->m_nSliderMax, 100);
+    EXPECT_TRUE(wxtest::WaitFor([] { return avp_get_length() == 3.0; }));
+    click(ID_BUTTON_PREVIOUS);
+    EXPECT_TRUE(window->m_itemPlayView == rows[0]);
+    EXPECT_TRUE(wxtest::WaitFor([] { return avp_get_length() == 10.0; }));
+}
+
+// The title whose timestamps start at 10 hours previews from 00:00:00 and ends by itself at its
+// whole-second length.
+TEST_F(MainPreview, FileWithStartOffsetPlaysFromZeroAndEndsByItself)
+{
+    select(1);
+    click(ID_BUTTON_STARTVIEW);
+    EXPECT_EQ(window->m_nSliderMax, 30);
+    wxString latest;
+    ASSERT_TRUE(wxtest::WaitFor(
+        [&] {
+            if (window->m_bPreviewOn) latest = timeText();
+            return !window->m_bPreviewOn;
+        },
+        10000));
+    EXPECT_TRUE(latest == "00:00:02" || latest == "00:00:03") << latest;
+    EXPECT_FALSE(window->m_itemPlayView.IsOk());
+    EXPECT_EQ(timeText(), "00:00:00");
+    EXPECT_FALSE(enabled(ID_BUTTON_NEXT));
+}
+
+TEST_F(MainPreview, TicksOfAStoppedPreviewAreDropped)
+{
+    select(0);
+    click(ID_BUTTON_STARTVIEW);
+    ASSERT_TRUE(wxtest::WaitFor([&] { return timeText() == "00:00:01"; }));
+    wxCusterEvent tick(wxEVT_COMMAND_CUSTEREVENT, CUSTER_MAIN_PREVIEW_POS);
+    tick.SetInt(PREVIEW_TICK_END);
+    tick.SetExtraLong(CPlayViewThread::CurrentSerial() - 1);
+    window->GetEventHandler()->ProcessEvent(tick);
+    EXPECT_TRUE(window->m_bPreviewOn);
+    tick.SetExtraLong(CPlayViewThread::CurrentSerial());
+    window->GetEventHandler()->ProcessEvent(tick);
+    EXPECT_FALSE(window->m_bPreviewOn);
+}
+
+TEST_F(MainPreview, SelectingAnotherRowStopsThePreview)
+{
+    select(0);
+    click(ID_BUTTON_STARTVIEW);
+    ASSERT_TRUE(window->m_bPreviewOn);
+    select(2);
+    EXPECT_FALSE(window->m_bPreviewOn);
+    EXPECT_EQ(avp_get_length(), 0.0);
+}
+
+class ScreenshotMainPreview : public MainPreview
+{
+};
+
+TEST_F(ScreenshotMainPreview, MainWindowDuringAPreview)
+{
+    select(0);
+    click(ID_BUTTON_STARTVIEW);
+    ASSERT_TRUE(wxtest::WaitFor([&] { return timeText() == "00:00:03"; }, 8000));
+    click(ID_BUTTON_STARTVIEW); // paused, so the picture stays
+    wxtest::Pump();
+    EXPECT_FALSE(wxtest::SaveScreenshot(window, "main_preview").empty());
+}
+
+} // namespace

@@ -1,0 +1,455 @@
+#include "MediaDialog.h"
+
+#include "AButton.h"
+#include "CusterEvent.h"
+#include "Language.h"
+#include "PlayViewThread.h"
+#include "PreviewPicture.h"
+#include "PreviewTick.h"
+#include "Skin.h"
+#include "SnapshotFolder.h"
+#include "VeskListCtrl.h"
+#include "VeskSlider.h"
+#include "player/avplayer.h"
+
+#include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/imaglist.h>
+#include <wx/listctrl.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace
+{
+
+char const kSection[] = "MediaDialog";
+constexpr int DEFAULT_LEFT = 0, DEFAULT_TOP = 0, DEFAULT_WIDTH = 420, DEFAULT_HEIGHT = 306;
+constexpr int THUMB_WIDTH = 125, THUMB_HEIGHT = 94; // the range list's snapshots
+constexpr int PAUSED_SEEK_SHOW_MS = 300;            // a paused preview runs this long after a seek
+constexpr double STEP_SECONDS = 1.0;                // the one-second steps
+constexpr int TXT_DELETE = 30066, TXT_OK = 30127, TXT_EXIT = 30118;
+
+int SkinInt(wxString const& key, int def)
+{
+    return g_skinInfo ? g_skinInfo->GetInt(key, def, kSection) : def;
+}
+
+wxRect SkinRect(wxString const& left, wxString const& top, wxString const& width, wxString const& height)
+{
+    return wxRect(SkinInt(left, DEFAULT_LEFT), SkinInt(top, DEFAULT_TOP), SkinInt(width, DEFAULT_WIDTH),
+                  SkinInt(height, DEFAULT_HEIGHT));
+}
+
+wxRect StemRect(wxString const& stem)
+{
+    return SkinRect(stem + "_Left", stem + "_Top", stem + "_Width", stem + "_Height");
+}
+
+wxString SkinFile(wxString const& name)
+{
+    return (g_skinInfo ? g_skinInfo->m_strSkinPath : wxString()) + name;
+}
+
+wxString Text(unsigned long id)
+{
+    return g_language ? g_language->GetString(id) : wxString();
+}
+
+int WholeSeconds(double seconds)
+{
+    return static_cast<int>(seconds);
+}
+
+// The player's callback after every picture: posts the clip editor's tick to the dialog.
+void staticPlayView(void* dialog)
+{
+    static int oldpos = 0; // the last tick posted, kept across previews
+    std::optional<int> tick = ClipPreviewTick(avp_get_cur_pos(), avp_get_length(), oldpos);
+    if (tick) PostPreviewTick(static_cast<wxWindow*>(dialog), CUSTER_CLIP_PREVIEW_POS, *tick);
+}
+
+std::vector<VideoSegment> Segments(std::list<SelRange> const& ranges)
+{
+    std::vector<VideoSegment> segments;
+    for (SelRange const& range : ranges)
+        segments.push_back({static_cast<unsigned>(range.startTime), static_cast<unsigned>(range.endTime)});
+    return segments;
+}
+
+} // namespace
+
+wxIMPLEMENT_DYNAMIC_CLASS(CMediaDialog, wxDialog);
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CMediaDialog, wxDialog)
+    EVT_PAINT(CMediaDialog::OnPaint)
+    EVT_CLOSE(CMediaDialog::OnClose)
+    EVT_BUTTON(ID_MEDIA_PLAY, CMediaDialog::OnPlayView)
+    EVT_BUTTON(ID_MEDIA_STOP, CMediaDialog::OnStopPlayView)
+    EVT_BUTTON(ID_MEDIA_NEXT, CMediaDialog::OnNextPlayView)
+    EVT_BUTTON(ID_MEDIA_PREVIOUS, CMediaDialog::OnPreviousPlayView)
+    EVT_BUTTON(ID_MEDIA_SET_TITLE, CMediaDialog::OnSetTitle)
+    EVT_BUTTON(ID_MEDIA_SET_BEGIN, CMediaDialog::OnSetBegin)
+    EVT_BUTTON(ID_MEDIA_SET_END, CMediaDialog::OnSetEnd)
+    EVT_BUTTON(ID_MEDIA_RESET, CMediaDialog::OnReset)
+    EVT_BUTTON(ID_MEDIA_DELETE, CMediaDialog::OnDelete)
+    EVT_BUTTON(ID_MEDIA_OK, CMediaDialog::OnOkExit)
+    EVT_BUTTON(ID_MEDIA_EXIT, CMediaDialog::OnExitDialog)
+    EVT_CUSTEREVENT(CUSTER_CLIP_PREVIEW_POS, CMediaDialog::OnProcMsgPlayView)
+    EVT_CUSTEREVENT(CUSTER_CLIP_SLIDER_DRAG, CMediaDialog::OnSlider)
+    EVT_CUSTEREVENT(CUSTER_CLIP_RANGE_STATE, CMediaDialog::OnSetBeginEnd)
+    EVT_LIST_ITEM_SELECTED(ID_MEDIA_LIST, CMediaDialog::OnListSelect)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    CMediaDialog::CMediaDialog()
+{
+    Init();
+}
+
+CMediaDialog::CMediaDialog(wxWindow* parent, int id, wxString const& title, wxPoint const& pos,
+                           wxSize const& size, long style, wxString file, std::list<SelRange> ranges,
+                           wxString picture, int /*unused*/)
+{
+    Init();
+    m_strMediaFile = file;
+    m_listSelRange = ranges;
+    m_listPassedIn = ranges;
+    m_vPassedIn = Segments(ranges);
+    m_strPicturePath = picture;
+    m_strPicturePassedIn = picture;
+    Create(parent, id, title, pos, size, style);
+    if (!m_strPicturePath.empty()) {
+        wxImage image;
+        if (image.LoadFile(m_strPicturePath, wxBITMAP_TYPE_BMP) && m_nTitlePicWidth > 0 &&
+            m_nTitlePicHeight > 0)
+            m_pbmpTitlePic = new wxBitmap(image.Scale(m_nTitlePicWidth, m_nTitlePicHeight));
+    }
+}
+
+CMediaDialog::~CMediaDialog()
+{
+    HaltPreview();
+    delete m_pPlayViewThread;
+    if (m_pListCtrl) m_pListCtrl->SetImageList(nullptr, wxIMAGE_LIST_NORMAL);
+    delete m_pImageList;
+    delete m_pbmpTitlePic;
+}
+
+void CMediaDialog::Init()
+{
+    m_strSnapshotFolder = GetSnapshotFolder();
+}
+
+bool CMediaDialog::Create(wxWindow* parent, int id, wxString const& title, wxPoint const& pos,
+                          wxSize const& size, long style)
+{
+    if (!wxDialog::Create(parent, id, title, pos, size, style, "dialog")) return false;
+    Init_Contorl();
+    if (!m_listSelRange.empty()) {
+        m_pClipSlider->m_listSelRange = m_listSelRange;
+        InitWithIconItems();
+    }
+    return true;
+}
+
+void CMediaDialog::LoadButtons(AButton* button, wxString normal, wxString hover, wxString pressed,
+                               wxString disabled)
+{
+    button->SetImages(SkinFile(normal), SkinFile(hover), SkinFile(pressed), SkinFile(disabled));
+    button->Show();
+}
+
+void CMediaDialog::Init_Contorl()
+{
+    SetClientSize(SkinInt("MediaDialog_Width", 0), SkinInt("MediaDialog_Height", 0));
+    Centre(wxBOTH);
+    wxImage background;
+    if (background.LoadFile(SkinFile("/Edit-Menu-bg.png"), wxBITMAP_TYPE_PNG))
+        m_bmpBackground = wxBitmap(background);
+
+    auto button = [this](wxString const& stem, int id, wxString const& picture) {
+        wxRect const r = StemRect(stem);
+        auto* b = new AButton(this, id, r.GetPosition(), r.GetSize(), true);
+        LoadButtons(b, "/" + picture + "1.png", "/" + picture + "2.png", "/" + picture + "4.png",
+                    "/" + picture + "3.png");
+        return b;
+    };
+    m_pBtnPlay = button("MediaDialog_Start", ID_MEDIA_PLAY, "editplay");
+    m_pBtnStop = button("MediaDialog_Stop", ID_MEDIA_STOP, "editstop");
+    m_pBtnPrevious = button("MediaDialog_Previous", ID_MEDIA_PREVIOUS, "editprevious");
+    m_pBtnNext = button("MediaDialog_Next", ID_MEDIA_NEXT, "editnext");
+    m_pBtnSetBegin = button("MediaDialog_SetBegin", ID_MEDIA_SET_BEGIN, "begin");
+    m_pBtnSetEnd = button("MediaDialog_SetEnd", ID_MEDIA_SET_END, "end");
+    m_pBtnSetEnd->Enable(false);
+    m_pBtnSetTitle = button("MediaDialog_SetTitle", ID_MEDIA_SET_TITLE, "snapshot");
+    m_pBtnReset = button("MediaDialog_Reset", ID_MEDIA_RESET, "reset");
+    m_pBtnReset->SetFontPos(SkinInt("Button_Pos_Left", 0), SkinInt("Button_Pos_top", 0));
+    m_pBtnDelete = button("MediaDialog_Delete", ID_MEDIA_DELETE, "delete");
+    m_pBtnDelete->SetLabel(Text(TXT_DELETE));
+    m_pBtnDelete->SetFontPos(SkinInt("Button_n_Pos_Left", 0), SkinInt("Button_n_Pos_top", 0));
+
+    wxRect r = StemRect("MediaDialog_Ok");
+    m_pBtnOk = new wxButton(this, ID_MEDIA_OK, Text(TXT_OK), r.GetPosition(), r.GetSize());
+    r = StemRect("MediaDialog_Exit");
+    m_pBtnExit = new wxButton(this, ID_MEDIA_EXIT, Text(TXT_EXIT), r.GetPosition(), r.GetSize());
+
+    r = StemRect("MediaDialog_List");
+    m_pListCtrl = new QUORVANE::wxVeskListCtrl(this, ID_MEDIA_LIST, r.GetPosition(), r.GetSize(), wxLC_ICON,
+                                               wxDefaultValidator, "ListCtrl");
+    m_pImageList = new wxImageList(THUMB_WIDTH, THUMB_HEIGHT, true);
+
+    r = StemRect("MediaDialog_Slider");
+    m_pClipSlider = new VeskSlider(this, ID_MEDIA_SLIDER, r.GetPosition(), r.GetSize());
+
+    r = SkinRect("MediaPlayViewWindow_left", "MediaPlayViewWindow_top", "MediaPlayViewWindow_width",
+                 "MediaPlayViewWindow_heigth");
+    m_nPlayViewLeft = r.x, m_nPlayViewTop = r.y, m_nPlayViewWidth = r.width, m_nPlayViewHeight = r.height;
+
+    r = SkinRect("StaticText_Time_left", "StaticText_Time_top", "StaticText_Time_width",
+                 "StaticText_Time_heigth");
+    m_pTimeText = new wxStaticText(this, wxID_ANY, "00:00:00", r.GetPosition(), r.GetSize());
+
+    r = SkinRect("MediaTilePic_Left", "MediaTilePic_top", "MediaTilePic_width", "MediaTilePic_heigth");
+    m_nTitlePicLeft = r.x, m_nTitlePicTop = r.y, m_nTitlePicWidth = r.width, m_nTitlePicHeight = r.height;
+}
+
+void CMediaDialog::InitWithIconItems()
+{
+    m_pListCtrl->SetImageList(m_pImageList, wxIMAGE_LIST_NORMAL);
+    m_pImageList->RemoveAll();
+    m_pListCtrl->DeleteAllItems();
+    m_vRows.clear();
+    long row = 0;
+    for (SelRange const& range : m_pClipSlider->m_listSelRange) {
+        wxImage thumb;
+        wxString const file = m_strSnapshotFolder + "/" + RangeSnapshotName(range.label);
+        if (!m_strSnapshotFolder.empty() && wxFileExists(file) && thumb.LoadFile(file, wxBITMAP_TYPE_BMP))
+            m_pImageList->Add(wxBitmap(thumb.Scale(THUMB_WIDTH, THUMB_HEIGHT)));
+        m_pListCtrl->InsertItem(row, range.label, m_pImageList->GetImageCount() - 1);
+        m_pListCtrl->SetItemData(row, row);
+        m_vRows.push_back({static_cast<unsigned>(range.startTime), static_cast<unsigned>(range.endTime)});
+        ++row;
+    }
+}
+
+int CMediaDialog::GetVideoSegment(VideoSegment** segments)
+{
+    std::vector<VideoSegment>& kept = m_bAccepted ? m_vRows : m_vPassedIn;
+    if (segments)
+        for (size_t i = 0; i < kept.size(); ++i)
+            segments[i] = &kept[i];
+    return static_cast<int>(kept.size());
+}
+
+void CMediaDialog::OnPaint(wxPaintEvent& /*event*/)
+{
+    wxPaintDC dc(this);
+    if (m_bmpBackground.IsOk()) dc.DrawBitmap(m_bmpBackground, 0, 0, true);
+    if (m_bPreviewOn && m_bmpPlayView.IsOk())
+        dc.DrawBitmap(m_bmpPlayView, m_nPlayViewLeft, m_nPlayViewTop, false);
+    if (m_pbmpTitlePic && m_pbmpTitlePic->IsOk())
+        dc.DrawBitmap(*m_pbmpTitlePic, m_nTitlePicLeft, m_nTitlePicTop);
+}
+
+void CMediaDialog::ShowPlayImages(bool playing)
+{
+    wxString const set = playing ? "editpause" : "editplay";
+    LoadButtons(m_pBtnPlay, "/" + set + "1.png", "/" + set + "2.png", "/" + set + "4.png",
+                "/" + set + "3.png");
+}
+
+void CMediaDialog::OnPlayView(wxCommandEvent& /*event*/)
+{
+    if (!m_bPreviewOn) {
+        delete m_pPlayViewThread;
+        m_pPlayViewThread =
+            new CPlayViewThread(staticPlayView, this, m_strMediaFile, m_nPlayViewWidth, m_nPlayViewHeight);
+        m_pPlayViewThread->Run();
+        m_bPreviewOn = true;
+        m_bPreviewPaused = false;
+        ShowPlayImages(true);
+    } else {
+        avp_toggle_pause();
+        m_bPreviewPaused = !m_bPreviewPaused;
+        ShowPlayImages(!m_bPreviewPaused);
+    }
+    m_pBtnSetTitle->Enable(true);
+}
+
+void CMediaDialog::HaltPreview()
+{
+    if (!m_bPreviewOn) return;
+    if (m_pPlayViewThread) m_pPlayViewThread->StopThread();
+    m_bPreviewPaused = false;
+    m_bPreviewOn = false;
+    m_bmpPlayView = wxBitmap();
+    if (m_pClipSlider) m_pClipSlider->SetValue(0);
+    if (m_pTimeText) m_pTimeText->SetLabel("00:00:00");
+    if (m_pBtnPlay) ShowPlayImages(false);
+    Refresh(true);
+}
+
+void CMediaDialog::OnStopPlayView(wxCommandEvent& /*event*/)
+{
+    HaltPreview();
+}
+
+void CMediaDialog::StopPreview()
+{
+    if (!m_bPreviewOn) return;
+    HaltPreview();
+    m_pBtnSetTitle->Enable(false);
+}
+
+void CMediaDialog::OnNextPlayView(wxCommandEvent& /*event*/)
+{
+    avp_set_cur_pos(avp_get_cur_pos() + STEP_SECONDS);
+}
+
+void CMediaDialog::OnPreviousPlayView(wxCommandEvent& /*event*/)
+{
+    avp_set_cur_pos(avp_get_cur_pos() - STEP_SECONDS);
+}
+
+void CMediaDialog::OnProcMsgPlayView(wxCusterEvent& event)
+{
+    if (!m_bPreviewOn || !IsCurrentPreviewTick(event.GetExtraLong())) return;
+    int const n = event.GetInt();
+    if (n == PREVIEW_TICK_END) {
+        StopPreview();
+        return;
+    }
+    if (n >= 1) {
+        m_pClipSlider->SetValue(n);
+        m_pTimeText->SetLabel(FormatPreviewClock(static_cast<uint64_t>(avp_get_cur_pos())));
+    }
+    if (!UpdatePreviewBitmap(m_bmpPlayView, m_nPlayViewWidth, m_nPlayViewHeight)) return;
+    RefreshRect(wxRect(m_nPlayViewLeft, m_nPlayViewTop, m_nPlayViewWidth, m_nPlayViewHeight), false);
+}
+
+void CMediaDialog::OnSlider(wxCusterEvent& event)
+{
+    int const x = event.GetInt();
+    if (x < 0) {
+        avp_set_cur_pos(m_nSeekTime);
+        if (m_bPreviewPaused) {
+            avp_toggle_pause();
+            wxMilliSleep(PAUSED_SEEK_SHOW_MS);
+            avp_toggle_pause();
+        }
+    }
+    int const width = m_pClipSlider->GetSize().x;
+    if (width > 0) m_nSeekTime = static_cast<int>(avp_get_length() * x / width);
+}
+
+void CMediaDialog::OnSetBeginEnd(wxCusterEvent& event)
+{
+    if (event.GetInt() == 1) {
+        m_pBtnSetBegin->Enable(false);
+        m_pBtnSetEnd->Enable(true);
+    } else if (event.GetInt() == -1) {
+        m_pBtnSetBegin->Enable(true);
+        m_pBtnSetEnd->Enable(false);
+    }
+}
+
+void CMediaDialog::OnSetBegin(wxCommandEvent& /*event*/)
+{
+    int const begin = WholeSeconds(avp_get_cur_pos());
+    m_nBeginTime = begin;
+    if (!m_strSnapshotFolder.empty()) {
+        wxString const path = m_strSnapshotFolder + "/" + SnapshotFileName(begin);
+        avp_capture(path.fn_str());
+    }
+    m_bBeginSet = true;
+    m_pClipSlider->AddSelStartPos(m_pClipSlider->m_nPos);
+}
+
+void CMediaDialog::OnSetEnd(wxCommandEvent& /*event*/)
+{
+    if (!m_bBeginSet) return;
+    int const end = WholeSeconds(avp_get_cur_pos());
+    if (end <= m_nBeginTime) return; // an empty or backward range: the begin mark stays pending
+    m_pClipSlider->AddSelEndPos(m_pClipSlider->m_nPos, RangeLabel(m_nBeginTime, end), m_nBeginTime, end);
+    InitWithIconItems();
+    m_bBeginSet = false;
+}
+
+void CMediaDialog::OnSetTitle(wxCommandEvent& /*event*/)
+{
+    m_nTitlePicTime = WholeSeconds(avp_get_cur_pos());
+    if (m_strSnapshotFolder.empty()) return;
+    wxString const path = m_strSnapshotFolder + "/" + wxNow() + ".bmp";
+    avp_capture(path.fn_str());
+    wxImage image;
+    bool const loaded = wxFileExists(path) && image.LoadFile(path, wxBITMAP_TYPE_BMP);
+    m_strPicturePath = path;
+    if (!loaded || m_nTitlePicWidth <= 0 || m_nTitlePicHeight <= 0) return;
+    delete m_pbmpTitlePic;
+    m_pbmpTitlePic = new wxBitmap(image.Scale(m_nTitlePicWidth, m_nTitlePicHeight));
+    RefreshRect(wxRect(m_nTitlePicLeft, m_nTitlePicTop, m_nTitlePicWidth, m_nTitlePicHeight), false);
+}
+
+void CMediaDialog::OnDelete(wxCommandEvent& /*event*/)
+{
+    if (m_nSelectedItem >= 0 && m_nSelectedItem < m_pListCtrl->GetItemCount()) {
+        m_pClipSlider->DeleteList(false, static_cast<int>(m_nSelectedItem));
+        m_pListCtrl->DeleteItem(m_nSelectedItem);
+        m_vRows.erase(m_vRows.begin() + m_nSelectedItem);
+    }
+    m_nSelectedItem = -1;
+}
+
+void CMediaDialog::OnReset(wxCommandEvent& /*event*/)
+{
+    m_pClipSlider->DeleteList(true, 0);
+    m_pListCtrl->DeleteAllItems();
+    m_vRows.clear();
+    m_nTitlePicTime = 0;
+    m_strPicturePath.clear();
+    delete m_pbmpTitlePic;
+    m_pbmpTitlePic = nullptr;
+    RefreshRect(wxRect(m_nTitlePicLeft, m_nTitlePicTop, m_nTitlePicWidth, m_nTitlePicHeight), true);
+}
+
+void CMediaDialog::OnListSelect(wxListEvent& event)
+{
+    m_nSelectedItem = event.GetIndex();
+}
+
+void CMediaDialog::EndDialog(bool accepted)
+{
+    StopPreview();
+    m_bAccepted = accepted;
+    if (accepted) {
+        m_listSelRange = m_pClipSlider->m_listSelRange;
+    } else {
+        // Exit and the close box keep the title as it was.
+        m_listSelRange = m_listPassedIn;
+        m_strPicturePath = m_strPicturePassedIn;
+        m_nTitlePicTime = 0;
+    }
+    if (IsModal())
+        EndModal(accepted ? wxID_OK : wxID_CANCEL);
+    else
+        Hide();
+}
+
+void CMediaDialog::OnOkExit(wxCommandEvent& /*event*/)
+{
+    EndDialog(true);
+}
+
+void CMediaDialog::OnExitDialog(wxCommandEvent& /*event*/)
+{
+    EndDialog(false);
+}
+
+void CMediaDialog::OnClose(wxCloseEvent& /*event*/)
+{
+    EndDialog(false);
+}

@@ -1,0 +1,309 @@
+// The clip editor over a real preview of clips made at test time; its result converted by a
+// real engine run and read back with lsdvd and ffprobe.
+#include "AButton.h"
+#include "CusterEvent.h"
+#include "MediaDialog.h"
+#include "PlayViewThread.h"
+#include "PreviewTick.h"
+#include "SnapshotFolder.h"
+#include "VeskListCtrl.h"
+#include "VeskSlider.h"
+#include "disc_run.h"
+#include "dvd_reader.h"
+#include "media.h"
+#include "player/avplayer.h"
+#include "preview_fixture.h"
+#include "testsupport.h"
+#include "wxtest.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/stattext.h>
+
+#include <cstdlib>
+
+namespace
+{
+
+// A pixel hash of the dialog's preview rectangle as shown on screen.
+unsigned long PreviewPixels(CMediaDialog* dialog)
+{
+    wxImage shot = wxtest::Capture(dialog);
+    if (!shot.IsOk()) return 0;
+    unsigned long hash = 0;
+    for (int y = dialog->m_nPlayViewTop; y < dialog->m_nPlayViewTop + dialog->m_nPlayViewHeight; y += 4)
+        for (int x = dialog->m_nPlayViewLeft; x < dialog->m_nPlayViewLeft + dialog->m_nPlayViewWidth; x += 4)
+            hash = hash * 31 + shot.GetRed(x, y) + 7 * shot.GetGreen(x, y) + 13 * shot.GetBlue(x, y);
+    return hash;
+}
+
+class MediaDialogTest : public testing::Test
+{
+  protected:
+    void SetUp() override { ASSERT_FALSE(preview_test::use_bundle().empty()); }
+    void TearDown() override
+    {
+        if (m_dialog) m_dialog->Destroy();
+        wxtest::Pump();
+    }
+
+    CMediaDialog* open(std::string const& file, std::list<SelRange> ranges = {}, wxString picture = "")
+    {
+        m_dialog = new CMediaDialog(nullptr, wxID_ANY, "Edit Video", wxDefaultPosition, wxDefaultSize,
+                                    wxDEFAULT_DIALOG_STYLE, wxString::FromUTF8(file), ranges, picture, 1);
+        wxtest::ShowAndWait(m_dialog);
+        return m_dialog;
+    }
+    void click(int id)
+    {
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        event.SetEventObject(m_dialog);
+        m_dialog->ProcessWindowEvent(event);
+        wxtest::Pump();
+    }
+    // Seeks the playing preview to at and waits until it plays a little past it in the same whole
+    // second, so that the last decoded picture is one of that second. Seeks again when the player
+    // dropped the request (it takes none before the file is open, and one at a time).
+    bool playAt(double at)
+    {
+        if (!wxtest::WaitFor([] { return avp_get_length() > 0; })) return false;
+        int const second = static_cast<int>(at);
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            avp_set_cur_pos(at);
+            if (wxtest::WaitFor(
+                    [&] {
+                        double const pos = avp_get_cur_pos();
+                        return pos >= at + 0.25 && pos < second + 1;
+                    },
+                    2000))
+                return true;
+        }
+        return false;
+    }
+    wxString timeText() { return m_dialog->m_pTimeText->GetLabel(); }
+
+    CMediaDialog* m_dialog = nullptr;
+};
+
+TEST_F(MediaDialogTest, PlaysPausesSeeksAndStops)
+{
+    CMediaDialog* d = open(preview_test::counting_clip());
+    int const thumbAtStart = d->m_pClipSlider->m_nPos;
+    click(ID_MEDIA_PLAY);
+    ASSERT_TRUE(d->m_bPreviewOn);
+    EXPECT_TRUE(d->m_pBtnSetTitle->IsButtonEnabled());
+    ASSERT_TRUE(wxtest::WaitFor([&] { return timeText() == "00:00:01"; }));
+    EXPECT_GT(d->m_pClipSlider->m_nPos, thumbAtStart);
+    unsigned long const first = PreviewPixels(d);
+    ASSERT_TRUE(wxtest::WaitFor([&] { return PreviewPixels(d) != first; }));
+
+    // Paused: the picture holds.
+    click(ID_MEDIA_PLAY);
+    EXPECT_TRUE(d->m_bPreviewPaused);
+    wxtest::WaitFor([] { return false; }, 300);
+    unsigned long const paused = PreviewPixels(d);
+    EXPECT_FALSE(wxtest::WaitFor([&] { return PreviewPixels(d) != paused; }, 700));
+
+    // Resumed, a step forward and a slider seek.
+    click(ID_MEDIA_PLAY);
+    double const before = avp_get_cur_pos();
+    click(ID_MEDIA_NEXT);
+    EXPECT_TRUE(wxtest::WaitFor([&] { return avp_get_cur_pos() >= before + 0.9; }));
+    int const width = d->m_pClipSlider->GetSize().x;
+    for (int x : {width * 7 / 10, -1}) { // dragged to 70 %, released
+        wxCusterEvent drag(wxEVT_COMMAND_CUSTEREVENT, CUSTER_CLIP_SLIDER_DRAG);
+        drag.SetInt(x);
+        d->ProcessWindowEvent(drag);
+    }
+    EXPECT_TRUE(wxtest::WaitFor([] { return avp_get_cur_pos() >= 7.0 && avp_get_cur_pos() < 8.5; }));
+    EXPECT_TRUE(
+        wxtest::WaitFor([&] { return timeText().StartsWith("00:00:0") && timeText() >= "00:00:07"; }));
+
+    click(ID_MEDIA_STOP);
+    EXPECT_FALSE(d->m_bPreviewOn);
+    EXPECT_EQ(timeText(), "00:00:00");
+    EXPECT_EQ(avp_get_length(), 0.0);
+    EXPECT_TRUE(d->m_pBtnSetTitle->IsButtonEnabled()); // the stop button keeps it
+}
+
+// The timestamps start at 10 hours, the preview at 00:00:00; it ends by itself after its length.
+TEST_F(MediaDialogTest, FileWithStartOffsetPlaysFromZeroAndEndsByItself)
+{
+    CMediaDialog* d = open(preview_test::ten_hours_clip());
+    click(ID_MEDIA_PLAY);
+    ASSERT_TRUE(wxtest::WaitFor([&] { return timeText() == "00:00:01"; }));
+    ASSERT_TRUE(wxtest::WaitFor([&] { return !d->m_bPreviewOn; }, 8000));
+    EXPECT_EQ(timeText(), "00:00:00");
+    EXPECT_FALSE(d->m_pBtnSetTitle->IsButtonEnabled());
+}
+
+TEST_F(MediaDialogTest, TicksOfAStoppedPreviewAreDropped)
+{
+    CMediaDialog* d = open(preview_test::counting_clip());
+    click(ID_MEDIA_PLAY);
+    ASSERT_TRUE(wxtest::WaitFor([&] { return timeText() == "00:00:01"; }));
+    wxCusterEvent stale(wxEVT_COMMAND_CUSTEREVENT, CUSTER_CLIP_PREVIEW_POS);
+    stale.SetInt(PREVIEW_TICK_END);
+    stale.SetExtraLong(CPlayViewThread::CurrentSerial() - 1);
+    d->ProcessWindowEvent(stale);
+    EXPECT_TRUE(d->m_bPreviewOn);
+    stale.SetExtraLong(CPlayViewThread::CurrentSerial());
+    d->ProcessWindowEvent(stale);
+    EXPECT_FALSE(d->m_bPreviewOn);
+}
+
+// Range 2-5 and a title picture at 4 s; OK hands them over, and the range converts to a 3 s title.
+TEST_F(MediaDialogTest, MarkedRangeConvertsToAThreeSecondTitle)
+{
+    CMediaDialog* d = open(preview_test::counting_clip());
+    wxString const folder = GetSnapshotFolder();
+    click(ID_MEDIA_PLAY);
+    ASSERT_TRUE(playAt(2.2));
+    click(ID_MEDIA_SET_BEGIN);
+    EXPECT_TRUE(d->m_bBeginSet);
+    std::string const snapshot = (folder + "/000002.bmp").utf8_string();
+    EXPECT_NEAR(preview_test::snapshot_red(snapshot), 40, 6);
+
+    ASSERT_TRUE(playAt(4.2));
+    click(ID_MEDIA_SET_TITLE);
+    EXPECT_EQ(d->m_nTitlePicTime, 4);
+    EXPECT_TRUE(d->m_strPicturePath.StartsWith(folder + "/"));
+    EXPECT_NEAR(preview_test::snapshot_red(d->m_strPicturePath.utf8_string()), 80, 6);
+    ASSERT_NE(d->m_pbmpTitlePic, nullptr);
+    EXPECT_EQ(d->m_pbmpTitlePic->GetWidth(), d->m_nTitlePicWidth);
+
+    ASSERT_TRUE(playAt(5.2));
+    EXPECT_TRUE(d->m_pBtnSetEnd->IsButtonEnabled()); // the thumb is right of the begin mark
+    click(ID_MEDIA_SET_END);
+    EXPECT_FALSE(d->m_bBeginSet);
+    ASSERT_EQ(d->m_pListCtrl->GetItemCount(), 1);
+    EXPECT_EQ(d->m_pListCtrl->GetItemText(0), "00:00:02-00:00:05");
+    EXPECT_EQ(d->m_pImageList->GetImageCount(), 1); // the begin snapshot as its thumbnail
+
+    click(ID_MEDIA_OK);
+    EXPECT_TRUE(d->IsAccepted());
+    EXPECT_FALSE(d->m_bPreviewOn);
+    ASSERT_EQ(d->GetVideoSegment(nullptr), 1);
+    VideoSegment* segments[1];
+    d->GetVideoSegment(segments);
+    EXPECT_EQ(segments[0]->nBegin, 2u);
+    EXPECT_EQ(segments[0]->nEnd, 5u);
+    ASSERT_EQ(d->m_listSelRange.size(), 1u);
+
+    // The conversion of the edited title.
+    testsupport::TempDir work("preview-run");
+    disc_test::DiscSettings s;
+    s.quality = VIDEO_QUALITY_LOW;
+    s.work = work / "work";
+    s.dvd = work / "dvd";
+    s.silence = work / "silence.ac3";
+    dvdSimpleProject project;
+    std::string error;
+    ASSERT_TRUE(disc_test::FillProject(project, preview_test::use_bundle(), s,
+                                       {preview_test::counting_clip()}, error))
+        << error;
+    TitleFile* title = project.m_titles[0];
+    title->ClearSegment();
+    title->AddSegment(segments[0]->nBegin, segments[0]->nEnd);
+    title->titlePicStart = d->m_nTitlePicTime;
+    disc_test::PrintingSink sink(stderr, false);
+    ASSERT_EQ(project.Generate(&sink, nullptr), 0);
+    std::vector<dvd_test::DiscTitle> titles;
+    ASSERT_TRUE(dvd_test::ListTitles(s.dvd, titles, error))
+        << error << testing::PrintToString(testsupport::list_folder(s.dvd + "/VIDEO_TS"));
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_NEAR(titles[0].seconds, 3.0, 0.3);
+    std::string const duration =
+        testsupport::probe_entry(s.dvd + "/VIDEO_TS/VTS_01_1.VOB", "v:0", "duration");
+    EXPECT_NEAR(std::atof(duration.c_str()), 3.0, 0.4) << duration;
+    project.DeleteAllVideo();
+}
+
+TEST_F(MediaDialogTest, EndAtOrBeforeTheBeginIsIgnored)
+{
+    CMediaDialog* d = open(preview_test::counting_clip());
+    click(ID_MEDIA_PLAY);
+    ASSERT_TRUE(playAt(5.2));
+    click(ID_MEDIA_SET_BEGIN);
+    click(ID_MEDIA_SET_END); // the same second
+    ASSERT_TRUE(playAt(2.2));
+    click(ID_MEDIA_SET_END); // before it
+    EXPECT_EQ(d->m_pListCtrl->GetItemCount(), 0);
+    EXPECT_TRUE(d->m_pClipSlider->m_listSelRange.empty());
+    EXPECT_TRUE(d->m_bBeginSet);
+}
+
+TEST_F(MediaDialogTest, ExitAfterMarkingChangesNothing)
+{
+    std::list<SelRange> const given = {{10, 20, "00:00:01-00:00:02", 1, 2}};
+    CMediaDialog* d = open(preview_test::counting_clip(), given, "");
+    click(ID_MEDIA_PLAY);
+    ASSERT_TRUE(playAt(6.2));
+    click(ID_MEDIA_SET_BEGIN);
+    click(ID_MEDIA_SET_TITLE);
+    ASSERT_TRUE(playAt(8.2));
+    click(ID_MEDIA_SET_END);
+    ASSERT_EQ(d->m_pListCtrl->GetItemCount(), 2);
+    EXPECT_FALSE(d->m_strPicturePath.empty());
+
+    click(ID_MEDIA_EXIT);
+    EXPECT_FALSE(d->IsAccepted());
+    EXPECT_FALSE(d->m_bPreviewOn);
+    ASSERT_EQ(d->m_listSelRange.size(), 1u);
+    EXPECT_EQ(d->m_listSelRange.front().label, "00:00:01-00:00:02");
+    VideoSegment* segments[2] = {};
+    ASSERT_EQ(d->GetVideoSegment(segments), 1);
+    EXPECT_EQ(segments[0]->nBegin, 1u);
+    EXPECT_EQ(segments[0]->nEnd, 2u);
+    EXPECT_EQ(d->m_strPicturePath, "");
+    EXPECT_EQ(d->m_nTitlePicTime, 0);
+}
+
+TEST_F(MediaDialogTest, DeleteAndReset)
+{
+    std::list<SelRange> const given = {{10, 20, "00:00:01-00:00:02", 1, 2},
+                                       {30, 40, "00:00:05-00:00:07", 5, 7}};
+    CMediaDialog* d = open(preview_test::counting_clip(), given, "");
+    ASSERT_EQ(d->m_pListCtrl->GetItemCount(), 2);
+    click(ID_MEDIA_DELETE); // nothing selected
+    EXPECT_EQ(d->m_pListCtrl->GetItemCount(), 2);
+    d->m_nSelectedItem = 0;
+    click(ID_MEDIA_DELETE);
+    ASSERT_EQ(d->m_pListCtrl->GetItemCount(), 1);
+    EXPECT_EQ(d->m_pListCtrl->GetItemText(0), "00:00:05-00:00:07");
+    ASSERT_EQ(d->m_pClipSlider->m_listSelRange.size(), 1u);
+    EXPECT_EQ(d->m_pClipSlider->m_listSelRange.front().startTime, 5);
+    EXPECT_EQ(d->m_nSelectedItem, -1);
+
+    d->m_bBeginSet = true;
+    click(ID_MEDIA_RESET);
+    EXPECT_EQ(d->m_pListCtrl->GetItemCount(), 0);
+    EXPECT_TRUE(d->m_pClipSlider->m_listSelRange.empty());
+    EXPECT_EQ(d->m_pbmpTitlePic, nullptr);
+    EXPECT_TRUE(d->m_bBeginSet); // the dialog's own begin flag stays
+    click(ID_MEDIA_OK);
+    EXPECT_EQ(d->GetVideoSegment(nullptr), 0);
+}
+
+class ScreenshotMediaDialog : public MediaDialogTest
+{
+};
+
+TEST_F(ScreenshotMediaDialog, TwoMarkedRangesWhilePlaying)
+{
+    CMediaDialog* d = open(preview_test::counting_clip());
+    click(ID_MEDIA_PLAY);
+    for (auto [begin, end] : {std::pair{1.2, 3.2}, std::pair{5.2, 7.2}}) {
+        ASSERT_TRUE(playAt(begin));
+        click(ID_MEDIA_SET_BEGIN);
+        ASSERT_TRUE(playAt(end));
+        click(ID_MEDIA_SET_END);
+    }
+    click(ID_MEDIA_SET_TITLE);
+    ASSERT_EQ(d->m_pListCtrl->GetItemCount(), 2);
+    click(ID_MEDIA_PLAY); // paused, so the picture stays for the screenshot
+    wxtest::Pump();
+    EXPECT_FALSE(wxtest::SaveScreenshot(d, "clip_editor").empty());
+}
+
+} // namespace

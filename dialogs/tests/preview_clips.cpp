@@ -1,0 +1,59 @@
+#include "preview_clips.h"
+
+#include "media.h"
+#include "testsupport.h"
+
+#include <vector>
+
+namespace preview_test
+{
+
+testsupport::TempDir& folder()
+{
+    static testsupport::TempDir dir("preview-test");
+    return dir;
+}
+
+namespace
+{
+
+std::string make(std::string const& name, std::vector<std::string> args)
+{
+    std::string const path = folder() / name;
+    args.push_back(path);
+    return testsupport::run_ffmpeg(args) ? path : std::string();
+}
+
+} // namespace
+
+std::string counting_clip()
+{
+    static std::string const path =
+        make("counting.mp4",
+             {"-f", "lavfi", "-i",
+              "nullsrc=s=160x120:r=25:d=10,format=rgb24,geq=r='20*floor(T)':g=64:b=64,format=yuv420p", "-f",
+              "lavfi", "-i", "sine=frequency=440:duration=10:sample_rate=48000", "-ac", "2", "-c:v",
+              "libx264", "-preset", "ultrafast", "-g", "25", "-c:a", "aac", "-shortest"});
+    return path;
+}
+
+std::string ten_hours_clip()
+{
+    static std::string const path =
+        make("ten_hours.ts",
+             {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3.5", "-f", "lavfi", "-i",
+              "sine=duration=3.5", "-c:v", "mpeg2video", "-c:a", "mp2", "-output_ts_offset", "36000"});
+    return path;
+}
+
+std::string text_file()
+{
+    static std::string const path = [] {
+        std::string const p = folder() / "notes.mp4";
+        testsupport::write_file(p, "not a video\n");
+        return p;
+    }();
+    return path;
+}
+
+} // namespace preview_test
