@@ -9,5 +9,5 @@ cmake --build "$build" -j"$(nproc)"
 out="$PWD/$build/screenshots"
 rm -rf "$out"
 mkdir -p "$out"
-PALODREM_SCREENSHOT_DIR="$out" xvfb-run -a ctest --test-dir "$build" -R '^Screenshot' --output-on-failure
+PALODREM_SCREENSHOT_DIR="$out" xvfb-run -a ctest --test-dir "$build" -R '(^|/)Screenshot' --output-on-failure
 ls -1 "$out"

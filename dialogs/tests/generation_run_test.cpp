@@ -408,10 +408,21 @@ TEST_F(ScreenshotGenerationRun, ProgressDialog)
     m_worker.SetDstInfo(kChooseFolder, out.c_str());
     Fill({"b.mp4"}, out);
     Run([&](CProgressDialog& dialog) {
-        wxtest::WaitFor([&] { return dialog.TotalGauge()->GetValue() >= 10 || !dialog.Working(); },
-                        kRunLimitMs);
+        // The converter is held while the picture is taken, so the run is caught mid-way
+        // however fast the machine.
+        std::vector<pid_t> held;
+        wxtest::WaitFor(
+            [&] {
+                for (auto const& [pid, name] : Descendants())
+                    if (name == "ffmpeg" && kill(pid, SIGSTOP) == 0) held.push_back(pid);
+                return !held.empty() || !dialog.Working();
+            },
+            kRunLimitMs);
         wxtest::WaitFor([&] { return dialog.TimeLabel()->GetLabel() != DiscText(30123); }, 3000);
+        wxtest::Pump();
         EXPECT_FALSE(wxtest::SaveScreenshot(&dialog, "progress_running").empty());
+        for (pid_t pid : held)
+            kill(pid, SIGCONT);
         wxtest::WaitFor([&] { return !dialog.Working(); }, kRunLimitMs);
         wxtest::Pump();
         EXPECT_FALSE(wxtest::SaveScreenshot(&dialog, "progress_done").empty());
