@@ -487,9 +487,7 @@ TEST_F(BurnDialogs, FailedBurnReportsAndCloses)
     EXPECT_TRUE(worker->m_sourceIsImage);
 }
 
-// Disabled until the wait-for-disc dialog comes up headless: it asserts when its texts take a
-// transparent background after they were made, and it does not yet end under this test.
-TEST_F(BurnDialogs, DISABLED_NoDiscAndTheWaitGivenUpClosesWithoutABurn)
+TEST_F(BurnDialogs, NoDiscAndTheWaitGivenUpClosesWithoutABurn)
 {
     Install(FAKE_DISC_ENGINE);
     FakeDrive(kMediaNone);
