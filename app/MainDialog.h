@@ -167,6 +167,11 @@ class CMainDialog : public wxFrame
     void OnBurnFolder(wxCommandEvent& event);
     // ---- end of the folder and image burns
 
+    // The clip editor for the topmost selected title (MainDialogEdit.cpp): only OK changes the
+    // row, its kept ranges, its cut marker, its thumbnail and the size total.
+    void OnEditMedia(wxCommandEvent& event);
+    void OnMenuEdit(wxCommandEvent& event); // the same as OnEditMedia
+
     // The menu editor, preferences, help and about commands (MainDialogMenu.cpp).
     void OnEditMenu(wxCommandEvent& event);
     void OnSelectTmpMenu(wxListEvent& event);

@@ -1,0 +1,114 @@
+// The main window's clip editor command over a real title, the editor scripted from inside its
+// modal loop.
+#include "ListDataTile.h"
+#include "MainDialog.h"
+#include "MediaDialog.h"
+#include "TitleFile.h"
+#include "VeskSlider.h"
+#include "dvdSimpleProject.h"
+#include "media.h"
+#include "app_fixture.h"
+#include "modal_script.h"
+#include "preview_clips.h"
+#include "treelist/TreeListCtrl.h"
+#include "wxtest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+
+// A minute of small MPEG-2, long enough for its size estimate to exceed the small-title floor.
+std::string MinuteClip()
+{
+    std::string const path = preview_test::folder() / "minute.mpg";
+    bool const made = testsupport::run_ffmpeg(
+        {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=60", "-f", "lavfi", "-i",
+         "sine=duration=60", "-c:v", "mpeg2video", "-c:a", "mp2", path});
+    return made ? path : std::string();
+}
+
+class EditCommand : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        bundle.LinkTool("extractpic");
+        bundle.LinkTool("dvdinformation");
+        window = bundle.Start();
+        wxtest::ShowAndWait(window);
+        std::string const clip = MinuteClip();
+        ASSERT_FALSE(clip.empty());
+        window->StartAddingTitles(wxArrayString(1, wxString::FromUTF8(clip)));
+        ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsAddingTitles(); }, 60000));
+        ASSERT_EQ(window->GetTitleRows().size(), 1u);
+        row = window->GetTitleRows()[0];
+        data = window->GetRowData(row);
+        window->m_pTitleList->SelectItem(row, wxTreeItemId(), true);
+        wxtest::Pump();
+    }
+    void TearDown() override
+    {
+        window->Destroy();
+        wxtest::Pump();
+    }
+    // Runs the edit command; in the editor the range 2-5 s is marked, then `button` ends it.
+    void EditMarking2To5(int button)
+    {
+        wxtest::ModalScript script;
+        script.Add([button](wxDialog* dialog) {
+            dialog->CallAfter([dialog, button] {
+                auto* editor = dynamic_cast<CMediaDialog*>(dialog);
+                ASSERT_NE(editor, nullptr);
+                editor->m_pClipSlider->AddSelStartPos(20);
+                editor->m_pClipSlider->AddSelEndPos(50, "00:00:02-00:00:05", 2, 5);
+                editor->InitWithIconItems();
+                wxCommandEvent click(wxEVT_BUTTON, button);
+                editor->GetEventHandler()->ProcessEvent(click);
+            });
+            return wxID_NONE;
+        });
+        wxCommandEvent command(wxEVT_MENU, ID_MENU_EDIT);
+        window->GetEventHandler()->ProcessEvent(command);
+        EXPECT_EQ(script.Seen(), std::vector<std::string>{"[CMediaDialog]"});
+    }
+    int cutMarker() { return window->m_pTitleList->GetItemImage(row, 0); }
+
+    AppBundle bundle;
+    CMainDialog* window = nullptr;
+    wxTreeItemId row;
+    ListDataTile* data = nullptr;
+};
+
+TEST_F(EditCommand, ExitKeepsTheTitleAndOkTakesTheRange)
+{
+    double const before = window->m_dTotalMB;
+    ASSERT_GT(before, 0);
+    EXPECT_LT(cutMarker(), 0);
+
+    data->m_pTitle->titlePicStart = 7;
+    EditMarking2To5(ID_MEDIA_EXIT);
+    EXPECT_EQ(data->m_pTitle->titlePicStart, 7);
+    EXPECT_TRUE(data->m_lstRanges.empty());
+    EXPECT_EQ(data->m_pTitle->HasSegment(), 0);
+    EXPECT_LT(cutMarker(), 0);
+    EXPECT_EQ(window->m_dTotalMB, before);
+
+    EditMarking2To5(ID_MEDIA_OK);
+    ASSERT_EQ(data->m_lstRanges.size(), 1u);
+    EXPECT_EQ(data->m_lstRanges.front().startTime, 2);
+    EXPECT_EQ(data->m_lstRanges.front().endTime, 5);
+    ASSERT_EQ(data->m_pTitle->GetSegments().ranges.size(), 1u);
+    EXPECT_EQ(data->m_pTitle->GetTotalSegmentSeconds(), 3);
+    EXPECT_EQ(cutMarker(), 0);
+    // 3 of the clip's 60 seconds are kept; the total is the one title's new estimate.
+    EXPECT_LT(window->m_dTotalMB, before);
+    EXPECT_DOUBLE_EQ(window->m_dTotalMB, CMainDialog::CalcGByteSize(dvdSimpleProject::CaculateTitleSize(
+                                             window->GetVideoQuality(), data->m_pTitle)));
+}
+
+} // namespace
