@@ -95,88 +95,98 @@ class GenerateDisc : public testing::Test
 TempDir* GenerateDisc::s_dir = nullptr;
 bool GenerateDisc::s_ready = false;
 
-// Read back with lsdvd (titles, lengths, chapters, format), libdvdnav (menu buttons and their
-// jumps) and ffprobe (every VOB).
-TEST_F(GenerateDisc, PalWithTwoMenuPages)
+// One generation per row, read back with lsdvd (titles, lengths, chapters, format, aspect),
+// libdvdnav (the menu's buttons and jumps, or playback starting with title 1) and ffprobe (every
+// VOB).
+struct DiscCase
+{
+    char const* name;
+    VideoFormat format;
+    bool wide;
+    char const* menu; // template file under the menus folder; "" for no menu
+    int clips;
+    int chapteredTitle; // 1-based title given chapters at 1 s and 2 s
+    char const* chapters;
+    int chapterCount; // chapters lsdvd must find in that title
+    char const* standard;
+    char const* aspect;
+    int height;
+};
+
+DiscCase const kDiscCases[] = {
+    // Seven titles make two menu pages of four.
+    {"PalWithTwoMenuPages", VIDEO_FORMAT_PAL, false, "03_forest.menu", 7, 1, "00:01,00:02", 3, "PAL", "4/3", 576},
+    {"NtscWideWithoutMenu", VIDEO_FORMAT_NTSC, true, "", 2, 2, "00:01", 2, "NTSC", "16/9", 480},
+};
+
+void PrintTo(DiscCase const& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GenerateDiscCase : public GenerateDisc, public testing::WithParamInterface<DiscCase>
+{
+};
+
+TEST_P(GenerateDiscCase, ReadsBackAsBuilt)
 {
     ASSERT_TRUE(s_ready);
-    disc_test::DiscSettings s = settings(VIDEO_FORMAT_PAL, false);
-    s.menuTemplate = kMenus + "/03_forest.menu";
-    s.menuTitle = "Holiday";
+    DiscCase const& c = GetParam();
+    disc_test::DiscSettings s = settings(c.format, c.wide);
+    bool const withMenu = *c.menu != '\0';
+    if (withMenu) {
+        s.menuTemplate = kMenus + "/" + c.menu;
+        s.menuTitle = "Holiday";
+    }
     std::string error;
-    ASSERT_TRUE(disc_test::FillProject(m_project, kBundle, s, clips(VIDEO_FORMAT_PAL, 7), error)) << error;
-    m_project.m_titles[0]->chapters = "00:01,00:02"; // three chapters in the first title
+    ASSERT_TRUE(disc_test::FillProject(m_project, kBundle, s, clips(c.format, c.clips), error)) << error;
+    m_project.m_titles[c.chapteredTitle - 1]->chapters = c.chapters;
     ASSERT_EQ(m_project.Generate(&m_sink, nullptr), 0);
     EXPECT_EQ(m_sink.Questions(), 0);
 
     std::vector<dvd_test::DiscTitle> titles;
     ASSERT_TRUE(dvd_test::ListTitles(s.dvd, titles, error)) << error;
-    ASSERT_EQ(titles.size(), 7u);
+    ASSERT_EQ(titles.size(), size_t(c.clips));
     for (auto const& title : titles) {
         SCOPED_TRACE("title " + std::to_string(title.number));
         EXPECT_NEAR(title.seconds, kClipSeconds, 0.3);
-        EXPECT_EQ(title.chapters, title.number == 1 ? 3 : 1);
-        EXPECT_EQ(title.format, "PAL");
-        EXPECT_EQ(title.aspect, "4/3");
+        EXPECT_EQ(title.chapters, title.number == c.chapteredTitle ? c.chapterCount : 1);
+        EXPECT_EQ(title.format, c.standard);
+        EXPECT_EQ(title.aspect, c.aspect);
         EXPECT_EQ(title.width, 720);
-        EXPECT_EQ(title.height, 576);
+        EXPECT_EQ(title.height, c.height);
         EXPECT_EQ(title.audioStreams, 1);
     }
 
-    // Page 1: four video buttons, "play" and "next" ("prev" hides on the first page).
     dvd_test::NavReader nav;
     ASSERT_TRUE(nav.Open(s.dvd));
-    ASSERT_EQ(nav.WaitForMenu(), 6) << nav.Error();
-    int const firstPage = nav.MenuVob();
-    EXPECT_EQ(nav.ActivateAndWaitTitle(1), 1) << nav.Error();
+    if (withMenu) {
+        // Page 1: four video buttons, "play" and "next" ("prev" hides on the first page).
+        ASSERT_EQ(nav.WaitForMenu(), 6) << nav.Error();
+        int const firstPage = nav.MenuVob();
+        EXPECT_EQ(nav.ActivateAndWaitTitle(1), 1) << nav.Error();
 
-    // "next" leads to page 2: three video buttons, "prev" and "play"; its first button plays title 5.
-    dvd_test::NavReader pages;
-    ASSERT_TRUE(pages.Open(s.dvd));
-    ASSERT_EQ(pages.WaitForMenu(), 6) << pages.Error();
-    EXPECT_EQ(pages.ActivateAndWaitOtherMenu(6), 5) << pages.Error();
-    EXPECT_NE(pages.MenuVob(), firstPage);
-    EXPECT_EQ(pages.ActivateAndWaitTitle(1), 5) << pages.Error();
-
-    std::vector<std::string> vobs = probeVobs();
-    ASSERT_FALSE(vobs.empty());
-    for (std::string const& vob : vobs)
-        EXPECT_NE(vob.find(" 720x576 mpeg2video"), std::string::npos) << vob;
-}
-
-// Read back with lsdvd (titles, lengths, chapters, format, aspect), libdvdnav (playback starts
-// with title 1) and ffprobe (every VOB).
-TEST_F(GenerateDisc, NtscWideWithoutMenu)
-{
-    ASSERT_TRUE(s_ready);
-    disc_test::DiscSettings s = settings(VIDEO_FORMAT_NTSC, true);
-    std::string error;
-    ASSERT_TRUE(disc_test::FillProject(m_project, kBundle, s, clips(VIDEO_FORMAT_NTSC, 2), error)) << error;
-    m_project.m_titles[1]->chapters = "00:01";
-    ASSERT_EQ(m_project.Generate(&m_sink, nullptr), 0);
-
-    std::vector<dvd_test::DiscTitle> titles;
-    ASSERT_TRUE(dvd_test::ListTitles(s.dvd, titles, error)) << error;
-    ASSERT_EQ(titles.size(), 2u);
-    for (auto const& title : titles) {
-        SCOPED_TRACE("title " + std::to_string(title.number));
-        EXPECT_NEAR(title.seconds, kClipSeconds, 0.3);
-        EXPECT_EQ(title.chapters, title.number == 2 ? 2 : 1);
-        EXPECT_EQ(title.format, "NTSC");
-        EXPECT_EQ(title.aspect, "16/9");
-        EXPECT_EQ(title.width, 720);
-        EXPECT_EQ(title.height, 480);
+        // "next" leads to page 2: three video buttons, "prev" and "play"; its first button plays
+        // title 5.
+        dvd_test::NavReader pages;
+        ASSERT_TRUE(pages.Open(s.dvd));
+        ASSERT_EQ(pages.WaitForMenu(), 6) << pages.Error();
+        EXPECT_EQ(pages.ActivateAndWaitOtherMenu(6), 5) << pages.Error();
+        EXPECT_NE(pages.MenuVob(), firstPage);
+        EXPECT_EQ(pages.ActivateAndWaitTitle(1), 5) << pages.Error();
+    } else {
+        EXPECT_EQ(nav.PlayUntilTitle(), 1) << nav.Error();
     }
 
-    dvd_test::NavReader nav;
-    ASSERT_TRUE(nav.Open(s.dvd));
-    EXPECT_EQ(nav.PlayUntilTitle(), 1) << nav.Error();
-
+    std::string const size = " 720x" + std::to_string(c.height) + " mpeg2video";
     std::vector<std::string> vobs = probeVobs();
     ASSERT_FALSE(vobs.empty());
     for (std::string const& vob : vobs)
-        EXPECT_NE(vob.find(" 720x480 mpeg2video"), std::string::npos) << vob;
+        EXPECT_NE(vob.find(size), std::string::npos) << vob;
 }
+
+INSTANTIATE_TEST_SUITE_P(Discs, GenerateDiscCase, testing::ValuesIn(kDiscCases),
+                         [](testing::TestParamInfo<DiscCase> const& info) { return std::string(info.param.name); });
 
 } // namespace
 
