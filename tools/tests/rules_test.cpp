@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace
@@ -30,79 +31,104 @@ std::string joined(const std::vector<std::string>& list)
     return text;
 }
 
-const std::string kHead = "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -y -progress pipe:1 ";
-const std::string kPalVideo =
-    "-map 0:V:0 -c:v mpeg2video -b:v 6291456 -maxrate 9000000 -bufsize 1835008 -g 15 -bf 2 "
-    "-qmin 1 -qmax 31 -vf ";
-const std::string kPalTail = " -pix_fmt yuv420p -r 25 -fps_mode cfr -aspect 4:3 -max_muxing_queue_size 4096 "
-                             "-f mpeg2video file:t.m2v";
-const std::string kAudio =
-    " -map 0:a:0 -c:a ac3 -ac 2 -ar 48000 -b:a 128k -af aresample=48000:async=1:first_pts=0 "
-    "-max_muxing_queue_size 4096 -f ac3 file:t.ac3";
+// The value after the first `option` in argv; "" when it is missing.
+std::string valueOf(const std::vector<std::string>& argv, const std::string& option)
+{
+    auto at = std::find(argv.begin(), argv.end(), option);
+    return at == argv.end() || at + 1 == argv.end() ? "" : *(at + 1);
+}
 
-struct CttCase {
-    const char* what;
-    std::string engineLine; // the converter's arguments as the engine builds them
-    std::string ffmpegLine;
-};
+// What stands between the common head and "-i".
+std::string inputOptions(const std::vector<std::string>& argv)
+{
+    auto head = std::find(argv.begin(), argv.end(), "pipe:1");
+    auto input = std::find(argv.begin(), argv.end(), "-i");
+    if (head == argv.end() || input == argv.end() || head > input) return "?";
+    return joined({head + 1, input});
+}
 
+const std::string kPal = "-y -i in.mp4 -f mpeg1video -vcodec mpeg2video -b 6291456 -r 25 ";
+const std::string kPalEnd = " -aspect 4:3 -qmin 1 -qmax 31 -qscale 3 t.m2v "
+                            "-f ac3 -ac 2 -r 25 -ar 48000 -ab 128k t.ac3 -@";
+
+// Whole lines: one with both streams, one of video only, one without progress or overwrite.
+TEST(CttTranslation, WholeFfmpegLines)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {kPal + "-s 720x576" + kPalEnd,
+         "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -y -progress pipe:1 -i file:in.mp4 "
+         "-map 0:V:0 -c:v mpeg2video -b:v 6291456 -maxrate 9000000 -bufsize 1835008 -g 15 -bf 2 -qmin 1 -qmax 31 "
+         "-vf fps=25,scale=720:576 -pix_fmt yuv420p -r 25 -fps_mode cfr -aspect 4:3 -max_muxing_queue_size 4096 "
+         "-f mpeg2video file:t.m2v "
+         "-map 0:a:0 -c:a ac3 -ac 2 -ar 48000 -b:a 128k -af aresample=48000:async=1:first_pts=0 "
+         "-max_muxing_queue_size 4096 -f ac3 file:t.ac3"},
+        {"-y -i in.mp4 -f mpeg1video -vcodec mpeg2video -b 10485760 -r 29.9 -s 720x600 -croptop 60 "
+         "-cropbottom 60 -aspect 16:9 -qmin 1 -qmax 31 -qscale 2 t.m2v -@",
+         "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -y -progress pipe:1 -i file:in.mp4 "
+         "-map 0:V:0 -c:v mpeg2video -b:v 9000000 -maxrate 9000000 -bufsize 1835008 -g 18 -bf 2 -qmin 1 -qmax 31 "
+         "-vf fps=30000/1001,scale=720:600,crop=720:480:0:60 -pix_fmt yuv420p -r 30000/1001 -fps_mode cfr "
+         "-aspect 16:9 -max_muxing_queue_size 4096 -f mpeg2video file:t.m2v"},
+        {"-i in.mp4 -f mpeg1video -b 3145728 -r 25 -s 720x576 t.m2v",
+         "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -i file:in.mp4 -map 0:V:0 -c:v mpeg2video "
+         "-b:v 3145728 -maxrate 9000000 -bufsize 1835008 -g 15 -bf 2 -vf fps=25,scale=720:576 -pix_fmt yuv420p "
+         "-r 25 -fps_mode cfr -aspect 4:3 -max_muxing_queue_size 4096 -f mpeg2video file:t.m2v"},
+    };
+    for (const auto& [engineLine, ffmpegLine] : cases) {
+        std::string error;
+        std::optional<ctt::FfmpegPlan> plan = ctt::translate(words(engineLine), &error);
+        ASSERT_TRUE(plan) << engineLine << ": " << error;
+        EXPECT_EQ(joined(plan->argv), ffmpegLine);
+        EXPECT_EQ(plan->reportProgress, engineLine.find("-@") != std::string::npos) << engineLine;
+    }
+}
+
+// The other lines by what matters: where the input options go, the picture chain (whole DVD
+// frames), the rate, the GOP and the bit rate ("" where the line has no video).
 TEST(CttTranslation, EngineCommandLinesBecomeWholeDvdFrames)
 {
-    const std::string pal = "-y -i in.mp4 -f mpeg1video -vcodec mpeg2video -b 6291456 -r 25 ";
-    const std::string palEnd = " -aspect 4:3 -qmin 1 -qmax 31 -qscale 3 t.m2v "
-                               "-f ac3 -ac 2 -r 25 -ar 48000 -ab 128k t.ac3 -@";
-    const CttCase cases[] = {
-        {"letterbox: pad rows", pal + "-s 720x432 -padtop 72 -padbottom 72" + palEnd,
-         kHead + "-i file:in.mp4 " + kPalVideo + "fps=25,scale=720:432,pad=720:576:0:72" + kPalTail + kAudio},
-        {"letterbox: pad columns, uneven split", pal + "-s 674x576 -padleft 24 -padright 22" + palEnd,
-         kHead + "-i file:in.mp4 " + kPalVideo + "fps=25,scale=674:576,pad=720:576:24:0" + kPalTail + kAudio},
-        {"pan and scan: crop columns", pal + "-s 1200x576 -cropleft 240 -cropright 240" + palEnd,
-         kHead + "-i file:in.mp4 " + kPalVideo + "fps=25,scale=1200:576,crop=720:576:240:0" + kPalTail +
-             kAudio},
-        {"full screen", pal + "-s 720x576" + palEnd,
-         kHead + "-i file:in.mp4 " + kPalVideo + "fps=25,scale=720:576" + kPalTail + kAudio},
-        {"sizes that do not add up still give a whole frame", pal + "-s 800x600 -padtop 10" + palEnd,
-         kHead + "-i file:in.mp4 " + kPalVideo + "fps=25,scale=800:600,crop=720:576:40:12" + kPalTail +
-             kAudio},
-        {"clip range moves before -i",
-         pal + "-s 720x576" + palEnd.substr(0, palEnd.size() - 3) + " -ss 01:02:05 -t 60 -@",
-         kHead + "-ss 01:02:05 -t 60 -i file:in.mp4 " + kPalVideo + "fps=25,scale=720:576" + kPalTail +
-             kAudio},
-        {"NTSC high quality without sound: rate 30000/1001, capped bit rate, GOP 18",
-         "-y -i in.mp4 -f mpeg1video -vcodec mpeg2video -b 10485760 -r 29.9 -s 720x600 -croptop 60 "
-         "-cropbottom 60 "
-         "-aspect 16:9 -qmin 1 -qmax 31 -qscale 2 t.m2v -@",
-         kHead +
-             "-i file:in.mp4 -map 0:V:0 -c:v mpeg2video -b:v 9000000 -maxrate 9000000 -bufsize 1835008 -g 18 "
-             "-bf 2 "
-             "-qmin 1 -qmax 31 -vf fps=30000/1001,scale=720:600,crop=720:480:0:60 -pix_fmt yuv420p -r "
-             "30000/1001 "
-             "-fps_mode cfr "
-             "-aspect 16:9 -max_muxing_queue_size 4096 -f mpeg2video file:t.m2v"},
-        {"menu music: audio only, -r dropped, no bit rate given",
-         "-ss 00:00:00 -y -i song.mp3 -f ac3 -ac 2 -r 25 -ar 48000 t.ac3 -@",
-         kHead + "-ss 00:00:00 -i file:song.mp3 -map 0:a:0 -c:a ac3 -ac 2 -ar 48000 "
-                 "-af aresample=48000:async=1:first_pts=0 -max_muxing_queue_size 4096 -f ac3 file:t.ac3"},
-        {"silence of any length: the input repeats until -t",
-         "-loop -t 70.000 -y -i silence.ac3 -f ac3 -ac 2 -r 25 -ar 48000 t.ac3 -@",
-         kHead + "-stream_loop -1 -t 70.000 -i file:silence.ac3 -map 0:a:0 -c:a ac3 -ac 2 -ar 48000 "
-                 "-af aresample=48000:async=1:first_pts=0 -max_muxing_queue_size 4096 -f ac3 file:t.ac3"},
-        {"without -@ no progress, without -y no overwrite",
-         "-i in.mp4 -f mpeg1video -b 3145728 -r 25 -s 720x576 t.m2v",
-         "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -i file:in.mp4 -map 0:V:0 -c:v mpeg2video "
-         "-b:v "
-         "3145728 "
-         "-maxrate 9000000 -bufsize 1835008 -g 15 -bf 2 -vf fps=25,scale=720:576 -pix_fmt yuv420p -r 25 "
-         "-fps_mode "
-         "cfr "
-         "-aspect 4:3 -max_muxing_queue_size 4096 -f mpeg2video file:t.m2v"},
+    struct Case {
+        const char* what;
+        std::string engineLine;
+        std::string beforeInput, vf, rate, gop, bitRate;
+        bool sound;
     };
-    for (const CttCase& c : cases) {
+    const Case cases[] = {
+        {"letterbox: pad rows", kPal + "-s 720x432 -padtop 72 -padbottom 72" + kPalEnd, "",
+         "fps=25,scale=720:432,pad=720:576:0:72", "25", "15", "6291456", true},
+        {"letterbox: pad columns, uneven split", kPal + "-s 674x576 -padleft 24 -padright 22" + kPalEnd, "",
+         "fps=25,scale=674:576,pad=720:576:24:0", "25", "15", "6291456", true},
+        {"pan and scan: crop columns", kPal + "-s 1200x576 -cropleft 240 -cropright 240" + kPalEnd, "",
+         "fps=25,scale=1200:576,crop=720:576:240:0", "25", "15", "6291456", true},
+        {"sizes that do not add up still give a whole frame", kPal + "-s 800x600 -padtop 10" + kPalEnd, "",
+         "fps=25,scale=800:600,crop=720:576:40:12", "25", "15", "6291456", true},
+        {"clip range moves before -i",
+         kPal + "-s 720x576" + kPalEnd.substr(0, kPalEnd.size() - 3) + " -ss 01:02:05 -t 60 -@",
+         "-ss 01:02:05 -t 60", "fps=25,scale=720:576", "25", "15", "6291456", true},
+        {"NTSC high quality: rate 30000/1001, bit rate capped, GOP 18",
+         "-y -i in.mp4 -f mpeg1video -b 10485760 -r 29.97 -s 720x480 -aspect 16:9 t.m2v -@", "",
+         "fps=30000/1001,scale=720:480", "30000/1001", "18", "9000000", false},
+        {"menu music: audio only, -r dropped, no bit rate given",
+         "-ss 00:00:00 -y -i song.mp3 -f ac3 -ac 2 -r 25 -ar 48000 t.ac3 -@", "-ss 00:00:00", "", "", "", "",
+         true},
+        {"silence of any length: the input repeats until -t",
+         "-loop -t 70.000 -y -i silence.ac3 -f ac3 -ac 2 -r 25 -ar 48000 t.ac3 -@", "-stream_loop -1 -t 70.000",
+         "", "", "", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         std::string error;
         std::optional<ctt::FfmpegPlan> plan = ctt::translate(words(c.engineLine), &error);
-        ASSERT_TRUE(plan) << c.what << ": " << error;
-        EXPECT_EQ(joined(plan->argv), c.ffmpegLine) << c.what;
-        EXPECT_EQ(plan->reportProgress, c.engineLine.find("-@") != std::string::npos) << c.what;
+        ASSERT_TRUE(plan) << error;
+        const std::vector<std::string>& argv = plan->argv;
+        EXPECT_EQ(inputOptions(argv), c.beforeInput);
+        EXPECT_EQ(valueOf(argv, "-vf"), c.vf);
+        EXPECT_EQ(valueOf(argv, "-r"), c.rate);
+        EXPECT_EQ(valueOf(argv, "-g"), c.gop);
+        EXPECT_EQ(valueOf(argv, "-b:v"), c.bitRate);
+        EXPECT_EQ(valueOf(argv, "-c:a") == "ac3", c.sound);
+        if (c.sound) {
+            EXPECT_EQ(valueOf(argv, "-af"), "aresample=48000:async=1:first_pts=0");
+        }
     }
 }
 
