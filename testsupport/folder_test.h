@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace testsupport
 {
@@ -17,6 +18,8 @@ class FolderTest : public ::testing::Test
     std::string const& folder() const { return m_dir.path(); }
     // A path inside the folder ("a/b.txt").
     std::string path(std::string const& name) const { return m_dir.file(name); }
+    // The names in the folder, sorted.
+    std::vector<std::string> entries() const { return list_folder(folder()); }
     // Writes a file of the folder, making its parent folders.
     void put(std::string const& name, std::string const& bytes) const
     {

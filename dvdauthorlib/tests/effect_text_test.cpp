@@ -1,4 +1,5 @@
 #include "EffectText.h"
+#include "image_pixels.h"
 #include "ximage.h"
 
 #include <gtest/gtest.h>
@@ -12,25 +13,9 @@
 namespace
 {
 
-struct Bgr {
-    int b, g, r;
-    bool operator==(const Bgr&) const = default;
-};
-
-Bgr StoredPixel(CxImage& image, unsigned long x, unsigned long y)
-{
-    const uint8_t* p = image.GetBits(y) + 3 * x;
-    return {p[0], p[1], p[2]};
-}
-
-size_t CountPixels(CxImage& image, Bgr colour)
-{
-    size_t n = 0;
-    for (unsigned long y = 0; y < image.GetHeight(); ++y)
-        for (unsigned long x = 0; x < image.GetWidth(); ++x)
-            n += StoredPixel(image, x, y) == colour;
-    return n;
-}
+using image_test::Bgr;
+using image_test::CountPixels;
+using image_test::StoredPixel;
 
 const Bgr kMagenta = {255, 0, 255};
 

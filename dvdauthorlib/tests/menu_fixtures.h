@@ -56,8 +56,8 @@ class RecordingSink final : public IdvdGenerateSink
     void SetTotalPos(int percent) override;
     void SetCurrentTaskInfo(char const* text) override;
     void SetCurrentPos(int percent) override;
-    int ShowMsgBoxYesNo(char const*) override { return 4; }
-    int ShowMsgBoxRetryIgnoreCancel(char const*) override { return 2; }
+    int ShowMsgBoxYesNo(char const*) override { return kAnswerNo; }
+    int ShowMsgBoxRetryIgnoreCancel(char const*) override { return kAnswerCancel; }
 
     std::vector<std::string> Tasks();
     std::vector<std::string> SubTasks();

@@ -20,8 +20,8 @@ class RecordingSink : public IdvdGenerateSink
     void SetTotalPos(int percent) override { calls.push_back("total " + std::to_string(percent)); }
     void SetCurrentTaskInfo(char const* text) override { calls.push_back(std::string("sub ") + text); }
     void SetCurrentPos(int percent) override { calls.push_back("current " + std::to_string(percent)); }
-    int ShowMsgBoxYesNo(char const*) override { return 4; }
-    int ShowMsgBoxRetryIgnoreCancel(char const*) override { return 2; }
+    int ShowMsgBoxYesNo(char const*) override { return kAnswerNo; }
+    int ShowMsgBoxRetryIgnoreCancel(char const*) override { return kAnswerCancel; }
 
     std::vector<std::string> take() { return std::exchange(calls, {}); }
 };

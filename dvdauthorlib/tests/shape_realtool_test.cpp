@@ -6,6 +6,7 @@
 #include "media.h"
 #include "mp4_rotation.h"
 #include "project_fixtures.h"
+#include "quiet_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +22,7 @@ namespace
 std::string const kMacOsDir = PALODREM_TEST_BUNDLE_DIR "/Contents/MacOS";
 constexpr int kSizeTolerance = 4; // pixels cropdetect may differ at the edge of the bars
 
-class AnySink : public IdvdGenerateSink
-{
-  public:
-    void SetTaskInfo(char const*) override {}
-    void SetTotalPos(int) override {}
-    void SetCurrentTaskInfo(char const*) override {}
-    void SetCurrentPos(int) override {}
-    int ShowMsgBoxYesNo(char const*) override { return 4; }
-    int ShowMsgBoxRetryIgnoreCancel(char const*) override { return 2; }
-};
+using AnySink = project_test::QuietSink;
 
 // A second of white at the stored size, with extra filters (the pixel shape) and H.264 in MP4.
 bool MakeWhiteClip(std::string const& path, std::string const& size, std::string const& filter)

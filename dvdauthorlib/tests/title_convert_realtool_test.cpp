@@ -5,6 +5,7 @@
 #include "libxode.h"
 #include "media.h"
 #include "project_fixtures.h"
+#include "quiet_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -55,16 +56,7 @@ bool MakeClip(std::string const& path, int seconds, bool sound)
                                             .encoded({"-c:v", "mpeg4", "-q:v", "5"}));
 }
 
-class NoQuestions : public IdvdGenerateSink
-{
-  public:
-    void SetTaskInfo(char const*) override {}
-    void SetTotalPos(int) override {}
-    void SetCurrentTaskInfo(char const*) override {}
-    void SetCurrentPos(int) override {}
-    int ShowMsgBoxYesNo(char const*) override { return 4; }
-    int ShowMsgBoxRetryIgnoreCancel(char const*) override { return 2; }
-};
+using NoQuestions = project_test::QuietSink;
 
 } // namespace
 

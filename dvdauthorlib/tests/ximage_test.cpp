@@ -1,3 +1,4 @@
+#include "image_pixels.h"
 #include "ximage.h"
 #include "media.h"
 #include "testsupport.h"
@@ -18,30 +19,10 @@
 namespace
 {
 
-struct Bgr {
-    int b, g, r;
-    bool operator==(const Bgr&) const = default;
-};
-
-Bgr StoredPixel(CxImage& image, unsigned long x, unsigned long storedRow)
-{
-    const uint8_t* p = image.GetBits(storedRow) + 3 * x;
-    return {p[0], p[1], p[2]};
-}
-
-Bgr TopDownPixel(CxImage& image, unsigned long x, unsigned long row)
-{
-    return StoredPixel(image, x, image.GetHeight() - 1 - row);
-}
-
-size_t CountPixels(CxImage& image, Bgr colour)
-{
-    size_t n = 0;
-    for (unsigned long y = 0; y < image.GetHeight(); ++y)
-        for (unsigned long x = 0; x < image.GetWidth(); ++x)
-            n += StoredPixel(image, x, y) == colour;
-    return n;
-}
+using image_test::Bgr;
+using image_test::CountPixels;
+using image_test::StoredPixel;
+using image_test::TopDownPixel;
 
 std::vector<uint8_t> Encoded(CxImage& image, unsigned long type)
 {

@@ -1,4 +1,5 @@
 #include "xmlHelpers.h"
+#include "folder_test.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -117,21 +118,7 @@ TEST(XmlHelpers, BuildersGolden)
     xmlnode_free(root);
 }
 
-class XmlHelperFiles : public ::testing::Test
-{
-  protected:
-    void SetUp() override { ASSERT_FALSE(dir.empty()); }
-    std::vector<std::string> entries() const { return testsupport::list_folder(dir); }
-    std::string path(const char* name) const { return dir + "/" + name; }
-    static std::string slurp(const std::string& file) { return testsupport::read_file(file); }
-    static void spit(const std::string& file, const std::string& text)
-    {
-        testsupport::write_file(file, text);
-    }
-
-    testsupport::TempDir tmp;
-    std::string dir = tmp.path();
-};
+using XmlHelperFiles = testsupport::FolderTest;
 
 TEST_F(XmlHelperFiles, WriteThenLoadGivesTheSameTree)
 {
@@ -144,7 +131,7 @@ TEST_F(XmlHelperFiles, WriteThenLoadGivesTheSameTree)
     for (bool keepUtf8 : {true, false}) {
         std::string file = path("menu_spu.xml");
         ASSERT_EQ(xmlnode_write_file(root, file.c_str(), keepUtf8), 0);
-        EXPECT_EQ(slurp(file), golden); // no declaration; this system's encoding is UTF-8
+        EXPECT_EQ(testsupport::read_file(file), golden); // no declaration; this system's encoding is UTF-8
         xmlnode_t* back = xmlnode_load_file(file.c_str());
         EXPECT_EQ(xmlnode_cmp(root, back), 0);
         xmlnode_free(back);
@@ -155,13 +142,13 @@ TEST_F(XmlHelperFiles, WriteThenLoadGivesTheSameTree)
 
 TEST_F(XmlHelperFiles, LoadFailures)
 {
-    spit(path("empty.xml"), "");
-    spit(path("broken.xml"), "<a><b></a>");
-    spit(path("nul.xml"), std::string("\0<a/>", 5));
+    testsupport::write_file(path("empty.xml"), "");
+    testsupport::write_file(path("broken.xml"), "<a><b></a>");
+    testsupport::write_file(path("nul.xml"), std::string("\0<a/>", 5));
     for (const char* name : {"empty.xml", "broken.xml", "nul.xml", "missing.xml"})
         EXPECT_EQ(xmlnode_load_file(path(name).c_str()), nullptr) << name;
     EXPECT_EQ(xmlnode_load_file(nullptr), nullptr);
-    EXPECT_EQ(xmlnode_load_file(dir.c_str()), nullptr);
+    EXPECT_EQ(xmlnode_load_file(folder().c_str()), nullptr);
 }
 
 TEST_F(XmlHelperFiles, WriteFailuresReportAndLeaveNoFile)
@@ -224,10 +211,10 @@ TEST_F(XmlHelperFiles, WritesTheSystemEncodingUnlessItCannotHoldTheText)
     unsetenv("LOCPATH");
 
     EXPECT_EQ(latinResult, 0);
-    EXPECT_EQ(slurp(path("latin.xml")), "<a t='caf\xe9'/>");
+    EXPECT_EQ(testsupport::read_file(path("latin.xml")), "<a t='caf\xe9'/>");
     EXPECT_EQ(xmlnode_cmp(latin, back), 0); // read back through the same encoding
     EXPECT_EQ(wideResult, 0);
-    EXPECT_EQ(slurp(path("wide.xml")), "<a t='caf\xc3\xa9 \xe6\x97\xa5'/>"); // whole, as UTF-8
+    EXPECT_EQ(testsupport::read_file(path("wide.xml")), "<a t='caf\xc3\xa9 \xe6\x97\xa5'/>"); // whole, as UTF-8
     xmlnode_free(latin);
     xmlnode_free(wide);
     xmlnode_free(back);

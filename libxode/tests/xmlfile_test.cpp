@@ -1,4 +1,5 @@
 #include "libxode.h"
+#include "folder_test.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -18,21 +19,7 @@
 namespace
 {
 
-class XmlFile : public ::testing::Test
-{
-  protected:
-    void SetUp() override { ASSERT_FALSE(dir.empty()); }
-    std::vector<std::string> entries() const { return testsupport::list_folder(dir); }
-    std::string path(const char* name) const { return dir + "/" + name; }
-    static std::string slurp(const std::string& file) { return testsupport::read_file(file); }
-    static void spit(const std::string& file, const std::string& text)
-    {
-        testsupport::write_file(file, text);
-    }
-
-    testsupport::TempDir tmp;
-    std::string dir = tmp.path();
-};
+using XmlFile = testsupport::FolderTest;
 
 // A tree whose text is `bytes` long or a little more.
 xmlnode_t* big_tree(size_t bytes)
@@ -50,9 +37,9 @@ TEST_F(XmlFile, WritesExactTextPrivatelyAndReadsItBack)
     xmlnode_put_attrib(a, "x", "1");
     xmlnode_insert_tag(a, "b");
     std::string target = path("out.xml");
-    spit(target, "old content that is longer than the new one");
+    testsupport::write_file(target, "old content that is longer than the new one");
     ASSERT_EQ(xmlnode2file(target.c_str(), a), 1);
-    EXPECT_EQ(slurp(target), "<a x='1'><b/></a>");
+    EXPECT_EQ(testsupport::read_file(target), "<a x='1'><b/></a>");
     struct stat st;
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -70,7 +57,7 @@ TEST_F(XmlFile, ReadsInChunksAcrossBoundaries)
     for (size_t size : {1023u, 1024u, 2048u, 5000u}) {
         std::string text = "<r>" + std::string(size - 7, 'y') + "</r>";
         ASSERT_EQ(text.size(), size);
-        spit(path("in.xml"), text);
+        testsupport::write_file(path("in.xml"), text);
         xmlnode_t* root = xmlnode_file(path("in.xml").c_str());
         ASSERT_NE(root, nullptr) << size;
         EXPECT_EQ(xmlnode_get_datasz(xmlnode_get_firstchild(root)), static_cast<int>(size - 7));
@@ -94,7 +81,7 @@ TEST_F(XmlFile, ReadErrorsAndTheirDescriptions)
     for (const BorkedCase& c : cases) {
         std::string file = path("case.xml");
         unlink(file.c_str());
-        if (c.content) spit(file, c.content);
+        if (c.content) testsupport::write_file(file, c.content);
         EXPECT_STREQ(xmlnode_file_borked(file.c_str()), c.expected) << (c.content ? c.content : "missing");
         xmlnode_t* root = xmlnode_file(file.c_str());
         EXPECT_EQ(root != nullptr, std::string(c.expected) == "no error");
@@ -102,7 +89,7 @@ TEST_F(XmlFile, ReadErrorsAndTheirDescriptions)
     }
     EXPECT_STREQ(xmlnode_file_borked(nullptr), "no file specified");
     EXPECT_EQ(xmlnode_file(nullptr), nullptr);
-    EXPECT_EQ(xmlnode_file(dir.c_str()), nullptr); // a folder cannot be read
+    EXPECT_EQ(xmlnode_file(folder().c_str()), nullptr); // a folder cannot be read
 }
 
 TEST_F(XmlFile, FailedWritesReportAndLeaveNothing)
@@ -112,7 +99,7 @@ TEST_F(XmlFile, FailedWritesReportAndLeaveNothing)
     EXPECT_EQ(xmlnode2file(path("x.xml").c_str(), nullptr), -1);
     EXPECT_EQ(xmlnode2file(path("x.xml").c_str(), xmlnode_insert_cdata(a, "t", 1)), -1); // not a tag
     EXPECT_EQ(xmlnode2file(path("missing/x.xml").c_str(), a), -1);
-    EXPECT_EQ(xmlnode2file(dir.c_str(), a), -1); // a folder is never replaced
+    EXPECT_EQ(xmlnode2file(folder().c_str(), a), -1); // a folder is never replaced
     EXPECT_TRUE(entries().empty());
 
     // A device is written in place, never replaced: the full device reports the failure.
@@ -127,7 +114,7 @@ TEST_F(XmlFile, FailedWritesReportAndLeaveNothing)
 TEST_F(XmlFile, FullDiskKeepsTheOldFileAndLeavesNoTemporary)
 {
     std::string target = path("keep.xml");
-    spit(target, "<old/>");
+    testsupport::write_file(target, "<old/>");
     // The child may write at most 4 KiB: the 64 KiB text cannot be written whole.
     pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -142,7 +129,7 @@ TEST_F(XmlFile, FullDiskKeepsTheOldFileAndLeavesNoTemporary)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was reported as success";
-    EXPECT_EQ(slurp(target), "<old/>");
+    EXPECT_EQ(testsupport::read_file(target), "<old/>");
     EXPECT_EQ(entries(), std::vector<std::string>{"keep.xml"});
 }
 

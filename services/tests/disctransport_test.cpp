@@ -3,12 +3,12 @@
 #include "DiscTransport.h"
 
 #include "testsupport.h"
+#include "transport_log.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -19,24 +19,7 @@ using testsupport::TempDir;
 namespace
 {
 
-struct Seen {
-    unsigned code;
-    std::uint32_t type;
-    std::uint64_t total, done;
-};
-
-std::mutex g_seenLock;
-std::vector<Seen> g_seen;
-
-int Record(void* context, unsigned code, ROZUDERSHRMEM const* shared)
-{
-    EXPECT_EQ(&g_seen, context);
-    std::lock_guard<std::mutex> lock(g_seenLock);
-    g_seen.push_back({code, discproto::Get32(shared, discproto::kOffInfoType),
-                      discproto::Get64(shared, discproto::kOffObjectTotal),
-                      discproto::Get64(shared, discproto::kOffObjectDone)});
-    return 0;
-}
+testsupport::TransportLog g_log;
 
 class Transport : public ::testing::Test
 {
@@ -53,7 +36,7 @@ class Transport : public ::testing::Test
         discproto::PutText(block.data(), discproto::kOffSharedPath, dir / "share.shm");
         testsupport::write_file(dir / "interface.par", std::string(block.begin(), block.end()));
         setenv("PALODREM_FAKE_ENGINE_LOG", log.c_str(), 1);
-        g_seen.clear();
+        g_log.Clear();
     }
 
     // Starts the fake engine with the scenario; the call's result.
@@ -62,7 +45,7 @@ class Transport : public ::testing::Test
     {
         setenv("PALODREM_FAKE_ENGINE", scenario.c_str(), 1);
         RozUderToolsCommand command{{engine, dir / "interface.par"}, logPath};
-        return RozUderToolsCreateProcess(dir.path().c_str(), command, block.data(), Record, &g_seen, &pid,
+        return RozUderToolsCreateProcess(dir.path().c_str(), command, block.data(), testsupport::TransportLog::Record, &g_log, &pid,
                                          &status);
     }
 
@@ -82,7 +65,7 @@ TEST_F(Transport, EngineEndingAtOnceReturnsZeroThenSucceeds)
     RozUderToolsWaitIdle();
     EXPECT_EQ(kRunSucceeded, status.load());
     EXPECT_EQ(0, pid.load());
-    EXPECT_TRUE(g_seen.empty());
+    EXPECT_TRUE(g_log.Messages().empty());
     EXPECT_EQ("acks=0 extra=0\n", testsupport::read_file(log));
 }
 
@@ -92,13 +75,14 @@ TEST_F(Transport, AnnouncedEngineRelaysEveryMessageAndIsAcknowledgedOnceEach)
     EXPECT_GT(pid.load(), 1);
     RozUderToolsWaitIdle();
     EXPECT_EQ(kRunSucceeded, status.load());
-    ASSERT_EQ(3u, g_seen.size());
-    EXPECT_EQ(0u, g_seen[0].code);
-    EXPECT_EQ(1601u, g_seen[0].type);
-    EXPECT_EQ(4u, g_seen[1].code);
-    EXPECT_EQ(4000u, g_seen[1].total);
-    EXPECT_EQ(1500u, g_seen[1].done);
-    EXPECT_EQ(2u, g_seen[2].code);
+    std::vector<testsupport::TransportMessage> const seen = g_log.Messages();
+    ASSERT_EQ(3u, seen.size());
+    EXPECT_EQ(0u, seen[0].code);
+    EXPECT_EQ(1601u, seen[0].type);
+    EXPECT_EQ(4u, seen[1].code);
+    EXPECT_EQ(4000u, seen[1].total);
+    EXPECT_EQ(1500u, seen[1].done);
+    EXPECT_EQ(2u, seen[2].code);
     EXPECT_EQ("acks=4 extra=0\n", testsupport::read_file(log));
 }
 
@@ -178,7 +162,7 @@ TEST_F(Transport, OneJobAtATime)
     std::atomic<int> secondStatus{99}, secondPid{0};
     std::thread second([&] {
         RozUderToolsCommand command{{FAKE_DISC_ENGINE, dir / "interface.par"}, ""};
-        RozUderToolsCreateProcess(dir.path().c_str(), command, block.data(), Record, &g_seen, &secondPid,
+        RozUderToolsCreateProcess(dir.path().c_str(), command, block.data(), testsupport::TransportLog::Record, &g_log, &secondPid,
                                   &secondStatus);
     });
     // The second job waits for the first, so it has not even begun launching.

@@ -9,12 +9,12 @@
 #include "AutoTools.h"
 #include "dvd_reader.h"
 #include "test_support.h"
+#include "transport_log.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 
 #include <sys/stat.h>
 
@@ -29,22 +29,7 @@ void SetPath(char* global, std::string const& path)
     std::snprintf(global, APP_PATH_BUFFER, "%s", path.c_str());
 }
 
-struct Message {
-    unsigned code;
-    std::uint32_t type;
-    std::uint64_t total, done;
-};
-
-std::mutex g_lock;
-std::vector<Message> g_messages;
-
-int Record(void*, unsigned code, ROZUDERSHRMEM const* shared)
-{
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_messages.push_back(
-        {code, Get32(shared, kOffInfoType), Get64(shared, kOffObjectTotal), Get64(shared, kOffObjectDone)});
-    return 0;
-}
+testsupport::TransportLog g_log;
 
 class Engine : public ::testing::Test
 {
@@ -58,11 +43,11 @@ class Engine : public ::testing::Test
         SetPath(gpcbEXEC_FILENAME, std::string(PALODREM_TEST_BUNDLE_DIR) + "/Contents/MacOS/dvdinformation");
         AppPrefFillExchangePaths(exchange);
         unsetenv("PALODREM_PSEUDO_DRIVES");
-        g_messages.clear();
+        g_log.Clear();
     }
 
     // Runs one command of the engine to its end with the slots given; true on success. The
-    // messages it sent are in g_messages.
+    // messages it sent are in g_log.
     bool Run(std::uint32_t command, std::vector<std::pair<std::size_t, std::string>> const& slots)
     {
         std::vector<unsigned char> block(kBlockBytes);
@@ -75,8 +60,8 @@ class Engine : public ::testing::Test
         testsupport::write_file(gpcbPARAM_FILENAME, std::string(block.begin(), block.end()));
         std::atomic<int> pid{0}, status{kRunLaunching};
         RozUderToolsCommand engine{{gpcbEXEC_FILENAME, gpcbPARAM_FILENAME}, ""};
-        g_messages.clear();
-        if (RozUderToolsCreateProcess(exchange.c_str(), engine, block.data(), Record, nullptr, &pid,
+        g_log.Clear();
+        if (RozUderToolsCreateProcess(exchange.c_str(), engine, block.data(), testsupport::TransportLog::Record, &g_log, &pid,
                                       &status) != 0)
             return false;
         RozUderToolsWaitIdle();
@@ -121,7 +106,7 @@ class Engine : public ::testing::Test
     {
         std::vector<std::uint64_t> done;
         bool closing = false, closedAfterAll = false;
-        for (Message const& m : g_messages) {
+        for (testsupport::TransportMessage const& m : g_log.Messages()) {
             if (m.code == kMsgProgress) {
                 EXPECT_EQ(size, m.total);
                 done.push_back(m.done);
