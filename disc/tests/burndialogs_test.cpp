@@ -1,7 +1,7 @@
 // The burn-folder and burn-image dialogs under the virtual display, over the built Default skin,
 // with the disc-job worker bound to a stand-in for the main window that hands the burn events on
 // as the main window does. Burns go to a pseudo-drive of the real engine (the disc is read back by
-// lsdvd) or, where a burn must hang, to the fake engine. Choosers and message boxes are scripted.
+// lsdvd) or, where a burn must hang, to the fake engine. Choosers and modal dialogs are scripted.
 #include "BurnIsoDialog.h"
 #include "BurnToolDialog.h"
 
@@ -20,7 +20,7 @@
 
 #include "media.h"
 #include "testsupport.h"
-#include "wxmodal.h"
+#include "modal_script.h"
 #include "wxtest.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +77,7 @@ class BurnDialogs : public ::testing::Test
     std::deque<wxString> chosen; // the choosers' answers ("" cancels)
     std::vector<ChooserRequest> requests;
     std::vector<wxString> asked; // the worker's questions
-    wxtest::MessageBoxScript boxes;
+    wxtest::ModalScript modals; // the message boxes and the wait-for-disc dialog
 
     void SetUp() override
     {
@@ -190,6 +190,7 @@ class BurnDialogs : public ::testing::Test
             if (dialog.IsModal()) dialog.EndModal(wxID_ABORT);
         });
         guard.StartOnce(timeoutMs);
+        modals.LetThrough(&dialog);
         wxTheApp->CallAfter(std::move(script));
         int const result = dialog.ShowModal();
         guard.Stop();
@@ -322,7 +323,7 @@ TEST_F(BurnDialogs, FolderChooserRefusesFoldersWithoutVideoTsUntilOneHasIt)
     // Each refused folder shows 30145, then the chooser comes back.
     for (std::string const& refused : {plain, lower, asFile, good + "/VIDEO_TS"}) {
         chosen.push_back(refused);
-        boxes.Reply(wxID_OK);
+        modals.Answer(wxID_OK);
     }
     chosen.push_back(good);
     requests.clear();
@@ -330,7 +331,7 @@ TEST_F(BurnDialogs, FolderChooserRefusesFoldersWithoutVideoTsUntilOneHasIt)
     ASSERT_EQ(5u, requests.size());
     EXPECT_EQ(CHOOSE_FOLDER, requests[0].kind);
     EXPECT_EQ("Select a directory", requests[0].message);
-    EXPECT_EQ(std::vector<wxString>(4, DiscText(TXT_BURNFOLDER_NO_VIDEO_TS)), boxes.Messages());
+    EXPECT_EQ(std::vector<std::string>(4, DiscText(TXT_BURNFOLDER_NO_VIDEO_TS).utf8_string()), modals.Seen());
     EXPECT_EQ(good, dialog->SourceField()->GetValue());
     EXPECT_EQ("My Movie", dialog->LabelField()->GetValue());
     unsigned long long bytes = 0;
@@ -386,7 +387,7 @@ TEST_F(BurnDialogs, ClosingWithoutABurnAsksNothing)
                                    dialog->ProcessWindowEvent(escape);
                                },
                                10000));
-    EXPECT_TRUE(boxes.Messages().empty());
+    EXPECT_TRUE(modals.Seen().empty());
     EXPECT_TRUE(asked.empty());
 }
 
@@ -401,9 +402,9 @@ TEST_F(BurnDialogs, EditedPathIsCheckedAgainAtTheStart)
     std::string const other = dir / "other";
     ASSERT_EQ(0, testsupport::run_program({"mkdir", "-p", other}));
     dialog->SourceField()->SetValue(other);
-    boxes.Reply(wxID_OK);
+    modals.Answer(wxID_OK);
     Click(dialog->StartButton());
-    EXPECT_EQ(std::vector<wxString>{DiscText(TXT_BURNFOLDER_NO_VIDEO_TS)}, boxes.Messages());
+    EXPECT_EQ(std::vector<std::string>{DiscText(TXT_BURNFOLDER_NO_VIDEO_TS).utf8_string()}, modals.Seen());
     EXPECT_FALSE(dialog->IsBurning());
     EXPECT_FALSE(worker->IsBurning());
     EXPECT_TRUE(dialog->StartButton()->IsEnabled());
@@ -421,7 +422,7 @@ TEST_F(BurnDialogs, EditedPathIsCheckedAgainAtTheStart)
     EXPECT_EQ(bytes, worker->m_bytesToBurn);
     EXPECT_EQ(bigger, worker->m_source);
     EXPECT_FALSE(worker->m_sourceIsImage);
-    boxes.Reply(wxID_YES);
+    modals.Answer(wxID_YES);
     EXPECT_EQ(1, dialog->ForceClose());
     EXPECT_FALSE(worker->IsBurning());
 }
@@ -451,19 +452,19 @@ TEST_F(BurnDialogs, StopDuringABurnAsksAndYesEndsTheEngine)
         EXPECT_TRUE(dialog->ElapsedLabel()->GetLabel().StartsWith(DiscText(30104) + "00:00:"));
 
         // No: nothing changes. The main window's close is refused the same way.
-        boxes.Reply(wxID_NO);
+        modals.Answer(wxID_NO);
         dialog->Close();
         EXPECT_TRUE(dialog->IsModal());
         EXPECT_TRUE(worker->IsBurning());
-        boxes.Reply(wxID_NO);
+        modals.Answer(wxID_NO);
         EXPECT_EQ(0, dialog->ForceClose());
         EXPECT_TRUE(worker->IsBurning());
         // Yes: the engine is ended and the dialog closes.
-        boxes.Reply(wxID_YES);
+        modals.Answer(wxID_YES);
         dialog->Close();
     });
     EXPECT_EQ(wxID_CANCEL, result);
-    EXPECT_EQ(std::vector<wxString>(3, DiscText(TXT_BURN_ASK_STOP)), boxes.Messages());
+    EXPECT_EQ(std::vector<std::string>(3, DiscText(TXT_BURN_ASK_STOP).utf8_string()), modals.Seen());
     EXPECT_FALSE(worker->IsBurning());
     EXPECT_FALSE(CProcessHandler::KillEngine()); // gone and reaped
 }
@@ -480,9 +481,9 @@ TEST_F(BurnDialogs, FailedBurnReportsAndCloses)
     auto dialog = Open<CBurnIsoDialog>(TXT_BURNISO_TITLE);
     chosen = {image};
     Click(dialog->ChooseButton());
-    boxes.Reply(wxID_OK);
+    modals.Answer(wxID_OK);
     EXPECT_EQ(wxID_CANCEL, RunModal(*dialog, [&] { Click(dialog->StartButton()); }));
-    EXPECT_EQ(std::vector<wxString>{kBurnFailedText}, boxes.Messages());
+    EXPECT_EQ(std::vector<std::string>{kBurnFailedText}, modals.Seen());
     EXPECT_FALSE(dialog->IsBurning());
     EXPECT_TRUE(worker->m_sourceIsImage);
 }
@@ -498,26 +499,22 @@ TEST_F(BurnDialogs, NoDiscAndTheWaitGivenUpClosesWithoutABurn)
     chosen = {SmallFolder("dvd")};
     Click(dialog->ChooseButton());
     // The user gives up in the wait-for-disc dialog as soon as it is shown.
-    int waits = 0;
-    wxTimer giveUp;
-    giveUp.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        for (wxWindow* window : wxTopLevelWindows) {
-            auto* wait = dynamic_cast<CWaitDlg*>(window);
-            if (!wait || !wait->IsModal()) continue;
-            ++waits;
+    modals.Add([](wxDialog* dialog) {
+        auto* wait = dynamic_cast<CWaitDlg*>(dialog);
+        EXPECT_NE(nullptr, wait);
+        if (!wait) return int(wxID_CANCEL);
+        wxTheApp->CallAfter([wait] {
             wxCommandEvent cancel;
             wait->OnCancel(cancel);
-        }
+        });
+        return int(wxID_NONE);
     });
-    giveUp.Start(50);
     EXPECT_EQ(wxID_CANCEL, RunModal(
                                *dialog, [&] { Click(dialog->StartButton()); }, 30000));
-    giveUp.Stop();
-    EXPECT_EQ(1, waits);
+    EXPECT_EQ(std::vector<std::string>{"[CWaitDlg]"}, modals.Seen());
     EXPECT_FALSE(dialog->IsBurning());
     EXPECT_FALSE(worker->IsBurning());
     EXPECT_TRUE(testsupport::read_file(started).empty()); // no engine run for the burn
-    EXPECT_TRUE(boxes.Messages().empty());
 }
 
 class RealBurn : public BurnDialogs
@@ -534,9 +531,9 @@ class RealBurn : public BurnDialogs
     // Starts the burn in the dialog's modal loop and waits for its end.
     void Burn(CBurnDialogBase& dialog)
     {
-        boxes.Reply(wxID_OK); // the success message
+        modals.Answer(wxID_OK); // the success message
         EXPECT_EQ(wxID_CANCEL, RunModal(dialog, [&] { Click(dialog.StartButton()); }));
-        EXPECT_EQ(std::vector<wxString>{DiscText(TXT_BURN_DONE)}, boxes.Messages());
+        EXPECT_EQ(std::vector<std::string>{DiscText(TXT_BURN_DONE).utf8_string()}, modals.Seen());
         EXPECT_EQ(100, dialog.Gauge()->GetValue());
         EXPECT_FALSE(dialog.IsBurning());
     }
