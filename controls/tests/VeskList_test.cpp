@@ -77,6 +77,10 @@ class VeskListTest : public ::testing::Test
         list->SetImageList(&images, wxIMAGE_LIST_NORMAL);
         for (int i = 0; i < count; ++i)
             list->InsertItem(i, wxString(), i % 3);
+        // The item area takes the control's client size once the toolkit has sized the control.
+        if (!(style & wxLC_REPORT)) {
+            EXPECT_TRUE(wxtest::WaitFor([this] { return Area()->GetSize() == list->GetClientSize(); }));
+        }
         Layout();
         events.clear();
         return list;
@@ -166,14 +170,14 @@ TEST_F(VeskListTest, ItemsIndicesAndTheCurrentItem)
 TEST_F(VeskListTest, FlowLayoutWrapsAtTheWindowEdgeAndReturnsToTheTop)
 {
     // 80 x 60 pictures without labels: cells 88 x 72 from x = 2; a row wraps once
-    // x + cell width >= window width.
+    // x + cell width >= window width (no border: the item area is the whole control).
     struct Case {
         int width;
         int perRow;
     };
     for (Case const c : {Case{442, 4}, Case{443, 5}, Case{200, 2}}) {
         SCOPED_TRACE(c.width);
-        MakeList(8, wxSize(c.width, 400));
+        MakeList(8, wxSize(c.width, 400), wxLC_ICON | wxBORDER_NONE);
         EXPECT_EQ(c.perRow, Area()->GetLinesPerPage());
         wxRect rect;
         ASSERT_TRUE(list->GetItemRect(c.perRow, rect));

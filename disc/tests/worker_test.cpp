@@ -491,7 +491,7 @@ TEST_F(Worker, DiscWaitFromAnotherThread)
     std::atomic<int> answer{-1};
     std::thread waiter([&] { answer = worker->WaitForDiscFromThread() ? 1 : 0; });
     while (answer == -1) {
-        wxTheApp->ProcessPendingEvents();
+        wxAppConsole::GetInstance()->ProcessPendingEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     waiter.join();
@@ -506,7 +506,7 @@ TEST_F(Worker, DiscWaitFromAnotherThread)
     }
     stopped.join();
     EXPECT_EQ(0, answer.load());
-    wxTheApp->ProcessPendingEvents(); // the queued check sees the cancel and does nothing
+    wxAppConsole::GetInstance()->ProcessPendingEvents(); // the queued check sees the cancel and does nothing
     EXPECT_TRUE(asked.empty());
 }
 

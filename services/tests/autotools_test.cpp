@@ -184,8 +184,8 @@ TEST(AutoFileTypes, SizeModeAndUpperCase)
     EXPECT_TRUE(AutoJudgePathType((tmp / "f").c_str()) & 0x8000);
     EXPECT_EQ(-1, AutoJudgePathType((tmp / "none").c_str()));
     EXPECT_TRUE(AutoIsDirectory(tmp.path().c_str()));
-    for (char const* no :
-         {(tmp / "f").c_str(), (tmp / "none").c_str(), "", static_cast<char const*>(nullptr)})
+    std::string const file = tmp / "f", none = tmp / "none";
+    for (char const* no : {file.c_str(), none.c_str(), "", static_cast<char const*>(nullptr)})
         EXPECT_FALSE(AutoIsDirectory(no));
     char text[] = "abc-XyZ_09\xC3\xA4";
     EXPECT_EQ(0, AutoStrUpr(text));
