@@ -150,8 +150,9 @@ void CMainDialog::OnSlider(wxScrollEvent& event)
 
 void CMainDialog::OnProcMsgPlayView(wxCusterEvent& event)
 {
-    if (!m_bPreviewOn || !IsCurrentPreviewTick(event.GetExtraLong())) return;
-    int const n = event.GetInt();
+    std::optional<int> const tick = TakePreviewTick(event);
+    if (!m_bPreviewOn || !tick) return;
+    int const n = *tick;
     if (n == PREVIEW_TICK_END) {
         StopPreview();
         m_itemPlayView = wxTreeItemId();

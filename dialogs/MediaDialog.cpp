@@ -317,8 +317,9 @@ void CMediaDialog::OnPreviousPlayView(wxCommandEvent& /*event*/)
 
 void CMediaDialog::OnProcMsgPlayView(wxCusterEvent& event)
 {
-    if (!m_bPreviewOn || !IsCurrentPreviewTick(event.GetExtraLong())) return;
-    int const n = event.GetInt();
+    std::optional<int> const tick = TakePreviewTick(event);
+    if (!m_bPreviewOn || !tick) return;
+    int const n = *tick;
     if (n == PREVIEW_TICK_END) {
         StopPreview();
         return;

@@ -3,8 +3,22 @@
 #include "CusterEvent.h"
 #include "PlayViewThread.h"
 
+#include <map>
+#include <utility>
+#include <mutex>
+
 namespace
 {
+
+// The tick of an id that waits in its receiver's queue.
+struct PendingTick {
+    long serial = -1;
+    bool queued = false;
+    int value = 0; // the newest position posted since the last take; 0 when none moved
+};
+
+std::mutex g_pendingLock;
+std::map<int, PendingTick> g_pending;
 
 constexpr double CLIP_TICK_SCALE = 10000.0; // the clip slider's ten-thousandths
 
@@ -33,13 +47,34 @@ std::optional<int> ClipPreviewTick(double pos, double len, int& oldpos)
 void PostPreviewTick(wxEvtHandler* receiver, int id, int value)
 {
     if (!receiver) return;
+    long const serial = CPlayViewThread::CurrentSerial();
+    if (value != PREVIEW_TICK_END) {
+        std::lock_guard lock(g_pendingLock);
+        PendingTick& pending = g_pending[id];
+        if (pending.serial != serial) pending = PendingTick{serial};
+        if (value != 0) pending.value = value;
+        if (pending.queued) return;
+        pending.queued = true;
+    }
     wxCusterEvent event(wxEVT_COMMAND_CUSTEREVENT, id);
     event.SetInt(value);
-    event.SetExtraLong(CPlayViewThread::CurrentSerial());
+    event.SetExtraLong(serial);
     wxQueueEvent(receiver, event.Clone());
 }
 
 bool IsCurrentPreviewTick(long serial)
 {
     return serial == CPlayViewThread::CurrentSerial();
+}
+
+std::optional<int> TakePreviewTick(wxCusterEvent const& event)
+{
+    long const serial = event.GetExtraLong();
+    if (!IsCurrentPreviewTick(serial)) return std::nullopt;
+    if (event.GetInt() == PREVIEW_TICK_END) return PREVIEW_TICK_END;
+    std::lock_guard lock(g_pendingLock);
+    PendingTick& pending = g_pending[event.GetId()];
+    if (pending.serial != serial || !pending.queued) return event.GetInt(); // not posted here
+    pending.queued = false;
+    return std::exchange(pending.value, 0);
 }

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+class wxCusterEvent;
 class wxEvtHandler;
 
 // A tick value meaning the preview has reached its end.
@@ -16,8 +17,15 @@ std::optional<int> MainPreviewTick(double pos, double len, int sliderMax, int& o
 std::optional<int> ClipPreviewTick(double pos, double len, int& oldpos);
 
 // Posts the custom event id with the tick value, stamped with the current preview serial, to
-// receiver (nothing for a null receiver). Any thread.
+// receiver (nothing for a null receiver). While a tick of that id waits to be taken, later ticks
+// only update the value it will deliver, so a slow window never falls behind the pictures; the
+// end always gets an event of its own. Any thread.
 void PostPreviewTick(wxEvtHandler* receiver, int id, int value);
 
 // Whether a tick event was posted by the current preview (older previews' ticks are dropped).
 bool IsCurrentPreviewTick(long serial);
+
+// The tick a tick event delivers: nothing when an older preview posted it; else PREVIEW_TICK_END,
+// or the newest position posted since the last take (0 when none moved). Lets the next tick be
+// queued. GUI thread.
+std::optional<int> TakePreviewTick(wxCusterEvent const& event);

@@ -1,11 +1,17 @@
+#include "CusterEvent.h"
+#include "PlayViewThread.h"
 #include "PreviewPicture.h"
 #include "PreviewTick.h"
 #include "SnapshotFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
+#include <wx/init.h>
+
 #include <sys/stat.h>
 
+#include <utility>
 #include <vector>
 
 namespace
@@ -39,6 +45,38 @@ TEST(PreviewTick, MainAndClipTable)
     EXPECT_EQ(old, 30);
     EXPECT_EQ(MainPreviewTick(3.05, 10.0, 100, old), 0);
     EXPECT_EQ(MainPreviewTick(5.0, 10.0, 0, old), 0); // no slider range: every tick 0
+}
+
+// Ticks posted while one waits in the queue are folded into it: the window takes the newest
+// position once, the end always comes on its own, and an older preview's tick gives nothing.
+TEST(PreviewTick, WaitingTicksAreFoldedIntoOne)
+{
+    ASSERT_TRUE(wxInitialize());
+    std::vector<std::optional<int>> taken;
+    wxEvtHandler window;
+    window.Bind(wxEVT_COMMAND_CUSTEREVENT,
+                [&](wxCusterEvent& event) { taken.push_back(TakePreviewTick(event)); });
+    auto deliver = [&] {
+        wxAppConsole::GetInstance()->ProcessPendingEvents();
+        return std::exchange(taken, {});
+    };
+    using Taken = std::vector<std::optional<int>>;
+
+    for (int value : {5, 0, 7, 0})
+        PostPreviewTick(&window, CUSTER_CLIP_PREVIEW_POS, value);
+    EXPECT_EQ(deliver(), (Taken{7}));
+    PostPreviewTick(&window, CUSTER_CLIP_PREVIEW_POS, 0);
+    EXPECT_EQ(deliver(), (Taken{0})); // a new picture without a new position
+    PostPreviewTick(&window, CUSTER_CLIP_PREVIEW_POS, 9);
+    PostPreviewTick(&window, CUSTER_CLIP_PREVIEW_POS, PREVIEW_TICK_END);
+    PostPreviewTick(&window, CUSTER_MAIN_PREVIEW_POS, 3); // another id waits on its own
+    EXPECT_EQ(deliver(), (Taken{9, PREVIEW_TICK_END, 3}));
+
+    wxCusterEvent stale(wxEVT_COMMAND_CUSTEREVENT, CUSTER_CLIP_PREVIEW_POS);
+    stale.SetInt(4);
+    stale.SetExtraLong(CPlayViewThread::CurrentSerial() - 1);
+    EXPECT_EQ(TakePreviewTick(stale), std::nullopt);
+    wxUninitialize();
 }
 
 // Width 201 has rows of 604 bytes: the copy follows the pitch, not width x 3.
