@@ -7,4 +7,8 @@ file(MAKE_DIRECTORY ${PALODREM_MACOS_DIR} ${PALODREM_RESOURCES_DIR})
 # Puts an executable into Contents/MacOS.
 function(palodrem_bundle_executable target)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PALODREM_MACOS_DIR})
+  # The tests run the bundle's programs too: in a sanitizer build they take the tests' settings.
+  if(PALODREM_SANITIZE)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/testsupport/sanitizer_defaults.cpp)
+  endif()
 endfunction()

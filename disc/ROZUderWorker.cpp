@@ -317,8 +317,9 @@ bool CROZUderWorker::WaitForDiscFromThread()
     std::unique_lock<std::mutex> lock(m_waitLock);
     std::uint64_t const epoch = m_waitEpoch;
     m_waitAnswer = -1;
-    if (!wxTheApp) return false;
-    wxTheApp->CallAfter([this, alive = m_alive, epoch] {
+    wxAppConsole* const app = wxAppConsole::GetInstance(); // the GUI thread's loop
+    if (!app) return false;
+    app->CallAfter([this, alive = m_alive, epoch] {
         if (!*alive) return;
         {
             std::lock_guard<std::mutex> check(m_waitLock);

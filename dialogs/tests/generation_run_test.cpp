@@ -183,19 +183,20 @@ class GenerationRun : public testing::Test
         std::vector<pid_t> seen;
         std::chrono::steady_clock::time_point pressed;
         int const code = Run([&](CProgressDialog& dialog) {
+            // Held where it is as soon as it is seen, so that the stop comes while it runs.
             ASSERT_TRUE(wxtest::WaitFor(
                 [&] {
-                    for (auto const& [pid, name] : Descendants())
-                        if (name == tool) return true;
-                    return false;
+                    std::vector<std::pair<pid_t, std::string>> const now = Descendants();
+                    bool found = false;
+                    for (auto const& [pid, name] : now)
+                        if (name == tool) found = kill(pid, SIGSTOP) == 0 || found;
+                    if (!found) return false;
+                    for (auto const& [pid, name] : now)
+                        seen.push_back(pid);
+                    return true;
                 },
                 kRunLimitMs))
                 << tool << " never ran";
-            // Held where it is, so that the stop comes while it runs.
-            for (auto const& [pid, name] : Descendants()) {
-                seen.push_back(pid);
-                if (name == tool) kill(pid, SIGSTOP);
-            }
             m_script.Answer(wxID_YES); // "Stop creating the DVD?"
             pressed = std::chrono::steady_clock::now();
             Press(dialog.ExitButton());

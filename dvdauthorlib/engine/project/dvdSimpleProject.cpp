@@ -29,6 +29,7 @@ dvdSimpleProject::dvdSimpleProject() = default;
 
 dvdSimpleProject::~dvdSimpleProject()
 {
+    DeleteAllVideo();
     m_convertedFiles.clear();
     clearHelper();
     delete m_previewBg;
