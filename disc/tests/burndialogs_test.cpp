@@ -77,7 +77,7 @@ class BurnDialogs : public ::testing::Test
     std::deque<wxString> chosen; // the choosers' answers ("" cancels)
     std::vector<ChooserRequest> requests;
     std::vector<wxString> asked; // the worker's questions
-    wxtest::ModalScript modals; // the message boxes and the wait-for-disc dialog
+    wxtest::ModalScript modals;  // the message boxes and the wait-for-disc dialog
 
     void SetUp() override
     {

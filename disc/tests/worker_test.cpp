@@ -227,7 +227,7 @@ TEST_F(Worker, DiscCheckDecisions)
         std::vector<unsigned long> questions;
         unsigned long status; // 0: the start-of-check text
         bool ejected;
-    // clang-format off
+        // clang-format off
     } const cases[] = {
         {"wait: no disc", true, true, kMediaNone, 0, 1, true, false, false, false, {}, 0, {}, 0, false},
         {"wait: unusable", true, true, kMediaUnusable, kSingle, 1, true, false, false, false, {}, 0, {}, 30154, true},

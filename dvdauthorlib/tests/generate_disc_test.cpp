@@ -98,8 +98,7 @@ bool GenerateDisc::s_ready = false;
 // One generation per row, read back with lsdvd (titles, lengths, chapters, format, aspect),
 // libdvdnav (the menu's buttons and jumps, or playback starting with title 1) and ffprobe (every
 // VOB).
-struct DiscCase
-{
+struct DiscCase {
     char const* name;
     VideoFormat format;
     bool wide;
@@ -113,11 +112,13 @@ struct DiscCase
     int height;
 };
 
+// clang-format off
 DiscCase const kDiscCases[] = {
     // Seven titles make two menu pages of four.
     {"PalWithTwoMenuPages", VIDEO_FORMAT_PAL, false, "03_forest.menu", 7, 1, "00:01,00:02", 3, "PAL", "4/3", 576},
     {"NtscWideWithoutMenu", VIDEO_FORMAT_NTSC, true, "", 2, 2, "00:01", 2, "NTSC", "16/9", 480},
 };
+// clang-format on
 
 void PrintTo(DiscCase const& c, std::ostream* os)
 {
@@ -186,7 +187,9 @@ TEST_P(GenerateDiscCase, ReadsBackAsBuilt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Discs, GenerateDiscCase, testing::ValuesIn(kDiscCases),
-                         [](testing::TestParamInfo<DiscCase> const& info) { return std::string(info.param.name); });
+                         [](testing::TestParamInfo<DiscCase> const& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 

@@ -214,7 +214,8 @@ TEST_F(XmlHelperFiles, WritesTheSystemEncodingUnlessItCannotHoldTheText)
     EXPECT_EQ(testsupport::read_file(path("latin.xml")), "<a t='caf\xe9'/>");
     EXPECT_EQ(xmlnode_cmp(latin, back), 0); // read back through the same encoding
     EXPECT_EQ(wideResult, 0);
-    EXPECT_EQ(testsupport::read_file(path("wide.xml")), "<a t='caf\xc3\xa9 \xe6\x97\xa5'/>"); // whole, as UTF-8
+    EXPECT_EQ(testsupport::read_file(path("wide.xml")),
+              "<a t='caf\xc3\xa9 \xe6\x97\xa5'/>"); // whole, as UTF-8
     xmlnode_free(latin);
     xmlnode_free(wide);
     xmlnode_free(back);

@@ -45,8 +45,8 @@ class Transport : public ::testing::Test
     {
         setenv("PALODREM_FAKE_ENGINE", scenario.c_str(), 1);
         RozUderToolsCommand command{{engine, dir / "interface.par"}, logPath};
-        return RozUderToolsCreateProcess(dir.path().c_str(), command, block.data(), testsupport::TransportLog::Record, &g_log, &pid,
-                                         &status);
+        return RozUderToolsCreateProcess(dir.path().c_str(), command, block.data(),
+                                         testsupport::TransportLog::Record, &g_log, &pid, &status);
     }
 
     std::vector<std::string> Names() const
@@ -162,8 +162,8 @@ TEST_F(Transport, OneJobAtATime)
     std::atomic<int> secondStatus{99}, secondPid{0};
     std::thread second([&] {
         RozUderToolsCommand command{{FAKE_DISC_ENGINE, dir / "interface.par"}, ""};
-        RozUderToolsCreateProcess(dir.path().c_str(), command, block.data(), testsupport::TransportLog::Record, &g_log, &secondPid,
-                                  &secondStatus);
+        RozUderToolsCreateProcess(dir.path().c_str(), command, block.data(),
+                                  testsupport::TransportLog::Record, &g_log, &secondPid, &secondStatus);
     });
     // The second job waits for the first, so it has not even begun launching.
     EXPECT_FALSE(RozUderToolsWaitWhile(secondStatus, 99, std::chrono::milliseconds(300)));

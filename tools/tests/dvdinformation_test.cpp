@@ -61,8 +61,8 @@ class Engine : public ::testing::Test
         std::atomic<int> pid{0}, status{kRunLaunching};
         RozUderToolsCommand engine{{gpcbEXEC_FILENAME, gpcbPARAM_FILENAME}, ""};
         g_log.Clear();
-        if (RozUderToolsCreateProcess(exchange.c_str(), engine, block.data(), testsupport::TransportLog::Record, &g_log, &pid,
-                                      &status) != 0)
+        if (RozUderToolsCreateProcess(exchange.c_str(), engine, block.data(),
+                                      testsupport::TransportLog::Record, &g_log, &pid, &status) != 0)
             return false;
         RozUderToolsWaitIdle();
         return status == kRunSucceeded;

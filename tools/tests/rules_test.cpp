@@ -57,20 +57,24 @@ TEST(CttTranslation, WholeFfmpegLines)
     const std::pair<std::string, std::string> cases[] = {
         {kPal + "-s 720x576" + kPalEnd,
          "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -y -progress pipe:1 -i file:in.mp4 "
-         "-map 0:V:0 -c:v mpeg2video -b:v 6291456 -maxrate 9000000 -bufsize 1835008 -g 15 -bf 2 -qmin 1 -qmax 31 "
-         "-vf fps=25,scale=720:576 -pix_fmt yuv420p -r 25 -fps_mode cfr -aspect 4:3 -max_muxing_queue_size 4096 "
+         "-map 0:V:0 -c:v mpeg2video -b:v 6291456 -maxrate 9000000 -bufsize 1835008 -g 15 -bf 2 -qmin 1 "
+         "-qmax 31 "
+         "-vf fps=25,scale=720:576 -pix_fmt yuv420p -r 25 -fps_mode cfr -aspect 4:3 -max_muxing_queue_size "
+         "4096 "
          "-f mpeg2video file:t.m2v "
          "-map 0:a:0 -c:a ac3 -ac 2 -ar 48000 -b:a 128k -af aresample=48000:async=1:first_pts=0 "
          "-max_muxing_queue_size 4096 -f ac3 file:t.ac3"},
         {"-y -i in.mp4 -f mpeg1video -vcodec mpeg2video -b 10485760 -r 29.9 -s 720x600 -croptop 60 "
          "-cropbottom 60 -aspect 16:9 -qmin 1 -qmax 31 -qscale 2 t.m2v -@",
          "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -y -progress pipe:1 -i file:in.mp4 "
-         "-map 0:V:0 -c:v mpeg2video -b:v 9000000 -maxrate 9000000 -bufsize 1835008 -g 18 -bf 2 -qmin 1 -qmax 31 "
+         "-map 0:V:0 -c:v mpeg2video -b:v 9000000 -maxrate 9000000 -bufsize 1835008 -g 18 -bf 2 -qmin 1 "
+         "-qmax 31 "
          "-vf fps=30000/1001,scale=720:600,crop=720:480:0:60 -pix_fmt yuv420p -r 30000/1001 -fps_mode cfr "
          "-aspect 16:9 -max_muxing_queue_size 4096 -f mpeg2video file:t.m2v"},
         {"-i in.mp4 -f mpeg1video -b 3145728 -r 25 -s 720x576 t.m2v",
          "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -i file:in.mp4 -map 0:V:0 -c:v mpeg2video "
-         "-b:v 3145728 -maxrate 9000000 -bufsize 1835008 -g 15 -bf 2 -vf fps=25,scale=720:576 -pix_fmt yuv420p "
+         "-b:v 3145728 -maxrate 9000000 -bufsize 1835008 -g 15 -bf 2 -vf fps=25,scale=720:576 -pix_fmt "
+         "yuv420p "
          "-r 25 -fps_mode cfr -aspect 4:3 -max_muxing_queue_size 4096 -f mpeg2video file:t.m2v"},
     };
     for (const auto& [engineLine, ffmpegLine] : cases) {
@@ -111,8 +115,8 @@ TEST(CttTranslation, EngineCommandLinesBecomeWholeDvdFrames)
          "-ss 00:00:00 -y -i song.mp3 -f ac3 -ac 2 -r 25 -ar 48000 t.ac3 -@", "-ss 00:00:00", "", "", "", "",
          true},
         {"silence of any length: the input repeats until -t",
-         "-loop -t 70.000 -y -i silence.ac3 -f ac3 -ac 2 -r 25 -ar 48000 t.ac3 -@", "-stream_loop -1 -t 70.000",
-         "", "", "", "", true},
+         "-loop -t 70.000 -y -i silence.ac3 -f ac3 -ac 2 -r 25 -ar 48000 t.ac3 -@",
+         "-stream_loop -1 -t 70.000", "", "", "", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
