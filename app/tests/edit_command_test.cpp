@@ -7,6 +7,7 @@
 #include "VeskSlider.h"
 #include "dvdSimpleProject.h"
 #include "media.h"
+#include "player/avplayer.h"
 #include "app_fixture.h"
 #include "modal_script.h"
 #include "preview_clips.h"
@@ -109,6 +110,53 @@ TEST_F(EditCommand, ExitKeepsTheTitleAndOkTakesTheRange)
     EXPECT_LT(window->m_dTotalMB, before);
     EXPECT_DOUBLE_EQ(window->m_dTotalMB, CMainDialog::CalcGByteSize(dvdSimpleProject::CaculateTitleSize(
                                              window->GetVideoQuality(), data->m_pTitle)));
+}
+
+// The editor's title picture: the row's thumbnail becomes that picture, and the title's picture
+// time, from which the menu's button picture is made, is the moment it was taken.
+TEST_F(EditCommand, TitlePictureBecomesTheThumbnailAndTheMenuPictureTime)
+{
+    constexpr int kThumbnailColumn = 1;
+    int const thumbnailBefore = window->m_pTitleList->GetItemImage(row, kThumbnailColumn);
+    int taken = -1;
+    wxtest::ModalScript script;
+    script.Add([&taken](wxDialog* dialog) {
+        dialog->CallAfter([dialog, &taken] {
+            auto press = [dialog](int id) {
+                wxCommandEvent click(wxEVT_BUTTON, id);
+                dialog->GetEventHandler()->ProcessEvent(click);
+            };
+            press(ID_MEDIA_PLAY);
+            EXPECT_TRUE(wxtest::WaitFor([] { return avp_get_cur_pos() >= 2.0; }, 30000));
+            press(ID_MEDIA_PLAY); // paused: the picture and the time stay where they are
+            taken = static_cast<int>(avp_get_cur_pos());
+            press(ID_MEDIA_SET_TITLE);
+            press(ID_MEDIA_OK);
+        });
+        return wxID_NONE;
+    });
+    wxCommandEvent command(wxEVT_MENU, ID_MENU_EDIT);
+    window->GetEventHandler()->ProcessEvent(command);
+    ASSERT_EQ(script.Seen(), std::vector<std::string>{"[CMediaDialog]"});
+
+    EXPECT_GE(taken, 2);
+    EXPECT_EQ(data->m_pTitle->titlePicStart, taken);
+    ASSERT_TRUE(wxFileExists(data->m_szTitlePicture)) << data->m_szTitlePicture;
+    wxImage picture;
+    ASSERT_TRUE(picture.LoadFile(data->m_szTitlePicture, wxBITMAP_TYPE_BMP));
+
+    int const thumbnail = window->m_pTitleList->GetItemImage(row, kThumbnailColumn);
+    EXPECT_NE(thumbnail, thumbnailBefore);
+    ASSERT_EQ(thumbnail, window->m_pTitleImages->GetImageCount() - 1);
+    wxImage const shown = window->m_pTitleImages->GetBitmap(thumbnail).ConvertToImage();
+    wxImage const expected = picture.Scale(shown.GetWidth(), shown.GetHeight(), wxIMAGE_QUALITY_HIGH);
+    long difference = 0;
+    for (int y = 0; y < shown.GetHeight(); ++y)
+        for (int x = 0; x < shown.GetWidth(); ++x)
+            difference += std::abs(shown.GetRed(x, y) - expected.GetRed(x, y)) +
+                          std::abs(shown.GetGreen(x, y) - expected.GetGreen(x, y)) +
+                          std::abs(shown.GetBlue(x, y) - expected.GetBlue(x, y));
+    EXPECT_LT(difference / (3.0 * shown.GetWidth() * shown.GetHeight()), 2.0);
 }
 
 } // namespace
