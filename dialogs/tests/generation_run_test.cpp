@@ -160,6 +160,8 @@ class GenerationRun : public testing::Test
         dialog.CallAfter([&] {
             wxtest::WaitFor([&] { return dialog.IsShownOnScreen(); });
             during(dialog);
+            // A failed step leaves nobody to end the run: give the loop up rather than hang.
+            if (testing::Test::HasFatalFailure() && dialog.IsModal()) dialog.EndModal(wxID_ABORT);
         });
         return dialog.ShowModal();
     }
@@ -311,8 +313,21 @@ TEST_F(GenerationRun, CancelDuringTheMenus)
     CancelWhile("dvdencoder");
 }
 
+// dvdauthor ends a one-title disc in a blink: the one found first on the PATH holds itself before
+// it becomes the real one, so that the stop is sure to come while it runs.
 TEST_F(GenerationRun, CancelDuringAuthoring)
 {
+    std::string const path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+    struct Restore {
+        std::string path;
+        ~Restore() { setenv("PATH", path.c_str(), 1); }
+    } const restore{path};
+    std::string const held = m_dir / "held";
+    ASSERT_TRUE(fs::create_directory(held));
+    testsupport::write_file(held + "/dvdauthor", "#!/bin/sh\nkill -STOP $$\nPATH='" + path +
+                                                     "' exec dvdauthor \"$@\"\n");
+    fs::permissions(held + "/dvdauthor", fs::perms::owner_all);
+    setenv("PATH", (held + ":" + path).c_str(), 1);
     Fill({"b.mp4"}, Dvd());
     m_worker.SetDstInfo(kChooseFolder, Dvd().c_str());
     CancelWhile("dvdauthor");
