@@ -24,12 +24,16 @@ std::mutex g_printLock;
 void UseBundle(std::string const& bundle)
 {
     static std::once_flag once;
-    std::call_once(once, [&] {
-        wxInitAllImageHandlers();
-        g_pref = new CAppPref((bundle + "/Contents/MacOS/Palodrem").c_str());
-        g_language = new KVXLanguage();
-        g_language->Init(g_pref->GetAppLangDir(), "English");
-    });
+    std::call_once(once, [] { wxInitAllImageHandlers(); });
+    // Each suite brings a bundle of its own; the settings and texts follow the newest.
+    static std::string current;
+    if (bundle == current) return;
+    current = bundle;
+    delete g_language;
+    delete g_pref;
+    g_pref = new CAppPref((bundle + "/Contents/MacOS/Palodrem").c_str());
+    g_language = new KVXLanguage();
+    g_language->Init(g_pref->GetAppLangDir(), "English");
 }
 
 bool MirrorBundle(std::string const& source, std::string const& dest)

@@ -11,7 +11,7 @@
 namespace disc_test
 {
 
-// Makes g_pref and g_language for the bundle folder (".../Palodrem.app"), once per process.
+// Makes g_pref and g_language for the bundle folder (".../Palodrem.app"), anew when it changes.
 void UseBundle(std::string const& bundle);
 
 // Makes a bundle at dest whose tools and resources are links to those of the bundle at source,
