@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -191,12 +192,22 @@ TEST(PlayerSeek, LandsWithinOnePictureOfItsTarget)
     ASSERT_TRUE(wait_until([] { return avp_get_cur_pos() > 0.2; }));
     for (double target : {2.1, 0.7}) { // neither is a keyframe (every 0.4 s)
         SCOPED_TRACE(target);
+        size_t const before = host.shown().size();
         avp_set_cur_pos(target);
+        // The first picture that does not follow on from the one before is where the seek landed.
+        double landed = -1;
         ASSERT_TRUE(wait_until([&] {
-            double shown = host.player()->video_current_pts;
-            return shown >= target - FRAME_S && shown <= target + FRAME_S;
+            std::vector<double> const shown = host.shown();
+            for (size_t i = std::max<size_t>(before, 1); i < shown.size(); ++i) {
+                if (std::abs(shown[i] - shown[i - 1]) > 3 * FRAME_S) {
+                    landed = shown[i];
+                    return true;
+                }
+            }
+            return false;
         }));
-        EXPECT_NEAR(avp_get_cur_pos(), target, 0.15);
+        EXPECT_NEAR(landed, target, FRAME_S);
+        EXPECT_GE(avp_get_cur_pos(), target - 0.15);
     }
 }
 

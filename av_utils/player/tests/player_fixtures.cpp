@@ -132,7 +132,12 @@ void preview_host::stop()
 
 void preview_host::on_refresh(void* self)
 {
-    static_cast<preview_host*>(self)->m_callbacks++;
+    auto* host = static_cast<preview_host*>(self);
+    {
+        std::lock_guard lock(host->m_shownLock);
+        host->m_shown.push_back(cur_stream ? cur_stream->video_current_pts.load() : 0.0);
+    }
+    host->m_callbacks++;
 }
 
 } // namespace player_test

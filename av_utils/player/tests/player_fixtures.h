@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace player_test
 {
@@ -25,7 +27,7 @@ std::string damaged();      // MPEG-TS of 3 s, cut after 60 % with junk in its m
 bool wait_until(const std::function<bool()>& cond, double timeout_s = 10.0);
 
 // A preview: avp_init and avp_open on construction, the loop on a thread of its own, counting
-// callbacks; stop() (also on destruction) stops, joins and deinits.
+// callbacks and the picture time at each; stop() (also on destruction) stops, joins and deinits.
 class preview_host
 {
   public:
@@ -36,12 +38,20 @@ class preview_host
     void stop();
     bool loop_ended() const { return m_ended; }
     int callbacks() const { return m_callbacks; }
+    // The shown picture's time at each callback so far.
+    std::vector<double> shown() const
+    {
+        std::lock_guard lock(m_shownLock);
+        return m_shown;
+    }
     player_state* player() const { return cur_stream; }
 
   private:
     static void on_refresh(void* self);
     std::thread m_loop;
     std::atomic<int> m_callbacks{0};
+    mutable std::mutex m_shownLock;
+    std::vector<double> m_shown;
     std::atomic<bool> m_ended{false};
     bool m_stopped = false;
 };
