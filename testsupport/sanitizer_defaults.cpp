@@ -1,4 +1,5 @@
-// Sanitizer settings of the test programs and the build-time generators, read by the sanitizer
+// Sanitizer settings of the test programs, the build-time generators and (in a sanitizer build)
+// the bundle's programs, read by the sanitizer
 // runtimes at start (unused in plain builds). An impossible allocation must fail as it does
 // without them, and what uninstrumented system libraries keep or race on is not ours.
 extern "C" {

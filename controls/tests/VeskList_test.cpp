@@ -170,14 +170,17 @@ TEST_F(VeskListTest, ItemsIndicesAndTheCurrentItem)
 TEST_F(VeskListTest, FlowLayoutWrapsAtTheWindowEdgeAndReturnsToTheTop)
 {
     // 80 x 60 pictures without labels: cells 88 x 72 from x = 2; a row wraps once
-    // x + cell width >= window width (no border: the item area is the whole control).
+    // x + cell width >= window width, the item area being the control's client area.
     struct Case {
         int width;
         int perRow;
     };
     for (Case const c : {Case{442, 4}, Case{443, 5}, Case{200, 2}}) {
         SCOPED_TRACE(c.width);
-        MakeList(8, wxSize(c.width, 400), wxLC_ICON | wxBORDER_NONE);
+        MakeList(8);
+        list->SetClientSize(c.width, 400);
+        ASSERT_TRUE(wxtest::WaitFor([this, &c] { return Area()->GetSize() == wxSize(c.width, 400); }));
+        Layout();
         EXPECT_EQ(c.perRow, Area()->GetLinesPerPage());
         wxRect rect;
         ASSERT_TRUE(list->GetItemRect(c.perRow, rect));

@@ -90,6 +90,7 @@ class GenerationRun : public testing::Test
   protected:
     static void SetUpTestSuite()
     {
+        s_ready = false;
         s_dir = new TempDir("palodrem-gen");
         std::string const bundle = *s_dir / "Test.app";
         if (!disc_test::MirrorBundle(kBundle, bundle)) return;

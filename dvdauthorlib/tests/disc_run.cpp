@@ -27,7 +27,7 @@ void UseBundle(std::string const& bundle)
     std::call_once(once, [] { wxInitAllImageHandlers(); });
     // Each suite brings a bundle of its own; the settings and texts follow the newest.
     static std::string current;
-    if (bundle == current) return;
+    if (bundle == current && g_pref) return;
     current = bundle;
     delete g_language;
     delete g_pref;

@@ -26,6 +26,7 @@ class GenerateDisc : public testing::Test
   protected:
     static void SetUpTestSuite()
     {
+        s_ready = false;
         s_dir = new TempDir;
         std::string const bundle = *s_dir / "Test.app";
         if (!disc_test::MirrorBundle(kBundle, bundle)) return;

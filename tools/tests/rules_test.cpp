@@ -87,36 +87,37 @@ TEST(CttTranslation, WholeFfmpegLines)
 }
 
 // The other lines by what matters: where the input options go, the picture chain (whole DVD
-// frames), the rate, the GOP and the bit rate ("" where the line has no video).
+// frames), the rate, the GOP and the bit rate ("" where the line has no video), and the sound
+// (none, or 48 kHz stereo AC-3 at the bit rate given, "" when none is).
 TEST(CttTranslation, EngineCommandLinesBecomeWholeDvdFrames)
 {
     struct Case {
         const char* what;
         std::string engineLine;
         std::string beforeInput, vf, rate, gop, bitRate;
-        bool sound;
+        const char* soundBitRate; // nullptr: no sound
     };
     const Case cases[] = {
         {"letterbox: pad rows", kPal + "-s 720x432 -padtop 72 -padbottom 72" + kPalEnd, "",
-         "fps=25,scale=720:432,pad=720:576:0:72", "25", "15", "6291456", true},
+         "fps=25,scale=720:432,pad=720:576:0:72", "25", "15", "6291456", "128k"},
         {"letterbox: pad columns, uneven split", kPal + "-s 674x576 -padleft 24 -padright 22" + kPalEnd, "",
-         "fps=25,scale=674:576,pad=720:576:24:0", "25", "15", "6291456", true},
+         "fps=25,scale=674:576,pad=720:576:24:0", "25", "15", "6291456", "128k"},
         {"pan and scan: crop columns", kPal + "-s 1200x576 -cropleft 240 -cropright 240" + kPalEnd, "",
-         "fps=25,scale=1200:576,crop=720:576:240:0", "25", "15", "6291456", true},
+         "fps=25,scale=1200:576,crop=720:576:240:0", "25", "15", "6291456", "128k"},
         {"sizes that do not add up still give a whole frame", kPal + "-s 800x600 -padtop 10" + kPalEnd, "",
-         "fps=25,scale=800:600,crop=720:576:40:12", "25", "15", "6291456", true},
+         "fps=25,scale=800:600,crop=720:576:40:12", "25", "15", "6291456", "128k"},
         {"clip range moves before -i",
          kPal + "-s 720x576" + kPalEnd.substr(0, kPalEnd.size() - 3) + " -ss 01:02:05 -t 60 -@",
-         "-ss 01:02:05 -t 60", "fps=25,scale=720:576", "25", "15", "6291456", true},
+         "-ss 01:02:05 -t 60", "fps=25,scale=720:576", "25", "15", "6291456", "128k"},
         {"NTSC high quality: rate 30000/1001, bit rate capped, GOP 18",
          "-y -i in.mp4 -f mpeg1video -b 10485760 -r 29.97 -s 720x480 -aspect 16:9 t.m2v -@", "",
-         "fps=30000/1001,scale=720:480", "30000/1001", "18", "9000000", false},
+         "fps=30000/1001,scale=720:480", "30000/1001", "18", "9000000", nullptr},
         {"menu music: audio only, -r dropped, no bit rate given",
          "-ss 00:00:00 -y -i song.mp3 -f ac3 -ac 2 -r 25 -ar 48000 t.ac3 -@", "-ss 00:00:00", "", "", "", "",
-         true},
+         ""},
         {"silence of any length: the input repeats until -t",
          "-loop -t 70.000 -y -i silence.ac3 -f ac3 -ac 2 -r 25 -ar 48000 t.ac3 -@",
-         "-stream_loop -1 -t 70.000", "", "", "", "", true},
+         "-stream_loop -1 -t 70.000", "", "", "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,10 +130,16 @@ TEST(CttTranslation, EngineCommandLinesBecomeWholeDvdFrames)
         EXPECT_EQ(valueOf(argv, "-r"), c.rate);
         EXPECT_EQ(valueOf(argv, "-g"), c.gop);
         EXPECT_EQ(valueOf(argv, "-b:v"), c.bitRate);
-        EXPECT_EQ(valueOf(argv, "-c:a") == "ac3", c.sound);
-        if (c.sound) {
-            EXPECT_EQ(valueOf(argv, "-af"), "aresample=48000:async=1:first_pts=0");
+        if (!c.soundBitRate) {
+            EXPECT_EQ(valueOf(argv, "-c:a"), "");
+            continue;
         }
+        EXPECT_EQ(valueOf(argv, "-c:a"), "ac3");
+        EXPECT_EQ(valueOf(argv, "-ac"), "2");
+        EXPECT_EQ(valueOf(argv, "-ar"), "48000");
+        EXPECT_EQ(valueOf(argv, "-b:a"), c.soundBitRate);
+        EXPECT_EQ(valueOf(argv, "-af"), "aresample=48000:async=1:first_pts=0");
+        EXPECT_EQ(argv.back(), "file:t.ac3");
     }
 }
 

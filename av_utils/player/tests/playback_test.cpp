@@ -190,6 +190,8 @@ TEST(PlayerSeek, LandsWithinOnePictureOfItsTarget)
     ASSERT_EQ(host.open(clip_3s()), 1);
     host.run();
     ASSERT_TRUE(wait_until([] { return avp_get_cur_pos() > 0.2; }));
+    // Both seeks jump well over this; pictures dropped on a slow machine do not.
+    constexpr double kJumpS = 0.5;
     for (double target : {2.1, 0.7}) { // neither is a keyframe (every 0.4 s)
         SCOPED_TRACE(target);
         size_t const before = host.shown().size();
@@ -199,7 +201,7 @@ TEST(PlayerSeek, LandsWithinOnePictureOfItsTarget)
         ASSERT_TRUE(wait_until([&] {
             std::vector<double> const shown = host.shown();
             for (size_t i = std::max<size_t>(before, 1); i < shown.size(); ++i) {
-                if (std::abs(shown[i] - shown[i - 1]) > 3 * FRAME_S) {
+                if (std::abs(shown[i] - shown[i - 1]) > kJumpS) {
                     landed = shown[i];
                     return true;
                 }
@@ -207,7 +209,7 @@ TEST(PlayerSeek, LandsWithinOnePictureOfItsTarget)
             return false;
         }));
         EXPECT_NEAR(landed, target, FRAME_S);
-        EXPECT_GE(avp_get_cur_pos(), target - 0.15);
+        EXPECT_NEAR(avp_get_cur_pos(), host.shown().back(), 0.15);
     }
 }
 

@@ -47,8 +47,7 @@ class dvdSimpleProject
     };
 
     dvdSimpleProject();
-    // Frees what the project owns. The title references are not given back: call DeleteAllVideo
-    // first when the records should go.
+    // Frees what the project owns and gives its title references back.
     ~dvdSimpleProject();
     dvdSimpleProject(dvdSimpleProject const&) = delete;
     dvdSimpleProject& operator=(dvdSimpleProject const&) = delete;
