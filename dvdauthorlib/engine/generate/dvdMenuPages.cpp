@@ -148,17 +148,18 @@ xmlnode_t* dvdSimpleProject::GenerateMenus()
     return menus;
 }
 
-// What the steps of one page share: its work files, the menu video builder, the page picture
-// and the subpicture layers, and the page's trees.
+// What the steps of one page share: its work files, the progress relay of its tools, the menu
+// video builder, the page picture and the subpicture layers, and the page's trees.
 struct dvdSimpleProject::MenuPageWork {
-    explicit MenuPageWork(std::string const& folder, int index)
+    MenuPageWork(std::string const& folder, int index, dvdSimpleProject* project)
         : page(index), vob(workfiles::MenuVob(folder, index)), tmpVob(vob + ".tmp"), m2v(vob + ".m2v"),
           backPng(vob + "_back.png"), highPng(vob + "_high.png"), selPng(vob + "_sel.png"),
-          spuXml(vob + "_spu.xml")
+          spuXml(vob + "_spu.xml"), relay(0, kPageToolsScale, project)
     {
     }
     int page;
     std::string const vob, tmpVob, m2v, backPng, highPng, selPng, spuXml;
+    CGenProgress relay;
     dvdMenuMpegCreate builder;
     std::unique_ptr<CxImage> back, high, sel;
     PageTrees trees;
@@ -167,7 +168,7 @@ struct dvdSimpleProject::MenuPageWork {
 
 xmlnode_t* dvdSimpleProject::GenerateMenu(int page)
 {
-    MenuPageWork work(m_tempFolder.c_str(), page);
+    MenuPageWork work(m_tempFolder.c_str(), page, this);
     if (!DrawMenuPage(work) || !EncodeAndMuxMenuPage(work) || !AddMenuSubpictures(work)) return nullptr;
     for (std::string const& file :
          {work.tmpVob, work.m2v, work.backPng, work.highPng, work.selPng, work.spuXml})
@@ -245,17 +246,16 @@ bool dvdSimpleProject::EncodeAndMuxMenuPage(MenuPageWork& work)
 {
     const std::string yuvPath = workfiles::MenuPictures(m_tempFolder.c_str());
     AddToDeleteFile(yuvPath.c_str());
-    CGenProgress relay(0, kPageToolsScale, this);
     if (IsAborted()) return PageFailed("Abort by user.");
     if (!work.builder.Generate(m_cmdFolder.c_str(), yuvPath.c_str(), work.m2v.c_str(), CGenProgress::progress,
-                               &relay, &m_abort, m_titles))
+                               &work.relay, &m_abort, m_titles))
         return PageFailed(IsAborted() ? "Abort by user." : "Start generate menu m2v failed.");
     work.builder.WaitEnd(&m_abort);
     if (IsAborted()) return PageFailed("Abort by user.");
     if (!work.builder.IsSucceed()) return PageFailed("Generate menu m2v failed.");
     unlink(yuvPath.c_str()); // up to 40 MB a page; the next page writes it again
 
-    auto* mplex = new VobMplex(CGenProgress::progress, &relay);
+    auto* mplex = new VobMplex(CGenProgress::progress, &work.relay);
     AddHelper(mplex);
     std::string audio = m_silenceFile.c_str();
     wxString music;
@@ -293,8 +293,7 @@ bool dvdSimpleProject::AddMenuSubpictures(MenuPageWork& work)
     AuthorXmlPutSpuAttributes(work.spu, work.vob.c_str());
     if (AuthorXmlWrite(work.trees.subpictures, work.spuXml.c_str()) != 0) return PageFailed(nullptr);
 
-    CGenProgress relay(0, kPageToolsScale, this);
-    auto* spumux = new VobSpumux(CGenProgress::progress, &relay);
+    auto* spumux = new VobSpumux(CGenProgress::progress, &work.relay);
     AddHelper(spumux);
     if (!spumux->Start(m_cmdFolder.c_str(), work.spuXml.c_str(), work.tmpVob.c_str(), work.vob.c_str()))
         return PageFailed("Start vobSpumux failed.");
