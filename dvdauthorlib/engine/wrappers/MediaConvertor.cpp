@@ -188,36 +188,35 @@ int MediaConvertor::Start(char const* toolsFolder, char const* sourceFile, char 
 int MediaConvertor::MakeSilence(char const* toolsFolder, char const* silenceFile, char const* output,
                                 uint64_t milliseconds, std::atomic<int> const* abortFlag)
 {
-    CConstString<1024> command;
-    if (!command.Format(
-            "\"%s/ctt\" -loop -t \"%llu.%03llu\" -y -i \"%s\" -f ac3 -ac 2 -r 25 -ar 48000 \"%s\" -@",
-            Text(toolsFolder), static_cast<unsigned long long>(milliseconds / kMillisecondsPerSecond),
-            static_cast<unsigned long long>(milliseconds % kMillisecondsPerSecond),
-            QuotedPath(silenceFile).c_str(), QuotedPath(output).c_str())) {
-        fprintf(stderr, "MediaConvertor: silence command line too long\n");
-        return 0;
-    }
-    return RunSoundCommand(command, abortFlag);
+    CConstString<1024> input;
+    bool const fits = input.Format("\"%s/ctt\" -loop -t \"%llu.%03llu\" -y -i \"%s\"", Text(toolsFolder),
+                                   static_cast<unsigned long long>(milliseconds / kMillisecondsPerSecond),
+                                   static_cast<unsigned long long>(milliseconds % kMillisecondsPerSecond),
+                                   QuotedPath(silenceFile).c_str());
+    return RunSoundCommand(fits ? input.c_str() : nullptr, output, "silence", abortFlag);
 }
 
 int MediaConvertor::MakeMenuAudio(char const* toolsFolder, char const* source, char const* output,
                                   int seconds, std::atomic<int> const* abortFlag)
 {
-    CConstString<1024> command;
-    if (!command.Format(
-            "\"%s/ctt\" -ss \"00:00:00\" -t \"%d\" -y -i \"%s\" -f ac3 -ac 2 -r 25 -ar 48000 \"%s\" -@",
-            Text(toolsFolder), seconds, QuotedPath(source).c_str(), QuotedPath(output).c_str())) {
-        fprintf(stderr, "MediaConvertor: menu audio command line too long\n");
-        return 0;
-    }
-    return RunSoundCommand(command, abortFlag);
+    CConstString<1024> input;
+    bool const fits = input.Format("\"%s/ctt\" -ss \"00:00:00\" -t \"%d\" -y -i \"%s\"", Text(toolsFolder),
+                                   seconds, QuotedPath(source).c_str());
+    return RunSoundCommand(fits ? input.c_str() : nullptr, output, "menu audio", abortFlag);
 }
 
-int MediaConvertor::RunSoundCommand(char const* command, std::atomic<int> const* abortFlag)
+int MediaConvertor::RunSoundCommand(char const* input, char const* output, char const* what,
+                                    std::atomic<int> const* abortFlag)
 {
+    CConstString<1024> command;
+    if (!input || !command.Format("%s -f ac3 -ac %d -r 25 -ar %d \"%s\" -@", input, dvd::kAudioChannels,
+                                  dvd::kAudioSampleRateHz, QuotedPath(output).c_str())) {
+        fprintf(stderr, "MediaConvertor: %s command line too long\n", what);
+        return 0;
+    }
     MediaConvertor convertor(nullptr, nullptr);
-    fprintf(stderr, "%s\n\n", static_cast<char const*>(command));
-    if (!convertor.StartChildCommand(static_cast<char const*>(command))) return 0;
+    fprintf(stderr, "%s\n\n", command.c_str());
+    if (!convertor.StartChildCommand(command.c_str())) return 0;
     convertor.WaitEnd(abortFlag);
     if (abortFlag && abortFlag->load(std::memory_order_relaxed)) return 0;
     return convertor.IsSucceed() ? 1 : 0;

@@ -64,8 +64,11 @@ class MediaConvertor final : public dvdAuthorHelpBaseClass
     void OnChildStdErrWrite(wxString const& piece, int) override;
 
   private:
-    // Runs a sound-only converter command line and waits for it as MakeSilence does.
-    static int RunSoundCommand(char const* command, std::atomic<int> const* abortFlag);
+    // Runs the converter from `input` (the tool, its options and the input file; null when too
+    // long) to `output`, AC-3 stereo at 48 kHz, and waits for it as MakeSilence does. `what` names
+    // the command in the message of a command line too long.
+    static int RunSoundCommand(char const* input, char const* output, char const* what,
+                               std::atomic<int> const* abortFlag);
 
     av_info_s m_info{};
     std::atomic<unsigned int> m_totalSeconds{0};
