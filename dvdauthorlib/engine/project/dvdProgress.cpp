@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,11 +17,6 @@ namespace
 int capped(int percent)
 {
     return percent > kFullPercent ? kFullPercent : percent;
-}
-
-bool startsWith(char const* name, char const* prefix)
-{
-    return strncmp(name, prefix, strlen(prefix)) == 0;
 }
 
 bool isDigit(char c)
@@ -36,8 +32,9 @@ bool hasDvdExtension(char const* ext)
 // VIDEO_TS.IFO/BUP/VOB and VTS_nn_n.IFO/BUP/VOB, the files the authoring tool writes.
 bool isDvdVideoFile(char const* name)
 {
-    if (startsWith(name, "VIDEO_TS.")) return hasDvdExtension(name + 9);
-    if (!startsWith(name, "VTS_")) return false;
+    std::string_view const view(name);
+    if (view.starts_with("VIDEO_TS.")) return hasDvdExtension(name + 9);
+    if (!view.starts_with("VTS_")) return false;
     char const* p = name + 4;
     if (!isDigit(p[0]) || !isDigit(p[1]) || p[2] != '_') return false;
     p += 3;
@@ -228,9 +225,9 @@ void dvdSimpleProject::DropTitle(int titleNumber)
 
     // Also what a failed conversion of the title left behind.
     if (titleNumber < 0) return;
-    std::string const prefix = workfiles::TitleNamePrefix(titleNumber);
     int folderFd = openFolder(m_tempFolder.c_str());
     if (folderFd < 0) return;
-    removeFilesIn(folderFd, [&prefix](char const* name) { return startsWith(name, prefix.c_str()); });
+    removeFilesIn(folderFd,
+                  [titleNumber](char const* name) { return workfiles::IsTitleFile(name, titleNumber); });
     close(folderFd);
 }

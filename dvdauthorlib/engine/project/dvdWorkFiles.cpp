@@ -65,4 +65,9 @@ bool IsWorkFile(char const* name)
            strcmp(name, kMenuPictures) == 0 || strcmp(name, kAuthorXml) == 0;
 }
 
+bool IsTitleFile(char const* name, int titleNumber)
+{
+    return StartsWith(name, TitleNamePrefix(titleNumber).c_str());
+}
+
 } // namespace workfiles

@@ -31,5 +31,7 @@ std::string AuthorXml(std::string const& folder);
 
 // Whether a name of the work folder is one of the above.
 bool IsWorkFile(char const* name);
+// Whether a name of the work folder is one of the pieces of the title (0-based number).
+bool IsTitleFile(char const* name, int titleNumber);
 
 } // namespace workfiles
