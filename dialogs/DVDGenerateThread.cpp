@@ -64,9 +64,7 @@ void CDVDGenerateThread::StopThread()
     m_dialog->CancelQuestions();
     if (dvdSimpleProject* project = m_dialog->Project()) project->Abort();
     m_worker->EndBurnProcess();
-    while (IsAlive())
-        std::this_thread::sleep_for(kGenerateWaitStep);
-    Wait();
+    Wait(wxTHREAD_WAIT_BLOCK);
     // The thread may have started a job just before it saw the stop.
     m_worker->EndBurnProcess();
 }

@@ -15,7 +15,7 @@ class CROZUderWorker;
 // The answers of the disc hand-off.
 enum { DISC_WAITING = 0, DISC_READY = 1, DISC_GIVEN_UP = -1 };
 
-// How often the thread looks at the disc answer and the GUI thread at the thread's end.
+// How often the thread looks at the disc answer.
 inline constexpr auto kGenerateWaitStep = std::chrono::milliseconds(100);
 // The burn share of the overall gauge for disc and image runs, in percent.
 inline constexpr int kBurnSharePercent = 30;
