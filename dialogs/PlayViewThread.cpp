@@ -42,7 +42,6 @@ wxThread::ExitCode CPlayViewThread::Entry()
         if (opened) m_bRunning = 1;
     }
     if (opened) avp_run(m_pfnCallback, m_pTarget);
-    m_bPaused = 0;
     m_bRunning = 0;
     // The player is torn down by StopThread; only then do the picture and the media layer go.
     {
@@ -71,13 +70,6 @@ void CPlayViewThread::StopThread()
         Wait(wxTHREAD_WAIT_BLOCK);
         m_bJoined = true;
     }
-}
-
-void CPlayViewThread::PausePlayView()
-{
-    if (!m_bRunning) return;
-    avp_toggle_pause();
-    m_bPaused = !m_bPaused;
 }
 
 wxBitmap CPlayViewThread::GetView(wxSize size)

@@ -29,14 +29,11 @@ class CPlayViewThread : public wxThread
     // while the file is still being opened: no player loop is left running. Safe to call twice.
     void StopThread();
 
-    // Toggles the player's pause while its loop runs.
-    void PausePlayView();
     // A copy of the player's current picture at its own size, converted to size when that
     // differs; an empty bitmap when there is no picture. GUI thread.
     wxBitmap GetView(wxSize size);
 
     bool IsRunning() const { return m_bRunning.load(); }
-    bool IsPaused() const { return m_bPaused; }
 
     // The serial of the preview thread made last: owners stamp their ticks with it and drop
     // ticks of an older preview. Any thread.
@@ -50,7 +47,6 @@ class CPlayViewThread : public wxThread
     wxString m_strFile;
     Callback m_pfnCallback;
     std::atomic<int> m_bRunning{0}; // 1 while the player's loop runs
-    int m_bPaused = 0;
     int m_nWidth;
     int m_nHeight;
 
