@@ -172,4 +172,17 @@ void TypeKey(int keyCode, int modifiers)
     Pump();
 }
 
+void Press(wxWindow* window)
+{
+    ClickAt(window, wxPoint(window->GetSize().x / 2, window->GetSize().y / 2));
+}
+
+void WhenShown(wxWindow* window, std::function<void()> act)
+{
+    window->CallAfter([window, act = std::move(act)] {
+        WaitFor([window] { return window->IsShownOnScreen(); });
+        act();
+    });
+}
+
 } // namespace wxtest

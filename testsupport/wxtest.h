@@ -39,5 +39,11 @@ void SendKey(wxWindow* window, int keyCode, int modifiers = 0, wxEventType type 
 void MoveTo(wxWindow* window, wxPoint const& pos);
 void ClickAt(wxWindow* window, wxPoint const& pos, int button = wxMOUSE_BTN_LEFT);
 void TypeKey(int keyCode, int modifiers = 0);
+// A click at the middle of the window (a button).
+void Press(wxWindow* window);
+
+// Runs `act` from the window's event queue once the window is on screen: from inside the modal
+// loop of a dialog that is about to be shown.
+void WhenShown(wxWindow* window, std::function<void()> act);
 
 } // namespace wxtest
