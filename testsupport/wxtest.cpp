@@ -54,15 +54,18 @@ bool WaitFor(std::function<bool()> const& done, int timeoutMs)
     return true;
 }
 
-void ShowAndWait(wxWindow* window)
+bool ShowAndWait(wxWindow* window)
 {
     window->Show();
     window->Raise();
-    WaitFor([window] { return window->IsShownOnScreen(); });
+    // A window is mapped before it gets its size.
+    bool const shown =
+        WaitFor([window] { return window->IsShownOnScreen() && window->GetClientSize().x > 1; });
     window->Refresh();
     window->Update();
     Pump();
     Pump();
+    return shown;
 }
 
 wxImage Capture(wxWindow* window)

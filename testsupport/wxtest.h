@@ -18,8 +18,9 @@ void Pump();
 // Runs the event loop until `done` holds or `timeoutMs` passes; true when `done` held.
 bool WaitFor(std::function<bool()> const& done, int timeoutMs = 5000);
 
-// Shows the window, waits until it is mapped and painted.
-void ShowAndWait(wxWindow* window);
+// Shows the window, waits until it is mapped, sized and painted; false when it did not come in
+// time.
+bool ShowAndWait(wxWindow* window);
 
 // The window's pixels as they are on screen now (after a repaint); an invalid image when the
 // window is not shown.
