@@ -319,9 +319,8 @@ TEST_F(GenerationRun, CancelDuringAuthoring)
     } const restore{path};
     std::string const held = m_dir / "held";
     ASSERT_TRUE(fs::create_directory(held));
-    testsupport::write_file(held + "/dvdauthor", "#!/bin/sh\nkill -STOP $$\nPATH='" + path +
-                                                     "' exec dvdauthor \"$@\"\n");
-    fs::permissions(held + "/dvdauthor", fs::perms::owner_all);
+    testsupport::write_script(held + "/dvdauthor",
+                              "kill -STOP $$\nPATH='" + path + "' exec dvdauthor \"$@\"\n");
     setenv("PATH", (held + ":" + path).c_str(), 1);
     Fill({"b.mp4"}, Dvd());
     m_worker.SetDstInfo(kChooseFolder, Dvd().c_str());
