@@ -1,5 +1,7 @@
 #include "modal_script.h"
 
+#include "wxtest.h"
+
 #include <wx/msgdlg.h>
 
 #include <cstdlib>
@@ -30,6 +32,14 @@ int ModalScript::Enter(wxDialog* dialog)
     Step step = std::move(m_steps.front());
     m_steps.pop_front();
     return step(dialog);
+}
+
+ModalScript::Step ShowAndAct(std::function<void(wxDialog*)> act)
+{
+    return [act = std::move(act)](wxDialog* dialog) {
+        WhenShown(dialog, [dialog, act] { act(dialog); });
+        return wxID_NONE;
+    };
 }
 
 } // namespace wxtest

@@ -50,4 +50,8 @@ class ModalScript : public wxModalDialogHook
     std::vector<wxDialog*> m_through;
 };
 
+// A step that shows the dialog and runs `act` on it from inside its modal loop once it is on
+// screen.
+ModalScript::Step ShowAndAct(std::function<void(wxDialog*)> act);
+
 } // namespace wxtest

@@ -54,15 +54,18 @@ bool WaitFor(std::function<bool()> const& done, int timeoutMs)
     return true;
 }
 
-void ShowAndWait(wxWindow* window)
+bool ShowAndWait(wxWindow* window)
 {
     window->Show();
     window->Raise();
-    WaitFor([window] { return window->IsShownOnScreen(); });
+    // A window is mapped before it gets its size.
+    bool const shown =
+        WaitFor([window] { return window->IsShownOnScreen() && window->GetClientSize().x > 1; });
     window->Refresh();
     window->Update();
     Pump();
     Pump();
+    return shown;
 }
 
 wxImage Capture(wxWindow* window)
@@ -170,6 +173,19 @@ void TypeKey(int keyCode, int modifiers)
     sim.Char(keyCode, modifiers);
     Pump();
     Pump();
+}
+
+void Press(wxWindow* window)
+{
+    ClickAt(window, wxPoint(window->GetSize().x / 2, window->GetSize().y / 2));
+}
+
+void WhenShown(wxWindow* window, std::function<void()> act)
+{
+    window->CallAfter([window, act = std::move(act)] {
+        WaitFor([window] { return window->IsShownOnScreen(); });
+        act();
+    });
 }
 
 } // namespace wxtest

@@ -18,8 +18,9 @@ void Pump();
 // Runs the event loop until `done` holds or `timeoutMs` passes; true when `done` held.
 bool WaitFor(std::function<bool()> const& done, int timeoutMs = 5000);
 
-// Shows the window, waits until it is mapped and painted.
-void ShowAndWait(wxWindow* window);
+// Shows the window, waits until it is mapped, sized and painted; false when it did not come in
+// time.
+bool ShowAndWait(wxWindow* window);
 
 // The window's pixels as they are on screen now (after a repaint); an invalid image when the
 // window is not shown.
@@ -39,5 +40,11 @@ void SendKey(wxWindow* window, int keyCode, int modifiers = 0, wxEventType type 
 void MoveTo(wxWindow* window, wxPoint const& pos);
 void ClickAt(wxWindow* window, wxPoint const& pos, int button = wxMOUSE_BTN_LEFT);
 void TypeKey(int keyCode, int modifiers = 0);
+// A click at the middle of the window (a button).
+void Press(wxWindow* window);
+
+// Runs `act` from the window's event queue once the window is on screen: from inside the modal
+// loop of a dialog that is about to be shown.
+void WhenShown(wxWindow* window, std::function<void()> act);
 
 } // namespace wxtest

@@ -5,6 +5,7 @@
 #include "BurnToolDialog.h"
 #include "Language.h"
 #include "MainDialog.h"
+#include "ROZUderWorker.h"
 #include "app_fixture.h"
 #include "wxtest.h"
 
@@ -22,7 +23,9 @@ class BurnMenu : public ::testing::Test
         setenv("PALODREM_PSEUDO_DRIVES", (dir / "a.img" + ":" + dir / "b.img").c_str(), 1);
         window = bundle.Start();
         wxtest::ShowAndWait(window);
-        ASSERT_TRUE(wxtest::WaitFor([&] { return window->m_pComboDst->GetCount() == 4; }, 30000));
+        window->m_pWorker->WaitHelpers(); // the start-up drive scan
+        wxtest::Pump();
+        ASSERT_EQ(4u, window->m_pComboDst->GetCount());
     }
     void TearDown() override
     {

@@ -46,23 +46,16 @@ class ScriptedPrompter : public CPrompter
     void ShowMessage(wxWindow*, wxString const& text, wxString const&) override { messages.push_back(text); }
 };
 
-void Press(wxWindow* button)
-{
-    wxtest::ClickAt(button, wxPoint(button->GetSize().x / 2, button->GetSize().y / 2));
-}
+using wxtest::Press;
 
 // A step of the script: the dialog shows, and `act` runs inside its modal loop once it is up.
 template <class D> wxtest::ModalScript::Step Inside(std::function<void(D&)> act)
 {
-    return [act](wxDialog* dialog) {
-        dialog->CallAfter([dialog, act] {
-            wxtest::WaitFor([dialog] { return dialog->IsShownOnScreen(); });
-            D* typed = dynamic_cast<D*>(dialog);
-            ASSERT_NE(typed, nullptr);
-            act(*typed);
-        });
-        return wxID_NONE;
-    };
+    return wxtest::ShowAndAct([act](wxDialog* dialog) {
+        D* typed = dynamic_cast<D*>(dialog);
+        ASSERT_NE(typed, nullptr);
+        act(*typed);
+    });
 }
 
 class Burn : public ::testing::Test

@@ -63,7 +63,9 @@ class Destination : public ::testing::Test
         window = bundle.Start();
         window->m_pPrompter = &prompter;
         wxtest::ShowAndWait(window);
-        ASSERT_TRUE(wxtest::WaitFor([&] { return window->m_pComboDst->GetCount() == 4; }, 30000));
+        window->m_pWorker->WaitHelpers(); // the start-up drive scan
+        wxtest::Pump();
+        ASSERT_EQ(4u, window->m_pComboDst->GetCount());
         writerA = window->m_pComboDst->GetString(0);
         writerB = window->m_pComboDst->GetString(1);
     }
@@ -88,8 +90,9 @@ class Destination : public ::testing::Test
     void Rescan()
     {
         window->RefreshDst();
-        ASSERT_TRUE(
-            wxtest::WaitFor([&] { return window->m_pComboDst->FindString("", true) == wxNOT_FOUND; }, 30000));
+        window->m_pWorker->WaitHelpers();
+        wxtest::Pump();
+        ASSERT_EQ(wxNOT_FOUND, window->m_pComboDst->FindString("", true));
     }
     wxString Folder() const { return g_language->GetString(TXT_FOLDER_ENTRY); }
     wxString Image() const { return g_language->GetString(TXT_IMAGE_ENTRY); }

@@ -25,9 +25,9 @@ namespace
 std::string MinuteClip()
 {
     std::string const path = preview_test::folder() / "minute.mpg";
-    bool const made = testsupport::run_ffmpeg(
-        {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=60", "-f", "lavfi", "-i",
-         "sine=duration=60", "-c:v", "mpeg2video", "-c:a", "mp2", path});
+    bool const made = testsupport::make_clip(
+        path,
+        testsupport::Clip().sized("160x120").lasting(60).with_sound("mp2").encoded({"-c:v", "mpeg2video"}));
     return made ? path : std::string();
 }
 

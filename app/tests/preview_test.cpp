@@ -76,14 +76,9 @@ class MainPreview : public ::testing::Test
     // A pixel hash of the preview rectangle as shown on screen.
     unsigned long previewPixels()
     {
-        wxImage shot = wxtest::Capture(window);
-        if (!shot.IsOk()) return 0;
-        unsigned long hash = 0;
-        for (int y = window->m_nPlayViewTop; y < window->m_nPlayViewTop + window->m_nPlayViewHeight; y += 4)
-            for (int x = window->m_nPlayViewLeft; x < window->m_nPlayViewLeft + window->m_nPlayViewWidth;
-                 x += 4)
-                hash = hash * 31 + shot.GetRed(x, y) + 7 * shot.GetGreen(x, y) + 13 * shot.GetBlue(x, y);
-        return hash;
+        return preview_test::preview_pixels(window,
+                                            wxRect(window->m_nPlayViewLeft, window->m_nPlayViewTop,
+                                                   window->m_nPlayViewWidth, window->m_nPlayViewHeight));
     }
 
     AppBundle bundle;

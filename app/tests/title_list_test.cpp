@@ -11,6 +11,7 @@
 #include "Prompter.h"
 #include "TitleFile.h"
 #include "app_fixture.h"
+#include "media.h"
 #include "treelist/TreeListCtrl.h"
 #include "wxtest.h"
 
@@ -314,9 +315,12 @@ class RealTitles : public TitleList
     std::string Clip(std::string const& name, char const* size = "640x480")
     {
         std::string path = media / name;
-        EXPECT_EQ(0, testsupport::run_program({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                               std::string("testsrc=size=") + size + ":rate=25", "-t", "2",
-                                               "-c:v", "mpeg4", "-f", "avi", path}));
+        EXPECT_TRUE(testsupport::make_clip(path, testsupport::Clip()
+                                                     .of("testsrc")
+                                                     .sized(size)
+                                                     .lasting(2)
+                                                     .encoded({"-c:v", "mpeg4"})
+                                                     .plus({"-f", "avi"})));
         return path;
     }
     testsupport::TempDir media;

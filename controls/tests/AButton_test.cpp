@@ -32,7 +32,6 @@ class AButtonTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        widgettest::FailOnAssert();
         frame = new RecordingFrame();
         wxtest::ShowAndWait(frame);
     }

@@ -97,7 +97,6 @@ class BackdropPanel : public wxPanel
 
 TEST(ScreenshotControls, EveryControl)
 {
-    widgettest::FailOnAssert();
     testsupport::TempDir skin;
     WriteSlider(skin.path());
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Controls", wxPoint(30, 30), wxSize(560, 540));

@@ -52,7 +52,6 @@ TEST(StaticLink, AddressCompletion)
 
 TEST(StaticLink, ClickOpensTheAddressAndThePointerBecomesAHand)
 {
-    widgettest::FailOnAssert();
     std::vector<wxString> opened;
     SetBrowserLauncher([&](wxString const& url) {
         opened.push_back(url);

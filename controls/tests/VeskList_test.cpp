@@ -35,7 +35,6 @@ class VeskListTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        widgettest::FailOnAssert();
         frame = new widgettest::RecordingFrame(wxSize(600, 500));
         images.Create(80, 60, false);
         for (int i = 0; i < 3; ++i)

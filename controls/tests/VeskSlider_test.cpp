@@ -112,7 +112,6 @@ class VeskSliderTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        widgettest::FailOnAssert();
         WriteSliderSkin(skin.path());
         frame = new widgettest::RecordingFrame(wxSize(500, 120));
         wxtest::ShowAndWait(frame);

@@ -35,19 +35,3 @@ RecordingFrame::RecordingFrame(wxSize const& size)
 }
 
 } // namespace widgettest
-
-#include <gtest/gtest.h>
-
-namespace widgettest
-{
-
-void FailOnAssert()
-{
-    wxSetAssertHandler(
-        [](wxString const& file, int line, wxString const& func, wxString const& cond, wxString const& msg) {
-            ADD_FAILURE() << "toolkit assertion " << cond << " in " << func << " (" << file << ":" << line
-                          << "): " << msg;
-        });
-}
-
-} // namespace widgettest

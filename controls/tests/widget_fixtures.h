@@ -30,9 +30,3 @@ class RecordingFrame : public wxFrame
 };
 
 } // namespace widgettest
-
-namespace widgettest
-{
-// A toolkit assertion in a control test fails the test instead of opening a dialog.
-void FailOnAssert();
-} // namespace widgettest

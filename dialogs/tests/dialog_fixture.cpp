@@ -15,14 +15,9 @@ namespace fs = std::filesystem;
 
 DialogBundle::DialogBundle(std::string const& language) : m_bundle(m_dir / "Test.app")
 {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
     disc_test::MirrorBundle(PALODREM_TEST_BUNDLE_DIR, m_bundle);
     setenv("XDG_CACHE_HOME", (m_dir / "cache").c_str(), 1);
-    delete g_pref;
-    g_pref = new CAppPref((m_bundle + "/Contents/MacOS/Palodrem").c_str());
-    delete g_language;
-    g_language = new KVXLanguage;
-    g_language->Init(g_pref->GetAppLangDir(), wxString::FromUTF8(language));
+    disc_test::UseBundle(m_bundle, language);
     InitAppInfo(AppLangCode(g_language->GetLanguage()));
     delete g_skinInfo;
     g_skinInfo = new CSkinInfo(g_pref->GetAppSkinDir() + "/Default");

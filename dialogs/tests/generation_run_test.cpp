@@ -158,8 +158,7 @@ class GenerationRun : public testing::Test
         CProgressDialog& dialog = *m_dialog;
         m_script.LetThrough(&dialog);
         dialog.SetProject(&m_project);
-        dialog.CallAfter([&] {
-            wxtest::WaitFor([&] { return dialog.IsShownOnScreen(); });
+        wxtest::WhenShown(&dialog, [&] {
             during(dialog);
             // A failed step leaves nobody to end the run: give the loop up rather than hang.
             if (testing::Test::HasFatalFailure() && dialog.IsModal()) dialog.EndModal(wxID_ABORT);
@@ -171,12 +170,7 @@ class GenerationRun : public testing::Test
     static void FinishAndExit(CProgressDialog& dialog)
     {
         EXPECT_TRUE(wxtest::WaitFor([&] { return !dialog.Working(); }, kRunLimitMs));
-        Press(dialog.ExitButton());
-    }
-
-    static void Press(wxWindow* button)
-    {
-        wxtest::ClickAt(button, wxPoint(button->GetSize().x / 2, button->GetSize().y / 2));
+        wxtest::Press(dialog.ExitButton());
     }
 
     // Cancels the run once a process named `tool` runs; checks the stop's time and that the
@@ -202,7 +196,7 @@ class GenerationRun : public testing::Test
                 << tool << " never ran";
             m_script.Answer(wxID_YES); // "Stop creating the DVD?"
             pressed = std::chrono::steady_clock::now();
-            Press(dialog.ExitButton());
+            wxtest::Press(dialog.ExitButton());
         });
         auto const took = std::chrono::steady_clock::now() - pressed;
         EXPECT_EQ(code, wxID_CANCEL);
@@ -290,7 +284,7 @@ TEST_F(GenerationRun, DiscOutputToAPseudoDrive)
                   ASSERT_TRUE(wxtest::WaitFor([&] { return !dialog.Working(); }, kRunLimitMs));
                   EXPECT_TRUE(dialog.Thread()->BurnStarted());
                   EXPECT_TRUE(dialog.NextDiscButton()->IsEnabled());
-                  Press(dialog.ExitButton());
+                  wxtest::Press(dialog.ExitButton());
               }),
               wxID_CANCEL);
     EXPECT_TRUE(m_dialog->ShowsSuccess());
@@ -325,9 +319,8 @@ TEST_F(GenerationRun, CancelDuringAuthoring)
     } const restore{path};
     std::string const held = m_dir / "held";
     ASSERT_TRUE(fs::create_directory(held));
-    testsupport::write_file(held + "/dvdauthor", "#!/bin/sh\nkill -STOP $$\nPATH='" + path +
-                                                     "' exec dvdauthor \"$@\"\n");
-    fs::permissions(held + "/dvdauthor", fs::perms::owner_all);
+    testsupport::write_script(held + "/dvdauthor",
+                              "kill -STOP $$\nPATH='" + path + "' exec dvdauthor \"$@\"\n");
     setenv("PATH", (held + ":" + path).c_str(), 1);
     Fill({"b.mp4"}, Dvd());
     m_worker.SetDstInfo(kChooseFolder, Dvd().c_str());
@@ -343,13 +336,8 @@ TEST_F(GenerationRun, MissingSourceIgnoredIsDropped)
     m_worker.SetDstInfo(kChooseFolder, out.c_str());
     Fill({"a.mp4", "b.mp4"}, out);
     fs::remove(m_dir / "a.mp4");
-    m_script.Add([](wxDialog* question) {
-        question->CallAfter([question] {
-            wxtest::WaitFor([question] { return question->IsShownOnScreen(); });
-            Press(question->FindWindow(ID_RIC_IGNORE));
-        });
-        return wxID_NONE;
-    });
+    m_script.Add(
+        wxtest::ShowAndAct([](wxDialog* question) { wxtest::Press(question->FindWindow(ID_RIC_IGNORE)); }));
     EXPECT_EQ(Run(FinishAndExit), wxID_CANCEL);
     EXPECT_EQ(m_script.Seen(), std::vector<std::string>{"[CRetryIgnoreCancelDialog]"});
     EXPECT_TRUE(m_dialog->ShowsSuccess());
@@ -367,16 +355,12 @@ TEST_F(GenerationRun, ForceCloseDuringAQuestion)
     m_worker.SetDstInfo(kChooseFolder, Dvd().c_str());
     fs::remove(m_dir / "a.mp4");
     int forced = -1;
-    m_script.Add([&](wxDialog* question) {
-        // The main window's close comes while the question is open.
-        question->CallAfter([&, question] {
-            wxtest::WaitFor([question] { return question->IsShownOnScreen(); });
-            m_script.Answer(wxID_YES);
-            forced = m_dialog->ForceClose();
-            question->EndModal(wxID_CANCEL);
-        });
-        return wxID_NONE;
-    });
+    // The main window's close comes while the question is open.
+    m_script.Add(wxtest::ShowAndAct([&](wxDialog* question) {
+        m_script.Answer(wxID_YES);
+        forced = m_dialog->ForceClose();
+        question->EndModal(wxID_CANCEL);
+    }));
     Run([&](CProgressDialog& dialog) {
         ASSERT_TRUE(wxtest::WaitFor([&] { return forced != -1; }, kRunLimitMs));
         dialog.EndModal(wxID_CANCEL); // the main window ends the loop
@@ -393,7 +377,7 @@ TEST_F(GenerationRun, FailureState)
                   ASSERT_TRUE(wxtest::WaitFor([&] { return dialog.ShowsFailure(); }, 10000));
                   EXPECT_EQ(dialog.MessageLabel()->GetLabel(), DiscText(30122));
                   EXPECT_EQ(dialog.ExitButton()->GetLabel(), DiscText(30067));
-                  Press(dialog.ExitButton()); // closes without a question
+                  wxtest::Press(dialog.ExitButton()); // closes without a question
               }),
               wxID_CANCEL);
     EXPECT_EQ(m_script.Seen(), std::vector<std::string>{});
@@ -406,7 +390,7 @@ TEST_F(GenerationRun, DeleteTempRemovesTheMadeFolders)
     m_worker.SetDstInfo(kChooseFolder, Dvd().c_str());
     Run([](CProgressDialog& dialog) {
         wxtest::WaitFor([&] { return dialog.ShowsFailure(); }, 10000);
-        Press(dialog.ExitButton());
+        wxtest::Press(dialog.ExitButton());
     });
     m_dialog.reset();
     EXPECT_FALSE(fs::exists(m_dir / "root/temp"));
@@ -443,7 +427,7 @@ TEST_F(ScreenshotGenerationRun, ProgressDialog)
         wxtest::WaitFor([&] { return !dialog.Working(); }, kRunLimitMs);
         wxtest::Pump();
         EXPECT_FALSE(wxtest::SaveScreenshot(&dialog, "progress_done").empty());
-        Press(dialog.ExitButton());
+        wxtest::Press(dialog.ExitButton());
     });
 }
 

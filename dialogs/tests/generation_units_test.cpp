@@ -50,15 +50,11 @@ TEST(ProgressClock, HoursAreNotCutToTwoDigits)
 // Ends the shown dialog through a real click on the button with the id.
 wxtest::ModalScript::Step ClickButton(int id)
 {
-    return [id](wxDialog* dialog) {
-        dialog->CallAfter([dialog, id] {
-            wxtest::WaitFor([dialog] { return dialog->IsShownOnScreen(); });
-            wxWindow* button = dialog->FindWindow(id);
-            ASSERT_NE(button, nullptr);
-            wxtest::ClickAt(button, wxPoint(button->GetSize().x / 2, button->GetSize().y / 2));
-        });
-        return wxID_NONE;
-    };
+    return wxtest::ShowAndAct([id](wxDialog* dialog) {
+        wxWindow* button = dialog->FindWindow(id);
+        ASSERT_NE(button, nullptr);
+        wxtest::Press(button);
+    });
 }
 
 TEST(RetryIgnoreCancelDialog, ButtonsAndCloseGiveTheirCodes)
@@ -78,13 +74,7 @@ TEST(RetryIgnoreCancelDialog, ButtonsAndCloseGiveTheirCodes)
         if (c.button)
             script.Add(ClickButton(c.button));
         else
-            script.Add([](wxDialog* d) {
-                d->CallAfter([d] {
-                    wxtest::WaitFor([d] { return d->IsShownOnScreen(); });
-                    d->Close();
-                });
-                return wxID_NONE;
-            });
+            script.Add(wxtest::ShowAndAct([](wxDialog* d) { d->Close(); }));
         EXPECT_EQ(dialog.ShowModal(), c.want);
         EXPECT_EQ(dialog.GetClientSize(), wxSize(400, 150)); // whatever size was passed
     }

@@ -28,13 +28,8 @@ namespace
 // A pixel hash of the dialog's preview rectangle as shown on screen.
 unsigned long PreviewPixels(CMediaDialog* dialog)
 {
-    wxImage shot = wxtest::Capture(dialog);
-    if (!shot.IsOk()) return 0;
-    unsigned long hash = 0;
-    for (int y = dialog->m_nPlayViewTop; y < dialog->m_nPlayViewTop + dialog->m_nPlayViewHeight; y += 4)
-        for (int x = dialog->m_nPlayViewLeft; x < dialog->m_nPlayViewLeft + dialog->m_nPlayViewWidth; x += 4)
-            hash = hash * 31 + shot.GetRed(x, y) + 7 * shot.GetGreen(x, y) + 13 * shot.GetBlue(x, y);
-    return hash;
+    return preview_test::preview_pixels(dialog, wxRect(dialog->m_nPlayViewLeft, dialog->m_nPlayViewTop,
+                                                       dialog->m_nPlayViewWidth, dialog->m_nPlayViewHeight));
 }
 
 class MediaDialogTest : public testing::Test

@@ -2,6 +2,7 @@
 
 #include "media.h"
 #include "testsupport.h"
+#include "wxtest.h"
 
 #include <vector>
 
@@ -54,6 +55,17 @@ std::string text_file()
         return p;
     }();
     return path;
+}
+
+unsigned long preview_pixels(wxWindow* window, wxRect const& view)
+{
+    wxImage shot = wxtest::Capture(window);
+    if (!shot.IsOk()) return 0;
+    unsigned long hash = 0;
+    for (int y = view.y; y < view.y + view.height; y += 4)
+        for (int x = view.x; x < view.x + view.width; x += 4)
+            hash = hash * 31 + shot.GetRed(x, y) + 7 * shot.GetGreen(x, y) + 13 * shot.GetBlue(x, y);
+    return hash;
 }
 
 } // namespace preview_test

@@ -3,6 +3,9 @@
 
 #include "testsupport.h"
 
+#include <wx/gdicmn.h>
+#include <wx/window.h>
+
 #include <string>
 
 namespace preview_test
@@ -18,5 +21,9 @@ std::string counting_clip();
 std::string ten_hours_clip();
 // A file that is no media.
 std::string text_file();
+
+// A hash of every fourth pixel across and down of the window's rectangle as shown on screen; 0
+// when the window is not shown.
+unsigned long preview_pixels(wxWindow* window, wxRect const& view);
 
 } // namespace preview_test

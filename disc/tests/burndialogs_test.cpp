@@ -18,6 +18,8 @@
 #include "VeskGauge.h"
 #include "WaitDlg.h"
 
+#include "engine_fixture.h"
+
 #include "media.h"
 #include "testsupport.h"
 #include "modal_script.h"
@@ -36,8 +38,6 @@
 
 #include <deque>
 #include <memory>
-
-#include <unistd.h>
 
 namespace
 {
@@ -70,8 +70,6 @@ class BurnDialogs : public ::testing::Test
 {
   protected:
     TempDir dir{"palodrem-burndlg"};
-    std::string bundle = dir / "Test.app";
-    std::string exchange = dir / "exchange";
     MainStandIn* main = nullptr;
     std::unique_ptr<CROZUderWorker> worker;
     std::deque<wxString> chosen; // the choosers' answers ("" cancels)
@@ -102,21 +100,14 @@ class BurnDialogs : public ::testing::Test
         wxtest::Pump();
         vesk_SetChooserHook(nullptr);
         CROZUderWorker::SetQuestionHook(nullptr);
-        for (int command : {1, 2, 3, 8, 9, 11})
-            unsetenv(("PALODREM_FAKE_ENGINE_" + std::to_string(command)).c_str());
-        unsetenv("PALODREM_PSEUDO_DRIVES");
+        ClearEngineSettings();
         delete g_skinInfo;
         g_skinInfo = nullptr;
     }
 
     void Install(char const* engine)
     {
-        std::string const macos = bundle + "/Contents/MacOS";
-        ASSERT_EQ(0, testsupport::run_program({"mkdir", "-p", macos, exchange}));
-        ASSERT_EQ(0, symlink(engine, (macos + "/dvdinformation").c_str()));
-        std::snprintf(gpcbEXEC_FILENAME, APP_PATH_BUFFER, "%s", (macos + "/dvdinformation").c_str());
-        std::snprintf(gpcbLOG_FILE_NAME_CMD, APP_PATH_BUFFER, "%s", (dir / "cmd.log").c_str());
-        AppPrefFillExchangePaths(exchange);
+        UseDiscEngine(dir, engine);
         worker = std::make_unique<CROZUderWorker>();
         worker->InitParam(main, "gui.out");
     }
@@ -140,22 +131,14 @@ class BurnDialogs : public ::testing::Test
     // question.
     void FakeDrive(std::uint32_t media = kMediaDvdPlusR)
     {
-        std::vector<CDROMINFOMINI> all(kDriveRecordCount);
-        CDROMINFOMINI& r = all[0];
+        CDROMINFOMINI r{};
         r.validity = kDriveValid;
         std::snprintf(r.id, sizeof r.id, "S0");
         SetFreeBytes(r, kSingleLayerBytes);
         r.media = media;
         r.flags = kFlagWriter | kFlagWriteDvdPlusR | kFlagSelfConfirm;
         std::snprintf(r.name, sizeof r.name, "Pseudo Writer");
-        std::string const file = dir / "drives.bin";
-        testsupport::write_file(
-            file, std::string(reinterpret_cast<char const*>(all.data()), all.size() * sizeof(CDROMINFOMINI)));
-        Scenario(kCmdListDrives, "pid,resultfile:" + file);
-    }
-    void Scenario(int command, std::string const& steps)
-    {
-        setenv(("PALODREM_FAKE_ENGINE_" + std::to_string(command)).c_str(), steps.c_str(), 1);
+        Drives(dir, {r});
     }
     void ChooseDrive()
     {
@@ -164,14 +147,7 @@ class BurnDialogs : public ::testing::Test
         ASSERT_EQ("S0", worker->Destination());
     }
 
-    // A folder with a VIDEO_TS subfolder of a few bytes (enough where the engine is fake).
-    std::string SmallFolder(std::string const& name)
-    {
-        std::string const folder = dir / name;
-        EXPECT_EQ(0, testsupport::run_program({"mkdir", "-p", folder + "/VIDEO_TS"}));
-        testsupport::write_file(folder + "/VIDEO_TS/VIDEO_TS.IFO", std::string(3000, 'x'));
-        return folder;
-    }
+    std::string SmallFolder(std::string const& name) { return ::SmallFolder(dir, name); }
 
     // A one-second PAL DVD-Video folder.
     std::string DvdFolder(std::string const& name)

@@ -49,13 +49,6 @@ class DiscLayouts : public ::testing::Test
         return wxRect(Key(section, stem + "_Left"), Key(section, stem + "_Top"),
                       Key(section, stem + "_Width"), Key(section, stem + "_Height"));
     }
-    template <class Dialog> static void ShowFixed(Dialog* dialog)
-    {
-        wxtest::ShowAndWait(dialog);
-        ASSERT_TRUE(
-            wxtest::WaitFor([&] { return dialog->IsShownOnScreen() && dialog->GetClientSize().x > 1; }));
-        wxtest::Pump();
-    }
 };
 
 // Pixels of the rectangle that differ from the window's background colour.
@@ -94,7 +87,7 @@ TEST_F(DiscLayouts, CopyDialogControlsCaptionsAndPicture)
               dialog->AnimationRect().GetPosition());
     EXPECT_FALSE(dialog->AnimationRect().IsEmpty()); // copynow.gif loaded
 
-    ShowFixed(dialog);
+    ASSERT_TRUE(wxtest::ShowAndWait(dialog));
     wxImage const shot = wxtest::Capture(dialog);
     ASSERT_TRUE(shot.IsOk());
     // The picture and the three painted captions show where the skin puts them.
@@ -132,7 +125,7 @@ TEST_F(DiscLayouts, EraseDialogControlsAndAButtonThatDoesNothing)
     EXPECT_EQ(1u, dialog->DriveBox()->GetCount());
     EXPECT_EQ("", dialog->DriveBox()->GetValue());
 
-    ShowFixed(dialog);
+    ASSERT_TRUE(wxtest::ShowAndWait(dialog));
     wxPoint const inside(10, 10);
     wxtest::SendMouse(dialog->EraseButton(), wxEVT_LEFT_DOWN, inside);
     wxtest::SendMouse(dialog->EraseButton(), wxEVT_LEFT_UP, inside);
@@ -151,11 +144,11 @@ TEST_F(ScreenshotDiscLayouts, CopyAndEraseDialogs)
     auto* copy = new CCopyDialog(nullptr, wxID_ANY, "Copy");
     copy->Gauge(0)->SetValue(64);
     copy->Gauge(1)->SetValue(37);
-    ShowFixed(copy);
+    ASSERT_TRUE(wxtest::ShowAndWait(copy));
     EXPECT_NE("", wxtest::SaveScreenshot(copy, "copy_dialog"));
     copy->Destroy();
     auto* erase = new CEraseDialog(nullptr, wxID_ANY, "Erase");
-    ShowFixed(erase);
+    ASSERT_TRUE(wxtest::ShowAndWait(erase));
     EXPECT_NE("", wxtest::SaveScreenshot(erase, "erase_dialog"));
     erase->Destroy();
 }

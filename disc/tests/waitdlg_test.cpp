@@ -209,9 +209,7 @@ TEST(ScreenshotDiscDialogs, WaitDialog)
     wxString image = g_skinInfo->m_strSkinPath + "/waitdlg.png";
     wxFont font(wxFontInfo(g_skinInfo->GetInt("FontSize", 80, kSection) / 7));
     auto* dialog = new CWaitDlg(nullptr, image, font, refused, nullptr, DiscSizeText(4692251770ULL));
-    wxtest::ShowAndWait(dialog);
-    ASSERT_TRUE(wxtest::WaitFor([&] { return dialog->IsShownOnScreen() && dialog->GetClientSize().x > 1; }));
-    wxtest::Pump();
+    ASSERT_TRUE(wxtest::ShowAndWait(dialog));
     EXPECT_NE("", wxtest::SaveScreenshot(dialog, "wait_dialog"));
     dialog->Destroy();
     wxtest::Pump();

@@ -124,9 +124,7 @@ class Worker : public ::testing::Test
     {
         worker.reset();
         CROZUderWorker::SetQuestionHook(nullptr);
-        for (int command : {1, 2, 3, 8, 9, 11})
-            unsetenv(("PALODREM_FAKE_ENGINE_" + std::to_string(command)).c_str());
-        unsetenv("PALODREM_PSEUDO_DRIVES");
+        ClearEngineSettings();
     }
 
     void Install(char const* engine)
@@ -143,30 +141,8 @@ class Worker : public ::testing::Test
         worker->InitParam(&window, "gui.out");
     }
 
-    void Scenario(int command, std::string const& steps)
-    {
-        setenv(("PALODREM_FAKE_ENGINE_" + std::to_string(command)).c_str(), steps.c_str(), 1);
-    }
-
-    // The drive list the engine answers with.
-    void Drives(std::vector<CDROMINFOMINI> const& records)
-    {
-        std::vector<CDROMINFOMINI> all(kDriveRecordCount);
-        std::copy(records.begin(), records.end(), all.begin());
-        std::string const file = dir / "drives.bin";
-        testsupport::write_file(
-            file, std::string(reinterpret_cast<char const*>(all.data()), all.size() * sizeof(CDROMINFOMINI)));
-        Scenario(kCmdListDrives, "pid,resultfile:" + file);
-    }
-
-    // A DVD-Video folder of a few bytes (the fake engine does not look inside).
-    std::string SmallFolder(std::string const& name)
-    {
-        std::string const folder = dir / name;
-        EXPECT_EQ(0, testsupport::run_program({"mkdir", "-p", folder + "/VIDEO_TS"}));
-        testsupport::write_file(folder + "/VIDEO_TS/VIDEO_TS.IFO", std::string(3000, 'x'));
-        return folder;
-    }
+    void Drives(std::vector<CDROMINFOMINI> const& records) { ::Drives(dir, records); }
+    std::string SmallFolder(std::string const& name) { return ::SmallFolder(dir, name); }
 
     std::string EjectLog() const { return dir / "eject.par"; }
 };

@@ -21,19 +21,20 @@ std::mutex g_printLock;
 
 } // namespace
 
-void UseBundle(std::string const& bundle)
+void UseBundle(std::string const& bundle, std::string const& language)
 {
     static std::once_flag once;
     std::call_once(once, [] { wxInitAllImageHandlers(); });
     // Each suite brings a bundle of its own; the settings and texts follow the newest.
     static std::string current;
-    if (bundle == current && g_pref) return;
-    current = bundle;
+    std::string const wanted = bundle + '\n' + language;
+    if (wanted == current && g_pref) return;
+    current = wanted;
     delete g_language;
     delete g_pref;
     g_pref = new CAppPref((bundle + "/Contents/MacOS/Palodrem").c_str());
     g_language = new KVXLanguage();
-    g_language->Init(g_pref->GetAppLangDir(), "English");
+    g_language->Init(g_pref->GetAppLangDir(), wxString::FromUTF8(language));
 }
 
 bool MirrorBundle(std::string const& source, std::string const& dest)

@@ -11,8 +11,9 @@
 namespace disc_test
 {
 
-// Makes g_pref and g_language for the bundle folder (".../Palodrem.app"), anew when it changes.
-void UseBundle(std::string const& bundle);
+// Makes g_pref and g_language with the language's texts for the bundle folder
+// (".../Palodrem.app"), anew when either changes.
+void UseBundle(std::string const& bundle, std::string const& language = "English");
 
 // Makes a bundle at dest whose tools and resources are links to those of the bundle at source,
 // with a copy of its config.ini, so that a run's writes into the bundle stay private. False on
