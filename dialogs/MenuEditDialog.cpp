@@ -102,13 +102,6 @@ CMenuEditDialog::~CMenuEditDialog()
     delete m_pImages;
 }
 
-void CMenuEditDialog::LoadButtons(AButton* button, wxString normal, wxString hover, wxString pressed,
-                                  wxString disabled)
-{
-    button->SetImages(normal, hover, pressed, disabled);
-    button->Show(true);
-}
-
 void CMenuEditDialog::Init_Contorl()
 {
     DialogSkin skin(kSection);
@@ -120,8 +113,7 @@ void CMenuEditDialog::Init_Contorl()
     auto skinned = [&](wxString const& stem, int id) {
         wxRect r = skin.Rect(stem);
         auto* button = new AButton(this, id, r.GetPosition(), r.GetSize(), true, nullptr);
-        LoadButtons(button, DialogSkin::Picture("/chgdir1.png"), DialogSkin::Picture("/chgdir2.png"),
-                    DialogSkin::Picture("/chgdir4.png"), DialogSkin::Picture("/chgdir3.png"));
+        DialogSkin::ShowStemButton(button, "/chgdir");
         return button;
     };
     auto text = [&](wxString const& stem, int id) {

@@ -89,7 +89,6 @@ class CMenuEditDialog : public wxDialog
     QUORVANE::wxVeskListCtrl* GetTemplateList() const { return m_pList; }
 
     void Init_Contorl();
-    void LoadButtons(AButton* button, wxString normal, wxString hover, wxString pressed, wxString disabled);
     void InitWithIconItems();
     // Draws the preview again from the template, the background picture and the title style.
     // A template that cannot be drawn leaves the pictures as they were.

@@ -136,13 +136,6 @@ bool CPreferencesDialog::Create(wxWindow* parent, int id, wxString const& title,
     return true;
 }
 
-void CPreferencesDialog::LoadButtons(AButton* button, wxString normal, wxString hover, wxString pressed,
-                                     wxString disabled)
-{
-    button->SetImages(normal, hover, pressed, disabled);
-    button->Show(true);
-}
-
 void CPreferencesDialog::Init_Contorl()
 {
     DialogSkin skin(kSection);
@@ -153,8 +146,8 @@ void CPreferencesDialog::Init_Contorl()
     auto button = [&](wxString const& stem, int id, wxString const& picture, wxString const& selected) {
         wxRect r = skin.Rect(stem);
         auto* b = new AButton(this, id, r.GetPosition(), r.GetSize(), true, nullptr);
-        LoadButtons(b, DialogSkin::Picture(picture), DialogSkin::Picture(picture),
-                    DialogSkin::Picture(selected), DialogSkin::Picture(picture));
+        DialogSkin::ShowButton(b, DialogSkin::Picture(picture), DialogSkin::Picture(picture),
+                               DialogSkin::Picture(selected), DialogSkin::Picture(picture));
         return b;
     };
     auto page = [&](wxString const& stem, int id, wxString const& name, unsigned long label,
@@ -192,8 +185,7 @@ void CPreferencesDialog::Init_Contorl()
     m_pBtnMenu = page("Button_Menu", ID_PREF_PAGE_MENU, "s_menu", TXT_MENU, "Menu");
     wxRect change = skin.Rect("Button_Tmp");
     m_pBtnTmp = new AButton(this, ID_PREF_CHANGE_TEMP, change.GetPosition(), change.GetSize(), true, nullptr);
-    LoadButtons(m_pBtnTmp, DialogSkin::Picture("/chgdir1.png"), DialogSkin::Picture("/chgdir2.png"),
-                DialogSkin::Picture("/chgdir4.png"), DialogSkin::Picture("/chgdir3.png"));
+    DialogSkin::ShowStemButton(m_pBtnTmp, "/chgdir");
     if (!m_pLanguage) {
         wxArrayString languages;
         for (std::size_t i = 0; g_language && i < g_language->GetLanguageCount(); ++i)
@@ -229,6 +221,7 @@ void CPreferencesDialog::Init_Contorl()
     m_pQuality = new wxRadioBox(this, ID_PREF_QUALITY, Text(TXT_QUALITY), skin.Position("Radio_Quality"),
                                 wxDefaultSize, kQualityItems, qualities, kQualityItems, wxRA_SPECIFY_COLS);
     m_pQuality->SetFont(font);
+
 
     // The stored settings.
     m_pDeleteTemp->SetValue(StoredFlag("deletetemp"));

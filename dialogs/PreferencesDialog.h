@@ -55,7 +55,6 @@ class CPreferencesDialog : public wxDialog
     // Builds every control (the language choice only once) from the skin and the stored
     // settings, sizes and centres the dialog and shows the General page.
     void Init_Contorl();
-    void LoadButtons(AButton* button, wxString normal, wxString hover, wxString pressed, wxString disabled);
 
     int GetCurrentPage() const { return m_nCurrentPage; }
 

@@ -1,6 +1,7 @@
 #include "TemplateDialog.h"
 
 #include "CusterEvent.h"
+#include "DialogSkin.h"
 #include "Skin.h"
 
 #include <wx/bitmap.h>
@@ -39,8 +40,8 @@ wxEND_EVENT_TABLE()
 
 void CTemplateDialog::Init_Contorl()
 {
-    auto key = [](char const* name) { return g_skinInfo ? g_skinInfo->GetInt(name, 0, kSection) : 0; };
-    SetSize(wxSize(key("TemplateDialog_Width"), key("TemplateDialog_Height")));
+    DialogSkin const skin(kSection);
+    SetSize(wxSize(skin.Int("TemplateDialog_Width"), skin.Int("TemplateDialog_Height")));
     m_pList = new wxListCtrl(this, ID_TEMPLATE_DIALOG_LIST, wxPoint(0, 0), wxDefaultSize, wxLC_ICON,
                              wxDefaultValidator, "listCtrl");
 }
