@@ -168,16 +168,14 @@ void CBurnDialogBase::OnBurn(wxCommandEvent&)
 void CBurnDialogBase::SetProgressValue(int percent)
 {
     m_pGauge->SetValue(percent);
-    if (percent == kDonePercent) {
-        // The elapsed time stops when the success arrives, not when the message is read.
-        m_stopWatch.Pause();
-        m_pElapsedText->SetLabel(DiscText(TXT_BURN_ELAPSED) + ElapsedTime(m_stopWatch.Time() / 1000));
-        m_bBurning = false;
-        wxMessageBox(DiscText(TXT_BURN_DONE), APP_PRODUCT_TITLE, wxOK | wxCENTRE, nullptr);
-        Finish();
-        return;
-    }
+    bool const done = percent == kDonePercent;
+    // The elapsed time stops when the success arrives, not when the message is read.
+    if (done) m_stopWatch.Pause();
     m_pElapsedText->SetLabel(DiscText(TXT_BURN_ELAPSED) + ElapsedTime(m_stopWatch.Time() / 1000));
+    if (!done) return;
+    m_bBurning = false;
+    wxMessageBox(DiscText(TXT_BURN_DONE), APP_PRODUCT_TITLE, wxOK | wxCENTRE, nullptr);
+    Finish();
 }
 
 void CBurnDialogBase::OnFailed()
@@ -189,12 +187,7 @@ void CBurnDialogBase::OnFailed()
 
 void CBurnDialogBase::OnCancel(wxCommandEvent&)
 {
-    if (m_bBurning) {
-        if (vesk_ShowMessageBox(this, DiscText(TXT_BURN_ASK_STOP), kQuestionCaption, wxYES_NO) != wxID_YES)
-            return;
-        m_pWorker->EndBurnProcess();
-    }
-    Finish();
+    if (ForceClose()) Finish();
 }
 
 void CBurnDialogBase::OnCloseEvent(wxCloseEvent&)
