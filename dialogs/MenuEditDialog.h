@@ -134,12 +134,10 @@ class CMenuEditDialog : public wxDialog
     bool m_bMusicOn = false;
     wxString m_strPicturePath, m_strMusicPath, m_strTemplatePath;
     bool m_bColourOn = false;
-    int m_nFontSize = kMenuTitleFontSize;
     unsigned long m_nColour = 0;
     wxString m_strTitle;
     dvdSimpleProject m_project;
     wxRect m_rcPreview;
-    int m_nFirstIndex = -1;
 
     wxDECLARE_EVENT_TABLE();
 };
