@@ -1,9 +1,9 @@
 #include "AfterDoneActionDialog.h"
 
+#include "DialogSkin.h"
 #include "DiscTexts.h"
 #include "Language.h"
 #include "MessageBox.h"
-#include "Skin.h"
 #include "SkinFont.h"
 
 #include <wx/button.h>
@@ -15,24 +15,20 @@ namespace
 {
 
 constexpr char kSection[] = "ActionDialog";
-constexpr int kDefaultLeft = 0, kDefaultTop = 0, kDefaultWidth = 420, kDefaultHeight = 306;
 constexpr int kDefaultFontSize = 85;
 constexpr int kEndedByCountdown = 0;
 constexpr int kEndedByButton = -1;
 
-int Key(wxString const& name, int def)
-{
-    return g_skinInfo ? g_skinInfo->GetInt(name, def, kSection) : def;
-}
+DialogSkin const kSkin(kSection);
 
 wxPoint Pos(wxString const& stem)
 {
-    return wxPoint(Key(stem + "_Left", kDefaultLeft), Key(stem + "_Top", kDefaultTop));
+    return kSkin.Position(stem);
 }
 
 wxSize Size(wxString const& stem)
 {
-    return wxSize(Key(stem + "_Width", kDefaultWidth), Key(stem + "_Height", kDefaultHeight));
+    return kSkin.Rect(stem).GetSize();
 }
 
 } // namespace
@@ -79,10 +75,9 @@ wxString CAfterDoneActionDialog::LeftTimeText(int seconds)
 void CAfterDoneActionDialog::Init_Contorl()
 {
     // The skin's positions are those of the content area, whatever the window manager adds.
-    SetClientSize(
-        wxSize(Key("ActionDialog_Width", kDefaultWidth), Key("ActionDialog_Height", kDefaultHeight)));
+    SetClientSize(Size("ActionDialog"));
     CentreOnParent(wxBOTH);
-    SetBackgroundColour(wxColour(SKIN_BODY_COLOUR[0], SKIN_BODY_COLOUR[1], SKIN_BODY_COLOUR[2]));
+    SetBackgroundColour(DialogSkin::BodyColour());
     m_nLeftSeconds = kCountdownSeconds;
 
     wxString announcement;

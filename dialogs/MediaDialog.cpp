@@ -2,11 +2,11 @@
 
 #include "AButton.h"
 #include "CusterEvent.h"
+#include "DialogSkin.h"
 #include "Language.h"
 #include "PlayViewThread.h"
 #include "PreviewPicture.h"
 #include "PreviewTick.h"
-#include "Skin.h"
 #include "SnapshotFolder.h"
 #include "VeskListCtrl.h"
 #include "VeskSlider.h"
@@ -26,31 +26,18 @@ namespace
 {
 
 char const kSection[] = "MediaDialog";
-constexpr int DEFAULT_LEFT = 0, DEFAULT_TOP = 0, DEFAULT_WIDTH = 420, DEFAULT_HEIGHT = 306;
 constexpr int THUMB_WIDTH = 125, THUMB_HEIGHT = 94; // the range list's snapshots
 constexpr int PAUSED_SEEK_SHOW_MS = 300;            // a paused preview runs this long after a seek
 constexpr double STEP_SECONDS = 1.0;                // the one-second steps
 constexpr int TXT_DELETE = 30066, TXT_OK = 30127, TXT_EXIT = 30118;
 
-int SkinInt(wxString const& key, int def)
-{
-    return g_skinInfo ? g_skinInfo->GetInt(key, def, kSection) : def;
-}
+DialogSkin const kSkin(kSection);
 
 wxRect SkinRect(wxString const& left, wxString const& top, wxString const& width, wxString const& height)
 {
-    return wxRect(SkinInt(left, DEFAULT_LEFT), SkinInt(top, DEFAULT_TOP), SkinInt(width, DEFAULT_WIDTH),
-                  SkinInt(height, DEFAULT_HEIGHT));
-}
-
-wxRect StemRect(wxString const& stem)
-{
-    return SkinRect(stem + "_Left", stem + "_Top", stem + "_Width", stem + "_Height");
-}
-
-wxString SkinFile(wxString const& name)
-{
-    return (g_skinInfo ? g_skinInfo->m_strSkinPath : wxString()) + name;
+    wxRect const& def = kDialogDefaultRect;
+    return wxRect(kSkin.Int(left, def.x), kSkin.Int(top, def.y), kSkin.Int(width, def.width),
+                  kSkin.Int(height, def.height));
 }
 
 wxString Text(unsigned long id)
@@ -156,26 +143,18 @@ bool CMediaDialog::Create(wxWindow* parent, int id, wxString const& title, wxPoi
     return true;
 }
 
-void CMediaDialog::LoadButtons(AButton* button, wxString normal, wxString hover, wxString pressed,
-                               wxString disabled)
-{
-    button->SetImages(SkinFile(normal), SkinFile(hover), SkinFile(pressed), SkinFile(disabled));
-    button->Show();
-}
-
 void CMediaDialog::Init_Contorl()
 {
-    SetClientSize(SkinInt("MediaDialog_Width", 0), SkinInt("MediaDialog_Height", 0));
+    SetClientSize(kSkin.Int("MediaDialog_Width", 0), kSkin.Int("MediaDialog_Height", 0));
     Centre(wxBOTH);
     wxImage background;
-    if (background.LoadFile(SkinFile("/Edit-Menu-bg.png"), wxBITMAP_TYPE_PNG))
+    if (background.LoadFile(DialogSkin::Picture("/Edit-Menu-bg.png"), wxBITMAP_TYPE_PNG))
         m_bmpBackground = wxBitmap(background);
 
     auto button = [this](wxString const& stem, int id, wxString const& picture) {
-        wxRect const r = StemRect(stem);
+        wxRect const r = kSkin.Rect(stem);
         auto* b = new AButton(this, id, r.GetPosition(), r.GetSize(), true);
-        LoadButtons(b, "/" + picture + "1.png", "/" + picture + "2.png", "/" + picture + "4.png",
-                    "/" + picture + "3.png");
+        DialogSkin::ShowStemButton(b, "/" + picture);
         return b;
     };
     m_pBtnPlay = button("MediaDialog_Start", ID_MEDIA_PLAY, "editplay");
@@ -187,22 +166,22 @@ void CMediaDialog::Init_Contorl()
     m_pBtnSetEnd->Enable(false);
     m_pBtnSetTitle = button("MediaDialog_SetTitle", ID_MEDIA_SET_TITLE, "snapshot");
     m_pBtnReset = button("MediaDialog_Reset", ID_MEDIA_RESET, "reset");
-    m_pBtnReset->SetFontPos(SkinInt("Button_Pos_Left", 0), SkinInt("Button_Pos_top", 0));
+    m_pBtnReset->SetFontPos(kSkin.Int("Button_Pos_Left", 0), kSkin.Int("Button_Pos_top", 0));
     m_pBtnDelete = button("MediaDialog_Delete", ID_MEDIA_DELETE, "delete");
     m_pBtnDelete->SetLabel(Text(TXT_DELETE));
-    m_pBtnDelete->SetFontPos(SkinInt("Button_n_Pos_Left", 0), SkinInt("Button_n_Pos_top", 0));
+    m_pBtnDelete->SetFontPos(kSkin.Int("Button_n_Pos_Left", 0), kSkin.Int("Button_n_Pos_top", 0));
 
-    wxRect r = StemRect("MediaDialog_Ok");
+    wxRect r = kSkin.Rect("MediaDialog_Ok");
     m_pBtnOk = new wxButton(this, ID_MEDIA_OK, Text(TXT_OK), r.GetPosition(), r.GetSize());
-    r = StemRect("MediaDialog_Exit");
+    r = kSkin.Rect("MediaDialog_Exit");
     m_pBtnExit = new wxButton(this, ID_MEDIA_EXIT, Text(TXT_EXIT), r.GetPosition(), r.GetSize());
 
-    r = StemRect("MediaDialog_List");
+    r = kSkin.Rect("MediaDialog_List");
     m_pListCtrl = new QUORVANE::wxVeskListCtrl(this, ID_MEDIA_LIST, r.GetPosition(), r.GetSize(), wxLC_ICON,
                                                wxDefaultValidator, "ListCtrl");
     m_pImageList = new wxImageList(THUMB_WIDTH, THUMB_HEIGHT, true);
 
-    r = StemRect("MediaDialog_Slider");
+    r = kSkin.Rect("MediaDialog_Slider");
     m_pClipSlider = new VeskSlider(this, ID_MEDIA_SLIDER, r.GetPosition(), r.GetSize());
 
     r = SkinRect("MediaPlayViewWindow_left", "MediaPlayViewWindow_top", "MediaPlayViewWindow_width",
@@ -258,8 +237,7 @@ void CMediaDialog::OnPaint(wxPaintEvent& /*event*/)
 void CMediaDialog::ShowPlayImages(bool playing)
 {
     wxString const set = playing ? "editpause" : "editplay";
-    LoadButtons(m_pBtnPlay, "/" + set + "1.png", "/" + set + "2.png", "/" + set + "4.png",
-                "/" + set + "3.png");
+    DialogSkin::ShowStemButton(m_pBtnPlay, "/" + set);
 }
 
 void CMediaDialog::OnPlayView(wxCommandEvent& /*event*/)

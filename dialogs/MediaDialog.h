@@ -68,7 +68,6 @@ class CMediaDialog : public wxDialog
     void Init();
     void Init_Contorl();
     void InitWithIconItems();
-    void LoadButtons(AButton* button, wxString normal, wxString hover, wxString pressed, wxString disabled);
 
     void OnPaint(wxPaintEvent& event);
     void OnClose(wxCloseEvent& event);

@@ -86,27 +86,18 @@ wxEND_EVENT_TABLE()
 
     CMenuEditDialog::CMenuEditDialog(wxWindow* parent, int id, wxString const& title, wxPoint const& pos,
                                      wxSize const& size, long style, int firstIndex)
-    : m_nFirstIndex(firstIndex)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (!Create(parent, id, title, pos, size, style)) return;
     Init_Contorl();
     InitWithIconItems();
-    ChooseEntry(m_nFirstIndex == -1 ? 0 : m_nFirstIndex);
-    m_nFirstIndex = -1;
+    ChooseEntry(firstIndex == -1 ? 0 : firstIndex);
 }
 
 CMenuEditDialog::~CMenuEditDialog()
 {
     if (m_pList) m_pList->SetImageList(nullptr, wxIMAGE_LIST_NORMAL);
     delete m_pImages;
-}
-
-void CMenuEditDialog::LoadButtons(AButton* button, wxString normal, wxString hover, wxString pressed,
-                                  wxString disabled)
-{
-    button->SetImages(normal, hover, pressed, disabled);
-    button->Show(true);
 }
 
 void CMenuEditDialog::Init_Contorl()
@@ -120,8 +111,7 @@ void CMenuEditDialog::Init_Contorl()
     auto skinned = [&](wxString const& stem, int id) {
         wxRect r = skin.Rect(stem);
         auto* button = new AButton(this, id, r.GetPosition(), r.GetSize(), true, nullptr);
-        LoadButtons(button, DialogSkin::Picture("/chgdir1.png"), DialogSkin::Picture("/chgdir2.png"),
-                    DialogSkin::Picture("/chgdir4.png"), DialogSkin::Picture("/chgdir3.png"));
+        DialogSkin::ShowStemButton(button, "/chgdir");
         return button;
     };
     auto text = [&](wxString const& stem, int id) {
@@ -213,9 +203,7 @@ void CMenuEditDialog::InitWithIconItems()
 
 void CMenuEditDialog::OnSelect(wxListEvent& event)
 {
-    long index = m_nFirstIndex != -1 ? m_nFirstIndex : event.GetIndex();
-    m_nFirstIndex = -1;
-    ChooseEntry(index);
+    ChooseEntry(event.GetIndex());
 }
 
 void CMenuEditDialog::ChooseEntry(long index)
@@ -314,7 +302,7 @@ void CMenuEditDialog::RefreshMenuPreview()
     }
     m_project.SetMenuTplPath(m_strTemplatePath.utf8_str());
     m_project.SetMenuBackPictureCustom(m_bPictureOn, m_strPicturePath.utf8_str());
-    m_project.SetMenuFontCustom(m_bColourOn, m_nColour, m_nFontSize);
+    m_project.SetMenuFontCustom(m_bColourOn, m_nColour, kMenuTitleFontSize);
     std::unique_ptr<wxImage> menu(m_project.create_sefdef_bg());
     if (!menu || !menu->IsOk()) return;
     TakePreview(*menu);

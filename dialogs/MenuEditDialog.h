@@ -89,7 +89,6 @@ class CMenuEditDialog : public wxDialog
     QUORVANE::wxVeskListCtrl* GetTemplateList() const { return m_pList; }
 
     void Init_Contorl();
-    void LoadButtons(AButton* button, wxString normal, wxString hover, wxString pressed, wxString disabled);
     void InitWithIconItems();
     // Draws the preview again from the template, the background picture and the title style.
     // A template that cannot be drawn leaves the pictures as they were.
@@ -135,12 +134,10 @@ class CMenuEditDialog : public wxDialog
     bool m_bMusicOn = false;
     wxString m_strPicturePath, m_strMusicPath, m_strTemplatePath;
     bool m_bColourOn = false;
-    int m_nFontSize = kMenuTitleFontSize;
     unsigned long m_nColour = 0;
     wxString m_strTitle;
     dvdSimpleProject m_project;
     wxRect m_rcPreview;
-    int m_nFirstIndex = -1;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -136,13 +136,6 @@ bool CPreferencesDialog::Create(wxWindow* parent, int id, wxString const& title,
     return true;
 }
 
-void CPreferencesDialog::LoadButtons(AButton* button, wxString normal, wxString hover, wxString pressed,
-                                     wxString disabled)
-{
-    button->SetImages(normal, hover, pressed, disabled);
-    button->Show(true);
-}
-
 void CPreferencesDialog::Init_Contorl()
 {
     DialogSkin skin(kSection);
@@ -153,8 +146,8 @@ void CPreferencesDialog::Init_Contorl()
     auto button = [&](wxString const& stem, int id, wxString const& picture, wxString const& selected) {
         wxRect r = skin.Rect(stem);
         auto* b = new AButton(this, id, r.GetPosition(), r.GetSize(), true, nullptr);
-        LoadButtons(b, DialogSkin::Picture(picture), DialogSkin::Picture(picture),
-                    DialogSkin::Picture(selected), DialogSkin::Picture(picture));
+        DialogSkin::ShowButton(b, DialogSkin::Picture(picture), DialogSkin::Picture(picture),
+                               DialogSkin::Picture(selected), DialogSkin::Picture(picture));
         return b;
     };
     auto page = [&](wxString const& stem, int id, wxString const& name, unsigned long label,
@@ -192,8 +185,7 @@ void CPreferencesDialog::Init_Contorl()
     m_pBtnMenu = page("Button_Menu", ID_PREF_PAGE_MENU, "s_menu", TXT_MENU, "Menu");
     wxRect change = skin.Rect("Button_Tmp");
     m_pBtnTmp = new AButton(this, ID_PREF_CHANGE_TEMP, change.GetPosition(), change.GetSize(), true, nullptr);
-    LoadButtons(m_pBtnTmp, DialogSkin::Picture("/chgdir1.png"), DialogSkin::Picture("/chgdir2.png"),
-                DialogSkin::Picture("/chgdir4.png"), DialogSkin::Picture("/chgdir3.png"));
+    DialogSkin::ShowStemButton(m_pBtnTmp, "/chgdir");
     if (!m_pLanguage) {
         wxArrayString languages;
         for (std::size_t i = 0; g_language && i < g_language->GetLanguageCount(); ++i)
@@ -229,6 +221,19 @@ void CPreferencesDialog::Init_Contorl()
     m_pQuality = new wxRadioBox(this, ID_PREF_QUALITY, Text(TXT_QUALITY), skin.Position("Radio_Quality"),
                                 wxDefaultSize, kQualityItems, qualities, kQualityItems, wxRA_SPECIFY_COLS);
     m_pQuality->SetFont(font);
+
+    // What OnPaint draws.
+    wxImage const top = DialogSkin::LoadPicture("/setting-topbg.png");
+    if (top.IsOk()) m_bmpTop = wxBitmap(top);
+    auto line = [&](wxString const& x1, wxString const& y1, wxString const& x2, wxString const& y2) {
+        return Line{wxPoint(skin.Int(x1), skin.Int(y1)), wxPoint(skin.Int(x2), skin.Int(y2))};
+    };
+    m_generalLine = line("General_Line_x1", "General_Line_y1", "General_Line_x2", "General_Line_y2");
+    for (int n = 0; n < kVideoLines; ++n) {
+        wxString const x = wxString::Format("Video_Line_x%d", n + 1),
+                       y = wxString::Format("Video_Line_y%d", n + 1);
+        m_videoLines[n] = line(x + "_1", y + "_1", x + "_2", y + "_2");
+    }
 
     // The stored settings.
     m_pDeleteTemp->SetValue(StoredFlag("deletetemp"));
@@ -309,20 +314,13 @@ void CPreferencesDialog::OnPaint(wxPaintEvent&)
     wxAutoBufferedPaintDC dc(this);
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();
-    wxImage const top = DialogSkin::LoadPicture("/setting-topbg.png");
-    if (top.IsOk()) dc.DrawBitmap(wxBitmap(top), 0, 0, false);
-    DialogSkin skin(kSection);
+    if (m_bmpTop.IsOk()) dc.DrawBitmap(m_bmpTop, 0, 0, false);
     dc.SetPen(wxPen(kSeparatorColour, 1, wxPENSTYLE_SOLID));
-    auto line = [&](wxString const& x1, wxString const& y1, wxString const& x2, wxString const& y2) {
-        dc.DrawLine(skin.Int(x1), skin.Int(y1), skin.Int(x2), skin.Int(y2));
-    };
     if (m_nCurrentPage == PAGE_GENERAL) {
-        line("General_Line_x1", "General_Line_y1", "General_Line_x2", "General_Line_y2");
+        dc.DrawLine(m_generalLine.from, m_generalLine.to);
     } else if (m_nCurrentPage == PAGE_VIDEO) {
-        for (char n : {'1', '2', '3'}) {
-            wxString const x = wxString("Video_Line_x") + n, y = wxString("Video_Line_y") + n;
-            line(x + "_1", y + "_1", x + "_2", y + "_2");
-        }
+        for (Line const& line : m_videoLines)
+            dc.DrawLine(line.from, line.to);
     }
 }
 

@@ -4,6 +4,7 @@
 // it. GUI thread only.
 #pragma once
 
+#include <wx/bitmap.h>
 #include <wx/dialog.h>
 
 class AButton;
@@ -55,7 +56,6 @@ class CPreferencesDialog : public wxDialog
     // Builds every control (the language choice only once) from the skin and the stored
     // settings, sizes and centres the dialog and shows the General page.
     void Init_Contorl();
-    void LoadButtons(AButton* button, wxString normal, wxString hover, wxString pressed, wxString disabled);
 
     int GetCurrentPage() const { return m_nCurrentPage; }
 
@@ -97,6 +97,15 @@ class CPreferencesDialog : public wxDialog
     void StoreCheck(wxCheckBox* box, char const* key);
 
     int m_nCurrentPage = PAGE_GENERAL;
+
+    // What OnPaint draws, read from the skin once: the top picture and the pages' separators.
+    struct Line {
+        wxPoint from, to;
+    };
+    static constexpr int kVideoLines = 3;
+    wxBitmap m_bmpTop;
+    Line m_generalLine;
+    Line m_videoLines[kVideoLines];
 
     wxDECLARE_DYNAMIC_CLASS_NO_COPY(CPreferencesDialog);
     wxDECLARE_EVENT_TABLE();

@@ -3,6 +3,7 @@
 #include "AppPref.h"
 #include "CusterEvent.h"
 #include "DVDGenerateThread.h"
+#include "DialogSkin.h"
 #include "DiscTexts.h"
 #include "BurnProgress.h"
 #include "GaugeStep.h"
@@ -10,8 +11,6 @@
 #include "ROZUderConfig.h"
 #include "ROZUderWorker.h"
 #include "RetryIgnoreCancelDialog.h"
-#include "Skin.h"
-#include "SkinFont.h"
 #include "VeskGauge.h"
 #include "dvdSimpleProject.h"
 
@@ -23,36 +22,27 @@ namespace
 {
 
 wxString const kSection = "PROGRESSDLG";
-constexpr int kDefaultLeft = 0; // pixels, for a key the skin lacks
-constexpr int kDefaultTop = 0;
-constexpr int kDefaultWidth = 420;
-constexpr int kDefaultHeight = 306;
 constexpr int kButtonHeight = 20;    // the buttons' height is fixed
 constexpr int kDefaultFontSize = 85; // points x 7
 constexpr int kQuestionYesNo = 0;
 constexpr int kQuestionRetryIgnoreCancel = 1;
 constexpr char kWorkerName[] = "gui.out";
-// The skin's body colour, which the animation frames are drawn on.
-wxColour const kBackground(236, 240, 245);
 wxColour const kCardEdge(199, 209, 222);
 constexpr int kCardRadius = 8;  // pixels
 constexpr int kCardMargin = 12; // pixels around the texts and gauges
 
-int SkinInt(wxString const& key, int def)
-{
-    return g_skinInfo ? g_skinInfo->GetInt(key, def, kSection) : def;
-}
+DialogSkin const kSkin(kSection);
 
 wxRect SkinRect(wxString const& stem, bool button = false)
 {
-    return wxRect(SkinInt(stem + "_Left", kDefaultLeft), SkinInt(stem + "_Top", kDefaultTop),
-                  SkinInt(stem + "_Width", kDefaultWidth),
-                  button ? kButtonHeight : SkinInt(stem + "_Height", kDefaultHeight));
+    wxRect r = kSkin.Rect(stem);
+    if (button) r.height = kButtonHeight;
+    return r;
 }
 
 wxBitmap SkinPicture(char const* name)
 {
-    wxString const path = (g_skinInfo ? g_skinInfo->m_strSkinPath : wxString()) + "/" + name;
+    wxString const path = DialogSkin::Picture(wxString("/") + name);
     wxBitmap picture;
     if (wxFileExists(path)) picture.LoadFile(path, wxBITMAP_TYPE_PNG);
     return picture;
@@ -89,8 +79,8 @@ wxEND_EVENT_TABLE()
     : m_worker(worker), m_timer(this, ID_PROGRESS_TIMER), m_failTimer(this, ID_PROGRESS_FAILTIMER),
       m_sink(std::make_unique<tSimpleGeSink<CProgressDialog>>(this))
 {
-    m_animationPos = wxPoint(SkinInt("BurnPic_Left", 0), SkinInt("BurnPic_Top", 0));
-    m_resultPos = wxPoint(SkinInt("EndPic_Left", 0), SkinInt("EndPic_Top", 0));
+    m_animationPos = wxPoint(kSkin.Int("BurnPic_Left", 0), kSkin.Int("BurnPic_Top", 0));
+    m_resultPos = wxPoint(kSkin.Int("EndPic_Left", 0), kSkin.Int("EndPic_Top", 0));
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Create(parent, id, title, pos, size, style);
     Init_Contorl();
@@ -99,11 +89,11 @@ wxEND_EVENT_TABLE()
 
 void CProgressDialog::Init_Contorl()
 {
-    SetClientSize(SkinInt("ProgressDlgW", 0), SkinInt("ProgressDlgH", 0));
+    SetClientSize(kSkin.Int("ProgressDlgW", 0), kSkin.Int("ProgressDlgH", 0));
     Centre();
-    SetBackgroundColour(kBackground);
-    wxFont const body = skin_Font(kSection, "BurnDialog_", kDefaultFontSize);
-    wxFont const heading = skin_Font(kSection, "BurnDialog_Title_", kDefaultFontSize);
+    SetBackgroundColour(DialogSkin::BodyColour()); // the animation frames are drawn on it
+    wxFont const body = kSkin.Font("BurnDialog_", kDefaultFontSize);
+    wxFont const heading = kSkin.Font("BurnDialog_Title_", kDefaultFontSize);
     auto label = [&](wxString const& stem, wxString const& text, wxFont const& font) {
         wxRect const r = SkinRect(stem);
         auto* control = new wxStaticText(this, wxID_ANY, text, r.GetPosition(), r.GetSize(),

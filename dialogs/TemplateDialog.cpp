@@ -1,7 +1,7 @@
 #include "TemplateDialog.h"
 
 #include "CusterEvent.h"
-#include "Skin.h"
+#include "DialogSkin.h"
 
 #include <wx/bitmap.h>
 #include <wx/dcbuffer.h>
@@ -39,8 +39,10 @@ wxEND_EVENT_TABLE()
 
 void CTemplateDialog::Init_Contorl()
 {
-    auto key = [](char const* name) { return g_skinInfo ? g_skinInfo->GetInt(name, 0, kSection) : 0; };
-    SetSize(wxSize(key("TemplateDialog_Width"), key("TemplateDialog_Height")));
+    DialogSkin const skin(kSection);
+    SetSize(wxSize(skin.Int("TemplateDialog_Width"), skin.Int("TemplateDialog_Height")));
+    wxImage const background = DialogSkin::LoadPicture(kBackground);
+    if (background.IsOk()) m_bmpBackground = wxBitmap(background);
     m_pList = new wxListCtrl(this, ID_TEMPLATE_DIALOG_LIST, wxPoint(0, 0), wxDefaultSize, wxLC_ICON,
                              wxDefaultValidator, "listCtrl");
 }
@@ -65,8 +67,6 @@ void CTemplateDialog::OnPaint(wxPaintEvent&)
     wxAutoBufferedPaintDC dc(this);
     dc.SetBackground(GetBackgroundColour());
     dc.Clear();
-    wxBitmap background;
-    if (g_skinInfo && background.LoadFile(g_skinInfo->m_strSkinPath + kBackground, wxBITMAP_TYPE_PNG))
-        dc.DrawBitmap(background, 0, 0);
+    if (m_bmpBackground.IsOk()) dc.DrawBitmap(m_bmpBackground, 0, 0);
     dc.DrawText(kPaintedText, kTextX, kTextY);
 }

@@ -2,6 +2,7 @@
 // parent when it loses the focus. Nothing in the program opens it. GUI thread only.
 #pragma once
 
+#include <wx/bitmap.h>
 #include <wx/frame.h>
 
 class wxListCtrl;
@@ -30,6 +31,7 @@ class CTemplateDialog : public wxFrame
 
   private:
     wxListCtrl* m_pList = nullptr;
+    wxBitmap m_bmpBackground; // the skin's background.png, when it loads
 
     wxDECLARE_EVENT_TABLE();
 };

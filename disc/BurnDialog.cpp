@@ -2,10 +2,10 @@
 
 #include "AButton.h"
 #include "AppInfo.h"
+#include "DialogSkin.h"
 #include "DiscTexts.h"
 #include "MessageBox.h"
 #include "ROZUderWorker.h"
-#include "Skin.h"
 #include "SkinFont.h"
 #include "VeskGauge.h"
 
@@ -19,8 +19,6 @@
 namespace
 {
 
-// Defaults of every control rectangle the skin does not give.
-constexpr int kDefaultLeft = 0, kDefaultTop = 0, kDefaultWidth = 420, kDefaultHeight = 306;
 constexpr int kStartButtonHeight = 20; // whatever the skin holds
 constexpr int kDefaultFontSize = 85;
 constexpr int kGaugeRange = 100;
@@ -60,25 +58,17 @@ bool CBurnDialogBase::Create(wxWindow* parent, int id, wxString const& title, wx
 void CBurnDialogBase::Init_Contorl()
 {
     wxString const section = m_layout.section;
-    auto key = [&](wxString const& name, int def) {
-        return g_skinInfo ? g_skinInfo->GetInt(name, def, section) : def;
-    };
-    auto pos = [&](char const* stem) {
-        return wxPoint(key(wxString(stem) + "_Left", kDefaultLeft),
-                       key(wxString(stem) + "_Top", kDefaultTop));
-    };
-    auto size = [&](char const* stem) {
-        return wxSize(key(wxString(stem) + "_Width", kDefaultWidth),
-                      key(wxString(stem) + "_Height", kDefaultHeight));
-    };
+    DialogSkin const skin(section);
+    auto pos = [&](char const* stem) { return skin.Position(stem); };
+    auto size = [&](char const* stem) { return skin.Rect(stem).GetSize(); };
     auto text = [&](char const* stem, wxString const& label) {
         return new wxStaticText(this, wxID_ANY, label, pos(stem), size(stem));
     };
 
     // The skin's positions are those of the content area, whatever the window manager adds.
-    SetClientSize(wxSize(key(section + "_Width", 0), key(section + "_Height", 0)));
+    SetClientSize(wxSize(skin.Int(section + "_Width"), skin.Int(section + "_Height")));
     Centre(wxBOTH);
-    SetBackgroundColour(wxColour(SKIN_BODY_COLOUR[0], SKIN_BODY_COLOUR[1], SKIN_BODY_COLOUR[2]));
+    SetBackgroundColour(DialogSkin::BodyColour());
     wxFont const font = skin_Font(section, SkinFontKeys{section + "_", kDefaultFontSize});
 
     m_pGauge = new VeskGauge(this, wxID_ANY, kGaugeRange, pos(m_layout.gauge), size(m_layout.gauge),
@@ -86,9 +76,7 @@ void CBurnDialogBase::Init_Contorl()
     m_pGauge->SetValue(0);
     m_pChooseButton = new AButton(this, m_layout.chooseId, pos(m_layout.chooseButton),
                                   size(m_layout.chooseButton), true, nullptr);
-    wxString const skin = g_skinInfo ? g_skinInfo->m_strSkinPath : wxString();
-    LoadButtons(m_pChooseButton, skin + "/chgdir1.png", skin + "/chgdir2.png", skin + "/chgdir4.png",
-                skin + "/chgdir3.png");
+    DialogSkin::ShowStemButton(m_pChooseButton, "/chgdir");
     m_pSourceCaption = text(m_layout.sourceCaption, DiscText(m_layout.sourceCaptionText));
     m_pSizeText = text(m_layout.sizeText, SizeText(DiscText(m_layout.sizeCaptionText), 0));
     m_pFreeText = text(m_layout.freeText, SizeText(DiscText(TXT_BURN_FREE), 0));
@@ -111,13 +99,6 @@ void CBurnDialogBase::Init_Contorl()
     for (wxStaticText* t :
          {m_pSourceCaption, m_pSizeText, m_pFreeText, m_pElapsedText, m_pLabelCaption, m_pDriveCaption})
         if (t) t->SetFont(font);
-}
-
-void CBurnDialogBase::LoadButtons(AButton* button, wxString normal, wxString hover, wxString pressed,
-                                  wxString disabled)
-{
-    button->SetImages(normal, hover, pressed, disabled);
-    button->Show(true);
 }
 
 double CBurnDialogBase::CalcGByteSize(unsigned long long bytes)
@@ -187,16 +168,14 @@ void CBurnDialogBase::OnBurn(wxCommandEvent&)
 void CBurnDialogBase::SetProgressValue(int percent)
 {
     m_pGauge->SetValue(percent);
-    if (percent == kDonePercent) {
-        // The elapsed time stops when the success arrives, not when the message is read.
-        m_stopWatch.Pause();
-        m_pElapsedText->SetLabel(DiscText(TXT_BURN_ELAPSED) + ElapsedTime(m_stopWatch.Time() / 1000));
-        m_bBurning = false;
-        wxMessageBox(DiscText(TXT_BURN_DONE), APP_PRODUCT_TITLE, wxOK | wxCENTRE, nullptr);
-        Finish();
-        return;
-    }
+    bool const done = percent == kDonePercent;
+    // The elapsed time stops when the success arrives, not when the message is read.
+    if (done) m_stopWatch.Pause();
     m_pElapsedText->SetLabel(DiscText(TXT_BURN_ELAPSED) + ElapsedTime(m_stopWatch.Time() / 1000));
+    if (!done) return;
+    m_bBurning = false;
+    wxMessageBox(DiscText(TXT_BURN_DONE), APP_PRODUCT_TITLE, wxOK | wxCENTRE, nullptr);
+    Finish();
 }
 
 void CBurnDialogBase::OnFailed()
@@ -208,12 +187,7 @@ void CBurnDialogBase::OnFailed()
 
 void CBurnDialogBase::OnCancel(wxCommandEvent&)
 {
-    if (m_bBurning) {
-        if (vesk_ShowMessageBox(this, DiscText(TXT_BURN_ASK_STOP), kQuestionCaption, wxYES_NO) != wxID_YES)
-            return;
-        m_pWorker->EndBurnProcess();
-    }
-    Finish();
+    if (ForceClose()) Finish();
 }
 
 void CBurnDialogBase::OnCloseEvent(wxCloseEvent&)

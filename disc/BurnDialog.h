@@ -101,7 +101,6 @@ class CBurnDialogBase : public wxDialog, public CForceClosable
     bool Create(wxWindow* parent, int id, wxString const& title, wxPoint const& pos, wxSize const& size,
                 long style);
     void Init_Contorl();
-    void LoadButtons(AButton* button, wxString normal, wxString hover, wxString pressed, wxString disabled);
 
     void OnOpenTmp(wxCommandEvent& event);
     void OnBurn(wxCommandEvent& event);

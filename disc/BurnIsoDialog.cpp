@@ -67,7 +67,7 @@ bool CBurnIsoDialog::CheckSource(wxString const& path, unsigned long long* bytes
         vesk_ShowMessageBox(this, kIsoUnreadableText, wxString(), wxOK);
         return false;
     }
-    *bytes = ImageBytes(path);
+    *bytes = static_cast<unsigned long long>(st.st_size);
     return true;
 }
 

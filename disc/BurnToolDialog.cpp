@@ -8,8 +8,6 @@
 #include <wx/dirdlg.h>
 #include <wx/textctrl.h>
 
-#include <sys/stat.h>
-
 namespace
 {
 
@@ -45,9 +43,7 @@ CBurnToolDialog::CBurnToolDialog(wxWindow* parent, int id, wxString const& title
 
 bool CBurnToolDialog::HasVideoTs(wxString const& path)
 {
-    struct stat st;
-    wxString const sub = path + "/" + kVideoTs;
-    return stat(sub.fn_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return AutoIsDirectory((path + "/" + kVideoTs).fn_str());
 }
 
 void CBurnToolDialog::ChooseSource()

@@ -1,6 +1,7 @@
 #include "CopyDialog.h"
 
 #include "AButton.h"
+#include "DialogSkin.h"
 #include "DiscSkin.h"
 #include "DiscTexts.h"
 #include "VeskGauge.h"
@@ -15,11 +16,11 @@ constexpr char kSection[] = "CopyDialog";
 constexpr int kDefaultFontSize = 85; // points x 7
 constexpr int kImageTickMs = 1000;
 constexpr int kGaugeRange = 100;
-wxRect const kDefaultRect(0, 0, 420, 306);
+DialogSkin const kSkin(kSection);
 
 int Skin(char const* key, int def)
 {
-    return DiscSkinInt(kSection, key, def);
+    return kSkin.Int(key, def);
 }
 
 } // namespace
@@ -55,11 +56,11 @@ bool CCopyDialog::Create(wxWindow* parent, int id, wxString const& title, wxPoin
 void CCopyDialog::Init_Contorl()
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    SetBackgroundColour(DiscPanelColour());
-    wxFont const font = DiscSkinFont(kSection, "CopyDialog_", kDefaultFontSize, false);
-    wxFont const createFont = DiscSkinFont(kSection, "CopyDialog_Create", kDefaultFontSize, false);
+    SetBackgroundColour(DialogSkin::BodyColour());
+    wxFont const font = kSkin.Font("CopyDialog_", kDefaultFontSize);
+    wxFont const createFont = kSkin.Font("CopyDialog_Create", kDefaultFontSize);
     SetFont(font);
-    m_animation.LoadFile(DiscSkinFile("/copynow.gif"), wxBITMAP_TYPE_GIF);
+    m_animation.LoadFile(DialogSkin::Picture("/copynow.gif"), wxBITMAP_TYPE_GIF);
     // Both coordinates of the picture come from CopyImage_Left unless the skin has a top.
     int const imageLeft = Skin("CopyImage_Left", 0);
     m_animationPos = wxPoint(imageLeft, Skin("CopyImage_Top", imageLeft));
@@ -67,37 +68,31 @@ void CCopyDialog::Init_Contorl()
     m_timer.SetOwner(this, ID_COPYDLG_TIMER);
     m_timer.Start(kImageTickMs);
 
-    wxRect r = DiscSkinRect(kSection, "Gauage1", kDefaultRect);
+    wxRect r = kSkin.Rect("Gauage1");
     m_gauge1 = new VeskGauge(this, wxID_ANY, kGaugeRange, r.GetPosition(), r.GetSize(), wxGA_HORIZONTAL);
-    r = DiscSkinRect(kSection, "Gauage2", kDefaultRect);
+    r = kSkin.Rect("Gauage2");
     m_gauge2 = new VeskGauge(this, wxID_ANY, kGaugeRange, r.GetPosition(), r.GetSize(), wxGA_HORIZONTAL);
 
-    wxString const picture = DiscSkinFile("/editvideo.png");
-    r = DiscSkinRect(kSection, "Button_NextDisk", kDefaultRect);
+    wxString const picture = DialogSkin::Picture("/editvideo.png");
+    r = kSkin.Rect("Button_NextDisk");
     m_nextDisc = new AButton(this, ID_COPYDLG_NEXTDISC, r.GetPosition(), r.GetSize(), true, nullptr);
-    LoadButtons(m_nextDisc, picture, picture, picture, picture);
+    DialogSkin::ShowButton(m_nextDisc, picture, picture, picture, picture);
     m_nextDisc->SetFont(font);
     m_nextDisc->SetLabel(DiscText(30095));
     m_nextDisc->SetFontPos(Skin("ButtonText_NextDisk_Left", 0), Skin("ButtonText_NextDisk_Top", 0));
 
-    r = DiscSkinRect(kSection, "Button_Finish", kDefaultRect);
+    r = kSkin.Rect("Button_Finish");
     m_finish = new AButton(this, ID_COPYDLG_FINISH, r.GetPosition(), r.GetSize(), true, nullptr);
-    LoadButtons(m_finish, picture, picture, picture, picture);
+    DialogSkin::ShowButton(m_finish, picture, picture, picture, picture);
     m_finish->SetFont(font);
     m_finish->SetLabel(DiscText(30096));
     // Both coordinates of the label come from ButtonText_Finish_Left unless the skin has a top.
     int const labelLeft = Skin("ButtonText_Finish_Left", 0);
     m_finish->SetFontPos(labelLeft, Skin("ButtonText_Finish_Top", labelLeft));
 
-    r = DiscSkinRect(kSection, "CreateText", kDefaultRect);
+    r = kSkin.Rect("CreateText");
     m_creating = new wxStaticText(this, wxID_ANY, DiscText(30097), r.GetPosition(), r.GetSize());
     m_creating->SetFont(createFont);
-}
-
-void CCopyDialog::LoadButtons(AButton* button, wxString normal, wxString hover, wxString pressed,
-                              wxString disabled)
-{
-    DiscButtonImages(button, normal, hover, pressed, disabled);
 }
 
 wxRect CCopyDialog::AnimationRect() const

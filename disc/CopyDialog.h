@@ -29,7 +29,6 @@ class CCopyDialog : public wxDialog
     bool Create(wxWindow* parent, int id, wxString const& title, wxPoint const& pos = wxDefaultPosition,
                 wxSize const& size = wxDefaultSize, long style = wxDEFAULT_DIALOG_STYLE);
     // Gives the button its normal, hover, pressed and disabled pictures and shows it.
-    void LoadButtons(AButton* button, wxString normal, wxString hover, wxString pressed, wxString disabled);
 
     void OnPaint(wxPaintEvent& event);
     // Each second: repaints the animation.

@@ -1,6 +1,7 @@
 #include "EraseDialog.h"
 
 #include "AButton.h"
+#include "DialogSkin.h"
 #include "DiscSkin.h"
 #include "DiscTexts.h"
 #include "VeskGauge.h"
@@ -18,11 +19,11 @@ constexpr char kSection[] = "EraseDialog";
 constexpr char kLabelSection[] = "CopyDialog"; // the erase button's label sits where the finish button's does
 constexpr int kDefaultFontSize = 85;           // points x 7
 constexpr int kGaugeRange = 100;
-wxRect const kDefaultRect(0, 0, 420, 306);
+DialogSkin const kSkin(kSection);
 
 int Skin(char const* key, int def)
 {
-    return DiscSkinInt(kSection, key, def);
+    return kSkin.Int(key, def);
 }
 
 } // namespace
@@ -52,39 +53,40 @@ bool CEraseDialog::Create(wxWindow* parent, int id, wxString const& title, wxPoi
 
 void CEraseDialog::Init_Contorl()
 {
-    SetBackgroundColour(DiscPanelColour());
+    SetBackgroundColour(DialogSkin::BodyColour());
     DiscFixClientSize(this, wxSize(Skin("EraseDialog_Width", 0), Skin("EraseDialog_Height", 0)));
-    wxFont const font = DiscSkinFont(kSection, "EraseDialog_", kDefaultFontSize, false);
+    wxFont const font = kSkin.Font("EraseDialog_", kDefaultFontSize);
 
-    wxRect r = DiscSkinRect(kSection, "Gauage_Erase", kDefaultRect);
+    wxRect r = kSkin.Rect("Gauage_Erase");
     m_gauge = new VeskGauge(this, wxID_ANY, kGaugeRange, r.GetPosition(), r.GetSize(), wxGA_HORIZONTAL);
     m_gauge->SetValue(0);
 
-    r = DiscSkinRect(kSection, "StaticText_EraseDurnText", kDefaultRect);
+    r = kSkin.Rect("StaticText_EraseDurnText");
     m_elapsed = new wxStaticText(this, wxID_ANY, DiscText(30104), r.GetPosition(), r.GetSize());
-    r = DiscSkinRect(kSection, "StaticText_EraseVolumn", kDefaultRect);
+    r = kSkin.Rect("StaticText_EraseVolumn");
     m_labelCaption = new wxStaticText(this, wxID_ANY, DiscText(30099), r.GetPosition(), r.GetSize());
-    r = DiscSkinRect(kSection, "TextCtrl_EraseVolumn", kDefaultRect);
+    r = kSkin.Rect("TextCtrl_EraseVolumn");
     m_label = new wxTextCtrl(this, wxID_ANY, " ", r.GetPosition(), r.GetSize());
     m_quick = new wxCheckBox(this, wxID_ANY, DiscText(30107),
                              wxPoint(Skin("Check_Quick_Left", 0), Skin("Check_Quick_Top", 0)));
     m_quick->SetValue(false);
     m_driveCaption = new wxStaticText(this, wxID_ANY, DiscText(30100),
-                                      wxPoint(Skin("StaticText_EraseCdrom_Left", kDefaultRect.x),
-                                              Skin("StaticText_EraseCdrom_Top", kDefaultRect.y)),
-                                      wxSize(Skin("StaticText_Cdrom_Width", kDefaultRect.width),
-                                             Skin("StaticText_Cdrom_Height", kDefaultRect.height)));
+                                      wxPoint(Skin("StaticText_EraseCdrom_Left", kDialogDefaultRect.x),
+                                              Skin("StaticText_EraseCdrom_Top", kDialogDefaultRect.y)),
+                                      wxSize(Skin("StaticText_Cdrom_Width", kDialogDefaultRect.width),
+                                             Skin("StaticText_Cdrom_Height", kDialogDefaultRect.height)));
 
-    r = DiscSkinRect(kSection, "Button_Erase", kDefaultRect);
+    r = kSkin.Rect("Button_Erase");
     m_erase = new AButton(this, ID_ERASEDLG_ERASE, r.GetPosition(), r.GetSize(), true, nullptr);
-    wxString const picture = DiscSkinFile("/editvideo.png");
-    LoadButtons(m_erase, picture, picture, picture, picture);
+    wxString const picture = DialogSkin::Picture("/editvideo.png");
+    DialogSkin::ShowButton(m_erase, picture, picture, picture, picture);
     m_erase->SetLabel(DiscText(30006));
     // The label's x is the finish button's; its y too unless the skin gives that a top.
-    int const labelLeft = DiscSkinInt(kLabelSection, "ButtonText_Finish_Left", 0);
-    m_erase->SetFontPos(labelLeft, DiscSkinInt(kLabelSection, "ButtonText_Finish_Top", labelLeft));
+    DialogSkin const labels(kLabelSection);
+    int const labelLeft = labels.Int("ButtonText_Finish_Left", 0);
+    m_erase->SetFontPos(labelLeft, labels.Int("ButtonText_Finish_Top", labelLeft));
 
-    r = DiscSkinRect(kSection, "ComboBox_EraseCdrom", kDefaultRect);
+    r = kSkin.Rect("ComboBox_EraseCdrom");
     wxString const empty[] = {wxString()};
     m_drives = new wxComboBox(this, wxID_ANY, wxString(), r.GetPosition(), r.GetSize(), 1, empty,
                               wxCB_DROPDOWN | wxCB_READONLY);
@@ -92,12 +94,6 @@ void CEraseDialog::Init_Contorl()
     for (wxWindow* window :
          std::initializer_list<wxWindow*>{m_elapsed, m_labelCaption, m_driveCaption, m_erase})
         window->SetFont(font);
-}
-
-void CEraseDialog::LoadButtons(AButton* button, wxString normal, wxString hover, wxString pressed,
-                               wxString disabled)
-{
-    DiscButtonImages(button, normal, hover, pressed, disabled);
 }
 
 void CEraseDialog::OnBurn(wxCommandEvent& /*event*/) {}

@@ -3,7 +3,9 @@
 #include "DiscTexts.h"
 #include "ROZUderWorker.h"
 #include "AButton.h"
+#include "DialogSkin.h"
 #include "DiscSkin.h"
+#include "SkinFont.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/stattext.h>
@@ -36,9 +38,11 @@ enum TextIndex {
     kWait
 };
 
+DialogSkin const kSkin(kSection);
+
 int Skin(char const* key, int def)
 {
-    return DiscSkinInt(kSection, key, def);
+    return kSkin.Int(key, def);
 }
 
 // One static text: its position keys, default position and text.
@@ -134,8 +138,7 @@ AButton* CWaitDlg::MakeButton(int id, char const* keyStem, wxPoint defPos, wxSiz
     wxPoint const pos(Skin((stem + "X").c_str(), defPos.x), Skin((stem + "Y").c_str(), defPos.y));
     wxSize const size(Skin((stem + "W").c_str(), defSize.x), Skin((stem + "H").c_str(), defSize.y));
     auto* button = new AButton(this, id, pos, size, true, nullptr);
-    wxString const folder = DiscSkinFile(wxString("/") + pictures);
-    button->SetImages(folder + "1.png", folder + "2.png", folder + "4.png", folder + "3.png");
+    DialogSkin::ShowStemButton(button, wxString("/") + pictures);
     button->SetLabel(label);
     wxSize const text = button->GetTextExtent(label);
     wxSize const face = button->GetSize();
@@ -217,8 +220,8 @@ int WaitDlgCallBack(void* context, WAITDLGCBACK* block)
 
 bool CROZUderWorker::CreateWaitDialog(bool flag)
 {
-    wxString image = DiscSkinFile("/waitdlg.png");
-    wxFont font = DiscSkinFont(kSection, "", kDefaultFontSize, true);
+    wxString image = DialogSkin::Picture("/waitdlg.png");
+    wxFont font = skin_Font(kSection, SkinFontKeys{"", kDefaultFontSize});
     WaitDlgContext context{this, flag};
     CWaitDlg dialog(dynamic_cast<wxWindow*>(BoundWindow()), image, font, WaitDlgCallBack, &context,
                     DiscSizeText(m_bytesToBurn));

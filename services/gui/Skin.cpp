@@ -1,15 +1,12 @@
 #include "Skin.h"
 
-#include "IniFile.h"
 #include "Language.h"
+#include "SkinKeys.h"
 
 #include <wx/bitmap.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-
-#include <charconv>
-#include <string>
 
 CSkinMgr* g_skinMgr = nullptr;
 CSkinInfo* g_skinInfo = nullptr;
@@ -19,11 +16,6 @@ namespace
 
 constexpr int kDefaultSpacing = 2;
 constexpr int kBlankBitmapSize = 100;
-
-wxString SectionOrMain(wxString const& section)
-{
-    return section.empty() ? wxString("Main") : section;
-}
 
 } // namespace
 
@@ -42,6 +34,7 @@ bool CSkinInfo::Load(wxString folder)
     while (folder.length() > 1 && folder.EndsWith("/"))
         folder.RemoveLast();
     m_strSkinPath = folder;
+    m_keys.reset();
     m_bLoaded = !GetName().empty();
     return m_bLoaded;
 }
@@ -61,23 +54,21 @@ wxString CSkinInfo::GetName()
     return GetString("Name", "", "Main");
 }
 
+SkinKeys const& CSkinInfo::Keys()
+{
+    wxString const file = GetSkinFile();
+    if (!m_keys || m_keys->File() != file) m_keys = std::make_unique<SkinKeys>(file);
+    return *m_keys;
+}
+
 int CSkinInfo::GetInt(wxString key, int def, wxString section)
 {
-    wxString value;
-    if (m_strSkinPath.empty() || !ini_ReadKey(GetSkinFile(), SectionOrMain(section), key, value)) return def;
-    std::string text = value.utf8_string();
-    std::string::size_type first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return def;
-    int number = def;
-    auto [end, ec] = std::from_chars(text.data() + first, text.data() + text.size(), number);
-    return ec == std::errc() ? number : def;
+    return m_strSkinPath.empty() ? def : Keys().GetInt(key, def, section);
 }
 
 wxString CSkinInfo::GetString(wxString key, wxString def, wxString section)
 {
-    wxString value;
-    if (m_strSkinPath.empty() || !ini_ReadKey(GetSkinFile(), SectionOrMain(section), key, value)) return def;
-    return value;
+    return m_strSkinPath.empty() ? def : Keys().GetString(key, def, section);
 }
 
 void CSkinInfo::GetSpacingInfo(_SpacingInfo* info, wxString section)

@@ -6,6 +6,9 @@
 #include <wx/dynarray.h>
 #include <wx/string.h>
 
+#include <memory>
+
+class SkinKeys;
 class wxBitmap;
 
 struct _SpacingInfo {
@@ -44,7 +47,11 @@ class CSkinInfo
     wxString m_strSkinPath; // the folder of the current skin, without a trailing "/"
 
   private:
+    // The skin file read once; read again when the folder or the language variant changes.
+    SkinKeys const& Keys();
+
     bool m_bLoaded = false;
+    std::unique_ptr<SkinKeys> m_keys;
 };
 
 // A picture of the skin that is loaded again whenever the skin changes.

@@ -25,16 +25,12 @@ wxFont skin_Font(wxString const& section, SkinFontKeys const& keys)
         return g_skinInfo ? g_skinInfo->GetInt(keys.prefix + name, def, section) : def;
     };
     SkinFontSpec spec = skin_FontSpec(key("FontSize", keys.defaultSize), key(keys.italicKey, 0),
-                                      key("FontUnderline", 0), key("FontWeight", SKIN_FONT_DEFAULT_WEIGHT));
+                                      keys.underlineKey.empty() ? 0 : key(keys.underlineKey, 0),
+                                      key("FontWeight", SKIN_FONT_DEFAULT_WEIGHT));
     return wxFont(spec.pointSize, wxFONTFAMILY_DEFAULT, spec.style, spec.weight, spec.underlined);
 }
 
 wxFont skin_Font(wxString const& section, wxString const& prefix, int defaultSize)
 {
-    auto key = [&](char const* name, int def) {
-        return g_skinInfo ? g_skinInfo->GetInt(prefix + name, def, section) : def;
-    };
-    SkinFontSpec spec = skin_FontSpec(key("FontSize", defaultSize), key("FontItatic", 0), 0,
-                                      key("FontWeight", SKIN_FONT_DEFAULT_WEIGHT));
-    return wxFont(spec.pointSize, wxFONTFAMILY_DEFAULT, spec.style, spec.weight, spec.underlined);
+    return skin_Font(section, SkinFontKeys{prefix, defaultSize, "FontItatic", wxString()});
 }

@@ -29,10 +29,11 @@ wxFont skin_Font(wxString const& section);
 wxFont skin_Font(wxString const& section, wxString const& prefix, int defaultSize);
 
 // The keys of a window's own font: prefix + "FontSize", prefix + italicKey, prefix +
-// "FontUnderline" and prefix + "FontWeight" (weight default 0, so a missing key gives light).
+// underlineKey and prefix + "FontWeight" (weight default 0, so a missing key gives light).
 struct SkinFontKeys {
     wxString prefix; // "BurnFolderDialog_", "Message_", ...
     int defaultSize = SKIN_FONT_DEFAULT_SIZE;
-    wxString italicKey = "FontItatic"; // one window spells it "FontItalic"
+    wxString italicKey = "FontItatic";       // one window spells it "FontItalic"
+    wxString underlineKey = "FontUnderline"; // empty: never underlined
 };
 wxFont skin_Font(wxString const& section, SkinFontKeys const& keys);

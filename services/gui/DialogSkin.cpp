@@ -1,18 +1,9 @@
 #include "DialogSkin.h"
 
 #include "Skin.h"
+#include "SkinFont.h"
 
 #include <wx/filename.h>
-
-namespace
-{
-
-constexpr int kFontSizeDefault = 85; // points x 7
-constexpr int kFontSizeDivisor = 7;
-constexpr int kBoldAbove = 600;
-constexpr int kLightBelow = 350;
-
-} // namespace
 
 int DialogSkin::Int(wxString const& key, int def) const
 {
@@ -25,15 +16,9 @@ wxRect DialogSkin::Rect(wxString const& stem, wxRect const& def) const
                   Int(stem + "_Height", def.height));
 }
 
-wxFont DialogSkin::Font(wxString const& prefix) const
+wxFont DialogSkin::Font(wxString const& prefix, int defaultSize) const
 {
-    int const weight = Int(prefix + "FontWeight", 0);
-    wxFontInfo info(Int(prefix + "FontSize", kFontSizeDefault) / kFontSizeDivisor);
-    info.Italic(Int(prefix + "FontItatic", 0) != 0);
-    info.Weight(weight > kBoldAbove    ? wxFONTWEIGHT_BOLD
-                : weight < kLightBelow ? wxFONTWEIGHT_LIGHT
-                                       : wxFONTWEIGHT_NORMAL);
-    return wxFont(info);
+    return skin_Font(m_section, prefix, defaultSize);
 }
 
 wxString DialogSkin::Picture(wxString const& name)
@@ -47,4 +32,9 @@ wxImage DialogSkin::LoadPicture(wxString const& name)
     wxString const path = Picture(name);
     if (wxFileName::FileExists(path)) picture.LoadFile(path, wxBITMAP_TYPE_ANY);
     return picture;
+}
+
+wxColour DialogSkin::BodyColour()
+{
+    return wxColour(SKIN_BODY_COLOUR[0], SKIN_BODY_COLOUR[1], SKIN_BODY_COLOUR[2]);
 }
