@@ -323,6 +323,9 @@ class CMainDialog : public wxFrame
     wxBitmap m_bmpPlayView;
     bool m_bD5 = true;
     double m_dTotalMB = 0;
+    // The capacity bar's columns as last drawn, for that column count and capacity column.
+    wxBitmap m_bmpColumns;
+    int m_nColumnsCount = -1, m_nColumnsCapacity = -1;
     bool m_bBurning = false;
     int m_nTemplateIndex = -1;
     bool m_bMenuOn = false, m_bMusicOn = false, m_bBackgroundOn = false, m_bFontColourOn = false;

@@ -13,8 +13,10 @@
 
 #include <wx/combobox.h>
 #include <wx/dc.h>
+#include <wx/dcmemory.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +60,27 @@ wxString Today()
     char text[kDateBufferSize];
     std::strftime(text, sizeof text, "%Y%m%d", &local);
     return text;
+}
+
+// The bar's columns drawn once, transparent between and around them: column x at x.
+wxBitmap ColumnsBitmap(CapacityColumns const& bar, wxBitmap const& normal, wxBitmap const& over)
+{
+    wxSize tile;
+    for (wxBitmap const* column : {&normal, &over})
+        if (column->IsOk()) tile.IncTo(column->GetSize());
+    if (bar.count <= 0 || tile.x <= 0 || tile.y <= 0) return wxBitmap();
+    wxImage clear(bar.count - 1 + tile.x, tile.y);
+    clear.InitAlpha();
+    std::fill_n(clear.GetAlpha(), clear.GetWidth() * clear.GetHeight(), wxIMAGE_ALPHA_TRANSPARENT);
+    wxBitmap columns(clear);
+    {
+        wxMemoryDC dc(columns);
+        for (int x = 0; x < bar.count; ++x) {
+            wxBitmap const& column = x > bar.capacity ? over : normal;
+            if (column.IsOk()) dc.DrawBitmap(column, x, 0, true);
+        }
+    }
+    return columns;
 }
 
 } // namespace
@@ -276,10 +299,12 @@ void CMainDialog::SetSizeProgress(double total, wxDC& dc)
     int markerWidth = m_bmp4700.IsOk() ? m_bmp4700.GetWidth() : 0;
     CapacityColumns bar =
         dst_CapacityColumns(barWidth, markerWidth, m_bD5 ? kD5CapacityMB : kD9CapacityMB, total);
-    for (int x = 0; x < bar.count; ++x) {
-        wxBitmap const& column = x > bar.capacity ? m_bmpCapacityOver : m_bmpCapacityNor;
-        if (column.IsOk()) dc.DrawBitmap(column, m_ptGauge.x + x, m_ptGauge.y, true);
+    if (bar.count != m_nColumnsCount || bar.capacity != m_nColumnsCapacity) {
+        m_bmpColumns = ColumnsBitmap(bar, m_bmpCapacityNor, m_bmpCapacityOver);
+        m_nColumnsCount = bar.count;
+        m_nColumnsCapacity = bar.capacity;
     }
+    if (m_bmpColumns.IsOk()) dc.DrawBitmap(m_bmpColumns, m_ptGauge, true);
     wxBitmap const& marker = m_bD5 ? m_bmp4700 : m_bmp8500;
     if (marker.IsOk()) dc.DrawBitmap(marker, m_ptSizeMarker, true);
     dc.DrawText(wxString::Format("%dMB", static_cast<int>(total)),
