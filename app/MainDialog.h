@@ -380,6 +380,7 @@ class CMainDialog : public wxFrame
     std::unique_ptr<CTitleOpenJob> m_pAddJob;
     wxArrayString m_arrAddPaths, m_arrAddFailures;
     _VIDEO_QUALITY m_nAddQuality = VIDEO_QUALITY_HIGH;
+    wxString m_strAddZoomMode; // "resizemethod" of the preferences when the add started
     int m_nAddCount = 0;
 
     // The destination (MainDialogDestination.cpp).

@@ -134,6 +134,7 @@ void CMainDialog::StartAddingTitles(wxArrayString const& paths)
     m_arrAddPaths = paths;
     m_arrAddFailures.Clear();
     m_nAddQuality = GetVideoQuality();
+    m_strAddZoomMode = g_pref ? g_pref->GetString("resizemethod", "DVDConfig", "") : wxString();
     m_nAddCount = 1;
     std::vector<std::string> files;
     for (wxString const& path : paths)
@@ -192,7 +193,7 @@ void CMainDialog::AppendTitleRow(TitleFile* title, wxImage const& thumbnail, wxS
     m_pTitleList->SetItemText(row, kNameColumn, FromPath(title->fileTitle.c_str()));
     m_pTitleList->SetItemText(row, kPictureSizeColumn,
                               titles_PictureSizeText(title->avInfo.v_width, title->avInfo.v_height));
-    m_pTitleList->SetItemLabelText(row, g_pref ? g_pref->GetString("resizemethod", "DVDConfig", "") : "");
+    m_pTitleList->SetItemLabelText(row, m_strAddZoomMode);
     m_pTitleList->SetItemText(row, kDurationColumn,
                               titles_DurationText(static_cast<std::int64_t>(title->avInfo.duration)));
     m_pTitleList->SetItemText(row, kPathColumn, path);
