@@ -124,6 +124,8 @@ class CMainDialog : public wxFrame
     void Init_Contorl();
     // The four pictures (normal, hover, pressed, disabled) handed to the button, which is shown.
     void LoadButtons(AButton* button, wxString normal, wxString hover, wxString pressed, wxString disabled);
+    // The skin's pictures stem1..4 as the button's normal, hover, disabled and pressed pictures.
+    void LoadButtonSet(AButton* button, wxString const& stem);
     void SetFonts() {}
 
     // Relabels every control and menu in the current language; the language item named `name`
@@ -366,6 +368,8 @@ class CMainDialog : public wxFrame
   private:
     void RecreateList(int left, int top, int width, int height);
     void BuildMenuBar();
+    // The edit menu's items, as the menu bar and the title list's context menu show them.
+    static void AppendEditItems(wxMenu& menu);
     void FillTemplateStrip();
     // A skinned button of the control table at the rectangle of stem, with pictures picture1..4.
     AButton* MakeButton(wxString const& stem, int id, wxString const& picture, bool windowButton = false);

@@ -45,11 +45,6 @@ wxString FromPath(char const* path)
     return wxString(path, *wxConvFileName);
 }
 
-wxString SkinPicture(wxString const& name)
-{
-    return (g_skinInfo ? g_skinInfo->m_strSkinPath : wxString()) + "/" + name;
-}
-
 } // namespace
 
 CPrompter& CMainDialog::Prompter()
@@ -284,8 +279,7 @@ void CMainDialog::OnShowCloumn(wxCommandEvent&)
         HideCutMarkerColumn();
     else {
         m_pTitleList->SetColumnShown(kCutMarkerColumn, true);
-        LoadButtons(m_pBtnModel, SkinPicture("normalview1.png"), SkinPicture("normalview2.png"),
-                    SkinPicture("normalview4.png"), SkinPicture("normalview3.png"));
+        LoadButtonSet(m_pBtnModel, "normalview");
         wxTreeEvent none;
         OnSelect(none);
     }
@@ -299,8 +293,7 @@ void CMainDialog::OnHideCloumn(wxCommandEvent&)
 void CMainDialog::HideCutMarkerColumn()
 {
     m_pTitleList->SetColumnShown(kCutMarkerColumn, false);
-    LoadButtons(m_pBtnModel, SkinPicture("fileview1.png"), SkinPicture("fileview2.png"),
-                SkinPicture("fileview4.png"), SkinPicture("fileview3.png"));
+    LoadButtonSet(m_pBtnModel, "fileview");
     wxTreeEvent none;
     OnSelect(none);
 }
@@ -331,16 +324,7 @@ void CMainDialog::RightDown(wxMouseEvent& event)
 std::unique_ptr<wxMenu> CMainDialog::BuildTitleContextMenu() const
 {
     auto menu = std::make_unique<wxMenu>(Text(kEditText));
-    menu->Append(ID_MENU_EDIT, Text(kEditText));
-    menu->AppendSeparator();
-    menu->Append(ID_MENU_UP, Text(30023));
-    menu->Append(ID_MENU_DOWN, Text(30024));
-    menu->AppendSeparator();
-    menu->Append(ID_MENU_REMOVE, Text(30025));
-    menu->Append(ID_MENU_CLEAR, Text(30026));
-    menu->AppendSeparator();
-    menu->Append(ID_MENU_SELECTALL, Text(30027));
-    menu->Append(ID_MENU_INVERT, Text(30028));
+    AppendEditItems(*menu);
     return menu;
 }
 
