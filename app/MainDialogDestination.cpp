@@ -3,6 +3,7 @@
 // The destination box is read-only, and GTK sends no text event for such a box, not even for a
 // program's change: every change of its text is handed to the worker explicitly (HandDstToWorker).
 #include "MainDialog.h"
+#include "MainDialogShared.h"
 
 #include "BurnThreads.h"
 #include "CusterEvent.h"
@@ -21,24 +22,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace main_dialog;
+
 namespace
 {
 
 constexpr unsigned long kChooseFolderText = 30111, kUseExistingFolderText = 30112, kReplaceImageText = 30113;
 constexpr unsigned long kNoAccessText = 30129;
-constexpr char kMessageCaption[] = "Message";
 constexpr char kSaveImageTitle[] = "Save As";
 constexpr char kImageWildcard[] = "ISO files(*.iso)|*.iso";
 constexpr char kD9Entry[] = "D9 8.5G";
-constexpr int kD5CapacityMB = 4700, kD9CapacityMB = 8500;
 constexpr mode_t kOutputFolderMode = 0700;
 constexpr int kSizeTextOffsetX = 20, kSizeTextOffsetY = 2; // pixels from the bar's origin
 constexpr std::size_t kDateBufferSize = 16;
-
-wxString Text(unsigned long id)
-{
-    return g_language ? g_language->GetString(id) : wxString();
-}
 
 bool UserMayUse(wxString const& folder)
 {

@@ -1,6 +1,7 @@
 // The main window's clip editor command: edits the kept ranges and the title picture of the
 // selected title.
 #include "MainDialog.h"
+#include "MainDialogShared.h"
 
 #include "Language.h"
 #include "ListDataTile.h"
@@ -13,12 +14,12 @@
 
 #include <vector>
 
+using namespace main_dialog;
+
 namespace
 {
 
 constexpr unsigned long kEditorTitleText = 30159;
-constexpr int kCutMarkerColumn = 0;
-constexpr int kThumbnailColumn = 1;
 constexpr int kCutMarkerImage = 0; // the first entry of the title list's images
 constexpr int kNoImage = -1;
 

@@ -1,5 +1,6 @@
 // The main window's controls at their skin positions, its menus and its language.
 #include "MainDialog.h"
+#include "MainDialogShared.h"
 
 #include "AButton.h"
 #include "AppPref.h"
@@ -21,6 +22,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+using namespace main_dialog;
+
 namespace
 {
 
@@ -37,13 +40,7 @@ constexpr int kTemplateIconWidth = 80, kTemplateIconHeight = 60; // pixels
 constexpr int kCaptionBufferSize = 1024;
 constexpr int kTitleFontPoints = 15;
 constexpr int kSliderRange = 100;
-constexpr char kDefaultDiscName[] = "My DVD";
 constexpr char kNoMenuPicture[] = "/menus/000_nonemenu.jpg";
-
-wxString Text(unsigned long id)
-{
-    return g_language ? g_language->GetString(id) : wxString();
-}
 
 // The skin file of the layout being built or moved, read once for all its keys.
 SkinKeys const* g_layoutKeys = nullptr;

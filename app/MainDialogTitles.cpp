@@ -1,6 +1,7 @@
 // The title list's commands: adding files and folders as titles, removing, selecting and moving
 // rows, the column-0 toggle, the context menu and the list commands' enable states.
 #include "MainDialog.h"
+#include "MainDialogShared.h"
 
 #include "AButton.h"
 #include "AppPref.h"
@@ -20,25 +21,17 @@
 #include <algorithm>
 #include <thread>
 
+using namespace main_dialog;
+
 namespace
 {
 
 constexpr int kAddFolderMode = 2;    // the event int of the folder add
 constexpr unsigned kOpenThreads = 8; // titles opened at the same time, at most (about one per core)
-constexpr int kThumbnailColumn = 1;
-constexpr int kNameColumn = 2, kPictureSizeColumn = 3, kDurationColumn = 5, kPathColumn = 6;
-constexpr int kCutMarkerColumn = 0;
 constexpr int kContextMenuDefaultWidth = 420, kContextMenuDefaultHeight = 306; // pixels
-constexpr unsigned long kTooManyTitlesText = 30146;
 constexpr unsigned long kEditText = 30042;
-constexpr char kMessageCaption[] = "Message";
 constexpr char kChooseFolderMessage[] = "Choose a folder";
 constexpr char kOpenMessage[] = "open";
-
-wxString Text(unsigned long id)
-{
-    return g_language ? g_language->GetString(id) : wxString();
-}
 
 wxString FromPath(char const* path)
 {
