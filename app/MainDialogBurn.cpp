@@ -124,9 +124,7 @@ void CMainDialog::OnBurn(wxCommandEvent&)
     }
     if (!CheckFreeSpace(ParentOf(dvd))) return; // the "dvd" folder itself
 
-    SetParameters();
-    m_project.DeleteAllVideo();
-    int counted = 0;
+    SetParameters(); // the project's titles are removed there
     for (wxTreeItemId const& row : rows) {
         wxString const path = m_pTitleList->GetItemText(row, kPathColumn);
         if (!wxFileName::FileExists(path)) {
@@ -134,13 +132,11 @@ void CMainDialog::OnBurn(wxCommandEvent&)
             vesk_ShowMessageBox(this, text.AfterLast('/'), "", wxOK);
             return;
         }
-        ++counted;
         if (ListDataTile* data = GetRowData(row); data && data->m_pTitle) {
             data->m_pTitle->zoomMode = ZoomModeOf(m_pTitleList->GetItemLabelText(row));
             m_project.AddTitle(data->m_pTitle);
         }
     }
-    if (counted == 0) return;
 
     CProgressDialog dialog(this, ID_PROGRESS_DIALOG, kProductTitle, wxDefaultPosition, wxDefaultSize,
                            wxDEFAULT_DIALOG_STYLE, m_pWorker);
