@@ -377,7 +377,6 @@ class CMainDialog : public wxFrame
     // The title list's add (MainDialogTitles.cpp).
     void OnTitlesOpened();
     void AppendTitleRow(TitleFile* title, wxImage const& thumbnail, wxString const& path);
-    void StopPlayingPreview();
     void HideCutMarkerColumn();
     bool ListShowsRows() const;
     std::vector<bool> RowSelection() const;
@@ -390,6 +389,8 @@ class CMainDialog : public wxFrame
     // The destination (MainDialogDestination.cpp).
     bool IsDstChoiceBusy() const;
     int FirstWriterIndex() const;
+    // The destination entries: the chosen path (when there is one), the writers, folder, image.
+    void FillDstChoices(wxArrayString const& writers);
     void ShowDstChoices(wxString const& text);
     void RestoreDstText();
     void ChooseDstFolder();

@@ -101,7 +101,7 @@ void CMainDialog::OnMenuBurn(wxCommandEvent& event)
 void CMainDialog::OnBurn(wxCommandEvent&)
 {
     if (m_bBurning || !m_pWorker) return;
-    StopPlayingPreview();
+    StopPreview();
     auto fail = [&](unsigned long text) { vesk_ShowMessageBox(this, g_language->GetString(text), "", wxOK); };
 
     std::string const root = CROZUderConfig::g_config.GetTempDirectory();

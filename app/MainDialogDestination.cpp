@@ -5,6 +5,7 @@
 #include "MainDialog.h"
 #include "MainDialogShared.h"
 
+#include "AutoTools.h"
 #include "BurnThreads.h"
 #include "CusterEvent.h"
 #include "DestinationRules.h"
@@ -39,12 +40,6 @@ constexpr std::size_t kDateBufferSize = 16;
 bool UserMayUse(wxString const& folder)
 {
     return access(folder.fn_str(), R_OK | W_OK | X_OK) == 0;
-}
-
-bool IsFolder(wxString const& path)
-{
-    struct stat st;
-    return stat(path.fn_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Today's local date as eight digits.
@@ -91,6 +86,16 @@ int CMainDialog::FirstWriterIndex() const
     return m_bDstPathEntry ? 1 : 0;
 }
 
+void CMainDialog::FillDstChoices(wxArrayString const& writers)
+{
+    m_arrDstChoices.Clear();
+    if (m_bDstPathEntry) m_arrDstChoices.Add(m_strDstPath);
+    for (wxString const& writer : writers)
+        m_arrDstChoices.Add(writer);
+    m_arrDstChoices.Add(Text(TXT_FOLDER_ENTRY));
+    m_arrDstChoices.Add(Text(TXT_IMAGE_ENTRY));
+}
+
 void CMainDialog::ShowDstChoices(wxString const& text)
 {
     m_pComboDst->Set(m_arrDstChoices);
@@ -105,12 +110,7 @@ void CMainDialog::OnProcMsgCdromInfo(wxCusterEvent&)
 {
     if (!m_pWorker) return;
     wxArrayString writers = dst_WriterNames(m_pWorker->CopyDrives());
-    m_arrDstChoices.Clear();
-    if (m_bDstPathEntry) m_arrDstChoices.Add(m_strDstPath);
-    for (wxString const& writer : writers)
-        m_arrDstChoices.Add(writer);
-    m_arrDstChoices.Add(Text(TXT_FOLDER_ENTRY));
-    m_arrDstChoices.Add(Text(TXT_IMAGE_ENTRY));
+    FillDstChoices(writers);
     if (writers.empty()) {
         ShowDstChoices(m_nDstMode == kChooseDrive ? wxString() : m_strDstPath);
         return;
@@ -151,11 +151,7 @@ void CMainDialog::OnProcMsgBurn(wxCusterEvent& event)
 
 int CMainDialog::RefreshDst()
 {
-    m_arrDstChoices.Clear();
-    if (m_bDstPathEntry) m_arrDstChoices.Add(m_strDstPath);
-    m_arrDstChoices.Add("");
-    m_arrDstChoices.Add(Text(TXT_FOLDER_ENTRY));
-    m_arrDstChoices.Add(Text(TXT_IMAGE_ENTRY));
+    FillDstChoices(wxArrayString(1, &wxEmptyString));
     ShowDstChoices(m_nDstMode == kChooseDrive ? m_strDstWriter : m_strDstPath);
     if (!m_pWorker) return -1;
     m_pWorker->StartCdrmInfo();
@@ -217,7 +213,7 @@ void CMainDialog::ChooseDstFolder()
                 continue;
             }
             target = parent + "/" + name;
-            if (IsFolder(target)) {
+            if (AutoIsDirectory(target.fn_str())) {
                 if (!Prompter().AskYesNo(this, Text(kUseExistingFolderText))) continue;
                 PutDstPathInFront(target, kChooseFolder);
                 return;

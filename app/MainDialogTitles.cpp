@@ -177,7 +177,7 @@ void CMainDialog::AppendTitleRow(TitleFile* title, wxImage const& thumbnail, wxS
     int image = -1;
     if (thumbnail.IsOk() && m_pTitleImages) image = m_pTitleImages->Add(wxBitmap(thumbnail));
     wxTreeItemId row = m_pTitleList->AppendItem(m_idTitleRoot, "");
-    if (image >= 0) m_pTitleList->SetItemImage(row, kThumbnailColumn, m_pTitleImages->GetImageCount() - 1);
+    if (image >= 0) m_pTitleList->SetItemImage(row, kThumbnailColumn, image);
     m_pTitleList->SetItemText(row, kNameColumn, FromPath(title->fileTitle.c_str()));
     m_pTitleList->SetItemText(row, kPictureSizeColumn,
                               titles_PictureSizeText(title->avInfo.v_width, title->avInfo.v_height));
@@ -191,14 +191,9 @@ void CMainDialog::AppendTitleRow(TitleFile* title, wxImage const& thumbnail, wxS
 
 // ---------------------------------------------------------------- removing
 
-void CMainDialog::StopPlayingPreview()
-{
-    if (m_bPreviewOn) StopPreview();
-}
-
 void CMainDialog::OnDelete(wxCommandEvent&)
 {
-    StopPlayingPreview();
+    StopPreview();
     std::vector<wxTreeItemId> selected = GetSelectedRows();
     if (!selected.empty()) {
         _VIDEO_QUALITY quality = GetVideoQuality();
@@ -216,7 +211,7 @@ void CMainDialog::OnDelete(wxCommandEvent&)
 
 void CMainDialog::OnDeleteAll(wxCommandEvent&)
 {
-    StopPlayingPreview();
+    StopPreview();
     m_pTitleList->DeleteChildren(m_idTitleRoot);
     m_pBtnStartView->Enable(false);
     m_pBtnStopView->Enable(false);
@@ -233,7 +228,7 @@ void CMainDialog::OnSelect(wxTreeEvent&)
         m_pBtnStartView->Enable(true);
         m_pBtnStopView->Enable(true);
     }
-    StopPlayingPreview();
+    StopPreview();
 }
 
 void CMainDialog::OnMenuSelectAll(wxCommandEvent&)
@@ -245,9 +240,7 @@ void CMainDialog::OnMenuSelectAll(wxCommandEvent&)
 void CMainDialog::OnMenuInvert(wxCommandEvent&)
 {
     std::vector<wxTreeItemId> rows = GetTitleRows();
-    std::vector<bool> wasSelected;
-    for (wxTreeItemId const& row : rows)
-        wasSelected.push_back(m_pTitleList->IsSelected(row));
+    std::vector<bool> wasSelected = RowSelection();
     m_pTitleList->UnselectAll();
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (!wasSelected[i]) m_pTitleList->SelectItem(rows[i], wxTreeItemId(), false);
