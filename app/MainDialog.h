@@ -247,6 +247,8 @@ class CMainDialog : public wxFrame
     _VIDEO_QUALITY GetVideoQuality();
     // Bytes in the window's size unit, 2^30 / 1000 bytes (10 for a title below 0.01 x 2^30 bytes).
     static double CalcGByteSize(unsigned long long bytes);
+    // A title's estimated size at the quality, in those units.
+    static double TitleUnits(_VIDEO_QUALITY quality, TitleFile* title);
     // The files are being opened as titles (an add runs; its rows arrive in order).
     bool IsAddingTitles() const { return m_pAddJob != nullptr; }
     // Adds the paths as titles, as the add commands do after their dialog.

@@ -209,7 +209,7 @@ void CMainDialog::OnQuality(wxCusterEvent&)
     _VIDEO_QUALITY const quality = GetVideoQuality();
     for (wxTreeItemId const& row : GetTitleRows())
         if (ListDataTile* data = GetRowData(row); data && data->m_pTitle)
-            m_dTotalMB += CalcGByteSize(dvdSimpleProject::CaculateTitleSize(quality, data->m_pTitle));
+            m_dTotalMB += TitleUnits(quality, data->m_pTitle);
     Refresh();
 }
 

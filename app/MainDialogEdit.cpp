@@ -55,7 +55,7 @@ void CMainDialog::OnEditMedia(wxCommandEvent& /*event*/)
     data->m_szTitlePicture = dialog.m_strPicturePath;
     title->titlePicStart = dialog.m_nTitlePicTime;
 
-    m_dTotalMB -= CalcGByteSize(dvdSimpleProject::CaculateTitleSize(GetVideoQuality(), title));
+    m_dTotalMB -= TitleUnits(GetVideoQuality(), title);
     title->ClearSegment();
     int const count = dialog.GetVideoSegment(nullptr);
     if (count > 0) {
@@ -65,7 +65,7 @@ void CMainDialog::OnEditMedia(wxCommandEvent& /*event*/)
             title->AddSegment(segment->nBegin, segment->nEnd);
     }
     m_pTitleList->SetItemImage(row, kCutMarkerColumn, count > 0 ? kCutMarkerImage : kNoImage);
-    m_dTotalMB += CalcGByteSize(dvdSimpleProject::CaculateTitleSize(GetVideoQuality(), title));
+    m_dTotalMB += TitleUnits(GetVideoQuality(), title);
 
     // The title picture becomes the row's thumbnail.
     wxImage picture;

@@ -59,6 +59,11 @@ double CMainDialog::CalcGByteSize(unsigned long long bytes)
     return titles_SizeUnits(bytes);
 }
 
+double CMainDialog::TitleUnits(_VIDEO_QUALITY quality, TitleFile* title)
+{
+    return CalcGByteSize(dvdSimpleProject::CaculateTitleSize(quality, title));
+}
+
 std::vector<wxTreeItemId> CMainDialog::GetTitleRows() const
 {
     std::vector<wxTreeItemId> rows;
@@ -186,7 +191,7 @@ void CMainDialog::AppendTitleRow(TitleFile* title, wxImage const& thumbnail, wxS
                               titles_DurationText(static_cast<std::int64_t>(title->avInfo.duration)));
     m_pTitleList->SetItemText(row, kPathColumn, path);
     m_pTitleList->SetItemData(row, data);
-    m_dTotalMB += CalcGByteSize(dvdSimpleProject::CaculateTitleSize(m_nAddQuality, title));
+    m_dTotalMB += TitleUnits(m_nAddQuality, title);
 }
 
 // ---------------------------------------------------------------- removing
@@ -199,8 +204,7 @@ void CMainDialog::OnDelete(wxCommandEvent&)
         _VIDEO_QUALITY quality = GetVideoQuality();
         for (wxTreeItemId const& row : selected) {
             ListDataTile* data = GetRowData(row);
-            if (data && data->m_pTitle)
-                m_dTotalMB -= CalcGByteSize(dvdSimpleProject::CaculateTitleSize(quality, data->m_pTitle));
+            if (data && data->m_pTitle) m_dTotalMB -= TitleUnits(quality, data->m_pTitle);
             m_pTitleList->Delete(row);
         }
     }
