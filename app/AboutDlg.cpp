@@ -2,7 +2,7 @@
 
 #include "AppPref.h"
 #include "Language.h"
-#include "Skin.h"
+#include "SkinKeys.h"
 #include "StaticLink.h"
 
 #include <wx/dcclient.h>
@@ -30,11 +30,6 @@ constexpr AboutKey kVersionX{"AboutDlgVersionX", 10}, kVersionY{"AboutDlgVersion
 constexpr AboutKey kCompanyX{"AboutDlgCompanyX", 10}, kCompanyY{"AboutDlgCompanyY", 155};
 constexpr AboutKey kLinkX{"AboutDlgCompanylnkX", 10}, kLinkY{"AboutDlgCompanyLnkY", 175};
 
-int Key(AboutKey const& k)
-{
-    return g_skinInfo ? g_skinInfo->GetInt(k.key, k.def, kSkinSection) : k.def;
-}
-
 _AppInfo const& Info()
 {
     static _AppInfo const empty;
@@ -52,23 +47,28 @@ wxEND_EVENT_TABLE()
     CAboutDlg::CAboutDlg(wxWindow* parent, wxString const& picture, wxFont const& font)
 {
     _AppInfo const& info = Info();
+    SkinKeys const skin;
+    auto key = [&skin](AboutKey const& k) { return skin.GetInt(k.key, k.def, kSkinSection); };
     wxString title =
         (g_language ? g_language->GetString(kAboutTitleText) : wxString()) + " " + info.m_strProductTitle;
-    Create(parent, kAboutDialogId, title, wxDefaultPosition, wxSize(Key(kSizeW), Key(kSizeH)),
+    Create(parent, kAboutDialogId, title, wxDefaultPosition, wxSize(key(kSizeW), key(kSizeH)),
            wxDEFAULT_DIALOG_STYLE, "dialog");
     m_strPicture = picture;
+    wxImage image;
+    if (wxFileName::FileExists(picture) && image.LoadFile(picture, wxBITMAP_TYPE_PNG))
+        m_bmpPicture = wxBitmap(image);
     m_pLink = new CStaticLink(this, wxID_ANY, info.m_strCompanyName, info.m_strCompanyUrl, false);
     m_pVersionText = new wxStaticText(this, wxID_ANY, info.m_strProductTitle + " " + info.m_strProductVersion,
-                                      wxPoint(Key(kVersionX), Key(kVersionY)), wxDefaultSize, 0);
+                                      wxPoint(key(kVersionX), key(kVersionY)), wxDefaultSize, 0);
     m_pVersionText->SetFont(font);
     m_pCompanyText = new wxStaticText(this, wxID_ANY, info.m_strCopyRight,
-                                      wxPoint(Key(kCompanyX), Key(kCompanyY)), wxDefaultSize, 0);
+                                      wxPoint(key(kCompanyX), key(kCompanyY)), wxDefaultSize, 0);
     m_pCompanyText->SetFont(font);
     // A long line wraps inside the dialog; the link then goes below it.
-    m_pCompanyText->Wrap(GetClientSize().x - Key(kCompanyX) - kRightMargin);
+    m_pCompanyText->Wrap(GetClientSize().x - key(kCompanyX) - kRightMargin);
     m_pCompanyText->SetSize(m_pCompanyText->GetBestSize());
-    int linkY = std::max(Key(kLinkY), m_pCompanyText->GetRect().GetBottom() + kLineGap);
-    m_pLink->Move(Key(kLinkX), linkY);
+    int linkY = std::max(key(kLinkY), m_pCompanyText->GetRect().GetBottom() + kLineGap);
+    m_pLink->Move(key(kLinkX), linkY);
     wxFont underlined = font;
     underlined.SetUnderlined(true);
     m_pLink->SetFont(underlined);
@@ -80,7 +80,5 @@ wxEND_EVENT_TABLE()
 void CAboutDlg::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
-    wxImage picture;
-    if (!wxFileName::FileExists(m_strPicture) || !picture.LoadFile(m_strPicture, wxBITMAP_TYPE_PNG)) return;
-    dc.DrawBitmap(wxBitmap(picture), 0, 0, true);
+    if (m_bmpPicture.IsOk()) dc.DrawBitmap(m_bmpPicture, 0, 0, true);
 }

@@ -124,6 +124,8 @@ class CMainDialog : public wxFrame
     void Init_Contorl();
     // The four pictures (normal, hover, pressed, disabled) handed to the button, which is shown.
     void LoadButtons(AButton* button, wxString normal, wxString hover, wxString pressed, wxString disabled);
+    // The skin's pictures stem1..4 as the button's normal, hover, disabled and pressed pictures.
+    void LoadButtonSet(AButton* button, wxString const& stem);
     void SetFonts() {}
 
     // Relabels every control and menu in the current language; the language item named `name`
@@ -245,6 +247,8 @@ class CMainDialog : public wxFrame
     _VIDEO_QUALITY GetVideoQuality();
     // Bytes in the window's size unit, 2^30 / 1000 bytes (10 for a title below 0.01 x 2^30 bytes).
     static double CalcGByteSize(unsigned long long bytes);
+    // A title's estimated size at the quality, in those units.
+    static double TitleUnits(_VIDEO_QUALITY quality, TitleFile* title);
     // The files are being opened as titles (an add runs; its rows arrive in order).
     bool IsAddingTitles() const { return m_pAddJob != nullptr; }
     // Adds the paths as titles, as the add commands do after their dialog.
@@ -323,6 +327,9 @@ class CMainDialog : public wxFrame
     wxBitmap m_bmpPlayView;
     bool m_bD5 = true;
     double m_dTotalMB = 0;
+    // The capacity bar's columns as last drawn, for that column count and capacity column.
+    wxBitmap m_bmpColumns;
+    int m_nColumnsCount = -1, m_nColumnsCapacity = -1;
     bool m_bBurning = false;
     int m_nTemplateIndex = -1;
     bool m_bMenuOn = false, m_bMusicOn = false, m_bBackgroundOn = false, m_bFontColourOn = false;
@@ -363,6 +370,8 @@ class CMainDialog : public wxFrame
   private:
     void RecreateList(int left, int top, int width, int height);
     void BuildMenuBar();
+    // The edit menu's items, as the menu bar and the title list's context menu show them.
+    static void AppendEditItems(wxMenu& menu);
     void FillTemplateStrip();
     // A skinned button of the control table at the rectangle of stem, with pictures picture1..4.
     AButton* MakeButton(wxString const& stem, int id, wxString const& picture, bool windowButton = false);
@@ -370,18 +379,20 @@ class CMainDialog : public wxFrame
     // The title list's add (MainDialogTitles.cpp).
     void OnTitlesOpened();
     void AppendTitleRow(TitleFile* title, wxImage const& thumbnail, wxString const& path);
-    void StopPlayingPreview();
     void HideCutMarkerColumn();
     bool ListShowsRows() const;
     std::vector<bool> RowSelection() const;
     std::unique_ptr<CTitleOpenJob> m_pAddJob;
     wxArrayString m_arrAddPaths, m_arrAddFailures;
     _VIDEO_QUALITY m_nAddQuality = VIDEO_QUALITY_HIGH;
+    wxString m_strAddZoomMode; // "resizemethod" of the preferences when the add started
     int m_nAddCount = 0;
 
     // The destination (MainDialogDestination.cpp).
     bool IsDstChoiceBusy() const;
     int FirstWriterIndex() const;
+    // The destination entries: the chosen path (when there is one), the writers, folder, image.
+    void FillDstChoices(wxArrayString const& writers);
     void ShowDstChoices(wxString const& text);
     void RestoreDstText();
     void ChooseDstFolder();

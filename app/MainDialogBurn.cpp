@@ -2,6 +2,7 @@
 // into the project, and the progress dialog of the run. Also the size estimate after a quality
 // change and the enable states of the commands.
 #include "MainDialog.h"
+#include "MainDialogShared.h"
 
 #include "AppPref.h"
 #include "AutoTools.h"
@@ -21,6 +22,8 @@
 #include <wx/filename.h>
 #include <wx/textctrl.h>
 
+using namespace main_dialog;
+
 namespace
 {
 
@@ -28,16 +31,11 @@ constexpr unsigned long kNoTempFolderText = 30149;
 constexpr unsigned long kNoTitlesText = 30110;
 constexpr unsigned long kNoDestinationText = 30171;
 constexpr unsigned long kMissingFileText = 30142;
-constexpr unsigned long kTooManyTitlesText = 30146;
-constexpr int kPathColumn = 6;                              // the title list's column of the source path
 constexpr int kMaxDiscTitles = 99;                          // titles a DVD-Video disc holds
 constexpr double kBytesPerSizeUnit = 1073741824.0 / 1000.0; // the window's "MB"
 constexpr double kRoomFactor = 2.0;                         // free space a run needs, times the estimate
 constexpr int kMenuFontSize = 60;                           // points of the user's own menu title font
 constexpr unsigned long kDefaultMenuColour = 0xFFFFFF;
-constexpr int kDiscMB4700 = 4700;
-constexpr int kDiscMB8500 = 8500;
-char const kDefaultDiscName[] = "My DVD";
 char const kProductTitle[] = "Quorvane Palodrome";
 wxString const kSection = "DVDConfig";
 
@@ -103,7 +101,7 @@ void CMainDialog::OnMenuBurn(wxCommandEvent& event)
 void CMainDialog::OnBurn(wxCommandEvent&)
 {
     if (m_bBurning || !m_pWorker) return;
-    StopPlayingPreview();
+    StopPreview();
     auto fail = [&](unsigned long text) { vesk_ShowMessageBox(this, g_language->GetString(text), "", wxOK); };
 
     std::string const root = CROZUderConfig::g_config.GetTempDirectory();
@@ -126,9 +124,7 @@ void CMainDialog::OnBurn(wxCommandEvent&)
     }
     if (!CheckFreeSpace(ParentOf(dvd))) return; // the "dvd" folder itself
 
-    SetParameters();
-    m_project.DeleteAllVideo();
-    int counted = 0;
+    SetParameters(); // the project's titles are removed there
     for (wxTreeItemId const& row : rows) {
         wxString const path = m_pTitleList->GetItemText(row, kPathColumn);
         if (!wxFileName::FileExists(path)) {
@@ -136,13 +132,11 @@ void CMainDialog::OnBurn(wxCommandEvent&)
             vesk_ShowMessageBox(this, text.AfterLast('/'), "", wxOK);
             return;
         }
-        ++counted;
         if (ListDataTile* data = GetRowData(row); data && data->m_pTitle) {
             data->m_pTitle->zoomMode = ZoomModeOf(m_pTitleList->GetItemLabelText(row));
             m_project.AddTitle(data->m_pTitle);
         }
     }
-    if (counted == 0) return;
 
     CProgressDialog dialog(this, ID_PROGRESS_DIALOG, kProductTitle, wxDefaultPosition, wxDefaultSize,
                            wxDEFAULT_DIALOG_STYLE, m_pWorker);
@@ -206,7 +200,7 @@ void CMainDialog::SetParameters()
     if (m_project.m_animatedThumbnails && PrefNumber("durationseconds") > 0)
         m_project.m_menuVideoSeconds = PrefNumber("durationseconds");
     m_project.m_wideScreen = Pref("aspectration") != "4:3" ? 1 : 0;
-    m_project.m_discCapacityMB = m_bD5 ? kDiscMB4700 : kDiscMB8500;
+    m_project.m_discCapacityMB = m_bD5 ? kD5CapacityMB : kD9CapacityMB;
 }
 
 void CMainDialog::OnQuality(wxCusterEvent&)
@@ -215,7 +209,7 @@ void CMainDialog::OnQuality(wxCusterEvent&)
     _VIDEO_QUALITY const quality = GetVideoQuality();
     for (wxTreeItemId const& row : GetTitleRows())
         if (ListDataTile* data = GetRowData(row); data && data->m_pTitle)
-            m_dTotalMB += CalcGByteSize(dvdSimpleProject::CaculateTitleSize(quality, data->m_pTitle));
+            m_dTotalMB += TitleUnits(quality, data->m_pTitle);
     Refresh();
 }
 

@@ -3,7 +3,9 @@
 // The destination box is read-only, and GTK sends no text event for such a box, not even for a
 // program's change: every change of its text is handed to the worker explicitly (HandDstToWorker).
 #include "MainDialog.h"
+#include "MainDialogShared.h"
 
+#include "AutoTools.h"
 #include "BurnThreads.h"
 #include "CusterEvent.h"
 #include "DestinationRules.h"
@@ -13,40 +15,31 @@
 
 #include <wx/combobox.h>
 #include <wx/dc.h>
+#include <wx/dcmemory.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace main_dialog;
 
 namespace
 {
 
 constexpr unsigned long kChooseFolderText = 30111, kUseExistingFolderText = 30112, kReplaceImageText = 30113;
 constexpr unsigned long kNoAccessText = 30129;
-constexpr char kMessageCaption[] = "Message";
 constexpr char kSaveImageTitle[] = "Save As";
 constexpr char kImageWildcard[] = "ISO files(*.iso)|*.iso";
 constexpr char kD9Entry[] = "D9 8.5G";
-constexpr int kD5CapacityMB = 4700, kD9CapacityMB = 8500;
 constexpr mode_t kOutputFolderMode = 0700;
 constexpr int kSizeTextOffsetX = 20, kSizeTextOffsetY = 2; // pixels from the bar's origin
 constexpr std::size_t kDateBufferSize = 16;
 
-wxString Text(unsigned long id)
-{
-    return g_language ? g_language->GetString(id) : wxString();
-}
-
 bool UserMayUse(wxString const& folder)
 {
     return access(folder.fn_str(), R_OK | W_OK | X_OK) == 0;
-}
-
-bool IsFolder(wxString const& path)
-{
-    struct stat st;
-    return stat(path.fn_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Today's local date as eight digits.
@@ -60,6 +53,27 @@ wxString Today()
     return text;
 }
 
+// The bar's columns drawn once, transparent between and around them: column x at x.
+wxBitmap ColumnsBitmap(CapacityColumns const& bar, wxBitmap const& normal, wxBitmap const& over)
+{
+    wxSize tile;
+    for (wxBitmap const* column : {&normal, &over})
+        if (column->IsOk()) tile.IncTo(column->GetSize());
+    if (bar.count <= 0 || tile.x <= 0 || tile.y <= 0) return wxBitmap();
+    wxImage clear(bar.count - 1 + tile.x, tile.y);
+    clear.InitAlpha();
+    std::fill_n(clear.GetAlpha(), clear.GetWidth() * clear.GetHeight(), wxIMAGE_ALPHA_TRANSPARENT);
+    wxBitmap columns(clear);
+    {
+        wxMemoryDC dc(columns);
+        for (int x = 0; x < bar.count; ++x) {
+            wxBitmap const& column = x > bar.capacity ? over : normal;
+            if (column.IsOk()) dc.DrawBitmap(column, x, 0, true);
+        }
+    }
+    return columns;
+}
+
 } // namespace
 
 bool CMainDialog::IsDstChoiceBusy() const
@@ -70,6 +84,16 @@ bool CMainDialog::IsDstChoiceBusy() const
 int CMainDialog::FirstWriterIndex() const
 {
     return m_bDstPathEntry ? 1 : 0;
+}
+
+void CMainDialog::FillDstChoices(wxArrayString const& writers)
+{
+    m_arrDstChoices.Clear();
+    if (m_bDstPathEntry) m_arrDstChoices.Add(m_strDstPath);
+    for (wxString const& writer : writers)
+        m_arrDstChoices.Add(writer);
+    m_arrDstChoices.Add(Text(TXT_FOLDER_ENTRY));
+    m_arrDstChoices.Add(Text(TXT_IMAGE_ENTRY));
 }
 
 void CMainDialog::ShowDstChoices(wxString const& text)
@@ -86,12 +110,7 @@ void CMainDialog::OnProcMsgCdromInfo(wxCusterEvent&)
 {
     if (!m_pWorker) return;
     wxArrayString writers = dst_WriterNames(m_pWorker->CopyDrives());
-    m_arrDstChoices.Clear();
-    if (m_bDstPathEntry) m_arrDstChoices.Add(m_strDstPath);
-    for (wxString const& writer : writers)
-        m_arrDstChoices.Add(writer);
-    m_arrDstChoices.Add(Text(TXT_FOLDER_ENTRY));
-    m_arrDstChoices.Add(Text(TXT_IMAGE_ENTRY));
+    FillDstChoices(writers);
     if (writers.empty()) {
         ShowDstChoices(m_nDstMode == kChooseDrive ? wxString() : m_strDstPath);
         return;
@@ -132,11 +151,7 @@ void CMainDialog::OnProcMsgBurn(wxCusterEvent& event)
 
 int CMainDialog::RefreshDst()
 {
-    m_arrDstChoices.Clear();
-    if (m_bDstPathEntry) m_arrDstChoices.Add(m_strDstPath);
-    m_arrDstChoices.Add("");
-    m_arrDstChoices.Add(Text(TXT_FOLDER_ENTRY));
-    m_arrDstChoices.Add(Text(TXT_IMAGE_ENTRY));
+    FillDstChoices(wxArrayString(1, &wxEmptyString));
     ShowDstChoices(m_nDstMode == kChooseDrive ? m_strDstWriter : m_strDstPath);
     if (!m_pWorker) return -1;
     m_pWorker->StartCdrmInfo();
@@ -198,7 +213,7 @@ void CMainDialog::ChooseDstFolder()
                 continue;
             }
             target = parent + "/" + name;
-            if (IsFolder(target)) {
+            if (AutoIsDirectory(target.fn_str())) {
                 if (!Prompter().AskYesNo(this, Text(kUseExistingFolderText))) continue;
                 PutDstPathInFront(target, kChooseFolder);
                 return;
@@ -276,10 +291,12 @@ void CMainDialog::SetSizeProgress(double total, wxDC& dc)
     int markerWidth = m_bmp4700.IsOk() ? m_bmp4700.GetWidth() : 0;
     CapacityColumns bar =
         dst_CapacityColumns(barWidth, markerWidth, m_bD5 ? kD5CapacityMB : kD9CapacityMB, total);
-    for (int x = 0; x < bar.count; ++x) {
-        wxBitmap const& column = x > bar.capacity ? m_bmpCapacityOver : m_bmpCapacityNor;
-        if (column.IsOk()) dc.DrawBitmap(column, m_ptGauge.x + x, m_ptGauge.y, true);
+    if (bar.count != m_nColumnsCount || bar.capacity != m_nColumnsCapacity) {
+        m_bmpColumns = ColumnsBitmap(bar, m_bmpCapacityNor, m_bmpCapacityOver);
+        m_nColumnsCount = bar.count;
+        m_nColumnsCapacity = bar.capacity;
     }
+    if (m_bmpColumns.IsOk()) dc.DrawBitmap(m_bmpColumns, m_ptGauge, true);
     wxBitmap const& marker = m_bD5 ? m_bmp4700 : m_bmp8500;
     if (marker.IsOk()) dc.DrawBitmap(marker, m_ptSizeMarker, true);
     dc.DrawText(wxString::Format("%dMB", static_cast<int>(total)),

@@ -1,6 +1,7 @@
 // The main window's clip editor command: edits the kept ranges and the title picture of the
 // selected title.
 #include "MainDialog.h"
+#include "MainDialogShared.h"
 
 #include "Language.h"
 #include "ListDataTile.h"
@@ -13,12 +14,12 @@
 
 #include <vector>
 
+using namespace main_dialog;
+
 namespace
 {
 
 constexpr unsigned long kEditorTitleText = 30159;
-constexpr int kCutMarkerColumn = 0;
-constexpr int kThumbnailColumn = 1;
 constexpr int kCutMarkerImage = 0; // the first entry of the title list's images
 constexpr int kNoImage = -1;
 
@@ -54,7 +55,7 @@ void CMainDialog::OnEditMedia(wxCommandEvent& /*event*/)
     data->m_szTitlePicture = dialog.m_strPicturePath;
     title->titlePicStart = dialog.m_nTitlePicTime;
 
-    m_dTotalMB -= CalcGByteSize(dvdSimpleProject::CaculateTitleSize(GetVideoQuality(), title));
+    m_dTotalMB -= TitleUnits(GetVideoQuality(), title);
     title->ClearSegment();
     int const count = dialog.GetVideoSegment(nullptr);
     if (count > 0) {
@@ -64,7 +65,7 @@ void CMainDialog::OnEditMedia(wxCommandEvent& /*event*/)
             title->AddSegment(segment->nBegin, segment->nEnd);
     }
     m_pTitleList->SetItemImage(row, kCutMarkerColumn, count > 0 ? kCutMarkerImage : kNoImage);
-    m_dTotalMB += CalcGByteSize(dvdSimpleProject::CaculateTitleSize(GetVideoQuality(), title));
+    m_dTotalMB += TitleUnits(GetVideoQuality(), title);
 
     // The title picture becomes the row's thumbnail.
     wxImage picture;

@@ -1,5 +1,6 @@
 // The main window's controls at their skin positions, its menus and its language.
 #include "MainDialog.h"
+#include "MainDialogShared.h"
 
 #include "AButton.h"
 #include "AppPref.h"
@@ -21,6 +22,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+using namespace main_dialog;
+
 namespace
 {
 
@@ -37,13 +40,7 @@ constexpr int kTemplateIconWidth = 80, kTemplateIconHeight = 60; // pixels
 constexpr int kCaptionBufferSize = 1024;
 constexpr int kTitleFontPoints = 15;
 constexpr int kSliderRange = 100;
-constexpr char kDefaultDiscName[] = "My DVD";
 constexpr char kNoMenuPicture[] = "/menus/000_nonemenu.jpg";
-
-wxString Text(unsigned long id)
-{
-    return g_language ? g_language->GetString(id) : wxString();
-}
 
 // The skin file of the layout being built or moved, read once for all its keys.
 SkinKeys const* g_layoutKeys = nullptr;
@@ -118,9 +115,14 @@ AButton* CMainDialog::MakeButton(wxString const& stem, int id, wxString const& p
 {
     wxRect r = windowButton ? WindowButtonRect(stem) : ControlRect(stem);
     auto* button = new AButton(this, id, r.GetPosition(), r.GetSize(), true, nullptr);
-    LoadButtons(button, SkinPicture(picture + "1.png"), SkinPicture(picture + "2.png"),
-                SkinPicture(picture + "4.png"), SkinPicture(picture + "3.png"));
+    LoadButtonSet(button, picture);
     return button;
+}
+
+void CMainDialog::LoadButtonSet(AButton* button, wxString const& stem)
+{
+    LoadButtons(button, SkinPicture(stem + "1.png"), SkinPicture(stem + "2.png"), SkinPicture(stem + "4.png"),
+                SkinPicture(stem + "3.png"));
 }
 
 void CMainDialog::RecreateList(int left, int top, int width, int height)
@@ -275,16 +277,7 @@ void CMainDialog::BuildMenuBar()
     m_pMenuAdd->Append(ID_MENU_ADDFILE, Text(30021));
     m_pMenuAdd->Append(ID_MENU_ADDFOLDER, Text(30022));
     m_pMenuEdit = new wxMenu;
-    m_pMenuEdit->Append(ID_MENU_EDIT, Text(30042));
-    m_pMenuEdit->AppendSeparator();
-    m_pMenuEdit->Append(ID_MENU_UP, Text(30023));
-    m_pMenuEdit->Append(ID_MENU_DOWN, Text(30024));
-    m_pMenuEdit->AppendSeparator();
-    m_pMenuEdit->Append(ID_MENU_REMOVE, Text(30025));
-    m_pMenuEdit->Append(ID_MENU_CLEAR, Text(30026));
-    m_pMenuEdit->AppendSeparator();
-    m_pMenuEdit->Append(ID_MENU_SELECTALL, Text(30027));
-    m_pMenuEdit->Append(ID_MENU_INVERT, Text(30028));
+    AppendEditItems(*m_pMenuEdit);
     m_pMenuBurn = new wxMenu;
     m_pMenuBurn->Append(ID_MENU_BURN, Text(30029));
     m_pMenuBurn->AppendSeparator();
@@ -320,6 +313,20 @@ void CMainDialog::BuildMenuBar()
     for (std::size_t i = 0; i < std::size(menus); ++i)
         m_pMenuBar->Append(menus[i], Text(kMenuTitleTexts[i]));
     SetMenuBar(m_pMenuBar);
+}
+
+void CMainDialog::AppendEditItems(wxMenu& menu)
+{
+    menu.Append(ID_MENU_EDIT, Text(30042));
+    menu.AppendSeparator();
+    menu.Append(ID_MENU_UP, Text(30023));
+    menu.Append(ID_MENU_DOWN, Text(30024));
+    menu.AppendSeparator();
+    menu.Append(ID_MENU_REMOVE, Text(30025));
+    menu.Append(ID_MENU_CLEAR, Text(30026));
+    menu.AppendSeparator();
+    menu.Append(ID_MENU_SELECTALL, Text(30027));
+    menu.Append(ID_MENU_INVERT, Text(30028));
 }
 
 void CMainDialog::FillTemplateStrip()

@@ -1,6 +1,7 @@
 // The main window's menu editor, menu-template strip, preferences, help, feedback and about
 // commands.
 #include "MainDialog.h"
+#include "MainDialogShared.h"
 
 #include <wx/stattext.h>
 
@@ -19,6 +20,8 @@
 
 #include <memory>
 
+using namespace main_dialog;
+
 namespace
 {
 
@@ -30,11 +33,6 @@ enum {
 constexpr int kTemplateNameSize = 1024;
 wxPoint const kMenuEditorPosition(20, 20);
 wxSize const kMenuEditorSize(50, 50); // the editor sizes itself from the skin
-
-wxString Text(unsigned long id)
-{
-    return g_language ? g_language->GetString(id) : wxString();
-}
 
 wxString TemplateFolder()
 {

@@ -7,7 +7,6 @@
 #include "PlayViewThread.h"
 #include "PreviewPicture.h"
 #include "PreviewTick.h"
-#include "Skin.h"
 #include "TitleFile.h"
 #include "player/avplayer.h"
 #include "treelist/TreeListCtrl.h"
@@ -39,10 +38,7 @@ void staticPlayView(void* window)
 
 void ShowPlaySet(CMainDialog* window, bool playing)
 {
-    wxString const folder =
-        (g_skinInfo ? g_skinInfo->m_strSkinPath : wxString()) + (playing ? "/pause" : "/play");
-    window->LoadButtons(window->m_pBtnStartView, folder + "1.png", folder + "2.png", folder + "4.png",
-                        folder + "3.png");
+    window->LoadButtonSet(window->m_pBtnStartView, playing ? "pause" : "play");
 }
 
 } // namespace

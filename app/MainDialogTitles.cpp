@@ -1,6 +1,7 @@
 // The title list's commands: adding files and folders as titles, removing, selecting and moving
 // rows, the column-0 toggle, the context menu and the list commands' enable states.
 #include "MainDialog.h"
+#include "MainDialogShared.h"
 
 #include "AButton.h"
 #include "AppPref.h"
@@ -20,34 +21,21 @@
 #include <algorithm>
 #include <thread>
 
+using namespace main_dialog;
+
 namespace
 {
 
 constexpr int kAddFolderMode = 2;    // the event int of the folder add
 constexpr unsigned kOpenThreads = 8; // titles opened at the same time, at most (about one per core)
-constexpr int kThumbnailColumn = 1;
-constexpr int kNameColumn = 2, kPictureSizeColumn = 3, kDurationColumn = 5, kPathColumn = 6;
-constexpr int kCutMarkerColumn = 0;
 constexpr int kContextMenuDefaultWidth = 420, kContextMenuDefaultHeight = 306; // pixels
-constexpr unsigned long kTooManyTitlesText = 30146;
 constexpr unsigned long kEditText = 30042;
-constexpr char kMessageCaption[] = "Message";
 constexpr char kChooseFolderMessage[] = "Choose a folder";
 constexpr char kOpenMessage[] = "open";
-
-wxString Text(unsigned long id)
-{
-    return g_language ? g_language->GetString(id) : wxString();
-}
 
 wxString FromPath(char const* path)
 {
     return wxString(path, *wxConvFileName);
-}
-
-wxString SkinPicture(wxString const& name)
-{
-    return (g_skinInfo ? g_skinInfo->m_strSkinPath : wxString()) + "/" + name;
 }
 
 } // namespace
@@ -69,6 +57,11 @@ _VIDEO_QUALITY CMainDialog::GetVideoQuality()
 double CMainDialog::CalcGByteSize(unsigned long long bytes)
 {
     return titles_SizeUnits(bytes);
+}
+
+double CMainDialog::TitleUnits(_VIDEO_QUALITY quality, TitleFile* title)
+{
+    return CalcGByteSize(dvdSimpleProject::CaculateTitleSize(quality, title));
 }
 
 std::vector<wxTreeItemId> CMainDialog::GetTitleRows() const
@@ -134,6 +127,7 @@ void CMainDialog::StartAddingTitles(wxArrayString const& paths)
     m_arrAddPaths = paths;
     m_arrAddFailures.Clear();
     m_nAddQuality = GetVideoQuality();
+    m_strAddZoomMode = g_pref ? g_pref->GetString("resizemethod", "DVDConfig", "") : wxString();
     m_nAddCount = 1;
     std::vector<std::string> files;
     for (wxString const& path : paths)
@@ -188,35 +182,29 @@ void CMainDialog::AppendTitleRow(TitleFile* title, wxImage const& thumbnail, wxS
     int image = -1;
     if (thumbnail.IsOk() && m_pTitleImages) image = m_pTitleImages->Add(wxBitmap(thumbnail));
     wxTreeItemId row = m_pTitleList->AppendItem(m_idTitleRoot, "");
-    if (image >= 0) m_pTitleList->SetItemImage(row, kThumbnailColumn, m_pTitleImages->GetImageCount() - 1);
+    if (image >= 0) m_pTitleList->SetItemImage(row, kThumbnailColumn, image);
     m_pTitleList->SetItemText(row, kNameColumn, FromPath(title->fileTitle.c_str()));
     m_pTitleList->SetItemText(row, kPictureSizeColumn,
                               titles_PictureSizeText(title->avInfo.v_width, title->avInfo.v_height));
-    m_pTitleList->SetItemLabelText(row, g_pref ? g_pref->GetString("resizemethod", "DVDConfig", "") : "");
+    m_pTitleList->SetItemLabelText(row, m_strAddZoomMode);
     m_pTitleList->SetItemText(row, kDurationColumn,
                               titles_DurationText(static_cast<std::int64_t>(title->avInfo.duration)));
     m_pTitleList->SetItemText(row, kPathColumn, path);
     m_pTitleList->SetItemData(row, data);
-    m_dTotalMB += CalcGByteSize(dvdSimpleProject::CaculateTitleSize(m_nAddQuality, title));
+    m_dTotalMB += TitleUnits(m_nAddQuality, title);
 }
 
 // ---------------------------------------------------------------- removing
 
-void CMainDialog::StopPlayingPreview()
-{
-    if (m_bPreviewOn) StopPreview();
-}
-
 void CMainDialog::OnDelete(wxCommandEvent&)
 {
-    StopPlayingPreview();
+    StopPreview();
     std::vector<wxTreeItemId> selected = GetSelectedRows();
     if (!selected.empty()) {
         _VIDEO_QUALITY quality = GetVideoQuality();
         for (wxTreeItemId const& row : selected) {
             ListDataTile* data = GetRowData(row);
-            if (data && data->m_pTitle)
-                m_dTotalMB -= CalcGByteSize(dvdSimpleProject::CaculateTitleSize(quality, data->m_pTitle));
+            if (data && data->m_pTitle) m_dTotalMB -= TitleUnits(quality, data->m_pTitle);
             m_pTitleList->Delete(row);
         }
     }
@@ -227,7 +215,7 @@ void CMainDialog::OnDelete(wxCommandEvent&)
 
 void CMainDialog::OnDeleteAll(wxCommandEvent&)
 {
-    StopPlayingPreview();
+    StopPreview();
     m_pTitleList->DeleteChildren(m_idTitleRoot);
     m_pBtnStartView->Enable(false);
     m_pBtnStopView->Enable(false);
@@ -244,7 +232,7 @@ void CMainDialog::OnSelect(wxTreeEvent&)
         m_pBtnStartView->Enable(true);
         m_pBtnStopView->Enable(true);
     }
-    StopPlayingPreview();
+    StopPreview();
 }
 
 void CMainDialog::OnMenuSelectAll(wxCommandEvent&)
@@ -256,9 +244,7 @@ void CMainDialog::OnMenuSelectAll(wxCommandEvent&)
 void CMainDialog::OnMenuInvert(wxCommandEvent&)
 {
     std::vector<wxTreeItemId> rows = GetTitleRows();
-    std::vector<bool> wasSelected;
-    for (wxTreeItemId const& row : rows)
-        wasSelected.push_back(m_pTitleList->IsSelected(row));
+    std::vector<bool> wasSelected = RowSelection();
     m_pTitleList->UnselectAll();
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (!wasSelected[i]) m_pTitleList->SelectItem(rows[i], wxTreeItemId(), false);
@@ -283,8 +269,7 @@ void CMainDialog::OnShowCloumn(wxCommandEvent&)
         HideCutMarkerColumn();
     else {
         m_pTitleList->SetColumnShown(kCutMarkerColumn, true);
-        LoadButtons(m_pBtnModel, SkinPicture("normalview1.png"), SkinPicture("normalview2.png"),
-                    SkinPicture("normalview4.png"), SkinPicture("normalview3.png"));
+        LoadButtonSet(m_pBtnModel, "normalview");
         wxTreeEvent none;
         OnSelect(none);
     }
@@ -298,8 +283,7 @@ void CMainDialog::OnHideCloumn(wxCommandEvent&)
 void CMainDialog::HideCutMarkerColumn()
 {
     m_pTitleList->SetColumnShown(kCutMarkerColumn, false);
-    LoadButtons(m_pBtnModel, SkinPicture("fileview1.png"), SkinPicture("fileview2.png"),
-                SkinPicture("fileview4.png"), SkinPicture("fileview3.png"));
+    LoadButtonSet(m_pBtnModel, "fileview");
     wxTreeEvent none;
     OnSelect(none);
 }
@@ -330,16 +314,7 @@ void CMainDialog::RightDown(wxMouseEvent& event)
 std::unique_ptr<wxMenu> CMainDialog::BuildTitleContextMenu() const
 {
     auto menu = std::make_unique<wxMenu>(Text(kEditText));
-    menu->Append(ID_MENU_EDIT, Text(kEditText));
-    menu->AppendSeparator();
-    menu->Append(ID_MENU_UP, Text(30023));
-    menu->Append(ID_MENU_DOWN, Text(30024));
-    menu->AppendSeparator();
-    menu->Append(ID_MENU_REMOVE, Text(30025));
-    menu->Append(ID_MENU_CLEAR, Text(30026));
-    menu->AppendSeparator();
-    menu->Append(ID_MENU_SELECTALL, Text(30027));
-    menu->Append(ID_MENU_INVERT, Text(30028));
+    AppendEditItems(*menu);
     return menu;
 }
 
