@@ -100,7 +100,8 @@ void CMainDialog::OnMenuBurn(wxCommandEvent& event)
 
 void CMainDialog::OnBurn(wxCommandEvent&)
 {
-    if (m_bBurning || !m_pWorker) return;
+    // A run takes the rows as they are now: never while an add is still bringing rows in.
+    if (m_bBurning || !m_pWorker || IsAddingTitles()) return;
     StopPreview();
     auto fail = [&](unsigned long text) { vesk_ShowMessageBox(this, g_language->GetString(text), "", wxOK); };
 
@@ -111,6 +112,9 @@ void CMainDialog::OnBurn(wxCommandEvent&)
     if (rows.size() > static_cast<std::size_t>(kMaxDiscTitles)) return fail(kTooManyTitlesText);
     wxString const destination = m_pComboDst ? m_pComboDst->GetValue() : wxString();
     if (destination.empty()) return fail(kNoDestinationText);
+    // The burn dialogs' disc checks choose a drive in the worker: the run goes where this window
+    // says.
+    HandDstToWorker();
 
     std::string const dvd = CROZUderConfig::g_config.GetDvdDirectory();
     m_pWorker->m_bytesToBurn = static_cast<std::uint64_t>(m_dTotalMB * kBytesPerSizeUnit);
@@ -170,9 +174,8 @@ void CMainDialog::SetParameters()
 {
     std::string const bundle = g_pref ? std::string(g_pref->GetAppDir().fn_str()) : std::string();
     m_project.SetCmdFolder(KVXEscapeWord(bundle + "/Contents/MacOS").c_str());
-    std::string const dvd = m_nDstMode == kChooseFolder && m_pWorker
-                                ? m_pWorker->Destination()
-                                : CROZUderConfig::g_config.GetDvdDirectory();
+    std::string const dvd = m_nDstMode == kChooseFolder ? std::string(m_strDstPath.fn_str())
+                                                        : CROZUderConfig::g_config.GetDvdDirectory();
     m_project.SetDvdFolder(dvd.c_str());
     m_project.SetTempFolder(CROZUderConfig::g_config.GetAvcDirectory().c_str());
     wxString const name = m_pTextDVDName ? m_pTextDVDName->GetValue() : wxString();
@@ -215,7 +218,7 @@ void CMainDialog::OnQuality(wxCusterEvent&)
 
 void CMainDialog::OnUpdateButtonBurn(wxUpdateUIEvent& event)
 {
-    event.Enable(true);
+    event.Enable(!IsAddingTitles());
 }
 
 void CMainDialog::OnUpdateSettingsPreferences(wxUpdateUIEvent& event)

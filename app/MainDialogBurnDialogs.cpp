@@ -26,6 +26,9 @@ template <class Dialog> void CMainDialog::RunBurnDialog(unsigned long title, CFo
     dialog->SetCdromValues(dst_WriterNames(m_pWorker->CopyDrives()));
     RunModal(*dialog);
     member = nullptr;
+    // The dialog's disc check chose its drive in the worker; the window's destination is the
+    // worker's again.
+    HandDstToWorker();
 }
 
 void CMainDialog::OnBurnIso(wxCommandEvent&)

@@ -32,6 +32,7 @@ void CMainDialog::OnMenuEdit(wxCommandEvent& event)
 
 void CMainDialog::OnEditMedia(wxCommandEvent& /*event*/)
 {
+    if (IsAddingTitles()) return; // rows are still coming in
     if (m_bPreviewOn) {
         StopPreview();
         m_itemPlayView = wxTreeItemId();

@@ -198,6 +198,7 @@ void CMainDialog::AppendTitleRow(TitleFile* title, wxImage const& thumbnail, wxS
 
 void CMainDialog::OnDelete(wxCommandEvent&)
 {
+    if (IsAddingTitles()) return; // the rows of the add are still coming
     StopPreview();
     std::vector<wxTreeItemId> selected = GetSelectedRows();
     if (!selected.empty()) {
@@ -215,6 +216,7 @@ void CMainDialog::OnDelete(wxCommandEvent&)
 
 void CMainDialog::OnDeleteAll(wxCommandEvent&)
 {
+    if (IsAddingTitles()) return;
     StopPreview();
     m_pTitleList->DeleteChildren(m_idTitleRoot);
     m_pBtnStartView->Enable(false);
@@ -253,11 +255,13 @@ void CMainDialog::OnMenuInvert(wxCommandEvent&)
 
 void CMainDialog::OnUp(wxCommandEvent&)
 {
+    if (IsAddingTitles()) return;
     m_pTitleList->Move(true);
 }
 
 void CMainDialog::OnDown(wxCommandEvent&)
 {
+    if (IsAddingTitles()) return;
     m_pTitleList->Move(false);
 }
 
@@ -332,12 +336,12 @@ void CMainDialog::OnUpdateMenuSelectAll(wxUpdateUIEvent& event)
 
 void CMainDialog::OnUpdateMenuClear(wxUpdateUIEvent& event)
 {
-    event.Enable(ListShowsRows());
+    event.Enable(!IsAddingTitles() && ListShowsRows());
 }
 
 void CMainDialog::OnUpdateButtonClear(wxUpdateUIEvent& event)
 {
-    event.Enable(ListShowsRows());
+    event.Enable(!IsAddingTitles() && ListShowsRows());
 }
 
 void CMainDialog::OnUpdateMenuInvert(wxUpdateUIEvent& event)
@@ -345,14 +349,16 @@ void CMainDialog::OnUpdateMenuInvert(wxUpdateUIEvent& event)
     event.Enable(ListShowsRows());
 }
 
+// The commands that change rows wait for the add in progress: its late rows would land in a
+// list that has changed under it.
 void CMainDialog::OnUpdateButtonRemove(wxUpdateUIEvent& event)
 {
-    event.Enable(!GetSelectedRows().empty());
+    event.Enable(!IsAddingTitles() && !GetSelectedRows().empty());
 }
 
 void CMainDialog::OnUpdateButtonEdit(wxUpdateUIEvent& event)
 {
-    event.Enable(!GetSelectedRows().empty());
+    event.Enable(!IsAddingTitles() && !GetSelectedRows().empty());
 }
 
 std::vector<bool> CMainDialog::RowSelection() const
@@ -365,10 +371,10 @@ std::vector<bool> CMainDialog::RowSelection() const
 
 void CMainDialog::OnUpdateButtonUp(wxUpdateUIEvent& event)
 {
-    event.Enable(titles_CanMoveUp(RowSelection()));
+    event.Enable(!IsAddingTitles() && titles_CanMoveUp(RowSelection()));
 }
 
 void CMainDialog::OnUpdateButtonDown(wxUpdateUIEvent& event)
 {
-    event.Enable(titles_CanMoveDown(RowSelection()));
+    event.Enable(!IsAddingTitles() && titles_CanMoveDown(RowSelection()));
 }

@@ -252,12 +252,14 @@ void RelayThread(std::unique_ptr<Job> owned)
         std::fputs("\nchild thread failed.\n", stdout);
     }
     std::fflush(stdout);
-    // The last touch of the caller's words; the job is over for every waiter from here on.
-    {
-        std::lock_guard<std::mutex> lock(g_lock);
-        if (job.status) job.status->store(succeeded ? kRunSucceeded : kRunFailed);
-        g_active = false;
-    }
+    std::atomic<int>* const status = job.status;
+    owned.reset();
+    // The last touch of the caller's words and of anything shared: a waiter may return, and the
+    // process end, as soon as the lock is released, so the job is gone and the waiters are
+    // woken before that.
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (status) status->store(succeeded ? kRunSucceeded : kRunFailed);
+    g_active = false;
     g_changed.notify_all();
 }
 

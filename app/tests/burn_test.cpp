@@ -4,13 +4,17 @@
 // libdvdnav read back.
 #include "AButton.h"
 #include "AppPref.h"
+#include "BurnProgress.h"
+#include "BurnToolDialog.h"
 #include "DiscTexts.h"
 #include "Language.h"
+#include "ListDataTile.h"
 #include "MainDialog.h"
 #include "ProgressDialog.h"
 #include "Prompter.h"
 #include "ROZUderConfig.h"
 #include "ROZUderWorker.h"
+#include "TitleFile.h"
 #include "TmpFolderWarnDialog.h"
 #include "app_fixture.h"
 #include "dvd_reader.h"
@@ -21,11 +25,15 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/textctrl.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <sys/stat.h>
 
 namespace
 {
@@ -102,6 +110,27 @@ class Burn : public ::testing::Test
         event.SetInt(index);
         window->GetEventHandler()->ProcessEvent(event);
         ASSERT_EQ(window->m_nDstMode, kChooseFolder);
+    }
+
+    // The burn button pressed; the run is waited for and must succeed.
+    void RunToTheEnd()
+    {
+        script.Add(Inside<CProgressDialog>([](CProgressDialog& dialog) {
+            EXPECT_TRUE(wxtest::WaitFor([&] { return !dialog.Working(); }, kRunLimitMs));
+            EXPECT_TRUE(dialog.ShowsSuccess());
+            Press(dialog.ExitButton());
+        }));
+        Press(window->m_pBtnBurn);
+    }
+    // The authoring tool made a copy of each run's description: author-1.xml, author-2.xml ...
+    void CaptureDescriptions()
+    {
+        fs::path const tool = fs::path(bundle.exePath()).parent_path() / "dvdburner";
+        fs::remove(tool);
+        testsupport::write_file(tool, "#!/bin/sh\nn=$(ls '" + dir.path() + "' | grep -c '^author-')\n"
+                                      "cp \"$4\" '" + dir.path() + "/author-'$((n + 1)).xml\n"
+                                      "exec '" PALODREM_TEST_BUNDLE_DIR "/Contents/MacOS/dvdburner' \"$@\"\n");
+        chmod(tool.c_str(), 0700);
     }
 
     testsupport::TempDir dir;
@@ -243,4 +272,98 @@ TEST_F(Burn, SettingsCopiedIntoTheProject)
         EXPECT_EQ(std::string(window->m_project.m_volumeName.c_str()), c.volume);
         EXPECT_EQ(window->m_project.m_videoFormat, VIDEO_FORMAT_NTSC);
     }
+}
+
+// Two runs in one window: the second follows its own settings, not what the first left in the
+// title records or what a burn-folder dialog left in the worker. Chapters on, then off; menu with
+// still thumbnails, then no menu; a folder, then (after the dialog's disc check chose a drive)
+// another folder.
+TEST_F(Burn, SecondRunFollowsItsOwnSettings)
+{
+    CaptureDescriptions();
+    AddFiles({"short.mp4"});
+    TitleFile* const title = window->GetRowData(window->GetTitleRows()[0])->m_pTitle;
+    g_pref->PutString("addchapter", "1", "DVDConfig");
+    g_pref->PutString("chapterminutes", "1", "DVDConfig");
+    g_pref->PutString("videominiature", "0", "DVDConfig");
+    window->m_bMenuOn = true;
+    window->m_strTemplatePath = wxString::FromUTF8(bundle.resources() + "/MenuTpl/menus/03_forest.menu");
+    ChooseFolder(dir.path(), "One");
+    RunToTheEnd();
+    std::string const first = testsupport::read_file(dir / "author-1.xml");
+    EXPECT_NE(first.find("chapters='01:00,02:00,"), std::string::npos) << first;
+    EXPECT_NE(first.find("<button name='1'>"), std::string::npos) << first;
+    EXPECT_TRUE(fs::exists(dir / "One/VIDEO_TS/VIDEO_TS.IFO"));
+    EXPECT_EQ(title->titlePicSeconds, 5); // still thumbnails were that run's choice only
+
+    g_pref->PutString("addchapter", "0", "DVDConfig");
+    g_pref->PutString("videominiature", "1", "DVDConfig");
+    window->m_bMenuOn = false;
+    ChooseFolder(dir.path(), "Two");
+    // The burn-folder dialog's disc check chooses its drive in the worker.
+    bool checked = false;
+    wxTheApp->CallAfter([&] {
+        auto* dialog = dynamic_cast<CBurnDialogBase*>(window->m_pBurnFolderDlg);
+        ASSERT_NE(dialog, nullptr);
+        window->m_pWorker->RefreshDVDDstAsyn(true, true);
+        checked = true;
+        dialog->Close();
+    });
+    wxCommandEvent item(wxEVT_MENU, ID_MENU_BURNFOLDER);
+    window->GetEventHandler()->ProcessEvent(item);
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(window->m_pWorker->DestinationKind(), kDestinationFolder);
+    RunToTheEnd();
+    std::string const second = testsupport::read_file(dir / "author-2.xml");
+    EXPECT_EQ(second.find("chapters="), std::string::npos) << second;
+    EXPECT_NE(second.find("<post>jump titleset 1 title 1;</post>"), std::string::npos) << second;
+    EXPECT_EQ(std::string(window->m_project.m_dvdFolder.c_str()), dir / "Two");
+    std::vector<dvd_test::DiscTitle> titles;
+    std::string error;
+    ASSERT_TRUE(dvd_test::ListTitles(dir / "Two", titles, error)) << error;
+    EXPECT_EQ(titles.size(), 1u);
+    EXPECT_EQ(script.StepsLeft(), 0u);
+}
+
+// While an add is bringing rows in, the commands that change rows or start a run wait: they are
+// disabled, and pressed anyway they do nothing; once the add is done they work again.
+TEST_F(Burn, RowCommandsWaitForAnAddInProgress)
+{
+    AddFiles({"short.mp4"});
+    std::mutex lock;
+    std::condition_variable released;
+    bool open = false;
+    window->m_titleOpener = [&](std::string const& path) {
+        std::unique_lock<std::mutex> hold(lock);
+        released.wait(hold, [&] { return open; });
+        return dvdSimpleProject::OpenTitleWithExtractor(
+            (bundle.root() + "/Palodrem.app/Contents/MacOS/extractpic").c_str(), path.c_str());
+    };
+    prompter.files = wxArrayString(1, wxString::FromUTF8(dir / "long.mp4"));
+    Press(window->m_pBtnAddFile);
+    EXPECT_TRUE(window->IsAddingTitles());
+    window->m_pTitleList->SelectAll();
+    double const total = window->m_dTotalMB;
+    for (int id : {ID_BUTTON_BURN, ID_BUTTON_DELETE, ID_BUTTON_CLEAR, ID_BUTTON_UP, ID_BUTTON_DOWN,
+                   ID_BUTTON_EDIT}) {
+        SCOPED_TRACE(id);
+        wxUpdateUIEvent update(id);
+        window->GetEventHandler()->ProcessEvent(update);
+        EXPECT_FALSE(update.GetEnabled());
+        wxCommandEvent press(wxEVT_BUTTON, id);
+        window->GetEventHandler()->ProcessEvent(press);
+    }
+    EXPECT_EQ(script.Seen(), std::vector<std::string>{}); // no run, no message, no editor
+    EXPECT_EQ(window->GetTitleRows().size(), 1u);
+    EXPECT_EQ(window->m_dTotalMB, total);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        open = true;
+    }
+    released.notify_all();
+    ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsAddingTitles(); }, 60000));
+    EXPECT_EQ(window->GetTitleRows().size(), 2u);
+    wxUpdateUIEvent update(ID_BUTTON_CLEAR);
+    window->GetEventHandler()->ProcessEvent(update);
+    EXPECT_TRUE(update.GetEnabled());
 }

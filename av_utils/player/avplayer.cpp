@@ -150,20 +150,31 @@ double avp_get_length()
     return static_cast<double>(cur_stream->duration_us / AV_TIME_BASE);
 }
 
+namespace
+{
+
+// This thread holds the picture lock through avp_lock: only then may avp_unlock release it.
+thread_local bool holds_surface = false;
+
+} // namespace
+
 unsigned char* avp_lock()
 {
-    if (!screen) return nullptr;
+    if (holds_surface) return static_cast<unsigned char*>(screen->pixels); // taken already
     surface_mutex.lock();
     if (!screen) {
         surface_mutex.unlock();
         return nullptr;
     }
+    holds_surface = true;
     return static_cast<unsigned char*>(screen->pixels);
 }
 
 void avp_unlock()
 {
-    if (screen) surface_mutex.unlock();
+    if (!holds_surface) return;
+    holds_surface = false;
+    surface_mutex.unlock();
 }
 
 int avp_capture(const char* path)

@@ -50,10 +50,12 @@ void avp_set_cur_pos(double pos);
 double avp_get_length();
 
 // Takes the picture lock: the player does not draw until avp_unlock. Result: the first pixel of
-// the off-screen picture, or null (without locking) when there is no picture.
+// the off-screen picture, or null (without locking) when there is no picture. A second call on
+// the thread that holds it gives the picture again (one avp_unlock releases it).
 unsigned char* avp_lock();
 
-// Releases the picture lock taken by avp_lock; nothing without a picture.
+// Releases the picture lock that this thread took with avp_lock; nothing when it holds none
+// (no picture, or the lock is another thread's).
 void avp_unlock();
 
 // Writes the last decoded picture, at its decoded size, as a 24-bit BMP file (mode 0600, an

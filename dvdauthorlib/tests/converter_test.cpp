@@ -68,6 +68,13 @@ TEST(MediaConvertor, calResizeFitsTheSourceIntoTheFrame)
         {720, 576, 1920, 1080, VIDEO_ZOOM_LETTERBOX, 0, " -s 304x576 -padleft 208 -padright 208 ", 1, 1, 270},
         {720, 576, 1920, 1080, VIDEO_ZOOM_PANSCAN, 0, " -s 720x1686 -croptop 556 -cropbottom 554 ", 1, 1, 90},
         {720, 576, 1920, 1080, VIDEO_ZOOM_LETTERBOX, 0, " -s 720x432 -padtop 72 -padbottom 72 ", 1, 1, 180},
+        // A picture of a few rows or columns keeps one macroblock inside its bars; a single pixel
+        // is pillarboxed like any square picture.
+        {720, 576, 4098, 2, VIDEO_ZOOM_LETTERBOX, 0, " -s 720x16 -padtop 280 -padbottom 280 "},
+        {720, 576, 2, 4098, VIDEO_ZOOM_LETTERBOX, 0, " -s 16x576 -padleft 352 -padright 352 "},
+        {720, 576, 4098, 2, VIDEO_ZOOM_PANSCAN, 0, " -s 4816x576 -cropleft 2048 -cropright 2048 "},
+        {720, 576, 1, 1, VIDEO_ZOOM_LETTERBOX, 0, " -s 540x576 -padleft 90 -padright 90 "},
+        {720, 576, 1, 1, VIDEO_ZOOM_PANSCAN, 0, " -s 720x576 "},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(testing::Message()

@@ -255,7 +255,8 @@ TEST(MenuPages, PageCountsAndNoMenu)
         EXPECT_EQ(run.tools.Ran("dvdencoder"), c.pages > 0 && c.menuOn);
     }
     // One page of 4: both "first" and "last" buttons hidden, play is button 5. Without animated
-    // thumbnails every title shown plays 1 second.
+    // thumbnails the titles play 1 second in that run only: their records keep their own length
+    // for a later run with moving thumbnails.
     MenuRun one(4, 4, true);
     WriteWorkingTools(one.tools);
     one.project.m_animatedThumbnails = 0;
@@ -264,7 +265,7 @@ TEST(MenuPages, PageCountsAndNoMenu)
               std::string::npos)
         << menus;
     for (TitleFile* title : one.project.m_titles)
-        EXPECT_EQ(title->titlePicSeconds, 1);
+        EXPECT_EQ(title->titlePicSeconds, 5);
 }
 
 // The menu music goes through the converter into the work folder, cut to the menu's length; an

@@ -150,6 +150,32 @@ TEST_F(OpenTitle, RefusedFiles)
     EXPECT_EQ(filesIn(GetPrivateTempDir()), 0);
 }
 
+// A still picture or a video of one frame is refused when it is added (the muxer cannot carry a
+// stream of one picture); two frames make a title.
+TEST_F(OpenTitle, SinglePicturesAreRefused)
+{
+    struct {
+        char const* name;
+        std::vector<std::string> output; // ffmpeg's output options for a 64x48 test picture
+        bool title;
+    } const cases[] = {
+        {"still.png", {"-frames:v", "1"}, false},
+        {"still.jpg", {"-frames:v", "1"}, false},
+        {"one.mp4", {"-frames:v", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p"}, false},
+        {"two.mp4", {"-frames:v", "2", "-c:v", "libx264", "-pix_fmt", "yuv420p"}, true},
+    };
+    for (auto const& c : cases) {
+        std::string const path = m_dir / c.name;
+        std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25"};
+        args.insert(args.end(), c.output.begin(), c.output.end());
+        args.push_back(path);
+        ASSERT_TRUE(testsupport::run_ffmpeg(args)) << c.name;
+        TitleFile* title = dvdSimpleProject::OpenTitleWithExtractor(kExtractpic.c_str(), path.c_str());
+        EXPECT_EQ(title != nullptr, c.title) << c.name;
+        if (title) title->Release();
+    }
+}
+
 // True once the process has ended (gone, or a zombie nobody reaps), waiting at most 10 s.
 bool processEnds(pid_t pid)
 {

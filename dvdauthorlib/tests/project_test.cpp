@@ -223,15 +223,38 @@ TEST(Project, SizeEstimate)
         bool above = !c.above;
         EXPECT_EQ(dvdSimpleProject::cal_size_with_codec(title, above), c.rateClass) << c.bytes;
         EXPECT_EQ(above, c.above) << c.bytes;
-        EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_HIGH, title), c.high) << c.bytes;
-        EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_MEDIUM, title), c.medium) << c.bytes;
-        EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_LOW, title), c.low) << c.bytes;
+        EXPECT_EQ(dvdSimpleProject::SourceBasedTitleSize(VIDEO_QUALITY_HIGH, title), c.high) << c.bytes;
+        EXPECT_EQ(dvdSimpleProject::SourceBasedTitleSize(VIDEO_QUALITY_MEDIUM, title), c.medium) << c.bytes;
+        EXPECT_EQ(dvdSimpleProject::SourceBasedTitleSize(VIDEO_QUALITY_LOW, title), c.low) << c.bytes;
         // An unknown quality counts as High, except in the smallest class, where it counts as Medium.
-        EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(static_cast<_VIDEO_QUALITY>(0), title),
+        EXPECT_EQ(dvdSimpleProject::SourceBasedTitleSize(static_cast<_VIDEO_QUALITY>(0), title),
                   c.rateClass == 10 ? c.medium : c.high);
         title->Release();
     }
     EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_HIGH, nullptr), 0u);
+}
+
+// The estimate stays within what the converter writes in the title's seconds: at most the
+// quality's rate (the DVD limit for High) with the sound, at least its plainest picture's rate.
+TEST(Project, SizeEstimateFollowsTheConverter)
+{
+    struct {
+        uint64_t bytes, seconds;
+        _VIDEO_QUALITY quality;
+        uint64_t estimate;
+    } const cases[] = {
+        {36000000, 600, VIDEO_QUALITY_HIGH, 540000000},   // within both: as it stands
+        {36000000, 600, VIDEO_QUALITY_LOW, 252895488},    // 288000000 is more than Low writes
+        {45000000, 600, VIDEO_QUALITY_HIGH, 210738000},   // 135000000 is less than High writes
+        {52000000, 7200, VIDEO_QUALITY_HIGH, 2528856000}, // a small low-rate video of 2 hours
+        {1500000000, 1000, VIDEO_QUALITY_MEDIUM, 562499968},
+        {450000000, 600, VIDEO_QUALITY_LOW, 252895488}, // 6000 kbit/s: 301500000 at Low
+    };
+    for (auto const& c : cases) {
+        TitleFile* title = titleOf(c.bytes, c.seconds * 1000000);
+        EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(c.quality, title), c.estimate) << c.bytes;
+        title->Release();
+    }
 }
 
 TEST(Project, SizeEstimateOfRangesAndShortSources)
@@ -268,12 +291,13 @@ TEST(Project, ChapterLists)
         {119, "119:00"},
         {120, ""},
         {500, ""},
-        {0, "unchanged"},
-        {-5, "unchanged"},
+        // Chapters off: the list of an earlier run is cleared.
+        {0, ""},
+        {-5, ""},
     };
     for (auto const& c : cases) {
         TitleFile* title = new TitleFile;
-        title->chapters = "unchanged";
+        title->chapters = "05:00,10:00";
         dvdSimpleProject::SetChapterDurationInTitle(title, c.minutes);
         EXPECT_STREQ(title->chapters.c_str(), c.list) << c.minutes;
         title->Release();

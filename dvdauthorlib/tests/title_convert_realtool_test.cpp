@@ -109,3 +109,112 @@ TEST(TitlesStepRealTools, TwoClipsBecomeTitleVobs)
     }
     project.DeleteAllVideo();
 }
+
+namespace
+{
+
+// A project of the bundle's real tools over the work folder, PAL 4:3, Letterbox titles opened
+// from the paths; runs the titles step.
+struct RealRun {
+    explicit RealRun(TempDir const& dir, _VIDEO_QUALITY quality) : work(dir / "work")
+    {
+        mkdir(work.c_str(), 0700);
+        silence = dir / "silence.ac3";
+        testsupport::make_silence(silence, 0.5);
+        project.SetCmdFolder(KVXEscapeWord(kMacOsDir).c_str());
+        project.SetTempFolder(work.c_str());
+        project.m_silenceFile = silence.c_str();
+        project.SetVideoQuality(quality);
+        project.m_sink = &sink;
+    }
+    ~RealRun() { project.DeleteAllVideo(); }
+    TitleFile* Add(std::string const& path)
+    {
+        TitleFile* title = dvdSimpleProject::OpenTitleWithExtractor((kMacOsDir + "/extractpic").c_str(),
+                                                                    path.c_str());
+        if (!title) return nullptr;
+        title->zoomMode = VIDEO_ZOOM_LETTERBOX;
+        project.AddTitle(title);
+        title->Release();
+        return title;
+    }
+    bool Titles()
+    {
+        xmlnode_t* titles = project.GenerateTitles();
+        if (titles) xmlnode_free(titles);
+        return titles != nullptr;
+    }
+    std::string work, silence;
+    dvdSimpleProject project;
+    NoQuestions sink;
+};
+
+off_t SizeOf(std::string const& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+} // namespace
+
+// Pictures of a few rows or of one pixel fit the frame with bars around at least a macroblock of
+// picture: the converter takes them and the VOBs are DVD video.
+TEST(TitlesStepRealTools, OddPictureSizesBecomeTitles)
+{
+    TempDir dir;
+    std::string const wide = dir / "wide.mp4", dot = dir / "dot.avi";
+    ASSERT_TRUE(testsupport::make_clip(wide, testsupport::Clip().sized("4098x2")));
+    ASSERT_TRUE(testsupport::make_clip(
+        dot, testsupport::Clip().of("color=c=red").sized("2x2").plus({"-vf", "scale=1:1"}).encoded({"-c:v", "mpeg4"})));
+    RealRun run(dir, VIDEO_QUALITY_LOW);
+    for (std::string const& path : {wide, dot})
+        ASSERT_NE(run.Add(path), nullptr) << path;
+    ASSERT_TRUE(run.Titles());
+    for (char const* vob : {"title0_01_00.vob", "title0_02_00.vob"}) {
+        Probe const probe = ProbeVob(run.work + "/" + vob);
+        EXPECT_TRUE(probe.picture.starts_with("720,576")) << vob << " " << probe.picture;
+        EXPECT_NEAR(probe.seconds, 1.0, kDurationTolerance) << vob;
+    }
+}
+
+// What a title writes stays near its estimate at every quality, for the sources people have: a
+// small video of a low rate, a phone's 720p at 30 frames, a camera's 1080p at a high rate.
+TEST(TitlesStepRealTools, WrittenSizesStayNearTheEstimate)
+{
+    TempDir dir;
+    struct Source {
+        char const* name;
+        char const* size;
+        char const* rate;
+        char const* bitRate;
+        bool grain; // a camera's noise: hard to encode
+    } const sources[] = {
+        {"small.mp4", "320x240", "25", "150k", false},
+        {"phone.mp4", "1280x720", "30", "8M", true},
+        {"camera.mp4", "1920x1080", "25", "20M", true},
+    };
+    for (Source const& s : sources) {
+        testsupport::Clip clip = testsupport::Clip().sized(s.size).at(s.rate).lasting(3).with_sound();
+        clip.encoded({"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-b:v", s.bitRate});
+        if (s.grain) clip.plus({"-vf", "noise=alls=12:allf=t"});
+        ASSERT_TRUE(testsupport::make_clip(dir / s.name, clip)) << s.name;
+    }
+    for (_VIDEO_QUALITY quality : {VIDEO_QUALITY_HIGH, VIDEO_QUALITY_MEDIUM, VIDEO_QUALITY_LOW}) {
+        TempDir runDir;
+        RealRun run(runDir, quality);
+        std::vector<uint64_t> estimates;
+        for (Source const& s : sources) {
+            TitleFile* title = run.Add(dir / s.name);
+            ASSERT_NE(title, nullptr) << s.name;
+            estimates.push_back(dvdSimpleProject::CaculateTitleSize(quality, title));
+        }
+        ASSERT_TRUE(run.Titles());
+        for (size_t i = 0; i < estimates.size(); ++i) {
+            char vob[32];
+            snprintf(vob, sizeof vob, "/title0_%02zu_00.vob", i + 1);
+            double const ratio = double(SizeOf(run.work + vob)) / double(estimates[i]);
+            EXPECT_GE(ratio, 0.75) << sources[i].name << " at quality " << quality;
+            EXPECT_LE(ratio, 1.33) << sources[i].name << " at quality " << quality;
+        }
+    }
+}

@@ -286,6 +286,72 @@ TEST(TitlesStep, QuestionsAndTheNumberingTheyLeave)
     }
 }
 
+// A title whose pieces the muxer cannot make into VOBs is a failed title: going on leaves it out
+// (its VOBs too) and keeps the others; a no, or no other title left, ends the step.
+TEST(TitlesStep, AFailedMultiplexIsAFailedTitle)
+{
+    char const* const question = "yesno:This title could not be converted:\\n@\\nGo on without it?";
+    struct Case {
+        char const* name;
+        std::vector<Source> sources; // the muxer fails on the second title's (last) VOB
+        std::deque<int> answers;
+        Strings questions;
+        Strings remaining; // names of the titles left; none: the step fails
+        char const* error;
+    } const cases[] = {
+        {"go on without it", {{"a.avi"}, {"b.avi"}, {"c.avi"}}, {3}, {question}, {"a.avi", "c.avi"}, ""},
+        {"go on without a title of ranges",
+         {{"a.avi"}, {"b.avi", 10, true, true, {{0, 2}, {5, 7}}}},
+         {3},
+         {question},
+         {"a.avi"},
+         ""},
+        {"stop", {{"a.avi"}, {"b.avi"}}, {4}, {question}, {}, "run in : GenerateTitlesXML -- Convert @ failed."},
+        {"no other title left: no question",
+         {{"a.avi", 10, true, false}, {"b.avi"}},
+         {},
+         {"retry:The source file cannot be found:\\n" + std::string("@a")},
+         {},
+         "run in : GenerateTitlesXML -- All file convert failed."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRun run;
+        run.tools.Write("dvdmaker", "case \"$*\" in *title0_02_00.vob*|*title0_02_02.vob*) exit 3;; esac\n"
+                                    "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && printf vob > \"$2\"; shift; done\n");
+        for (Source const& source : c.sources)
+            run.Add(source);
+        run.sink.yesNoAnswers = c.answers;
+        run.sink.retryAnswers = {0};
+        std::string errors;
+        std::string const titles = RunTitles(run, &errors);
+        auto withPath = [&run](std::string text) {
+            if (auto at = text.find("@a"); at != std::string::npos)
+                text.replace(at, 2, run.SourcePath("a.avi"));
+            else if (at = text.find('@'); at != std::string::npos)
+                text.replace(at, 1, run.SourcePath("b.avi"));
+            return text;
+        };
+        Strings expected;
+        for (std::string const& q : c.questions)
+            expected.push_back(withPath(q));
+        EXPECT_EQ(run.sink.Questions(), expected);
+        if (*c.error) {
+            EXPECT_TRUE(HasLine(errors, withPath(c.error))) << errors;
+        }
+        EXPECT_EQ(titles.empty(), c.remaining.empty()) << errors;
+        if (c.remaining.empty()) continue;
+        Strings remaining, vobs;
+        for (std::string const& name : c.remaining)
+            remaining.push_back(run.SourcePath(name));
+        EXPECT_EQ(TitleNames(run.project), remaining);
+        for (std::string const& name : Names(run.work))
+            if (name.find("title0_02_") == 0) vobs.push_back(name);
+        EXPECT_EQ(vobs, Strings{}); // nothing of the title left out stays
+        EXPECT_EQ(titles.find("title0_02_"), std::string::npos) << titles;
+    }
+}
+
 TEST(TitlesStep, ProgramChainsFollowTheTitlesThatStay)
 {
     // Title 2 of 3 dropped: the pieces keep their list positions (files title0_01, title0_03),
@@ -374,10 +440,24 @@ TEST(TitlesStep, RequantisesOnlyWhenTheDiscOverflows)
          ""},
         // Every video listed before the first is moved: each is shrunk exactly once.
         {"sizes below and above 10^9 bytes",
-         {{"a.m2v", 123456789}, {"b.m2v", 4500000000}},
+         {{"title0_01_00.vob.m2v", 123456789}, {"title0_02_00.vob.m2v", 4500000000}},
          false,
          1,
-         {"1.1|3|0123456789|T/a_temp.m2v|T/a.m2v", "1.1|3|4500000000|T/b_temp.m2v|T/b.m2v"},
+         {"1.1|3|0123456789|T/title0_01_00.vob_temp.m2v|T/title0_01_00.vob.m2v",
+          "1.1|3|4500000000|T/title0_02_00.vob_temp.m2v|T/title0_02_00.vob.m2v"},
+         ""},
+        // Files of the work folder that are not the run's count for nothing and are never shrunk.
+        {"other files of the folder",
+         {{"title0_01_00.vob.m2v", 2 * G}, {"holiday.m2v", 4 * G}, {"holiday.mkv", 3 * G}},
+         false,
+         1,
+         {},
+         ""},
+        {"other files beside an overflow",
+         {{"title0_01_00.vob.m2v", 4 * G}, {"title0_01_00.vob.ac3", 600000000}, {"holiday.m2v", 4 * G}},
+         false,
+         1,
+         {"1.1|3|4000000000|T/title0_01_00.vob_temp.m2v|T/title0_01_00.vob.m2v"},
          ""},
         {"cannot be made to fit",
          {{"title0_01_00.vob.m2v", 100000000}, {"title0_01_00.vob.ac3", 4500000000}},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -86,6 +87,28 @@ TEST(PlayerGeometry, SurfaceRowsArePaddedToFourBytes)
     avp_deinit();
     EXPECT_EQ(avp_lock(), nullptr);
     avp_unlock();
+}
+
+// avp_unlock releases only a lock its own thread took: an unbalanced call from another thread
+// (or one after a lock that found no picture) leaves the holder's lock in place.
+TEST(PlayerGeometry, UnlockReleasesOnlyWhatThisThreadLocked)
+{
+    ASSERT_NE(avp_init(8, 8), nullptr);
+    ASSERT_NE(avp_lock(), nullptr);
+    bool othersLocked = true;
+    std::thread([&] {
+        avp_unlock(); // not this thread's lock
+        othersLocked = surface_mutex.try_lock();
+        if (othersLocked) surface_mutex.unlock();
+    }).join();
+    EXPECT_FALSE(othersLocked);
+    avp_unlock();
+    std::thread([&] {
+        othersLocked = surface_mutex.try_lock();
+        if (othersLocked) surface_mutex.unlock();
+    }).join();
+    EXPECT_TRUE(othersLocked);
+    avp_deinit();
 }
 
 TEST(PlayerGeometry, SnapshotPathsAndFileLayout)

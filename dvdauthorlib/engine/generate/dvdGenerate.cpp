@@ -103,7 +103,7 @@ int dvdSimpleProject::GenerateRun(IdvdGenerateSink* sink, void* /*reserved*/)
     AddHelper(author);
     DeleteDvdFiles(m_dvdFolder.c_str());
 
-    uint64_t const neededBytes = GetFilesSizeInFolder(m_tempFolder.c_str(), "*.*");
+    uint64_t const neededBytes = GetWorkFilesSizeInFolder(m_tempFolder.c_str(), "*.*");
     for (;;) {
         unsigned long long freeBytes = 0;
         if (AutoFreeSpaceByPath(m_dvdFolder.c_str(), &freeBytes) != 0) {

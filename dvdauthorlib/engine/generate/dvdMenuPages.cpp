@@ -208,10 +208,12 @@ bool dvdSimpleProject::DrawMenuPage(MenuPageWork& work)
         if (button->m_showVideo) {
             const tagRECT window = {button->m_left + button->m_vLeft, button->m_top + button->m_vTop,
                                     button->m_left + button->m_vRight, button->m_top + button->m_vBottom};
-            if (!m_animatedThumbnails) title->titlePicSeconds = 1;
             if (!title->converted) continue;
+            // Without moving thumbnails a title plays 1 second in this run only: the record keeps
+            // its own length for the next run.
+            int const seconds = m_animatedThumbnails ? title->titlePicSeconds : 1;
             work.builder.AddVideo(title->filePath.c_str(), window.left, window.top, window.right,
-                                  window.bottom, title->titlePicStart, title->titlePicSeconds);
+                                  window.bottom, title->titlePicStart, seconds);
             tagRECT frame = {window.left - kVideoWindowFrame, window.top - kVideoWindowFrame,
                              window.right + kVideoWindowFrame, window.bottom + kVideoWindowFrame};
             high->FillSolid(kWhite, &frame);

@@ -69,15 +69,15 @@ std::string beforeRequantName(std::string const& video)
     return (dot == std::string::npos ? video : video.substr(0, dot)) + "_temp.m2v";
 }
 
-// Regular files of the folder whose names match the pattern, sorted; taken once so that files
-// made or moved afterwards are not taken up.
+// The run's own regular files of the folder whose names match the pattern, sorted; taken once so
+// that files made or moved afterwards are not taken up.
 std::vector<std::string> filesMatching(char const* folder, char const* pattern)
 {
     std::vector<std::string> paths;
     DIR* dir = folder && *folder ? opendir(folder) : nullptr;
     if (!dir) return paths;
     while (dirent* entry = readdir(dir)) {
-        if (fnmatch(pattern, entry->d_name, FNM_PERIOD) != 0) continue;
+        if (fnmatch(pattern, entry->d_name, FNM_PERIOD) != 0 || !workfiles::IsWorkFile(entry->d_name)) continue;
         std::string path = std::string(folder) + "/" + entry->d_name;
         struct stat st;
         if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) paths.push_back(path);
@@ -285,8 +285,9 @@ dvdSimpleProject::MakePiece(int titleNumber, int segment, TitleFile const* title
 
 int dvdSimpleProject::GenerateTitlesCompress()
 {
-    int64_t const allBytes = static_cast<int64_t>(GetFilesSizeInFolder(m_tempFolder.c_str(), "*.*"));
-    int64_t const videoBytes = static_cast<int64_t>(GetFilesSizeInFolder(m_tempFolder.c_str(), "*.m2v"));
+    // Only the run's own files: the work folder may hold other files that never go on the disc.
+    int64_t const allBytes = static_cast<int64_t>(GetWorkFilesSizeInFolder(m_tempFolder.c_str(), "*.*"));
+    int64_t const videoBytes = static_cast<int64_t>(GetWorkFilesSizeInFolder(m_tempFolder.c_str(), "*.m2v"));
     int64_t const freeBytes =
         static_cast<int64_t>(m_discCapacityMB) * kBytesPerMillion - allBytes - kDiscReserveBytes;
     if (freeBytes > 0) return 1;
@@ -421,20 +422,27 @@ xmlnode_t* dvdSimpleProject::GenerateTitlesXML()
     };
     size_t i = 0;
     while (i < m_convertedFiles.size()) {
+        int const titleNumber = m_convertedFiles[i]->titleNumber;
+        size_t next = i + 1;
         xmlnode_t* pgc = nullptr;
         if (m_convertedFiles[i]->segmentNumber == -1) {
             pgc = GenerateTitleVob(static_cast<int>(i));
-            ++i;
         } else {
-            int next = static_cast<int>(i) + 1;
-            pgc = GenerateTitleVob_Sub(static_cast<int>(i), next);
-            i = static_cast<size_t>(next);
+            int after = static_cast<int>(next);
+            pgc = GenerateTitleVob_Sub(static_cast<int>(i), after);
+            next = static_cast<size_t>(after);
         }
-        if (!pgc) {
+        if (pgc) {
+            pgcs.push_back(pgc);
+            i = next;
+            continue;
+        }
+        if (IsAborted() || !GoOnWithoutTitle(titleNumber, "GenerateTitlesXML")) {
             freeAll();
             return nullptr;
         }
-        pgcs.push_back(pgc);
+        // The title's pieces leave the list from i on; i is then the next title's first piece.
+        DropTitle(titleNumber);
     }
     if (pgcs.empty()) {
         dvdErrMsg("run in : GenerateTitlesXML -- No title was made.\n");
@@ -478,6 +486,24 @@ xmlnode_t* dvdSimpleProject::GenerateTitles()
     if (GenerateTitlesConvert() && GenerateTitlesCompress()) return GenerateTitlesXML();
     dvdErrMsg("Run in : GenerateTitles -- GenerateTitlesConvert failed.\n");
     return nullptr;
+}
+
+bool dvdSimpleProject::GoOnWithoutTitle(int titleNumber, char const* step)
+{
+    if (titleNumber < 0 || static_cast<size_t>(titleNumber) >= m_titles.size()) return false;
+    size_t const dropped = std::count_if(m_droppedTitles.begin(), m_droppedTitles.end(), [this](int number) {
+        return number >= 0 && static_cast<size_t>(number) < m_titles.size();
+    });
+    char const* const source = m_titles[static_cast<size_t>(titleNumber)]->filePath.c_str();
+    if (dropped + 1 >= m_titles.size()) {
+        dvdErrMsg("run in : %s -- All file convert failed.\n", step);
+        return false;
+    }
+    if (AskYesNo(dvdEngineFormat(kTextConvertFailed, source).c_str()) != kAnswerYes) {
+        dvdErrMsg("run in : %s -- Convert %s failed.\n", step, source);
+        return false;
+    }
+    return true;
 }
 
 int dvdSimpleProject::AskYesNo(char const* text)

@@ -107,11 +107,15 @@ class dvdSimpleProject
     // The same with the picture extractor given by its path, and its time limit.
     static TitleFile* OpenTitleWithExtractor(char const* extractor, char const* path,
                                              std::chrono::milliseconds timeLimit = kTitleOpenTimeLimit);
-    // Estimated bytes of the title on the disc at that quality; 0 for null.
+    // Estimated bytes of the title on the disc at that quality; 0 for null. The estimate from the
+    // source's bytes, kept within what the converter writes in the title's seconds at that
+    // quality (its video rate at most, its plainest picture's rate at least).
     static uint64_t CaculateTitleSize(_VIDEO_QUALITY quality, TitleFile* title);
+    // The estimate from the source's bytes and bit-rate class alone.
+    static uint64_t SourceBasedTitleSize(_VIDEO_QUALITY quality, TitleFile* title);
     // Bit-rate class of the title's source; aboveReference tells whether it is above 6000 kbit/s.
     static int cal_size_with_codec(TitleFile const* title, bool& aboveReference);
-    // Chapter list of one entry every `minutes` minutes below 120; unchanged for minutes < 1.
+    // Chapter list of one entry every `minutes` minutes below 120; empty for minutes < 1.
     static void SetChapterDurationInTitle(TitleFile* title, int minutes);
     // Length of a regular file; -1 when it cannot be opened, is not a regular file or is empty.
     static int64_t getFileSize(char const* path);
@@ -119,6 +123,9 @@ class dvdSimpleProject
     // pattern (fnmatch, a leading "." must be matched explicitly); links are not followed.
     // 0 when the folder is missing or empty text.
     static uint64_t GetFilesSizeInFolder(char const* folder, char const* pattern);
+    // The same over the run's own work files only (the names of dvdWorkFiles.h): whatever else
+    // the folder holds is not the run's to count.
+    static uint64_t GetWorkFilesSizeInFolder(char const* folder, char const* pattern);
 
     // ---- Converted pieces and dropped titles (generation thread) ----
 
@@ -175,7 +182,8 @@ class dvdSimpleProject
     // piece after them. The title's program chain without its post, or null.
     xmlnode_t* GenerateTitleVob_Sub(int pieceIndex, int& nextIndex);
     // Multiplexes every piece and returns the "titles" part (owned by the caller), or null; then
-    // removes the dropped titles from the title list.
+    // removes the dropped titles from the title list. A title whose pieces cannot be multiplexed
+    // is asked about as a failed conversion: going on leaves it out.
     xmlnode_t* GenerateTitlesXML();
 
     // ---- Progress bookkeeping (generation thread, tools' reader threads) ----
@@ -317,6 +325,9 @@ class dvdSimpleProject
     // Multiplexes a piece into its VOB and removes its video and audio files. 1, or 0 with
     // *failure 1 (not started), 2 (not successful) or 3 (aborted).
     int MuxPiece(TitleVideoAudioFile const& piece, int* failure);
+    // A title of the list has failed (titleNumber) in `step`: true when the user goes on without
+    // it (question 30138, not asked when no other title is left), false with a diagnostic line.
+    bool GoOnWithoutTitle(int titleNumber, char const* step);
     // The sink's questions; without a sink the answer is no / cancel.
     int AskYesNo(char const* text);
     int AskRetryIgnoreCancel(char const* text);

@@ -4,10 +4,13 @@
 #include "AppPref.h"
 #include "ChildProcess.h"
 #include "PrivateTemp.h"
+#include "dvd_limits.h"
 #include "dvdEngineLog.h"
+#include "dvdWorkFiles.h"
 
 #include <wx/image.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +45,20 @@ constexpr uint64_t kSmallSourceFactorLow = 8;
 constexpr float kQualityFactorMedium = 0.75f;
 constexpr float kQualityFactorLow = 0.67f;
 constexpr uint64_t kPerMille = 1000; // the converted part's share, in thousandths of the bytes
+// What the converter writes follows its own rates, not the source's bytes: a second of a title
+// takes at most the quality's video rate (capped at the DVD limit) and at least the rate its
+// encoder spends on the plainest moving picture, plus the sound and the VOB's packet headers.
+constexpr uint64_t kLeastVideoBitsPerSecond = 2600000;
+constexpr uint64_t kAudioBitsPerSecond = 128000;
+constexpr uint64_t kMuxOverheadPercent = 103;
+constexpr uint64_t kBitsPerByte = 8;
+constexpr uint64_t kPercent = 100;
+
+// Bytes the converter writes for the seconds at the video rate.
+uint64_t writtenBytes(uint64_t seconds, uint64_t videoBitsPerSecond)
+{
+    return seconds * (videoBitsPerSecond + kAudioBitsPerSecond) / kBitsPerByte * kMuxOverheadPercent / kPercent;
+}
 
 // Runs the program with the arguments, without a shell, and waits for it at most `limit`.
 // False when it could not be started or was killed at the limit.
@@ -121,7 +138,13 @@ TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char 
     uint8_t* rgb = nullptr;
     int width = picture->v_info.v_width;
     int height = picture->v_info.v_height;
-    if (picture->v_info.video_number >= 1 && width > 0 && height > 0 && v2p_getbitmap(picture, &rgb) == 0) {
+    bool const decoded =
+        picture->v_info.video_number >= 1 && width > 0 && height > 0 && v2p_getbitmap(picture, &rgb) == 0;
+    // A still picture or a video of one frame makes no title: the muxer cannot carry a stream of
+    // one picture. A second picture must decode.
+    bool const moving = decoded && v2p_decodeframe(picture, nullptr, 0, 0) == 0;
+    if (decoded && !moving) dvdErrMsg("Run in : OpenTitle -- %s holds a single picture.\n", path);
+    if (moving) {
         title = new TitleFile;
         title->filePath = path;
         // wxImage takes the malloc'd buffer over and frees it.
@@ -158,6 +181,17 @@ int dvdSimpleProject::cal_size_with_codec(TitleFile const* title, bool& aboveRef
 uint64_t dvdSimpleProject::CaculateTitleSize(_VIDEO_QUALITY quality, TitleFile* title)
 {
     if (!title) return 0;
+    uint64_t seconds = static_cast<uint32_t>(title->GetDurationToBeConverted());
+    if (seconds == 0 && title->avInfo.duration > 0) seconds = 1; // a sub-second source converts whole
+    uint64_t const videoRate = std::min<uint64_t>(static_cast<uint64_t>(VideoQualityBitRate(quality)),
+                                                  static_cast<uint64_t>(dvd::kVideoMaxRateBitsPerSecond));
+    uint64_t const most = writtenBytes(seconds, videoRate);
+    uint64_t const least = writtenBytes(seconds, std::min(kLeastVideoBitsPerSecond, videoRate));
+    return std::clamp(SourceBasedTitleSize(quality, title), least, most);
+}
+
+uint64_t dvdSimpleProject::SourceBasedTitleSize(_VIDEO_QUALITY quality, TitleFile* title)
+{
     uint64_t seconds = static_cast<uint64_t>(static_cast<uint32_t>(title->GetDurationToBeConverted()));
     uint64_t mediaSeconds = title->avInfo.duration / kMicrosecondsPerSecond;
     uint64_t fileBytes = title->avInfo.file_size;
@@ -191,9 +225,11 @@ uint64_t dvdSimpleProject::CaculateTitleSize(_VIDEO_QUALITY quality, TitleFile* 
 
 void dvdSimpleProject::SetChapterDurationInTitle(TitleFile* title, int minutes)
 {
-    if (!title || minutes < 1) return;
+    if (!title) return;
+    // The list is written for every run: an interval below 1 (chapters off) clears what an
+    // earlier run of the same title wrote.
     std::string list;
-    for (int minute = minutes; minute < kChapterEndMinutes; minute += minutes) {
+    for (int minute = minutes; minutes >= 1 && minute < kChapterEndMinutes; minute += minutes) {
         char entry[16];
         snprintf(entry, sizeof entry, "%02d:00", minute);
         if (!list.empty()) list += ',';
@@ -210,7 +246,10 @@ int64_t dvdSimpleProject::getFileSize(char const* path)
     return static_cast<int64_t>(st.st_size);
 }
 
-uint64_t dvdSimpleProject::GetFilesSizeInFolder(char const* folder, char const* pattern)
+namespace
+{
+
+uint64_t filesSizeInFolder(char const* folder, char const* pattern, bool workFilesOnly)
 {
     if (!folder || !*folder || !pattern) return 0;
     std::string path = folder;
@@ -227,6 +266,7 @@ uint64_t dvdSimpleProject::GetFilesSizeInFolder(char const* folder, char const* 
     uint64_t total = 0;
     while (dirent* entry = readdir(dir)) {
         if (fnmatch(pattern, entry->d_name, FNM_PERIOD) != 0) continue;
+        if (workFilesOnly && !workfiles::IsWorkFile(entry->d_name)) continue;
         struct stat st;
         if (fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
             total += static_cast<uint64_t>(st.st_size);
@@ -234,4 +274,16 @@ uint64_t dvdSimpleProject::GetFilesSizeInFolder(char const* folder, char const* 
     closedir(dir);
     close(folderFd);
     return total;
+}
+
+} // namespace
+
+uint64_t dvdSimpleProject::GetFilesSizeInFolder(char const* folder, char const* pattern)
+{
+    return filesSizeInFolder(folder, pattern, false);
+}
+
+uint64_t dvdSimpleProject::GetWorkFilesSizeInFolder(char const* folder, char const* pattern)
+{
+    return filesSizeInFolder(folder, pattern, true);
 }

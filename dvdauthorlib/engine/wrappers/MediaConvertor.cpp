@@ -5,6 +5,7 @@
 
 #include "myStrings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -17,6 +18,9 @@ namespace
 
 constexpr double kRatioTolerance = 0.02; // display ratios closer than this are taken as equal
 constexpr double kMinAdjustLines = 6.0;  // pad or crop only when more lines than this
+// The scaled picture inside the padding keeps at least one macroblock of the encoder each way: a
+// source of a few rows or columns (4098x2) would otherwise scale to nothing.
+constexpr int kLeastPictureSide = 16;
 constexpr unsigned kMicrosecondsPerSecond = 1000000;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
 constexpr std::string_view kTimePrefix = "|Time>>> ";
@@ -97,6 +101,7 @@ void MediaConvertor::calResize(int width, int height, av_info_s const* info, VID
             if (zoomMode == VIDEO_ZOOM_LETTERBOX) {
                 double x = (W * b - a * H) / a; // rows the source lacks
                 x = x * h / (H + x);            // in target rows
+                x = std::min(x, double(height - kLeastPictureSide));
                 if (x > kMinAdjustLines) {
                     SplitLines(x, &first, &second);
                     options.Format(" -s %dx%d -padtop %d -padbottom %d ", width, height - first - second,
@@ -114,6 +119,7 @@ void MediaConvertor::calResize(int width, int height, av_info_s const* info, VID
             if (zoomMode == VIDEO_ZOOM_LETTERBOX) {
                 double x = (H * a - b * W) / b; // columns the source lacks
                 x = x * w / (W + x);            // in target columns
+                x = std::min(x, double(width - kLeastPictureSide));
                 if (x > kMinAdjustLines) {
                     SplitLines(x, &first, &second);
                     options.Format(" -s %dx%d -padleft %d -padright %d ", width - first - second, height,
