@@ -127,9 +127,12 @@ class Burn : public ::testing::Test
     {
         fs::path const tool = fs::path(bundle.exePath()).parent_path() / "dvdburner";
         fs::remove(tool);
-        testsupport::write_file(tool, "#!/bin/sh\nn=$(ls '" + dir.path() + "' | grep -c '^author-')\n"
-                                      "cp \"$4\" '" + dir.path() + "/author-'$((n + 1)).xml\n"
-                                      "exec '" PALODREM_TEST_BUNDLE_DIR "/Contents/MacOS/dvdburner' \"$@\"\n");
+        std::string const out = dir.path();
+        std::string text = "#!/bin/sh\n";
+        text += "n=$(ls '" + out + "' | grep -c '^author-')\n";
+        text += "cp \"$4\" '" + out + "/author-'$((n + 1)).xml\n";
+        text += "exec '" PALODREM_TEST_BUNDLE_DIR "/Contents/MacOS/dvdburner' \"$@\"\n";
+        testsupport::write_file(tool, text);
         chmod(tool.c_str(), 0700);
     }
 
@@ -344,8 +347,8 @@ TEST_F(Burn, RowCommandsWaitForAnAddInProgress)
     EXPECT_TRUE(window->IsAddingTitles());
     window->m_pTitleList->SelectAll();
     double const total = window->m_dTotalMB;
-    for (int id : {ID_BUTTON_BURN, ID_BUTTON_DELETE, ID_BUTTON_CLEAR, ID_BUTTON_UP, ID_BUTTON_DOWN,
-                   ID_BUTTON_EDIT}) {
+    for (int id :
+         {ID_BUTTON_BURN, ID_BUTTON_DELETE, ID_BUTTON_CLEAR, ID_BUTTON_UP, ID_BUTTON_DOWN, ID_BUTTON_EDIT}) {
         SCOPED_TRACE(id);
         wxUpdateUIEvent update(id);
         window->GetEventHandler()->ProcessEvent(update);

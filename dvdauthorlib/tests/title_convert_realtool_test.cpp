@@ -130,8 +130,8 @@ struct RealRun {
     ~RealRun() { project.DeleteAllVideo(); }
     TitleFile* Add(std::string const& path)
     {
-        TitleFile* title = dvdSimpleProject::OpenTitleWithExtractor((kMacOsDir + "/extractpic").c_str(),
-                                                                    path.c_str());
+        TitleFile* title =
+            dvdSimpleProject::OpenTitleWithExtractor((kMacOsDir + "/extractpic").c_str(), path.c_str());
         if (!title) return nullptr;
         title->zoomMode = VIDEO_ZOOM_LETTERBOX;
         project.AddTitle(title);
@@ -164,8 +164,11 @@ TEST(TitlesStepRealTools, OddPictureSizesBecomeTitles)
     TempDir dir;
     std::string const wide = dir / "wide.mp4", dot = dir / "dot.avi";
     ASSERT_TRUE(testsupport::make_clip(wide, testsupport::Clip().sized("4098x2")));
-    ASSERT_TRUE(testsupport::make_clip(
-        dot, testsupport::Clip().of("color=c=red").sized("2x2").plus({"-vf", "scale=1:1"}).encoded({"-c:v", "mpeg4"})));
+    ASSERT_TRUE(testsupport::make_clip(dot, testsupport::Clip()
+                                                .of("color=c=red")
+                                                .sized("2x2")
+                                                .plus({"-vf", "scale=1:1"})
+                                                .encoded({"-c:v", "mpeg4"})));
     RealRun run(dir, VIDEO_QUALITY_LOW);
     for (std::string const& path : {wide, dot})
         ASSERT_NE(run.Add(path), nullptr) << path;

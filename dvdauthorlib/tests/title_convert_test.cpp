@@ -306,7 +306,12 @@ TEST(TitlesStep, AFailedMultiplexIsAFailedTitle)
          {question},
          {"a.avi"},
          ""},
-        {"stop", {{"a.avi"}, {"b.avi"}}, {4}, {question}, {}, "run in : GenerateTitlesXML -- Convert @ failed."},
+        {"stop",
+         {{"a.avi"}, {"b.avi"}},
+         {4},
+         {question},
+         {},
+         "run in : GenerateTitlesXML -- Convert @ failed."},
         {"no other title left: no question",
          {{"a.avi", 10, true, false}, {"b.avi"}},
          {},
@@ -317,8 +322,9 @@ TEST(TitlesStep, AFailedMultiplexIsAFailedTitle)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         FakeRun run;
-        run.tools.Write("dvdmaker", "case \"$*\" in *title0_02_00.vob*|*title0_02_02.vob*) exit 3;; esac\n"
-                                    "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && printf vob > \"$2\"; shift; done\n");
+        run.tools.Write("dvdmaker",
+                        "case \"$*\" in *title0_02_00.vob*|*title0_02_02.vob*) exit 3;; esac\n"
+                        "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && printf vob > \"$2\"; shift; done\n");
         for (Source const& source : c.sources)
             run.Add(source);
         run.sink.yesNoAnswers = c.answers;

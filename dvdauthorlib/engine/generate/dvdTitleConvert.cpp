@@ -77,7 +77,8 @@ std::vector<std::string> filesMatching(char const* folder, char const* pattern)
     DIR* dir = folder && *folder ? opendir(folder) : nullptr;
     if (!dir) return paths;
     while (dirent* entry = readdir(dir)) {
-        if (fnmatch(pattern, entry->d_name, FNM_PERIOD) != 0 || !workfiles::IsWorkFile(entry->d_name)) continue;
+        if (fnmatch(pattern, entry->d_name, FNM_PERIOD) != 0 || !workfiles::IsWorkFile(entry->d_name))
+            continue;
         std::string path = std::string(folder) + "/" + entry->d_name;
         struct stat st;
         if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) paths.push_back(path);

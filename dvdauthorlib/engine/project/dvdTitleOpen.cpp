@@ -57,7 +57,8 @@ constexpr uint64_t kPercent = 100;
 // Bytes the converter writes for the seconds at the video rate.
 uint64_t writtenBytes(uint64_t seconds, uint64_t videoBitsPerSecond)
 {
-    return seconds * (videoBitsPerSecond + kAudioBitsPerSecond) / kBitsPerByte * kMuxOverheadPercent / kPercent;
+    return seconds * (videoBitsPerSecond + kAudioBitsPerSecond) / kBitsPerByte * kMuxOverheadPercent /
+           kPercent;
 }
 
 // Runs the program with the arguments, without a shell, and waits for it at most `limit`.
