@@ -234,8 +234,8 @@ TEST(Project, SizeEstimate)
     EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_HIGH, nullptr), 0u);
 }
 
-// The estimate stays within what the converter writes in the title's seconds: at most the
-// quality's rate (the DVD limit for High) with the sound, at least its plainest picture's rate.
+// The estimate stays within what the converter writes in the title's seconds with the sound: at
+// most the rate it settles at (the quality's own rate for Low), at least its plainest picture's.
 TEST(Project, SizeEstimateFollowsTheConverter)
 {
     struct {
@@ -243,11 +243,12 @@ TEST(Project, SizeEstimateFollowsTheConverter)
         _VIDEO_QUALITY quality;
         uint64_t estimate;
     } const cases[] = {
-        {36000000, 600, VIDEO_QUALITY_HIGH, 540000000},   // within both: as it stands
+        {500000000, 1000, VIDEO_QUALITY_HIGH, 500000000}, // within both: as it stands
+        {36000000, 600, VIDEO_QUALITY_HIGH, 307300500},   // 540000000 is more than High writes
         {36000000, 600, VIDEO_QUALITY_LOW, 252895488},    // 288000000 is more than Low writes
         {45000000, 600, VIDEO_QUALITY_HIGH, 210738000},   // 135000000 is less than High writes
         {52000000, 7200, VIDEO_QUALITY_HIGH, 2528856000}, // a small low-rate video of 2 hours
-        {1500000000, 1000, VIDEO_QUALITY_MEDIUM, 562499968},
+        {1500000000, 1000, VIDEO_QUALITY_MEDIUM, 512167500},
         {450000000, 600, VIDEO_QUALITY_LOW, 252895488}, // 6000 kbit/s: 301500000 at Low
     };
     for (auto const& c : cases) {
@@ -271,7 +272,8 @@ TEST(Project, SizeEstimateOfRangesAndShortSources)
     bool above = true;
     EXPECT_EQ(dvdSimpleProject::cal_size_with_codec(still, above), 10);
     EXPECT_FALSE(above);
-    EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_HIGH, still), 600000u);
+    EXPECT_EQ(dvdSimpleProject::SourceBasedTitleSize(VIDEO_QUALITY_HIGH, still), 600000u);
+    EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_HIGH, still), 512167u); // one second's
     still->Release();
 
     TitleFile* empty = titleOf(0, 0);

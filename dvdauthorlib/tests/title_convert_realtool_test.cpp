@@ -197,7 +197,7 @@ TEST(TitlesStepRealTools, WrittenSizesStayNearTheEstimate)
         {"camera.mp4", "1920x1080", "25", "20M", true},
     };
     for (Source const& s : sources) {
-        testsupport::Clip clip = testsupport::Clip().sized(s.size).at(s.rate).lasting(3).with_sound();
+        testsupport::Clip clip = testsupport::Clip().sized(s.size).at(s.rate).lasting(2).with_sound();
         clip.encoded({"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-b:v", s.bitRate});
         if (s.grain) clip.plus({"-vf", "noise=alls=12:allf=t"});
         ASSERT_TRUE(testsupport::make_clip(dir / s.name, clip)) << s.name;

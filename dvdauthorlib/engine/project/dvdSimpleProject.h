@@ -109,7 +109,8 @@ class dvdSimpleProject
                                              std::chrono::milliseconds timeLimit = kTitleOpenTimeLimit);
     // Estimated bytes of the title on the disc at that quality; 0 for null. The estimate from the
     // source's bytes, kept within what the converter writes in the title's seconds at that
-    // quality (its video rate at most, its plainest picture's rate at least).
+    // quality (the rate it settles at for ordinary pictures at most, its plainest picture's rate
+    // at least).
     static uint64_t CaculateTitleSize(_VIDEO_QUALITY quality, TitleFile* title);
     // The estimate from the source's bytes and bit-rate class alone.
     static uint64_t SourceBasedTitleSize(_VIDEO_QUALITY quality, TitleFile* title);

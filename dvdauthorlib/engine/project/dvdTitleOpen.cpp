@@ -4,7 +4,6 @@
 #include "AppPref.h"
 #include "ChildProcess.h"
 #include "PrivateTemp.h"
-#include "dvd_limits.h"
 #include "dvdEngineLog.h"
 #include "dvdWorkFiles.h"
 
@@ -46,9 +45,12 @@ constexpr float kQualityFactorMedium = 0.75f;
 constexpr float kQualityFactorLow = 0.67f;
 constexpr uint64_t kPerMille = 1000; // the converted part's share, in thousandths of the bytes
 // What the converter writes follows its own rates, not the source's bytes: a second of a title
-// takes at most the quality's video rate (capped at the DVD limit) and at least the rate its
-// encoder spends on the plainest moving picture, plus the sound and the VOB's packet headers.
+// takes at least the rate its encoder spends on the plainest moving picture and, for ordinary
+// pictures, about the rate its rate control settles at when the quality asks for more (it does
+// not reach the High and Medium targets), plus the sound and the VOB's packet headers. Both are
+// capped by the quality's own video rate.
 constexpr uint64_t kLeastVideoBitsPerSecond = 2600000;
+constexpr uint64_t kMostVideoBitsPerSecond = 3850000;
 constexpr uint64_t kAudioBitsPerSecond = 128000;
 constexpr uint64_t kMuxOverheadPercent = 103;
 constexpr uint64_t kBitsPerByte = 8;
@@ -184,9 +186,8 @@ uint64_t dvdSimpleProject::CaculateTitleSize(_VIDEO_QUALITY quality, TitleFile* 
     if (!title) return 0;
     uint64_t seconds = static_cast<uint32_t>(title->GetDurationToBeConverted());
     if (seconds == 0 && title->avInfo.duration > 0) seconds = 1; // a sub-second source converts whole
-    uint64_t const videoRate = std::min<uint64_t>(static_cast<uint64_t>(VideoQualityBitRate(quality)),
-                                                  static_cast<uint64_t>(dvd::kVideoMaxRateBitsPerSecond));
-    uint64_t const most = writtenBytes(seconds, videoRate);
+    uint64_t const videoRate = static_cast<uint64_t>(VideoQualityBitRate(quality));
+    uint64_t const most = writtenBytes(seconds, std::min(kMostVideoBitsPerSecond, videoRate));
     uint64_t const least = writtenBytes(seconds, std::min(kLeastVideoBitsPerSecond, videoRate));
     return std::clamp(SourceBasedTitleSize(quality, title), least, most);
 }
