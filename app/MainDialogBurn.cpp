@@ -138,6 +138,9 @@ void CMainDialog::OnBurn(wxCommandEvent&)
         }
         if (ListDataTile* data = GetRowData(row); data && data->m_pTitle) {
             data->m_pTitle->zoomMode = ZoomModeOf(m_pTitleList->GetItemLabelText(row));
+            // The engine keeps a title's chapter list when chapters are off; the record may still
+            // hold the list of an earlier run of this window.
+            if (m_project.m_chapterMinutes < 1) data->m_pTitle->chapters = "";
             m_project.AddTitle(data->m_pTitle);
         }
     }

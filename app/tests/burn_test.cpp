@@ -305,13 +305,11 @@ TEST_F(Burn, SecondRunFollowsItsOwnSettings)
     ChooseFolder(dir.path(), "Two");
     // The burn-folder dialog's disc check chooses its drive in the worker.
     bool checked = false;
-    wxTheApp->CallAfter([&] {
-        auto* dialog = dynamic_cast<CBurnDialogBase*>(window->m_pBurnFolderDlg);
-        ASSERT_NE(dialog, nullptr);
+    script.Add(Inside<CBurnToolDialog>([&](CBurnToolDialog& dialog) {
         window->m_pWorker->RefreshDVDDstAsyn(true, true);
         checked = true;
-        dialog->Close();
-    });
+        dialog.Close();
+    }));
     wxCommandEvent item(wxEVT_MENU, ID_MENU_BURNFOLDER);
     window->GetEventHandler()->ProcessEvent(item);
     ASSERT_TRUE(checked);

@@ -170,18 +170,23 @@ TEST(Generate, AsksAgainWhileTheDvdVolumeIsTooSmall)
         SCOPED_TRACE(yes ? "yes twice, then no" : "no");
         FakeRun run;
         run.Add({"a.avi"});
-        std::string const big = run.work + "/big.bin"; // more than the volume holds (sparse)
+        // More than the volume holds (sparse): a file of the run's own, and one of somebody else's
+        // in the same folder, which is not the run's to count.
+        std::string const big = run.work + "/title0_09_00.vob", foreign = run.work + "/big.bin";
         constexpr long long kBigBytes = 1LL << 40;
         run.sink.onTask = [&](std::string const& task) {
             if (task != "Authoring the DVD") return;
-            int fd = ::open(big.c_str(), O_CREAT | O_WRONLY, 0600);
-            ASSERT_EQ(::ftruncate(fd, kBigBytes), 0);
-            ::close(fd);
+            for (std::string const& path : {big, foreign}) {
+                int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+                ASSERT_EQ(::ftruncate(fd, kBigBytes), 0);
+                ::close(fd);
+            }
         };
         // Yes measures the volume again (the needed size stays): asked once more each time.
         if (yes) run.sink.yesNoAnswers = {3, 3};
         int const result = Generate(run);
         fs::remove(big);
+        fs::remove(foreign);
         Strings const questions = run.sink.Questions();
         ASSERT_EQ(questions.size(), yes ? 3u : 1u);
         // The needed MiB: the big file, the VOB and the description.

@@ -116,7 +116,7 @@ class dvdSimpleProject
     static uint64_t SourceBasedTitleSize(_VIDEO_QUALITY quality, TitleFile* title);
     // Bit-rate class of the title's source; aboveReference tells whether it is above 6000 kbit/s.
     static int cal_size_with_codec(TitleFile const* title, bool& aboveReference);
-    // Chapter list of one entry every `minutes` minutes below 120; empty for minutes < 1.
+    // Chapter list of one entry every `minutes` minutes below 120; unchanged for minutes < 1.
     static void SetChapterDurationInTitle(TitleFile* title, int minutes);
     // Length of a regular file; -1 when it cannot be opened, is not a regular file or is empty.
     static int64_t getFileSize(char const* path);

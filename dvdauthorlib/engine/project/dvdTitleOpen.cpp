@@ -227,11 +227,9 @@ uint64_t dvdSimpleProject::SourceBasedTitleSize(_VIDEO_QUALITY quality, TitleFil
 
 void dvdSimpleProject::SetChapterDurationInTitle(TitleFile* title, int minutes)
 {
-    if (!title) return;
-    // The list is written for every run: an interval below 1 (chapters off) clears what an
-    // earlier run of the same title wrote.
+    if (!title || minutes < 1) return;
     std::string list;
-    for (int minute = minutes; minutes >= 1 && minute < kChapterEndMinutes; minute += minutes) {
+    for (int minute = minutes; minute < kChapterEndMinutes; minute += minutes) {
         char entry[16];
         snprintf(entry, sizeof entry, "%02d:00", minute);
         if (!list.empty()) list += ',';
