@@ -18,6 +18,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fnmatch.h>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -398,31 +399,113 @@ int dvdSimpleProject::GenerateTitlesCompress()
     return 1;
 }
 
+namespace
+{
+
+// What multiplexing a piece needs of it, copied: the piece may leave the list meanwhile.
+struct PieceFiles {
+    std::string vob, video, audio;
+    bool ownAudio = false; // the audio is the piece's own file, never the silence file
+
+    explicit PieceFiles(dvdSimpleProject::TitleVideoAudioFile const& piece)
+        : vob(piece.vobFilePath.c_str()), video(piece.videoFilePath.c_str()),
+          audio(piece.audioFilePath.c_str()), ownAudio(!piece.noAudio)
+    {
+    }
+};
+
+// Multiplexes the piece into its VOB and removes its video and audio files; 1, or 0 with
+// *failure as MuxPiece gives it.
+int muxPieceFiles(char const* tools, PieceFiles const& files, std::atomic<int> const* abortFlag,
+                  std::atomic<int> const* stop, dvdProgressFunc callback, CGenProgress* relay, int* failure)
+{
+    VobMplex muxer(callback, relay);
+    if (muxer.Start(tools, files.vob.c_str(), files.video.c_str(), files.audio.c_str(), kTitleMuxRate) != 1) {
+        *failure = 1;
+        return 0;
+    }
+    muxer.WaitEnd(abortFlag, stop);
+    if (!muxer.IsSucceed()) {
+        *failure = 2;
+        return 0;
+    }
+    if (abortFlag->load(std::memory_order_relaxed)) {
+        *failure = 3;
+        return 0;
+    }
+    unlink(files.video.c_str());
+    if (files.ownAudio) unlink(files.audio.c_str());
+    return 1;
+}
+
+} // namespace
+
+// The pieces multiplexed side by side, in list order, ahead of the program chains that take
+// their results in the same order.
+struct dvdSimpleProject::MuxAhead {
+    struct Job {
+        explicit Job(TitleVideoAudioFile const& piece) : files(piece) {}
+        PieceFiles files;
+        int failure = 0;
+        SideBySideProgress progress;
+        std::unique_ptr<CKeptProgress> relay;
+    };
+
+    explicit MuxAhead(dvdSimpleProject& project_)
+        : project(project_), runner(project_.m_convertedFiles.size(), project_.SideBySideLimit())
+    {
+        for (auto const& piece : project.m_convertedFiles) {
+            index[piece.get()] = jobs.size();
+            jobs.push_back(std::make_unique<Job>(*piece));
+            jobs.back()->relay = std::make_unique<CKeptProgress>(0, kFullPercent, jobs.back()->progress);
+        }
+        StartMore();
+    }
+    ~MuxAhead() { runner.Stop(); }
+
+    void StartMore()
+    {
+        while (started < jobs.size() && !project.IsAborted() && runner.HasRoom(false)) {
+            Job& job = *jobs[started];
+            runner.Start(started, false, job.progress, [this, &job](int) {
+                return muxPieceFiles(project.m_cmdFolder.c_str(), job.files, &project.m_abort, runner.StopFlag(),
+                                     CKeptProgress::progress, job.relay.get(), &job.failure);
+            });
+            ++started;
+        }
+    }
+
+    // The piece's result as MuxPiece gives it; -1 for a piece that was not in the list.
+    int Wait(TitleVideoAudioFile const& piece, int* failure)
+    {
+        auto const found = index.find(&piece);
+        if (found == index.end()) return -1;
+        Job& job = *jobs[found->second];
+        int const made = runner.Wait(
+            found->second, [this](int percent) { project.subProgress(percent); }, [this] { StartMore(); });
+        *failure = job.failure != 0 ? job.failure : project.IsAborted() ? 3 : 1;
+        return made;
+    }
+
+    dvdSimpleProject& project;
+    std::vector<std::unique_ptr<Job>> jobs;
+    std::map<TitleVideoAudioFile const*, size_t> index;
+    size_t started = 0;
+    SideBySideRunner runner;
+};
+
 // Steps 1 to 3 and 5 of multiplexing a piece: 1 made (its video and audio files are removed),
 // 0 failed (the reason is in *failure: 1 not started, 2 not successful, 3 aborted).
 int dvdSimpleProject::MuxPiece(TitleVideoAudioFile const& piece, int* failure)
 {
-    CGenProgress relay(0, kFullPercent, this);
-    auto* muxer = new VobMplex(CGenProgress::progress, &relay);
-    AddHelper(muxer);
     AddToDeleteFile(piece.vobFilePath.c_str());
-    if (muxer->Start(m_cmdFolder.c_str(), piece.vobFilePath.c_str(), piece.videoFilePath.c_str(),
-                     piece.audioFilePath.c_str(), kTitleMuxRate) != 1) {
-        *failure = 1;
-        return 0;
+    if (m_muxAhead) {
+        int const made = m_muxAhead->Wait(piece, failure);
+        if (made >= 0) return made;
     }
-    muxer->WaitEnd(&m_abort);
-    if (!muxer->IsSucceed()) {
-        *failure = 2;
-        return 0;
-    }
-    if (IsAborted()) {
-        *failure = 3;
-        return 0;
-    }
-    unlink(piece.videoFilePath.c_str());
-    if (!piece.noAudio) unlink(piece.audioFilePath.c_str()); // never the silence file
-    return 1;
+    CGenProgress relay(0, kFullPercent, this);
+    return muxPieceFiles(m_cmdFolder.c_str(), PieceFiles(piece), &m_abort, nullptr, CGenProgress::progress, &relay,
+                         failure);
 }
 
 xmlnode_t* dvdSimpleProject::GenerateTitleVob(int pieceIndex)
@@ -484,6 +567,13 @@ xmlnode_t* dvdSimpleProject::GenerateTitleVob_Sub(int pieceIndex, int& nextIndex
 
 xmlnode_t* dvdSimpleProject::GenerateTitlesXML()
 {
+    MuxAhead ahead(*this);
+    struct Ahead {
+        dvdSimpleProject* project;
+        ~Ahead() { project->m_muxAhead = nullptr; }
+    } const clear{this};
+    m_muxAhead = &ahead;
+
     std::vector<xmlnode_t*> pgcs;
     auto freeAll = [&pgcs]() {
         for (xmlnode_t* pgc : pgcs)

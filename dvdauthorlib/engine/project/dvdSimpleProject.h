@@ -334,6 +334,9 @@ class dvdSimpleProject
     // Multiplexes a piece into its VOB and removes its video and audio files. 1, or 0 with
     // *failure 1 (not started), 2 (not successful) or 3 (aborted).
     int MuxPiece(TitleVideoAudioFile const& piece, int* failure);
+    // While the program chains are made, their pieces are multiplexed side by side ahead of them.
+    struct MuxAhead;
+    MuxAhead* m_muxAhead = nullptr;
     // The sink's questions; without a sink the answer is no / cancel.
     int AskYesNo(char const* text);
     int AskRetryIgnoreCancel(char const* text);
