@@ -26,6 +26,9 @@ namespace
 {
 
 constexpr char kSkinFolderName[] = "/Default";
+// The longest the start-up work waits for a first paint that does not come (a window started
+// hidden or iconified).
+constexpr int kStartupWaitMs = 3000;
 // The title text's colour over the Default skin's header band.
 wxColour const kTitleColour(238, 243, 250);
 
@@ -69,8 +72,18 @@ bool CMainDialog::Create(wxWindow* parent, int id, wxString const& title, wxPoin
     m_pCloseRoute = std::make_unique<CModalCloseRoute>(
         this, m_pBtnClose, [this] { return ClosingIsRouted(); }, [this] { Close(false); });
     Centre(wxBOTH);
-    m_pWorker->StartCdrmInfo();
+    m_startupTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FinishStartup(); });
+    m_startupTimer.StartOnce(kStartupWaitMs);
     return true;
+}
+
+void CMainDialog::FinishStartup()
+{
+    if (m_bStartupFinished) return;
+    m_bStartupFinished = true;
+    m_startupTimer.Stop();
+    FillTemplateStrip();
+    m_pWorker->StartCdrmInfo();
 }
 
 bool CMainDialog::InitSkin()
@@ -109,6 +122,7 @@ void CMainDialog::OnPaint(wxPaintEvent&)
     }
     if (!m_bPainted) {
         m_bPainted = true;
+        CallAfter([this] { FinishStartup(); });
         // The start-up benchmark: the time of the first paint, then the end of the program.
         if (std::getenv(MAIN_EXIT_AFTER_FIRST_PAINT)) {
             timespec now;

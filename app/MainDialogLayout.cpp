@@ -30,7 +30,7 @@ namespace
 // Defaults of the three key families of the layout.
 constexpr int kControlDefaultLeft = 0, kControlDefaultTop = 0, kControlDefaultWidth = 420,
               kControlDefaultHeight = 306;
-constexpr int kWindowButtonDefault = 300, kWindowButtonDefaultSize = 365;
+constexpr int kWindowButtonDefaultLeft = 300, kWindowButtonDefaultTop = 365, kWindowButtonDefaultSize = 365;
 constexpr int kColumnDefaultWidth = 420;
 constexpr int kColumnPathWidth = 100;
 constexpr int kTitleColumns = 7;
@@ -71,7 +71,7 @@ wxRect ControlRect(wxString const& stem)
 
 wxRect WindowButtonRect(wxString const& stem)
 {
-    return wxRect(SkinInt(stem + "_left", kWindowButtonDefault), SkinInt(stem + "_top", kWindowButtonDefault),
+    return wxRect(SkinInt(stem + "_left", kWindowButtonDefaultLeft), SkinInt(stem + "_top", kWindowButtonDefaultTop),
                   SkinInt(stem + "_width", kWindowButtonDefaultSize),
                   SkinInt(stem + "_higth", kWindowButtonDefaultSize));
 }
@@ -244,8 +244,7 @@ void CMainDialog::Init_Contorl()
     m_nMenuViewTop = menuView.y;
     m_nMenuViewWidth = menuView.width;
     m_nMenuViewHeight = menuView.height;
-    // 13. The strip's templates.
-    FillTemplateStrip();
+    // 13. The strip's templates come after the first paint (FinishStartup).
     // 14. The title list's images: the cut marker is image 0.
     m_pTitleImages = new wxImageList(kCutMarkerWidth, kCutMarkerHeight, true);
     if (cutMarker.IsOk()) {

@@ -144,6 +144,49 @@ TEST_F(MainWindow, ControlsSitAtTheirSkinPositions)
     EXPECT_EQ(wxID_ABOUT, help->FindItemByPosition(help->GetMenuItemCount() - 1)->GetId());
 }
 
+TEST(MainWindowStart, TemplateStripAndDriveScanComeAfterTheWindow)
+{
+    AppBundle bundle{"English"};
+    CMainDialog* window = bundle.Start(false);
+    wxWeakRef<wxWindow> alive = window;
+    // Made and shown, not yet painted: no template preview read, no drive scan started.
+    EXPECT_FALSE(window->m_bStartupFinished);
+    EXPECT_EQ(0, window->m_pTemplateList->GetItemCount());
+    EXPECT_EQ(3u, window->m_arrDstChoices.size()); // the empty entry, folder, image
+    ASSERT_TRUE(wxtest::WaitFor([&] { return window->m_bStartupFinished; }));
+    EXPECT_GE(window->m_pTemplateList->GetItemCount(), 2); // "No Menu" and the shipped templates
+    // The scan ran and found no writer.
+    window->m_pWorker->WaitHelpers();
+    wxtest::Pump();
+    EXPECT_EQ(2u, window->m_arrDstChoices.size());
+    if (alive) alive->Destroy();
+    wxtest::Pump();
+}
+
+// A skin without the strip's keys puts it at the defaults (300, 365), 365 by 365.
+TEST(MainWindowSkin, StripWithoutKeysTakesTheDefaults)
+{
+    AppBundle bundle{"English"};
+    std::string const ini = bundle.resources() + "/skin/Default/skin.ini";
+    std::string text = testsupport::read_file(ini);
+    std::string kept;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string const line = text.substr(at, end - at);
+        if (line.rfind("ListMenu_", 0) != 0) kept += line;
+        at = end;
+    }
+    ASSERT_NE(kept.size(), text.size());
+    testsupport::write_file(ini, kept);
+    CMainDialog* window = bundle.Start();
+    wxtest::ShowAndWait(window);
+    EXPECT_EQ(window->m_pTemplateList->GetPosition(), wxPoint(300, 365));
+    EXPECT_EQ(window->m_pTemplateList->GetSize(), wxSize(365, 365));
+    window->Destroy();
+    wxtest::Pump();
+}
+
 TEST_F(MainWindow, KeyColouredPixelsAreNotTheWindows)
 {
     Track();
