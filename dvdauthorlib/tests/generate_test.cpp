@@ -93,12 +93,8 @@ TEST(Generate, BuildsTheFolderReportingEveryStep)
     EXPECT_EQ(
         run.AuthorSeen(),
         "<dvdauthor jumppad='1'><titleset><titles><video format='pal' widescreen='nopanscan' aspect='4:3'/>"
-        "<pgc><vob file='" +
-            T +
-            "/title0_01_00.vob'/><post>jump title 2;</post></pgc>"
-            "<pgc><vob file='" +
-            T +
-            "/title0_02_00.vob'/><post>call vmgm menu 1;</post></pgc>"
+        "<pgc><vob file='title0_01_00.vob'/><post>jump title 2;</post></pgc>"
+        "<pgc><vob file='title0_02_00.vob'/><post>call vmgm menu 1;</post></pgc>"
             "</titles></titleset><vmgm><menus><video format='pal'/><pgc><post>jump titleset 1 title 1;</post>"
             "</pgc></menus></vmgm></dvdauthor>");
     EXPECT_TRUE(Exists(run.dvd + "/VIDEO_TS/VIDEO_TS.IFO"));

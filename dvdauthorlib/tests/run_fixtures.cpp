@@ -1,5 +1,7 @@
 #include "run_fixtures.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +76,8 @@ FakeRun::FakeRun()
 {
     for (std::string const& folder : {work, dvd, m_sources})
         fs::create_directory(folder);
+    for (std::string const& folder : {work, dvd}) // a run writes only into the user's private folders
+        chmod(folder.c_str(), 0700);
     std::ofstream(silence) << "silence";
     tools.Write("ctt",
                 std::string(kLogRun) +
