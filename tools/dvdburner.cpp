@@ -132,7 +132,8 @@ int run(const dvdburner::Job& job)
     }
     tools::PrivateFolder made(job.dvdFolder);
     if (made.path().empty()) {
-        tools::report("dvdburner", "cannot make a private folder in " + job.dvdFolder + ": " + strerror(errno));
+        tools::report("dvdburner",
+                      "cannot make a private folder in " + job.dvdFolder + ": " + strerror(errno));
         close(copy);
         return tools::kExitFailure;
     }

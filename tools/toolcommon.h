@@ -66,8 +66,8 @@ std::string asFileUrl(const std::string& path);
 
 // Outputs are never written through a link that sits under their name.
 //
-// A new empty file (mode 0600) at path, open for writing and reading back; -1 with errno when it cannot be made. What
-// sits under the name and is no folder (a link included) is removed first, never followed, and the
+// A new empty file (mode 0600) at path, open for writing and reading back; -1 with errno when it cannot be
+// made. What sits under the name and is no folder (a link included) is removed first, never followed, and the
 // file is made with O_EXCL|O_NOFOLLOW, so a link planted after that removal is not followed either.
 int createOutput(const std::string& path);
 

@@ -28,7 +28,8 @@ int generate_YUV_start(const y4m_stream_info_t* info, const char* path)
     lg_route_mjpeg_log();
     std::lock_guard<std::mutex> lock(g_output_mutex);
     if (g_output.fd >= 0) return -3;
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, OUTPUT_MODE); // never through a link
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                  OUTPUT_MODE); // never through a link
     if (fd < 0) return -2;
     y4m_init_stream_info(&g_output.streaminfo);
     y4m_init_frame_info(&g_output.frameinfo);

@@ -116,7 +116,8 @@ TEST(AuthorXml, FilesAreNamedWithoutTheirFolderAndMarkupIsEscaped)
                                VIDEO_FORMAT_PAL, 0, 0, 1);
     EXPECT_NE(xml.find("<vob file='title0_01_00.vob'/>"), std::string::npos) << xml;
     xml = describe({{{"/w/o'neil \"best\" <1> & more.vob", ""}}}, VIDEO_FORMAT_PAL, 0, 0, 1);
-    EXPECT_NE(xml.find("<vob file='o&apos;neil &quot;best&quot; &lt;1&gt; &amp; more.vob'/>"), std::string::npos);
+    EXPECT_NE(xml.find("<vob file='o&apos;neil &quot;best&quot; &lt;1&gt; &amp; more.vob'/>"),
+              std::string::npos);
     xmlnode_t* parsed = xmlnode_str(xml.data(), static_cast<int>(xml.size()));
     ASSERT_NE(parsed, nullptr);
     EXPECT_STREQ(xmlnode_get_attrib(xmlnode_get_tag(parsed, "titleset/titles/pgc/vob"), "file"),

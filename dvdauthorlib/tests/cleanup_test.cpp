@@ -48,7 +48,8 @@ TEST(Cleanup, TempFilesAreTheEnginesOnly)
     for (auto const& name : user)
         EXPECT_TRUE(exists(dir / name)) << name;
     EXPECT_TRUE(exists(dir / "title0_99_00.vob/inside"));
-    for (char const* name : {"title0_03_00.vob", "menu_0_02.vob", "menu_0_03.vob.m2v", ".palodrem-new-AbC123"})
+    for (char const* name :
+         {"title0_03_00.vob", "menu_0_02.vob", "menu_0_03.vob.m2v", ".palodrem-new-AbC123"})
         EXPECT_FALSE(exists(dir / name)) << name;
     EXPECT_TRUE(exists(dir / "author.xml.t")) << "not an engine name";
     EXPECT_EQ(testsupport::read_file(elsewhere / "precious.vob"), "keep");

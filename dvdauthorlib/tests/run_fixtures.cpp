@@ -1,5 +1,7 @@
 #include "run_fixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -157,6 +159,15 @@ bool Exists(std::string const& path)
 {
     std::error_code ignored;
     return fs::exists(fs::symlink_status(path, ignored));
+}
+
+int Generate(FakeRun& run, std::string* errors)
+{
+    testing::internal::CaptureStderr();
+    int const result = run.project.Generate(&run.sink, nullptr);
+    std::string const text = testing::internal::GetCapturedStderr();
+    if (errors) *errors = text;
+    return result;
 }
 
 std::vector<std::string> Names(std::string const& folder)

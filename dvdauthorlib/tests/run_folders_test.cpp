@@ -24,15 +24,6 @@ namespace
 
 constexpr uid_t kUnprivilegedUser = 65534; // "nobody"
 
-int Generate(FakeRun& run, std::string* errors = nullptr)
-{
-    testing::internal::CaptureStderr();
-    int const result = run.project.Generate(&run.sink, nullptr);
-    std::string const text = testing::internal::GetCapturedStderr();
-    if (errors) *errors = text;
-    return result;
-}
-
 bool NoToolRan(FakeRun const& run)
 {
     for (char const* tool : {"ctt", "dvdmaker", "dvdcompress", "dvdburner"})
@@ -140,9 +131,12 @@ TEST(RunFolders, SecondRunOnTheSameWorkFolderIsRefusedAtOnce)
     ASSERT_EQ(mkfifo(started.c_str(), 0600), 0);
     ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
     // The first run's converter writes its outputs, then waits for the test.
-    first.tools.Write("ctt", "for a in \"$@\"; do case \"$a\" in *.m2v|*.ac3) printf data > \"$a\";; esac; done\n"
-                             "echo started > '" + started + "'\nread x < '" + go + "'\n");
-    auto result = std::async(std::launch::async, [&first] { return first.project.Generate(&first.sink, nullptr); });
+    first.tools.Write("ctt",
+                      "for a in \"$@\"; do case \"$a\" in *.m2v|*.ac3) printf data > \"$a\";; esac; done\n"
+                      "echo started > '" +
+                          started + "'\nread x < '" + go + "'\n");
+    auto result =
+        std::async(std::launch::async, [&first] { return first.project.Generate(&first.sink, nullptr); });
     std::ifstream(started).ignore(); // the converter runs
 
     FakeRun second;
@@ -193,8 +187,8 @@ TEST(RunFolders, StaleWorkFilesGoOnlyWhenNoRunHoldsTheFolder)
     ASSERT_EQ(read(ready[0], &held, 1), 1);
     ASSERT_EQ(held, 'y');
     EXPECT_FALSE(dvdSimpleProject::CleanStaleWorkFolder(work.c_str()));
-    EXPECT_EQ(Names(work), (std::vector<std::string>{".palodrem.lock", "author.xml", "holiday.mov", "menu_0_01.vob",
-                                                     "title0_01_00.vob.m2v"}));
+    EXPECT_EQ(Names(work), (std::vector<std::string>{".palodrem.lock", "author.xml", "holiday.mov",
+                                                     "menu_0_01.vob", "title0_01_00.vob.m2v"}));
     close(release[1]);
     int status = 0;
     ASSERT_EQ(waitpid(holder, &status, 0), holder);

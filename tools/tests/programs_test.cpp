@@ -91,8 +91,8 @@ TEST(Dvdmaker, RunsMplexWithClampedRateAndUnchangedStderr)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "**ERROR: [mplex] MUX STATUS: Frame data under-runs detected!\n");
     // mplex writes into the file made by the muxer, its standard output.
-    EXPECT_EQ(read_file(dir.file("mplex.args")), "-f 8 -r 10080 -S 0 -o /dev/stdout " + dir.file("v.m2v") + " " +
-                                                     dir.file("a.ac3") + "\n");
+    EXPECT_EQ(read_file(dir.file("mplex.args")),
+              "-f 8 -r 10080 -S 0 -o /dev/stdout " + dir.file("v.m2v") + " " + dir.file("a.ac3") + "\n");
     EXPECT_EQ(access(dir.file("t 1.vob").c_str(), F_OK), 0);
 }
 
@@ -186,7 +186,8 @@ TEST(Dvdburner, RunsDvdauthorOnPrivateRepairedCopy)
     std::string const args = read_file(dir.file("dvdauthor.args"));
     EXPECT_EQ(args.rfind("-o " + dir.file("dvd") + "/.palodrem-new-", 0), 0u) << args;
     EXPECT_EQ(args.substr(args.size() - 15), " -x /dev/stdin\n");
-    EXPECT_EQ(run_capture({"find", dir.file("dvd")}).out, dir.file("dvd") + "\n" + dir.file("dvd") + "/VIDEO_TS\n");
+    EXPECT_EQ(run_capture({"find", dir.file("dvd")}).out,
+              dir.file("dvd") + "\n" + dir.file("dvd") + "/VIDEO_TS\n");
 
     write_script(dir.file("dvdauthor"), "exit 1\n");
     EXPECT_EQ(run_capture({toolPath("dvdburner"), "-o", dir.file("dvd2"), "-x", dir.file("author.xml")},
@@ -227,24 +228,49 @@ TEST(ToolOutputs, LinksUnderTheOutputNameAreNotFollowed)
         std::string output;
         bool renamedIntoPlace; // a link planted while the Debian tool runs is replaced too
     } const cases[] = {
-        {"ctt", "ffmpeg", "for a; do case \"$a\" in file:*.m2v) " + header + " > \"${a#file:}\";; esac; done",
-         {"-y", "-i", m2v, "-r", "25", dir.file("title0_01_00.vob.m2v")}, dir.file("title0_01_00.vob.m2v"), true},
-        {"dvdencoder", "ffmpeg", header, {yuv, "-b", "3000", "-f", "3", "-o", dir.file("menu.m2v")},
-         dir.file("menu.m2v"), false},
-        {"dvdmaker", "mplex", header, {"-f", "8", "-r", "9000", "-S", "0", "-o", dir.file("t.vob"), m2v, m2v},
-         dir.file("t.vob"), false},
-        {"dvdmux", "spumux", "cat > /dev/null; " + header, {"-i", m2v, "-o", dir.file("menu.vob"), xml},
-         dir.file("menu.vob"), false},
-        {"dvdcompress", "M2VRequantiser", "cat > /dev/null; " + header,
-         {"1.5", "3", "100", m2v, dir.file("small.m2v")}, dir.file("small.m2v"), false},
-        {"dvdburner", "dvdauthor", "mkdir \"$2/VIDEO_TS\"; " + header + " > \"$2/VIDEO_TS/VIDEO_TS.IFO\"",
-         {"-o", dir.file("dvd"), "-x", xml}, dir.file("dvd") + "/VIDEO_TS/VIDEO_TS.IFO", true},
+        {"ctt",
+         "ffmpeg",
+         "for a; do case \"$a\" in file:*.m2v) " + header + " > \"${a#file:}\";; esac; done",
+         {"-y", "-i", m2v, "-r", "25", dir.file("title0_01_00.vob.m2v")},
+         dir.file("title0_01_00.vob.m2v"),
+         true},
+        {"dvdencoder",
+         "ffmpeg",
+         header,
+         {yuv, "-b", "3000", "-f", "3", "-o", dir.file("menu.m2v")},
+         dir.file("menu.m2v"),
+         false},
+        {"dvdmaker",
+         "mplex",
+         header,
+         {"-f", "8", "-r", "9000", "-S", "0", "-o", dir.file("t.vob"), m2v, m2v},
+         dir.file("t.vob"),
+         false},
+        {"dvdmux",
+         "spumux",
+         "cat > /dev/null; " + header,
+         {"-i", m2v, "-o", dir.file("menu.vob"), xml},
+         dir.file("menu.vob"),
+         false},
+        {"dvdcompress",
+         "M2VRequantiser",
+         "cat > /dev/null; " + header,
+         {"1.5", "3", "100", m2v, dir.file("small.m2v")},
+         dir.file("small.m2v"),
+         false},
+        {"dvdburner",
+         "dvdauthor",
+         "mkdir \"$2/VIDEO_TS\"; " + header + " > \"$2/VIDEO_TS/VIDEO_TS.IFO\"",
+         {"-o", dir.file("dvd"), "-x", xml},
+         dir.file("dvd") + "/VIDEO_TS/VIDEO_TS.IFO",
+         true},
     };
     ASSERT_EQ(mkdir(dir.file("dvd").c_str(), 0700), 0);
     ASSERT_EQ(mkdir(dir.file("dvd/VIDEO_TS").c_str(), 0700), 0);
     for (const Case& c : cases) {
         for (bool duringTheRun : {false, true}) {
-            SCOPED_TRACE(std::string(c.tool) + (duringTheRun ? ", planted during the run" : ", planted before"));
+            SCOPED_TRACE(std::string(c.tool) +
+                         (duringTheRun ? ", planted during the run" : ", planted before"));
             write_file(victim, "VICTIM");
             unlink(c.output.c_str());
             std::string plant = "ln -sf '" + victim + "' '" + c.output + "'\n";

@@ -63,7 +63,8 @@ std::vector<std::string> namesIn(int folderFd)
         return names;
     }
     while (dirent* entry = readdir(dir))
-        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
     closedir(dir);
     return names;
 }

@@ -60,7 +60,8 @@ WorkFolderLock::WorkFolderLock(char const* folder)
             return;
         }
         struct stat named;
-        if (lstat(m_path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+        if (lstat(m_path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino) {
             m_fd = fd;
             return;
         }
