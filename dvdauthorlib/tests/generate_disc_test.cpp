@@ -344,6 +344,7 @@ TEST_F(GenerateDisc, WorkFolderWithALineFeedInItsName)
     dvd_test::NavReader nav;
     ASSERT_TRUE(nav.Open(s.dvd));
     EXPECT_GE(nav.WaitForMenu(), 2) << nav.Error();
+}
 
 // Titles and menu pages made side by side give the disc that one at a time gives, file for file
 // and byte for byte.
