@@ -10,6 +10,7 @@
 #include "Language.h"
 #include "ListDataTile.h"
 #include "MainDialog.h"
+#include "ModalCloseRoute.h"
 #include "ProgressDialog.h"
 #include "Prompter.h"
 #include "ROZUderConfig.h"
@@ -29,10 +30,15 @@
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+#include <X11/Xlib.h>
 
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <sys/stat.h>
+
 #include <sys/stat.h>
 
 namespace
@@ -55,6 +61,23 @@ class ScriptedPrompter : public CPrompter
 };
 
 using wxtest::Press;
+
+// The window manager's close of a top-level window, as a window manager sends it.
+void CloseByWindowManager(wxTopLevelWindow* frame)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = modal_XWindowOf(frame);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    EXPECT_NE(event.xclient.window, 0u);
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+}
 
 // A step of the script: the dialog shows, and `act` runs inside its modal loop once it is up.
 template <class D> wxtest::ModalScript::Step Inside(std::function<void(D&)> act)
@@ -83,7 +106,7 @@ class Burn : public ::testing::Test
     }
     void TearDown() override
     {
-        window->Destroy();
+        if (window) window->Destroy();
         wxtest::Pump();
     }
 
@@ -183,6 +206,36 @@ TEST_F(Burn, FolderRunFromTheBurnButton)
     EXPECT_EQ(std::string(window->m_project.m_volumeName.c_str()), "Trip");
 }
 
+// Closing the main window while the run's progress dialog is up asks that dialog's stop question:
+// the window's own close button, answered no, keeps the run; the window manager's close, answered
+// yes, stops it and the window goes once the dialog's loop has returned.
+TEST_F(Burn, ClosingTheWindowDuringARunAsksTheProgressDialog)
+{
+    AddFiles({"long.mp4"});
+    ChooseFolder(dir.path(), "Stop");
+    wxWeakRef<CMainDialog> alive(window);
+    bool workingAfterNo = false, aliveAfterNo = false;
+    script.Add(Inside<CProgressDialog>([&](CProgressDialog& dialog) {
+        wxRect const button = window->m_pBtnClose->GetScreenRect();
+        ASSERT_FALSE(dialog.GetScreenRect().Intersects(button));
+        wxtest::ClickAt(window->m_pBtnClose, wxPoint(button.width / 2, button.height / 2));
+        ASSERT_TRUE(wxtest::WaitFor([&] { return script.StepsLeft() == 1; }));
+        workingAfterNo = dialog.Working();
+        aliveAfterNo = alive;
+        CloseByWindowManager(window);
+        EXPECT_TRUE(wxtest::WaitFor([&] { return script.StepsLeft() == 0; }));
+    }));
+    script.Answer(wxID_NO);
+    script.Answer(wxID_YES);
+    Press(window->m_pBtnBurn);
+    EXPECT_TRUE(wxtest::WaitFor([&] { return !alive; }));
+    if (!alive) window = nullptr;
+    std::string const question = DiscText(30147).utf8_string();
+    EXPECT_EQ(script.Seen(), (std::vector<std::string>{"[CProgressDialog]", question, question}));
+    EXPECT_TRUE(workingAfterNo);
+    EXPECT_TRUE(aliveAfterNo);
+}
+
 // A nearly full volume: the destination's volume has room, the work folder's has not; the
 // free-space dialog comes up until "Retry" finds room, then the run starts (and is cancelled).
 // The second burn gives up at the question.
@@ -234,14 +287,23 @@ TEST_F(Burn, ChecksBeforeARun)
     Press(window->m_pBtnBurn);
     EXPECT_EQ(script.Seen(), std::vector<std::string>{g_language->GetString(30110).utf8_string()});
 
-    // A file removed after it was added: its name is shown, nothing runs.
+    // A DVD folder the run may not use (others can write it): refused before anything converts.
     AddFiles({"short.mp4"});
     ChooseFolder(dir.path(), "Gone");
-    fs::remove(dir / "short.mp4");
+    ASSERT_EQ(chmod((dir / "Gone").c_str(), 0777), 0);
     script.Answer(wxID_OK);
     Press(window->m_pBtnBurn);
     ASSERT_EQ(script.Seen().size(), 2u);
-    EXPECT_EQ(script.Seen()[1], "short.mp4 is missing.");
+    EXPECT_EQ(script.Seen()[1], g_language->GetString(30129).utf8_string());
+    EXPECT_TRUE(fs::is_empty(dir / "Gone"));
+    ASSERT_EQ(chmod((dir / "Gone").c_str(), 0700), 0);
+
+    // A file removed after it was added: its name is shown, nothing runs.
+    fs::remove(dir / "short.mp4");
+    script.Answer(wxID_OK);
+    Press(window->m_pBtnBurn);
+    ASSERT_EQ(script.Seen().size(), 3u);
+    EXPECT_EQ(script.Seen()[2], "short.mp4 is missing.");
 }
 
 // The settings a run copies: quality texts compare exactly, a missing aspect is widescreen,
