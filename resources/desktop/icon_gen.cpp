@@ -2,9 +2,9 @@
 //
 //   icon_gen FOLDER SIZE...   writes FOLDER/<SIZE>x<SIZE>/apps/palodrem.png for each size
 //
-// A blue rounded tile with a silver disc and a play mark, drawn anew at each size so that small
+// A blue rounded tile with the skin's silver disc and a play mark, drawn anew at each size so that small
 // sizes stay sharp. Exit 0 on success, 1 on failure (with a line on standard error).
-#include "cairo_draw.h"
+#include "skin_draw.h"
 
 #include <cairo.h>
 
@@ -18,10 +18,8 @@ namespace
 {
 
 using namespace cairo_draw;
+using skin::kAccent;
 
-constexpr Rgb kTileTop{0.20, 0.36, 0.58};
-constexpr Rgb kTileBottom{0.10, 0.20, 0.36};
-constexpr Rgb kAccent{0.16, 0.47, 0.85};
 constexpr Rgb kMark{1.0, 1.0, 1.0};
 
 void DrawIcon(cairo_t* cr, double s)
@@ -29,23 +27,12 @@ void DrawIcon(cairo_t* cr, double s)
     double const margin = s / 16.0;
     double const tile = s - 2 * margin;
     RoundedRect(cr, margin, margin, tile, tile, tile * 0.2);
-    VerticalGradient(cr, margin, margin + tile, kTileTop, kTileBottom);
+    VerticalGradient(cr, margin, margin + tile, skin::kHeaderTop, skin::kHeaderBottom);
     cairo_fill(cr);
 
-    // The disc, with its hole cut through to the tile.
+    // The skin's disc on the skin's header colours.
     double const cx = s / 2.0, cy = s / 2.0, r = tile * 0.38;
-    cairo_pattern_t* silver = cairo_pattern_create_linear(cx - r, cy - r, cx + r, cy + r);
-    cairo_pattern_add_color_stop_rgb(silver, 0, 0.97, 0.98, 1.0);
-    cairo_pattern_add_color_stop_rgb(silver, 0.5, 0.70, 0.78, 0.90);
-    cairo_pattern_add_color_stop_rgb(silver, 1, 0.93, 0.95, 0.99);
-    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
-    cairo_set_source(cr, silver);
-    cairo_fill(cr);
-    cairo_pattern_destroy(silver);
-    cairo_arc(cr, cx, cy, r * 0.62, 0, 2 * M_PI);
-    SetColour(cr, kAccent, 0.6);
-    cairo_set_line_width(cr, r * 0.1);
-    cairo_stroke(cr);
+    skin::DiscLogo(cr, cx, cy, r, true);
 
     // The play mark over the disc's centre.
     double const m = r * 0.5;
