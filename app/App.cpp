@@ -6,6 +6,7 @@
 #include "MainDialog.h"
 #include "Skin.h"
 #include "StartupLanguage.h"
+#include "dvdSimpleProject.h"
 
 #include <wx/dcmemory.h>
 #include <wx/image.h>
@@ -43,6 +44,8 @@ void app_StartServices(char const* exePath)
     InitAppInfo(AppLangCode(g_language->GetLanguage()));
     g_skinMgr = new CSkinMgr;
     CROZUderConfig::g_config.GetTempDirectory();
+    // What a run killed outright left behind; a folder another run holds is left alone.
+    dvdSimpleProject::CleanStaleWorkFolder(CROZUderConfig::g_config.GetAvcDirectory().c_str());
 }
 
 CMainDialog* ShowMainDialog()

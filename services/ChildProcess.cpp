@@ -108,6 +108,7 @@ pid_t SpawnChild(std::vector<std::string> const& args, ChildStreams const& strea
         if (sources[i] >= 0) posix_spawn_file_actions_adddup2(&actions, sources[i], targets[i]);
     // Descriptors opened elsewhere without close-on-exec (zziplib's archive, the toolkit's) stay here.
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    if (streams.folder) posix_spawn_file_actions_addchdir_np(&actions, streams.folder);
 
     sigset_t noSignals, defaults;
     sigemptyset(&noSignals);

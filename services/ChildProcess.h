@@ -33,6 +33,7 @@ struct ChildStreams {
     int in = -1;
     int out = -1;
     int err = -1;
+    char const* folder = nullptr; // the child's working folder; null keeps this process's own
 };
 
 // Starts args[0] (searched in PATH when it holds no "/") with args, without a shell, in a process
