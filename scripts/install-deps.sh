@@ -20,6 +20,8 @@ packages=(
   ffmpeg mjpegtools dvdauthor m2vrequantiser genisoimage
   # tests
   googletest libgtest-dev libgmock-dev xvfb xauth lsdvd libdvdnav-dev libdvdread-dev zip python3
+  # the install test checks the desktop entry
+  desktop-file-utils
   # locale sources: tests compile a single-byte locale with localedef
   locales
 )
