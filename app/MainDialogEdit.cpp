@@ -48,12 +48,11 @@ void CMainDialog::OnEditMedia(wxCommandEvent& /*event*/)
                         wxString::FromUTF8(title->filePath.c_str()), data->m_lstRanges,
                         data->m_szTitlePicture, 1);
     dialog.ShowModal();
-    // Exit and the close box leave the title as it was.
-    if (!dialog.IsAccepted()) return;
-
+    // OK, Exit and the close box alike hand back the session's ranges and title picture.
     data->m_lstRanges = dialog.m_listSelRange;
     data->m_szTitlePicture = dialog.m_strPicturePath;
-    title->titlePicStart = dialog.m_nTitlePicTime;
+    // A session without a snapshot keeps the title's picture second with its picture.
+    if (dialog.TitlePictureChanged()) title->titlePicStart = dialog.m_nTitlePicTime;
 
     m_dTotalMB -= TitleUnits(GetVideoQuality(), title);
     title->ClearSegment();

@@ -30,7 +30,7 @@ namespace
 // Defaults of the three key families of the layout.
 constexpr int kControlDefaultLeft = 0, kControlDefaultTop = 0, kControlDefaultWidth = 420,
               kControlDefaultHeight = 306;
-constexpr int kWindowButtonDefault = 300, kWindowButtonDefaultSize = 365;
+constexpr int kWindowButtonDefaultLeft = 300, kWindowButtonDefaultTop = 365, kWindowButtonDefaultSize = 365;
 constexpr int kColumnDefaultWidth = 420;
 constexpr int kColumnPathWidth = 100;
 constexpr int kTitleColumns = 7;
@@ -71,7 +71,7 @@ wxRect ControlRect(wxString const& stem)
 
 wxRect WindowButtonRect(wxString const& stem)
 {
-    return wxRect(SkinInt(stem + "_left", kWindowButtonDefault), SkinInt(stem + "_top", kWindowButtonDefault),
+    return wxRect(SkinInt(stem + "_left", kWindowButtonDefaultLeft), SkinInt(stem + "_top", kWindowButtonDefaultTop),
                   SkinInt(stem + "_width", kWindowButtonDefaultSize),
                   SkinInt(stem + "_higth", kWindowButtonDefaultSize));
 }

@@ -24,6 +24,7 @@ wxString startup_DefaultLanguage(wxString const& name)
     if (StartsWithNoCase(name, "Chinese (Simplified") || StartsWithNoCase(name, "Chinese(Simplified"))
         return "Chinese(Simplified)";
     if (StartsWithNoCase(name, "Japanese")) return "Japanese";
-    if (StartsWithNoCase(name, "Deutsch") || StartsWithNoCase(name, "German")) return "Deutsch";
+    // The toolkit names German "German": only a name beginning "Deutsch" picks the German texts.
+    if (StartsWithNoCase(name, "Deutsch")) return "Deutsch";
     return "English";
 }

@@ -10,7 +10,7 @@ extern char const STARTUP_UNSET_LANGUAGE[];
 bool startup_IsLanguageUnset(wxString const& stored);
 
 // The language name for the toolkit's English name of the system language: "Chinese(Simplified)"
-// for Simplified Chinese, "Japanese", "Deutsch" for a name beginning with "Deutsch" or "German",
-// "English" for any other. Prefixes compare without case; the toolkit's own names
-// ("Chinese (Simplified, China)", "German (Germany)") are recognised as well as the short ones.
+// for Simplified Chinese, "Japanese", "Deutsch" for a name beginning with "Deutsch" (the
+// toolkit's "German" is not one), "English" for any other. Prefixes compare without case; the
+// toolkit's "Chinese (Simplified, China)" is recognised as well as the short name.
 wxString startup_DefaultLanguage(wxString const& systemLanguageName);

@@ -18,6 +18,12 @@ wxImageList*& ListOf(int which, wxImageList*& normal, wxImageList*& small, wxIma
     return which == wxIMAGE_LIST_NORMAL ? normal : which == wxIMAGE_LIST_SMALL ? small : state;
 }
 
+// A virtual list's rows are placed by their index, which only report mode does.
+long VirtualInReport(long style)
+{
+    return style & wxLC_VIRTUAL ? (style & ~wxLC_MASK_TYPE) | wxLC_REPORT : style;
+}
+
 } // namespace
 
 wxIMPLEMENT_DYNAMIC_CLASS(wxVeskListCtrl, wxControl);
@@ -45,6 +51,7 @@ bool wxVeskListCtrl::Create(wxWindow* parent, wxWindowID id, wxPoint const& pos,
                             long style, wxValidator const& validator, wxString const& name)
 {
     if (!(style & wxLC_MASK_TYPE)) style |= wxLC_LIST;
+    style = VirtualInReport(style);
     if (!wxControl::Create(parent, id, pos, size, style, validator, name)) return false;
     m_mainWin = new wxListMainWindow(this, wxID_ANY, wxPoint(0, 0), size, style & ~wxBORDER_MASK);
     if (HasFlag(wxLC_REPORT)) {
@@ -154,6 +161,7 @@ wxImageList* wxVeskListCtrl::GetImageList(int which) const
 
 long wxVeskListCtrl::InsertItem(wxListItem& info)
 {
+    if (m_mainWin->IsVirtual()) return -1;
     m_mainWin->InsertItem(info);
     return info.GetId();
 }
@@ -252,7 +260,8 @@ void wxVeskListCtrl::SetItemText(long item, wxString const& text)
 
 long wxVeskListCtrl::GetItemData(long item) const
 {
-    return m_mainWin->IsValid(item) ? m_mainWin->GetLine(item)->m_items[0].m_data : 0;
+    return m_mainWin->IsValid(item) && !m_mainWin->IsVirtual() ? m_mainWin->GetLine(item)->m_items[0].m_data
+                                                               : 0;
 }
 
 bool wxVeskListCtrl::SetItemData(long item, long data)
@@ -407,6 +416,7 @@ long wxVeskListCtrl::FindItem(long start, wxString const& text, bool)
 
 long wxVeskListCtrl::FindItem(long start, wxUIntPtr data)
 {
+    if (m_mainWin->IsVirtual()) return -1; // the owner keeps its rows' data
     for (long i = std::max(start, 0L); i < GetItemCount(); ++i)
         if (static_cast<wxUIntPtr>(m_mainWin->GetLine(i)->m_items[0].m_data) == data) return i;
     return -1;
@@ -459,6 +469,26 @@ bool wxVeskListCtrl::Arrange(int)
 bool wxVeskListCtrl::ScrollList(int, int)
 {
     return false;
+}
+
+void wxVeskListCtrl::SetItemCount(long count)
+{
+    m_mainWin->SetItemCount(count);
+}
+
+wxString wxVeskListCtrl::OnGetItemText(long, long) const
+{
+    return wxString();
+}
+
+int wxVeskListCtrl::OnGetItemImage(long) const
+{
+    return -1;
+}
+
+wxListItemAttr* wxVeskListCtrl::OnGetItemAttr(long) const
+{
+    return nullptr;
 }
 
 // --- columns ---
@@ -545,6 +575,7 @@ void wxVeskListCtrl::SetSingleStyle(long style, bool add)
 
 void wxVeskListCtrl::SetWindowStyleFlag(long style)
 {
+    style = VirtualInReport(style);
     if (m_mainWin) {
         m_mainWin->DeleteEverything();
         bool const wantHeader = (style & wxLC_REPORT) && !(style & wxLC_NO_HEADER);
@@ -561,6 +592,16 @@ void wxVeskListCtrl::SetWindowStyleFlag(long style)
 }
 
 // --- window operations ---
+
+wxColour wxVeskListCtrl::GetBackgroundColour() const
+{
+    return m_mainWin ? m_mainWin->GetBackgroundColour() : wxNullColour;
+}
+
+wxColour wxVeskListCtrl::GetForegroundColour() const
+{
+    return m_mainWin ? m_mainWin->GetForegroundColour() : wxNullColour;
+}
 
 bool wxVeskListCtrl::SetBackgroundColour(wxColour const& colour)
 {
@@ -600,6 +641,29 @@ bool wxVeskListCtrl::SetFont(wxFont const& font)
 bool wxVeskListCtrl::SetCursor(wxCursor const& cursor)
 {
     return m_mainWin ? m_mainWin->SetCursor(cursor) : false;
+}
+
+#if wxUSE_DRAG_AND_DROP
+void wxVeskListCtrl::SetDropTarget(wxDropTarget* dropTarget)
+{
+    if (m_mainWin)
+        m_mainWin->SetDropTarget(dropTarget);
+    else
+        delete dropTarget; // the window takes ownership of the target
+}
+
+wxDropTarget* wxVeskListCtrl::GetDropTarget() const
+{
+    return m_mainWin ? m_mainWin->GetDropTarget() : nullptr;
+}
+#endif
+
+bool wxVeskListCtrl::DoPopupMenu(wxMenu* menu, int x, int y)
+{
+    if (!m_mainWin) return false;
+    wxPoint at(x, y);
+    if (at != wxDefaultPosition) at -= m_mainWin->GetPosition(); // wxDefaultPosition: at the pointer
+    return m_mainWin->PopupMenu(menu, at);
 }
 
 void wxVeskListCtrl::SetFocus()

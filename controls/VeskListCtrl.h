@@ -3,9 +3,15 @@
 // column header (report mode). The windows use the icon mode for their thumbnail strips.
 // Its events (wxEVT_LIST_*) are sent synchronously: an owner's handler runs inside the operation
 // that caused it and must not rely on the operation having finished. GUI thread only.
+//
+// With wxLC_VIRTUAL the control holds no items: the owner derives from it, sets the number of
+// rows with SetItemCount and answers OnGetItemText, OnGetItemImage and OnGetItemAttr for the rows
+// that are shown. A virtual list is always shown in report mode (its rows are lines, placed by
+// their index), and wxEVT_LIST_CACHE_HINT tells the owner the rows a repaint is about to ask for.
 #pragma once
 
 #include <wx/control.h>
+#include <wx/dnd.h>
 #include <wx/imaglist.h>
 #include <wx/listbase.h>
 
@@ -35,7 +41,7 @@ class wxVeskListCtrl : public wxControl
     wxImageList* GetImageList(int which) const;
 
     // Insertions answer the index used (an index past the end appends; a negative one inserts
-    // nothing and is answered as it is).
+    // nothing and is answered as it is). A virtual list inserts nothing and answers -1.
     long InsertItem(wxListItem& info);
     long InsertItem(long index, wxString const& label);
     long InsertItem(long index, int imageIndex);
@@ -95,6 +101,9 @@ class wxVeskListCtrl : public wxControl
     bool Arrange(int flag = wxLIST_ALIGN_DEFAULT);
     bool ScrollList(int dx, int dy);
 
+    // Virtual lists: the number of rows; the rows from the new count on are deselected.
+    void SetItemCount(long count);
+
     // Report mode.
     int GetColumnCount() const;
     bool GetColumn(int col, wxListItem& item) const;
@@ -117,25 +126,50 @@ class wxVeskListCtrl : public wxControl
 
     wxColour GetTextColour() const { return GetForegroundColour(); }
     void SetTextColour(wxColour const& colour) { SetForegroundColour(colour); }
+    // The item area's colours (the control's own stay as they were); invalid before Create.
+    virtual wxColour GetBackgroundColour() const;
+    virtual wxColour GetForegroundColour() const;
     bool SetBackgroundColour(wxColour const& colour) override;
     bool SetForegroundColour(wxColour const& colour) override;
     bool SetFont(wxFont const& font) override;
     bool SetCursor(wxCursor const& cursor) override;
+#if wxUSE_DRAG_AND_DROP
+    // Drops land on the item area: the target is set there.
+    void SetDropTarget(wxDropTarget* dropTarget) override;
+    wxDropTarget* GetDropTarget() const override;
+#endif
     void SetFocus() override;
     void Refresh(bool eraseBackground = true, wxRect const* rect = nullptr) override;
     void OnInternalIdle() override;
-    bool ShouldInheritColours() const override { return false; }
+    bool ShouldInheritColours() const override
+    {
+        return false;
+    }
     wxVisualAttributes GetDefaultAttributes() const override
     {
         return GetClassDefaultAttributes(GetWindowVariant());
     }
     static wxVisualAttributes GetClassDefaultAttributes(wxWindowVariant variant = wxWINDOW_VARIANT_NORMAL);
 
-    wxListMainWindow* GetMainWindow() const { return m_mainWin; }
-    wxListHeaderWindow* GetHeaderWindow() const { return m_headerWin; }
+    wxListMainWindow* GetMainWindow() const
+    {
+        return m_mainWin;
+    }
+    wxListHeaderWindow* GetHeaderWindow() const
+    {
+        return m_headerWin;
+    }
 
   protected:
+    // A virtual list's rows, asked for while they are painted, hit or edited; by default an
+    // empty text, no image (-1) and no own colours (null; the owner keeps what it answers).
+    virtual wxString OnGetItemText(long item, long column) const;
+    virtual int OnGetItemImage(long item) const;
+    virtual wxListItemAttr* OnGetItemAttr(long item) const;
+
     wxSize DoGetBestSize() const override;
+    // The menu opens over the item area, at the same point of the control.
+    bool DoPopupMenu(wxMenu* menu, int x, int y) override;
     void DoFreeze() override;
     void DoThaw() override;
 

@@ -13,12 +13,15 @@ namespace QUORVANE
 
 bool wxListMainWindow::IsHighlighted(size_t line) const
 {
+    if (IsVirtual()) return m_selStore.IsSelected(line);
     return line < m_lines.size() && GetLine(line)->IsHighlighted();
 }
 
 bool wxListMainWindow::HighlightLine(size_t line, bool on)
 {
-    if (line >= m_lines.size() || !GetLine(line)->Highlight(on)) return false;
+    if (IsVirtual() ? !m_selStore.SelectItem(line, on)
+                    : line >= m_lines.size() || !GetLine(line)->Highlight(on))
+        return false;
     SendNotify(static_cast<long>(line), on ? wxEVT_LIST_ITEM_SELECTED : wxEVT_LIST_ITEM_DESELECTED);
     return true;
 }
@@ -31,6 +34,16 @@ void wxListMainWindow::ReverseHighlight(size_t line)
 
 void wxListMainWindow::HighlightLines(size_t from, size_t to, bool on)
 {
+    if (IsVirtual()) {
+        std::vector<size_t> changed;
+        if (!m_selStore.SelectRange(from, to, on, &changed)) {
+            RefreshLines(from, to);
+            return;
+        }
+        for (size_t line : changed)
+            RefreshLine(line);
+        return;
+    }
     for (size_t line = from; line <= to && line < m_lines.size(); ++line)
         if (HighlightLine(line, on)) RefreshLine(line);
 }
@@ -44,7 +57,7 @@ void wxListMainWindow::HighlightAll(bool on)
         }
         return;
     }
-    if (!IsEmpty()) HighlightLines(0, m_lines.size() - 1, on);
+    if (!IsEmpty()) HighlightLines(0, GetItemCount() - 1, on);
 }
 
 void wxListMainWindow::ChangeCurrent(long line)
@@ -102,7 +115,13 @@ void wxListMainWindow::SetItemState(long item, long state, long stateMask)
 void wxListMainWindow::SetItemStateAll(long state, long stateMask)
 {
     if (IsEmpty()) return;
-    if (stateMask & wxLIST_STATE_SELECTED) {
+    if ((stateMask & wxLIST_STATE_SELECTED) && IsVirtual()) {
+        if (state & wxLIST_STATE_SELECTED)
+            m_selStore.SelectRange(0, GetItemCount() - 1, true);
+        else
+            m_selStore.Clear();
+        Refresh();
+    } else if (stateMask & wxLIST_STATE_SELECTED) {
         if (state & wxLIST_STATE_SELECTED) {
             for (size_t i = 0; i < m_lines.size(); ++i)
                 SetItemState(static_cast<long>(i), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
@@ -127,11 +146,22 @@ long wxListMainWindow::GetItemState(long item, long stateMask) const
 
 long wxListMainWindow::GetNextItem(long item, int, int state) const
 {
-    long const count = static_cast<long>(m_lines.size());
+    long const count = static_cast<long>(GetItemCount());
     if (item != -1 && (item < -1 || item >= count)) return -1;
     long const start = item + 1;
     if (start >= count) return -1;
     if (!state) return start;
+    if (IsVirtual()) {
+        // The store finds the next selected row without walking the unselected ones.
+        long next = -1;
+        if (state & wxLIST_STATE_SELECTED) {
+            size_t const selected = m_selStore.NextSelected(start);
+            if (selected != wxListSelectionStore::npos) next = static_cast<long>(selected);
+        }
+        if ((state & wxLIST_STATE_FOCUSED) && m_current >= start && (next == -1 || m_current < next))
+            next = m_current;
+        return next;
+    }
     for (long line = start; line < count; ++line) {
         if ((state & wxLIST_STATE_FOCUSED) && line == m_current) return line;
         if ((state & wxLIST_STATE_SELECTED) && IsHighlighted(line)) return line;
@@ -142,6 +172,7 @@ long wxListMainWindow::GetNextItem(long item, int, int state) const
 int wxListMainWindow::GetSelectedItemCount() const
 {
     if (IsSingleSel()) return HasCurrent() && IsHighlighted(m_current) ? 1 : 0;
+    if (IsVirtual()) return static_cast<int>(m_selStore.GetSelectedCount());
     return static_cast<int>(std::count_if(m_lines.begin(), m_lines.end(),
                                           [](auto const& line) { return line->IsHighlighted(); }));
 }
@@ -285,7 +316,7 @@ void wxListMainWindow::OnChar(wxKeyEvent& event)
     if (HasCurrent()) {
         wxListEvent le(wxEVT_LIST_KEY_DOWN, m_listCtrl->GetId());
         le.m_itemIndex = m_current;
-        if (IsValid(m_current)) GetLine(m_current)->m_items[0].GetItem(le.m_item);
+        if (IsValid(m_current) && !IsVirtual()) GetLine(m_current)->m_items[0].GetItem(le.m_item);
         le.m_code = event.GetKeyCode();
         le.SetEventObject(m_listCtrl);
         if (!IsBeingTornDown()) m_listCtrl->GetEventHandler()->ProcessEvent(le);
@@ -310,7 +341,7 @@ void wxListMainWindow::OnChar(wxKeyEvent& event)
         return;
     }
 
-    long const count = static_cast<long>(m_lines.size());
+    long const count = static_cast<long>(GetItemCount());
     long const last = count - 1;
     long const perPage = m_linesPerPage;
     switch (key) {
@@ -434,11 +465,11 @@ void wxListMainWindow::EditLabel(long item)
 
 bool wxListMainWindow::OnRenameAccept(size_t item, wxString const& value)
 {
-    if (item >= m_lines.size()) return false;
+    if (item >= GetItemCount()) return false;
     wxListEvent le(wxEVT_LIST_END_LABEL_EDIT, m_listCtrl->GetId());
     le.SetEventObject(m_listCtrl);
     le.m_itemIndex = static_cast<long>(item);
-    GetLine(item)->m_items[0].GetItem(le.m_item);
+    if (!IsVirtual()) GetLine(item)->m_items[0].GetItem(le.m_item);
     le.m_item.m_text = value;
     if (IsBeingTornDown()) return false;
     return !m_listCtrl->GetEventHandler()->ProcessEvent(le) || le.IsAllowed();
@@ -446,7 +477,7 @@ bool wxListMainWindow::OnRenameAccept(size_t item, wxString const& value)
 
 void wxListMainWindow::OnRenameCancelled(size_t item)
 {
-    if (item >= m_lines.size() || IsBeingTornDown()) return;
+    if (item >= GetItemCount() || IsBeingTornDown()) return;
     wxListEvent le(wxEVT_LIST_END_LABEL_EDIT, m_listCtrl->GetId());
     le.SetEventObject(m_listCtrl);
     le.m_itemIndex = static_cast<long>(item);

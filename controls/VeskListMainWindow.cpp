@@ -27,6 +27,7 @@ constexpr int kViewMargin = 4;   // GetViewRect's allowance right and below
 constexpr int kScrollMargin = 5; // MoveToItem keeps this far from the edges
 constexpr int kAutosizeExtra = 10;
 constexpr int kTextLengthExtra = 10;
+constexpr int kVirtualAutosizeWidth = 80;
 
 } // namespace
 
@@ -72,7 +73,7 @@ bool wxListMainWindow::SendNotify(long line, wxEventType type, wxPoint const& po
     le.m_itemIndex = line;
     bool const carriesItem = type != wxEVT_LIST_BEGIN_DRAG && type != wxEVT_LIST_BEGIN_RDRAG &&
                              type != wxEVT_LIST_DELETE_ITEM && type != wxEVT_LIST_DELETE_ALL_ITEMS;
-    if (carriesItem && IsValid(line)) {
+    if (carriesItem && !IsVirtual() && IsValid(line)) {
         le.m_item.m_itemId = line;
         le.m_item.SetMask(0);
         GetLine(line)->m_items[0].GetItem(le.m_item);
@@ -83,10 +84,38 @@ bool wxListMainWindow::SendNotify(long line, wxEventType type, wxPoint const& po
 
 // --- items ---
 
+wxListLineData* wxListMainWindow::GetLine(size_t n) const
+{
+    if (!IsVirtual()) return m_lines[n].get();
+    size_t const columns = std::max<size_t>(m_columns.size(), 1);
+    if (!m_virtualLine || m_virtualLine->m_items.size() != columns)
+        m_virtualLine.reset(new wxListLineData(const_cast<wxListMainWindow*>(this), m_columns.size()));
+    wxListLineData& line = *m_virtualLine;
+    long const item = static_cast<long>(n);
+    for (size_t col = 0; col < line.m_items.size(); ++col)
+        line.m_items[col].m_text = m_listCtrl->OnGetItemText(item, static_cast<long>(col));
+    line.m_items[0].m_image = m_listCtrl->OnGetItemImage(item);
+    line.m_virtualAttr = m_listCtrl->OnGetItemAttr(item);
+    return &line;
+}
+
+void wxListMainWindow::SetItemCount(long count)
+{
+    if (!IsVirtual() || count < 0) return;
+    m_countVirt = static_cast<size_t>(count);
+    m_selStore.SetItemCount(m_countVirt);
+    // Rows past the new end are gone: so are the marks that named them.
+    for (long* line : {&m_lineLastClicked, &m_lineBeforeLastClicked, &m_lineSelectSingleOnUp})
+        if (*line >= count) *line = kNone;
+    if (m_current >= count) ChangeCurrent(kNone);
+    m_dirty = true;
+    ResetVisibleLinesRange();
+}
+
 void wxListMainWindow::InsertItem(wxListItem& info)
 {
     long index = info.GetId();
-    if (index < 0) return;
+    if (index < 0 || IsVirtual()) return; // a virtual list's rows come from SetItemCount
     if (static_cast<size_t>(index) > m_lines.size()) {
         index = static_cast<long>(m_lines.size());
         info.SetId(index);
@@ -113,13 +142,13 @@ void wxListMainWindow::InsertItem(wxListItem& info)
 void wxListMainWindow::DeleteItem(long item)
 {
     if (!IsValid(item)) return;
-    long const count = static_cast<long>(m_lines.size());
+    long const count = static_cast<long>(GetItemCount());
     if (HasCurrent() && m_current >= item) {
         if (m_current != item || item == count - 1) --m_current;
         if (m_current < 0) m_current = kNone;
     }
     if (m_lineSelectSingleOnUp == item) m_lineSelectSingleOnUp = kNone;
-    if (InReportView()) {
+    if (InReportView() && !IsVirtual()) {
         for (size_t col = 0; col < m_aColWidths.size(); ++col) {
             if (col < GetLine(item)->m_items.size() &&
                 GetItemWidthWithImage(GetLine(item)->m_items[col]) >= m_aColWidths[col].nMaxWidth)
@@ -127,7 +156,13 @@ void wxListMainWindow::DeleteItem(long item)
         }
         ResetVisibleLinesRange();
     }
-    m_lines.erase(m_lines.begin() + item);
+    if (InReportView()) ResetVisibleLinesRange();
+    if (IsVirtual()) {
+        --m_countVirt;
+        m_selStore.OnItemDelete(item);
+    } else {
+        m_lines.erase(m_lines.begin() + item);
+    }
     m_dirty = true;
     SendNotify(item, wxEVT_LIST_DELETE_ITEM);
     RefreshAfter(item);
@@ -139,6 +174,10 @@ void wxListMainWindow::DoDeleteAllItems()
     m_current = kNone;
     SendNotify(kNone, wxEVT_LIST_ITEM_FOCUSED);
     SendNotify(kNone, wxEVT_LIST_DELETE_ALL_ITEMS);
+    if (IsVirtual()) {
+        m_countVirt = 0;
+        m_selStore.SetItemCount(0);
+    }
     if (InReportView()) {
         ResetVisibleLinesRange();
         for (ColWidthInfo& info : m_aColWidths)
@@ -166,16 +205,19 @@ void wxListMainWindow::SetItem(wxListItem& info)
 {
     long const id = info.GetId();
     if (!IsValid(id)) return;
-    wxListLineData* line = GetLine(id);
-    int const col = info.GetColumn();
-    line->SetItem(col, info);
-    if (info.GetMask() & wxLIST_MASK_STATE) SetItemState(id, info.GetState(), info.GetState());
-    if (InReportView() && col >= 0 && col < GetColumnCount() &&
-        static_cast<size_t>(col) < line->m_items.size()) {
-        int const width = GetItemWidthWithImage(line->m_items[col]);
-        if (width > m_aColWidths[col].nMaxWidth) m_aColWidths[col].nMaxWidth = width;
+    // A virtual list's texts, images and colours are the owner's: only the state is kept here.
+    if (!IsVirtual()) {
+        wxListLineData* line = GetLine(id);
+        int const col = info.GetColumn();
+        line->SetItem(col, info);
+        if (InReportView() && col >= 0 && col < GetColumnCount() &&
+            static_cast<size_t>(col) < line->m_items.size()) {
+            int const width = GetItemWidthWithImage(line->m_items[col]);
+            if (width > m_aColWidths[col].nMaxWidth) m_aColWidths[col].nMaxWidth = width;
+        }
+        m_dirty = true;
     }
-    m_dirty = true;
+    if (info.GetMask() & wxLIST_MASK_STATE) SetItemState(id, info.GetState(), info.GetState());
     wxRect rect;
     GetItemRect(id, rect);
     RefreshRect(rect);
@@ -280,6 +322,8 @@ void wxListMainWindow::SetColumnWidth(int col, int width)
     wxListHeaderData& column = m_columns[col];
     if (width == wxLIST_AUTOSIZE_USEHEADER) {
         width = GetTextLength(column.GetText());
+    } else if (width == wxLIST_AUTOSIZE && IsVirtual()) {
+        width = kVirtualAutosizeWidth; // measuring would ask the owner for every row
     } else if (width == wxLIST_AUTOSIZE) {
         ColWidthInfo& info = m_aColWidths[col];
         if (info.bNeedsUpdate) {
@@ -408,7 +452,7 @@ void wxListMainWindow::RecalculatePositions(bool noRefresh)
         int vx = 0, vy = 0;
         GetViewStart(&vx, &vy);
         SetScrollGeometry(kScrollUnit, lineHeight, GetHeaderWidth() / kScrollUnit,
-                          (static_cast<int>(m_lines.size()) * lineHeight + lineHeight - 1) / lineHeight, vx,
+                          (static_cast<int>(GetItemCount()) * lineHeight + lineHeight - 1) / lineHeight, vx,
                           vy);
     } else if (HasFlag(wxLC_ALIGN_TOP | wxLC_ALIGN_LEFT)) {
         int x = kLayoutStart, y = kLayoutStart, widest = 0;
@@ -523,7 +567,7 @@ void wxListMainWindow::GetItemRect(long item, wxRect& rect)
 wxRect wxListMainWindow::GetViewRect() const
 {
     int xMax = 0, yMax = 0;
-    for (size_t i = 0; i < m_lines.size(); ++i) {
+    for (size_t i = 0; i < GetItemCount(); ++i) {
         wxRect rect;
         const_cast<wxListMainWindow*>(this)->GetItemRect(static_cast<long>(i), rect);
         xMax = std::max(xMax, rect.x + rect.width - 1);
@@ -576,20 +620,23 @@ long wxListMainWindow::FindItem(wxPoint const& pt)
     GetVisibleLinesRange(&top, &bottom);
     if (IsEmpty()) return kNone;
     wxRect last;
-    GetItemRect(static_cast<long>(m_lines.size()) - 1, last);
+    long const count = static_cast<long>(GetItemCount());
+    GetItemRect(count - 1, last);
     if (last.y == 0) return top;
-    double const estimate = pt.y * double(static_cast<long>(m_lines.size()) - top - 1) / last.y + top;
+    double const estimate = pt.y * double(count - top - 1) / last.y + top;
     long const id = static_cast<long>(std::floor(estimate));
     return IsValid(id) ? id : kNone;
 }
 
 void wxListMainWindow::GetVisibleLinesRange(long* from, long* to)
 {
-    if (m_lineFrom == kNone) {
-        long const count = static_cast<long>(m_lines.size());
+    int vx = 0, vy = 0;
+    GetViewStart(&vx, &vy);
+    // Scrolling from code does not pass OnScroll: a range of another position is stale.
+    if (m_lineFrom == kNone || vy != m_lineRangeViewY) {
+        long const count = static_cast<long>(GetItemCount());
+        m_lineRangeViewY = vy;
         if (count) {
-            int vx = 0, vy = 0;
-            GetViewStart(&vx, &vy);
             m_lineFrom = std::min<long>(vy, count - 1);
             m_lineTo = std::min<long>(m_lineFrom + m_linesPerPage, count - 1);
         } else {
@@ -643,7 +690,7 @@ void wxListMainWindow::RefreshLine(size_t line)
         GetVisibleLinesRange(&from, &to);
         if (static_cast<long>(line) < from || static_cast<long>(line) > to) return;
     }
-    if (line >= m_lines.size()) return;
+    if (line >= GetItemCount()) return;
     wxRect rect = GetLineRect(line);
     CalcScrolledPosition(rect.x, rect.y, &rect.x, &rect.y);
     RefreshRect(rect);
@@ -651,7 +698,7 @@ void wxListMainWindow::RefreshLine(size_t line)
 
 void wxListMainWindow::RefreshLines(size_t from, size_t to)
 {
-    if (m_lines.empty()) return;
+    if (IsEmpty()) return;
     if (InReportView()) {
         long first = 0, last = 0;
         GetVisibleLinesRange(&first, &last);
@@ -664,7 +711,7 @@ void wxListMainWindow::RefreshLines(size_t from, size_t to)
         RefreshRect(rect);
         return;
     }
-    for (size_t line = from; line <= to && line < m_lines.size(); ++line)
+    for (size_t line = from; line <= to && line < GetItemCount(); ++line)
         RefreshLine(line);
 }
 
@@ -687,7 +734,7 @@ void wxListMainWindow::RefreshAfter(size_t line)
 void wxListMainWindow::RefreshSelected()
 {
     if (IsEmpty()) return;
-    long from = 0, to = static_cast<long>(m_lines.size()) - 1;
+    long from = 0, to = static_cast<long>(GetItemCount()) - 1;
     if (InReportView()) GetVisibleLinesRange(&from, &to);
     if (HasCurrent() && m_current >= from && m_current <= to) RefreshLine(m_current);
     for (long line = from; line <= to; ++line)
@@ -725,7 +772,17 @@ bool wxListMainWindow::SetFont(wxFont const& font)
 
 // --- painting ---
 
-void wxListMainWindow::Render(wxDC& dc)
+void wxListMainWindow::SendCacheHint(long from, long to)
+{
+    if (IsBeingTornDown()) return;
+    wxListEvent le(wxEVT_LIST_CACHE_HINT, m_listCtrl->GetId());
+    le.SetEventObject(m_listCtrl);
+    le.SetCacheFrom(from);
+    le.m_itemIndex = to;
+    m_listCtrl->GetEventHandler()->ProcessEvent(le);
+}
+
+void wxListMainWindow::Render(wxDC& dc, wxRegion const* exposed)
 {
     int const H = GetSize().y;
     int VW = 0, VH = 0;
@@ -747,14 +804,21 @@ void wxListMainWindow::Render(wxDC& dc)
 
     long from = 0, to = 0;
     GetVisibleLinesRange(&from, &to);
+    if (IsVirtual() && from <= to) SendCacheHint(from, to);
     int const lh = GetLineHeight();
     int dx = 0, dy = 0;
     CalcScrolledPosition(0, 0, &dx, &dy);
-    for (int y = 0; y < H + VH; y += 2 * lh)
+    // Only the bands the view shows: a long list is millions of pixels high.
+    int const bandFrom = std::max(0, (-dy / (2 * lh) - 1) * 2 * lh);
+    for (int y = bandFrom; y < H + VH && y < -dy + H + 2 * lh; y += 2 * lh)
         dc.DrawRectangle(0, y, 2 * VW, lh);
-    for (long line = from; line <= to; ++line)
-        GetLine(line)->DrawInReportMode(&dc, GetLineRect(line), GetLineHighlightRect(line),
-                                        IsHighlighted(line));
+    for (long line = from; line <= to; ++line) {
+        wxRect const rect = GetLineRect(line);
+        if (exposed &&
+            exposed->Contains(wxRect(rect.x + dx, rect.y + dy, rect.width, rect.height)) == wxOutRegion)
+            continue;
+        GetLine(line)->DrawInReportMode(&dc, rect, GetLineHighlightRect(line), IsHighlighted(line));
+    }
 
     wxPen const rule(wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT), 1, wxPENSTYLE_SOLID);
     int const cw = GetClientSize().x;
@@ -763,7 +827,7 @@ void wxListMainWindow::Render(wxDC& dc)
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
         for (long n = from + 1; n <= to; ++n)
             dc.DrawLine(-dx, n * lh, cw - dx, n * lh);
-        if (to == static_cast<long>(m_lines.size()) - 1)
+        if (to == static_cast<long>(GetItemCount()) - 1)
             dc.DrawLine(-dx, (to + 1) * lh, cw - dx, (to + 1) * lh);
     }
     if (HasFlag(wxLC_VRULES) && to >= from) {
@@ -781,7 +845,8 @@ void wxListMainWindow::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     if (!IsEmpty() && m_freezeCount == 0) PrepareDC(dc);
-    Render(dc);
+    wxRegion const exposed = GetUpdateRegion();
+    Render(dc, &exposed);
 }
 
 void wxListMainWindow::OnScroll(wxScrollWinEvent& event)

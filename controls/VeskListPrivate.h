@@ -3,6 +3,7 @@
 #pragma once
 
 #include "VeskListCtrl.h"
+#include "VeskListSelection.h"
 
 #include <wx/brush.h>
 #include <wx/overlay.h>
@@ -71,7 +72,11 @@ class wxListLineData
     void SetImage(int col, int image);
     bool HasImage() const { return GetImage() != -1; }
     bool HasText() const { return !GetText(0).empty(); }
-    wxListItemAttr* GetAttr() const { return m_items.empty() ? nullptr : m_items[0].GetAttr(); }
+    wxListItemAttr* GetAttr() const
+    {
+        if (m_virtualAttr) return m_virtualAttr;
+        return m_items.empty() ? nullptr : m_items[0].GetAttr();
+    }
     bool IsHighlighted() const { return m_highlighted; }
     // Sets the flag; true when it changed.
     bool Highlight(bool on);
@@ -89,6 +94,7 @@ class wxListLineData
     std::unique_ptr<GeometryInfo> m_gi;  // absent in report mode
     bool m_highlighted = false;
     wxListMainWindow* m_owner;
+    wxListItemAttr* m_virtualAttr = nullptr; // the owner's, in a virtual list's placeholder
 };
 
 // One column of report mode.
@@ -148,10 +154,16 @@ class wxListMainWindow : public wxScrolled<wxWindow>
     bool IsSingleSel() const { return HasFlag(wxLC_SINGLE_SEL); }
     bool HasFlag(long flag) const { return (m_listCtrl->GetWindowStyleFlag() & flag) != 0; }
     bool HasHeader() const { return InReportView() && !HasFlag(wxLC_NO_HEADER); }
-    size_t GetItemCount() const { return m_lines.size(); }
-    bool IsEmpty() const { return m_lines.empty(); }
-    bool IsValid(long line) const { return line >= 0 && static_cast<size_t>(line) < m_lines.size(); }
-    wxListLineData* GetLine(size_t n) const { return m_lines[n].get(); }
+    bool IsVirtual() const { return HasFlag(wxLC_VIRTUAL); }
+    size_t GetItemCount() const { return IsVirtual() ? m_countVirt : m_lines.size(); }
+    bool IsEmpty() const { return GetItemCount() == 0; }
+    bool IsValid(long line) const { return line >= 0 && static_cast<size_t>(line) < GetItemCount(); }
+    // A virtual list answers its placeholder, filled from the control's OnGetItem* calls: valid
+    // until the next call.
+    wxListLineData* GetLine(size_t n) const;
+    // Virtual style only.
+    void SetItemCount(long count);
+    wxListSelectionStore const& GetSelectionStore() const { return m_selStore; }
     bool HasCurrent() const { return m_current != kNone; }
     long GetCurrent() const { return m_current; }
     bool IsDirty() const { return m_dirty; }
@@ -241,8 +253,9 @@ class wxListMainWindow : public wxScrolled<wxWindow>
     bool SetFont(wxFont const& font) override;
     wxWindow* GetMainWindowOfCompositeControl() override { return GetParent(); }
 
-    // Draws what OnPaint shows on a context prepared for scrolling.
-    void Render(wxDC& dc);
+    // Draws what OnPaint shows on a context prepared for scrolling; with exposed (window
+    // coordinates) report lines outside it are left out.
+    void Render(wxDC& dc, wxRegion const* exposed = nullptr);
 
     // Window events.
     void OnPaint(wxPaintEvent& event);
@@ -265,6 +278,7 @@ class wxListMainWindow : public wxScrolled<wxWindow>
     void OnArrowChar(long newCurrent, wxKeyEvent const& event);
     void SetItemStateAll(long state, long stateMask);
     void SetScrollGeometry(int ppuX, int ppuY, int unitsX, int unitsY, int posX, int posY);
+    void SendCacheHint(long from, long to);
     bool IsBeingTornDown() const;
 
     wxVeskListCtrl* m_listCtrl;
@@ -287,6 +301,10 @@ class wxListMainWindow : public wxScrolled<wxWindow>
     mutable int m_headerWidth = 0;
     long m_lineFrom = kNone;
     long m_lineTo = kNone;
+    int m_lineRangeViewY = 0;        // the vertical scroll position the visible range was computed at
+    size_t m_countVirt = 0;          // the rows of a virtual list
+    wxListSelectionStore m_selStore; // the selection of a virtual list
+    mutable std::unique_ptr<wxListLineData> m_virtualLine; // the placeholder of a virtual list
     size_t m_freezeCount = 0;
     wxSize m_scrollUnits;
 

@@ -104,10 +104,7 @@ CMediaDialog::CMediaDialog(wxWindow* parent, int id, wxString const& title, wxPo
     Init();
     m_strMediaFile = file;
     m_listSelRange = ranges;
-    m_listPassedIn = ranges;
-    m_vPassedIn = Segments(ranges);
     m_strPicturePath = picture;
-    m_strPicturePassedIn = picture;
     Create(parent, id, title, pos, size, style);
     if (!m_strPicturePath.empty()) {
         wxImage image;
@@ -217,11 +214,10 @@ void CMediaDialog::InitWithIconItems()
 
 int CMediaDialog::GetVideoSegment(VideoSegment** segments)
 {
-    std::vector<VideoSegment>& kept = m_bAccepted ? m_vRows : m_vPassedIn;
     if (segments)
-        for (size_t i = 0; i < kept.size(); ++i)
-            segments[i] = &kept[i];
-    return static_cast<int>(kept.size());
+        for (size_t i = 0; i < m_vRows.size(); ++i)
+            segments[i] = &m_vRows[i];
+    return static_cast<int>(m_vRows.size());
 }
 
 void CMediaDialog::OnPaint(wxPaintEvent& /*event*/)
@@ -367,6 +363,7 @@ void CMediaDialog::OnSetTitle(wxCommandEvent& /*event*/)
     wxImage image;
     bool const loaded = wxFileExists(path) && image.LoadFile(path, wxBITMAP_TYPE_BMP);
     m_strPicturePath = path;
+    m_bTitlePicChanged = true;
     if (!loaded || m_nTitlePicWidth <= 0 || m_nTitlePicHeight <= 0) return;
     delete m_pbmpTitlePic;
     m_pbmpTitlePic = new wxBitmap(image.Scale(m_nTitlePicWidth, m_nTitlePicHeight));
@@ -390,6 +387,7 @@ void CMediaDialog::OnReset(wxCommandEvent& /*event*/)
     m_vRows.clear();
     m_nTitlePicTime = 0;
     m_strPicturePath.clear();
+    m_bTitlePicChanged = true;
     delete m_pbmpTitlePic;
     m_pbmpTitlePic = nullptr;
     RefreshRect(wxRect(m_nTitlePicLeft, m_nTitlePicTop, m_nTitlePicWidth, m_nTitlePicHeight), true);
@@ -404,14 +402,9 @@ void CMediaDialog::EndDialog(bool accepted)
 {
     StopPreview();
     m_bAccepted = accepted;
-    if (accepted) {
-        m_listSelRange = m_pClipSlider->m_listSelRange;
-    } else {
-        // Exit and the close box keep the title as it was.
-        m_listSelRange = m_listPassedIn;
-        m_strPicturePath = m_strPicturePassedIn;
-        m_nTitlePicTime = 0;
-    }
+    // However the dialog ends, the ranges go back as edited: they are the rows that
+    // GetVideoSegment hands out, and the title's segments must match them.
+    m_listSelRange = m_pClipSlider->m_listSelRange;
     if (IsModal())
         EndModal(accepted ? wxID_OK : wxID_CANCEL);
     else

@@ -1,7 +1,7 @@
 // The clip editor: previews one title's media file, marks the kept ranges with begin and end
 // marks on its clip slider (listed with their begin snapshots) and takes a title picture.
-// The caller runs it modally, then reads the results: after OK (modal result wxID_OK) the edited
-// ranges and picture; after Exit or the close box (wxID_CANCEL) everything as it was passed in.
+// The caller runs it modally, then reads the results: the ranges and the title picture as
+// edited, whether OK (modal result wxID_OK), Exit or the close box (wxID_CANCEL) ended it.
 // GUI thread only.
 #pragma once
 
@@ -58,11 +58,13 @@ class CMediaDialog : public wxDialog
                 long style);
 
     // The number of kept ranges; with an array, also its first entries point to them in start
-    // order. After OK the rows as edited, else the ranges passed in. The records are the
-    // dialog's, valid until it is deleted.
+    // order: the rows as edited. The records are the dialog's, valid until it is deleted.
     int GetVideoSegment(VideoSegment** segments);
     // OK ended the dialog.
     bool IsAccepted() const { return m_bAccepted; }
+    // A title picture was taken, or the title picture reset, in this session: only then does
+    // m_nTitlePicTime say the picture's second (it starts at 0, not at the title's).
+    bool TitlePictureChanged() const { return m_bTitlePicChanged; }
 
     void StopPreview();
     void Init();
@@ -121,12 +123,10 @@ class CMediaDialog : public wxDialog
     // Stops the preview thread and resets the preview controls.
     void HaltPreview();
 
-    std::list<SelRange> m_listPassedIn;
-    wxString m_strPicturePassedIn;
-    std::vector<VideoSegment> m_vRows;     // the range list's rows
-    std::vector<VideoSegment> m_vPassedIn; // the ranges passed in
+    std::vector<VideoSegment> m_vRows; // the range list's rows
     wxString m_strSnapshotFolder;
     bool m_bAccepted = false;
+    bool m_bTitlePicChanged = false;
 
     wxDECLARE_DYNAMIC_CLASS(CMediaDialog);
     wxDECLARE_EVENT_TABLE();

@@ -85,7 +85,7 @@ LangTextInfo const kTexts[] = {
     {30115, LANG_STRING, "wait-for-disc dialog: cancel button", "Cancel", ""},
     {30116, LANG_STRING, "question: final confirmation before a burn", "Start burning now?", ""},
     {30117, LANG_STRING, "progress dialog: next disc button", "Next Disc", ""},
-    {30118, LANG_STRING, "clip editor: exit button", "Cancel", ""},
+    {30118, LANG_STRING, "clip editor: exit button", "Close", ""},
     {30119, LANG_STRING, "question: stop a running burn", "Stop burning? The disc may become unusable.", ""},
     {30120, LANG_STRING, "progress dialog: message while working", "Creating the DVD. Please wait.", ""},
     {30121, LANG_STRING, "progress dialog: success message", "The DVD was created.", ""},

@@ -186,41 +186,85 @@ int runOnePass(const FfmpegPlan& plan, ProgressPrinter& progress)
     return outputsWritten(plan) ? tools::kExitSuccess : tools::kExitFailure;
 }
 
-// What the source's container tells of it.
-struct SourceFacts {
-    std::string formatName;
-    std::optional<long long> durationUs; // of the video stream where known, else of the file
-    bool hasVideo = false;
-};
-
-// Read in this process: a probe program would cost a start-up of its own on every conversion.
-std::optional<SourceFacts> probeSource(const std::string& input)
+// The source, opened in this process: a probe program would cost a start-up of its own on every
+// conversion. It reads what the container tells, and seeks as ffmpeg's -ss does.
+class Source
 {
-    av_log_set_level(AV_LOG_QUIET);
-    AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, tools::asFileUrl(input).c_str(), nullptr, nullptr) != 0)
-        return std::nullopt;
-    std::optional<SourceFacts> facts;
-    if (avformat_find_stream_info(context, nullptr) >= 0) {
-        facts.emplace();
-        facts->formatName = context->iformat->name;
-        for (unsigned i = 0; i < context->nb_streams; ++i) {
-            const AVStream* stream = context->streams[i];
-            if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO ||
+  public:
+    ~Source() { avformat_close_input(&m_context); }
+    bool open(const std::string& input)
+    {
+        av_log_set_level(AV_LOG_QUIET);
+        if (avformat_open_input(&m_context, tools::asFileUrl(input).c_str(), nullptr, nullptr) != 0 ||
+            avformat_find_stream_info(m_context, nullptr) < 0)
+            return false;
+        formatName = m_context->iformat->name;
+        if (m_context->start_time != AV_NOPTS_VALUE) startUs = m_context->start_time;
+        for (unsigned i = 0; i < m_context->nb_streams; ++i) {
+            AVStream* stream = m_context->streams[i];
+            if (stream->codecpar->video_delay) m_seekEarlierUs = kDtsSeekHeuristicUs;
+            if (video || stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO ||
                 (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
                 continue;
-            facts->hasVideo = true;
+            video = stream;
             if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-                facts->durationUs =
-                    av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1'000'000});
-            break;
+                durationUs = av_rescale_q(stream->duration, stream->time_base, kMicroseconds);
         }
-        if (!facts->durationUs && context->duration != AV_NOPTS_VALUE && context->duration > 0)
-            facts->durationUs = av_rescale(context->duration, 1'000'000, AV_TIME_BASE);
+        if (m_context->iformat->flags & AVFMT_SEEK_TO_PTS) m_seekEarlierUs = 0;
+        if (!durationUs && m_context->duration != AV_NOPTS_VALUE && m_context->duration > 0)
+            durationUs = av_rescale(m_context->duration, 1'000'000, AV_TIME_BASE);
+        return true;
     }
-    avformat_close_input(&context);
-    return facts;
-}
+
+    // The key frames of the video that the container's index lists, in microseconds on the time
+    // line of -ss; some demuxers read their index at the first seek.
+    std::vector<long long> indexedKeyFrames()
+    {
+        std::vector<long long> keys;
+        if (!video || !landing(0)) return keys;
+        for (int i = 0, count = avformat_index_get_entries_count(video); i < count; ++i) {
+            const AVIndexEntry* entry = avformat_index_get_entry(video, i);
+            if (entry && (entry->flags & AVINDEX_KEYFRAME) && entry->timestamp != AV_NOPTS_VALUE)
+                keys.push_back(av_rescale_q(entry->timestamp, video->time_base, kMicroseconds) - startUs);
+        }
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+
+    // Where ffmpeg's seek for "-ss seekUs" lands: the time of the first video packet it then
+    // reads, in the video's time base, when that packet is a key frame.
+    std::optional<int64_t> landing(long long seekUs)
+    {
+        const int64_t target = seekUs + startUs - m_seekEarlierUs;
+        if (avformat_seek_file(m_context, -1, INT64_MIN, target, target, 0) < 0) return std::nullopt;
+        AVPacket* packet = av_packet_alloc();
+        std::optional<int64_t> pts;
+        for (int read = 0; packet && read < kLandingPackets && av_read_frame(m_context, packet) >= 0; ++read) {
+            const bool found = packet->stream_index == video->index;
+            if (found && (packet->flags & AV_PKT_FLAG_KEY) && packet->pts != AV_NOPTS_VALUE) pts = packet->pts;
+            av_packet_unref(packet);
+            if (found) break;
+        }
+        av_packet_free(&packet);
+        return pts;
+    }
+
+    // ffmpeg's seeks for -ss aim this much early where timestamps are decoding times and a stream
+    // reorders its pictures.
+    static constexpr int64_t kDtsSeekHeuristicUs = 3 * AV_TIME_BASE / 23;
+    static constexpr AVRational kMicroseconds{1, 1'000'000};
+    static constexpr int kLandingPackets = 1000; // read at most this many looking for the video
+    int64_t seekEarlierUs() const { return m_seekEarlierUs; }
+
+    std::string formatName;
+    std::optional<long long> durationUs; // of the video stream where known, else of the file
+    AVStream* video = nullptr;
+    long long startUs = 0; // the file's first timestamp, which -ss counts from
+
+  private:
+    AVFormatContext* m_context = nullptr;
+    int64_t m_seekEarlierUs = 0;
+};
 
 long long positiveFromEnvironment(const char* name, long long fallback)
 {
@@ -268,6 +312,93 @@ struct SplitJob {
     std::optional<long long> durationUs; // the clip length, when one was given
 };
 
+// How many ffmpeg jobs of one conversion's video run side by side: one a core, at most
+// kMaxSegments, or what the environment asks.
+long long parallelJobs()
+{
+    const long long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+    return std::min(positiveFromEnvironment(kSegmentsVariable, std::min<long long>(cores, kMaxSegments)), 1000LL);
+}
+
+// A picture's time (video time base) as ffmpeg's filters see it when its time line begins at
+// originUs on the -ss time line.
+int64_t shiftedPts(const Source& source, int64_t pts, long long originUs)
+{
+    return pts + av_rescale_q(-(originUs + source.startUs), Source::kMicroseconds, source.video->time_base);
+}
+
+// The frame, counted from originUs, at which that picture first shows, as the frame-rate filter
+// rounds it.
+long long frameOfPicture(const Source& source, const FrameGrid& grid, int64_t pts, long long originUs)
+{
+    const AVRational frame{static_cast<int>(grid.microsecondsPerStep),
+                           static_cast<int>(grid.framesPerStep * 1'000'000)};
+    return av_rescale_q_rnd(shiftedPts(source, pts, originUs), source.video->time_base, frame,
+                            static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+}
+
+// The segment that begins at the key frame a seek for -ss seekUs lands on, when it lies after
+// the frame `after` and its first frame can be told exactly.
+std::optional<Segment> keyFrameSegment(Source& source, const SplitJob& job, long long seekUs, long long after)
+{
+    std::optional<int64_t> pts = source.landing(seekUs);
+    if (!pts) return std::nullopt;
+    const FrameGrid& grid = job.grid;
+    const long long first = frameOfPicture(source, grid, *pts, job.startUs);
+    if (first <= after) return std::nullopt;
+    // Time 0 of the segment's ffmpeg: a whole microsecond at or just before the key frame, from
+    // which the frame-rate filter counts the key frame's frame as one pass does.
+    const long long step = wholeMicrosecondFrames(grid);
+    for (long long origin = first - first % step; origin > after && origin >= first - 2 * step; origin -= step) {
+        const long long originUs = job.startUs + origin * grid.microsecondsPerStep / grid.framesPerStep;
+        if (shiftedPts(source, *pts, originUs) >= 0 && frameOfPicture(source, grid, *pts, originUs) == first - origin)
+            return Segment{first, 0, KeyFrameStart{seekUs, origin}};
+    }
+    return std::nullopt;
+}
+
+// Segments that begin at key frames of the source, as even as its key frames allow; nothing when
+// they do not give two.
+std::vector<Segment> keyFrameSegments(Source& source, const SplitJob& job, long long lengthUs, int count)
+{
+    // Each seek aims a little past its key frame (an index may list decoding times), never as
+    // far as the next.
+    constexpr long long kMaxSlackUs = 500'000;
+    std::vector<long long> keys;
+    for (long long key : source.indexedKeyFrames())
+        if (key - job.startUs > 0 && key - job.startUs < lengthUs) keys.push_back(key - job.startUs);
+    constexpr int kAttempts = 4; // a key frame whose seek lands elsewhere is left out
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::vector<long long> cuts = keyFrameCuts(keys, lengthUs, count);
+        if (cuts.empty()) return {};
+        std::vector<Segment> segments = {Segment{}};
+        for (long long cut : cuts) {
+            auto next = std::upper_bound(keys.begin(), keys.end(), cut);
+            const long long slack = std::min(kMaxSlackUs, ((next == keys.end() ? lengthUs : *next) - cut) / 2);
+            const long long seekUs = job.startUs + cut + slack + source.seekEarlierUs();
+            std::optional<Segment> segment = keyFrameSegment(source, job, seekUs, segments.back().firstFrame);
+            if (!segment) {
+                keys.erase(std::find(keys.begin(), keys.end(), cut));
+                segments.clear();
+                break;
+            }
+            segments.back().frames = segment->firstFrame - segments.back().firstFrame;
+            segments.push_back(*segment);
+        }
+        if (!segments.empty()) return segments;
+    }
+    return {};
+}
+
+// The frames of the longest segment, the last counted to lengthUs.
+long long longestSegment(const std::vector<Segment>& segments, const FrameGrid& grid, long long lengthUs)
+{
+    long long longest = lengthUs * grid.framesPerStep / grid.microsecondsPerStep - segments.back().firstFrame;
+    for (const Segment& segment : segments)
+        longest = std::max(longest, segment.frames);
+    return longest;
+}
+
 // The segments of the plan's video, or nothing when it runs in one pass.
 std::optional<SplitJob> planSplit(const FfmpegPlan& plan)
 {
@@ -292,21 +423,26 @@ std::optional<SplitJob> planSplit(const FfmpegPlan& plan)
         if (!job.durationUs) return std::nullopt;
     }
 
-    std::optional<SourceFacts> source = probeSource(plan.input);
-    if (!source || !source->hasVideo || !source->durationUs) return std::nullopt;
-    if (std::find(std::begin(kExactSeekFormats), std::end(kExactSeekFormats), source->formatName) ==
+    Source source;
+    if (!source.open(plan.input) || !source.video || !source.durationUs) return std::nullopt;
+    if (std::find(std::begin(kExactSeekFormats), std::end(kExactSeekFormats), source.formatName) ==
         std::end(kExactSeekFormats))
         return std::nullopt;
-    long long lengthUs = *source->durationUs - job.startUs;
+    long long lengthUs = *source.durationUs - job.startUs;
     if (job.durationUs) lengthUs = std::min(lengthUs, *job.durationUs);
 
     const long long thresholdUs =
         positiveFromEnvironment(kSplitSecondsVariable, kSplitThresholdSeconds) * 1'000'000;
-    const long long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
-    const long long count =
-        positiveFromEnvironment(kSegmentsVariable, std::min<long long>(cores, kMaxSegments));
-    job.segments = cutSegments(job.grid, lengthUs, thresholdUs, static_cast<int>(std::min(count, 1000LL)));
+    const int count = static_cast<int>(parallelJobs());
+    job.segments = cutSegments(job.grid, lengthUs, thresholdUs, count);
     if (job.segments.size() < 2) return std::nullopt;
+    // Segments at key frames decode nothing they drop; they win unless the key frames lie so
+    // unevenly that a segment of theirs outlasts an even one with its lead-in.
+    std::vector<Segment> atKeyFrames = keyFrameSegments(source, job, lengthUs, count);
+    const long long leadInFrames = leadInMicroseconds(job.grid) * job.grid.framesPerStep / job.grid.microsecondsPerStep;
+    if (!atKeyFrames.empty() && longestSegment(atKeyFrames, job.grid, lengthUs) <=
+                                    longestSegment(job.segments, job.grid, lengthUs) + leadInFrames)
+        job.segments = std::move(atKeyFrames);
     return job;
 }
 

@@ -95,6 +95,49 @@ std::vector<Segment> cutSegments(const FrameGrid& grid, long long durationUs, lo
     return segments;
 }
 
+long long wholeMicrosecondFrames(const FrameGrid& grid)
+{
+    long long frames = 1;
+    while (frames * grid.microsecondsPerStep % grid.framesPerStep != 0)
+        ++frames;
+    return frames;
+}
+
+long long leadInMicroseconds(const FrameGrid& grid)
+{
+    return kLeadInSteps * grid.microsecondsPerStep;
+}
+
+std::vector<long long> keyFrameCuts(const std::vector<long long>& keyFramesUs, long long durationUs,
+                                    int segmentCount)
+{
+    std::vector<long long> inside;
+    for (long long key : keyFramesUs)
+        if (key > 0 && key < durationUs && (inside.empty() || key > inside.back())) inside.push_back(key);
+    if (segmentCount < 2 || inside.empty()) return {};
+    // The fewest cuts that keep every segment within limit: each at the furthest key frame that
+    // does; nothing when that takes more segments than allowed.
+    auto cutsWithin = [&](long long limit) -> std::optional<std::vector<long long>> {
+        std::vector<long long> cuts;
+        for (long long at = 0; durationUs - at > limit;) {
+            auto beyond = std::upper_bound(inside.begin(), inside.end(), at + limit);
+            if (beyond == inside.begin() || *(beyond - 1) <= at ||
+                static_cast<int>(cuts.size()) + 1 >= segmentCount)
+                return std::nullopt;
+            at = *(beyond - 1);
+            cuts.push_back(at);
+        }
+        return cuts;
+    };
+    // The shortest longest segment: no cut at all always fits, an even share never beats it.
+    long long infeasible = durationUs / segmentCount - 1, feasible = durationUs;
+    while (feasible - infeasible > 1) {
+        long long limit = infeasible + (feasible - infeasible) / 2;
+        (cutsWithin(limit) ? feasible : infeasible) = limit;
+    }
+    return *cutsWithin(feasible);
+}
+
 std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutput& video,
                                         const FrameGrid& grid, const Segment& segment, long long startUs,
                                         std::optional<long long> durationUs, long long rcStartBits,
@@ -102,17 +145,25 @@ std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutp
 {
     std::vector<std::string> args = plan.globalOptions;
     if (plan.reportProgress) args.insert(args.end(), {"-progress", "pipe:1"});
-    const long long leadInFrames = std::min(kLeadInSteps * grid.framesPerStep, segment.firstFrame);
-    const long long originUs =
-        startUs + (segment.firstFrame - leadInFrames) / grid.framesPerStep * grid.microsecondsPerStep;
+    // The segment's time 0 lies on a whole microsecond, at or before its first frame; its seek
+    // lands on the key frame it begins at, or a lead-in before it.
+    long long originFrame =
+        segment.firstFrame - std::min(kLeadInSteps * grid.framesPerStep, segment.firstFrame);
+    if (segment.keyFrame) originFrame = segment.keyFrame->originFrame;
+    const long long originUs = startUs + originFrame * grid.microsecondsPerStep / grid.framesPerStep;
+    const long long seekUs = segment.keyFrame ? segment.keyFrame->seekUs : originUs;
+    const long long leadInFrames = segment.firstFrame - originFrame;
     const bool last = segment.frames == 0;
     std::string start = plan.start, duration = last ? plan.duration : std::string();
     if (segment.firstFrame > 0) {
-        start = formatMicroseconds(originUs);
+        start = formatMicroseconds(seekUs);
         if (last && durationUs) duration = formatMicroseconds(*durationUs - (originUs - startUs));
     }
     // The segments already fill the cores: each decodes and encodes on one thread.
     args.insert(args.end(), {"-filter_threads", "1", "-threads", "1"});
+    // A seek past the segment's time 0 (to land on the key frame whatever ffmpeg's seek heuristics)
+    // shifts the time line back to it.
+    if (seekUs != originUs) args.insert(args.end(), {"-itsoffset", formatMicroseconds(seekUs - originUs)});
     std::vector<std::string> input = inputPart(plan, start, duration);
     args.insert(args.end(), input.begin(), input.end());
 
@@ -124,12 +175,20 @@ std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutp
     options.insert(options.end(), video.options.begin(), video.options.end());
     auto filter = std::find(options.begin(), options.end(), "-vf");
     const std::string rateFilter = "fps=" + video.frameRate + ",";
-    if (segment.firstFrame > 0 && filter != options.end() && filter + 1 != options.end() &&
+    if (leadInFrames > 0 && filter != options.end() && filter + 1 != options.end() &&
         filter[1].rfind(rateFilter, 0) == 0) {
         // The lead-in goes; the segment's first frame gets time 0.
         const std::string lead = formatNumber(leadInFrames);
         filter[1].insert(rateFilter.size(), "trim=start_pts=" + lead + ",setpts=PTS-" + lead + ",");
     }
+    // A segment that begins inside one of one pass's GOPs ends that GOP early and goes on with
+    // one pass's GOPs.
+    auto gop = std::find(options.begin(), options.end(), "-g");
+    std::optional<long long> gopFrames =
+        gop != options.end() && gop + 1 != options.end() ? parseDecimalInteger(gop[1]) : std::nullopt;
+    if (gopFrames && *gopFrames > 0 && segment.firstFrame % *gopFrames != 0)
+        options.insert(options.end(), {"-force_key_frames", "expr:eq(mod(n+" + formatNumber(segment.firstFrame) +
+                                                                "," + formatNumber(*gopFrames) + "),0)"});
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("pipe:" + formatNumber(static_cast<long long>(outputFd)));
     return args;

@@ -36,10 +36,19 @@ std::optional<long long> parseTimeMicroseconds(std::string_view text);
 // Microseconds as seconds with six decimals, "12.345600".
 std::string formatMicroseconds(long long microseconds);
 
+// Where the ffmpeg of a segment that begins at one of the source's key frames starts: its seek
+// lands on that key frame, so it decodes nothing it throws away.
+struct KeyFrameStart {
+    long long seekUs = 0;      // the -ss value, on the time line of the clip's own -ss
+    long long originFrame = 0; // the frame of the conversion that is the segment's time 0; a
+                               // whole microsecond, at most a few frames before firstFrame
+};
+
 // One segment of the video: its frames in the whole conversion.
 struct Segment {
     long long firstFrame = 0;
-    long long frames = 0; // 0 for the last segment: up to the end
+    long long frames = 0;                  // 0 for the last segment: up to the end
+    std::optional<KeyFrameStart> keyFrame = std::nullopt; // none: it seeks a lead-in before its first frame
 };
 
 // The segments of a conversion of durationUs, or one segment when it is at most thresholdUs long
@@ -47,9 +56,22 @@ struct Segment {
 std::vector<Segment> cutSegments(const FrameGrid& grid, long long durationUs, long long thresholdUs,
                                  int segmentCount);
 
+// The fewest frames of the grid that last whole microseconds (1 at 25 Hz, 3 at 29.97 Hz).
+long long wholeMicrosecondFrames(const FrameGrid& grid);
+// How long a segment's lead-in lasts: what a segment that does not begin at a key frame decodes
+// and drops before its first frame.
+long long leadInMicroseconds(const FrameGrid& grid);
+
+// Cut times, chosen among keyFramesUs (rising times on the conversion's time line), that part a
+// conversion of durationUs into at most segmentCount segments whose longest is as short as these
+// key frames allow. Empty when none helps.
+std::vector<long long> keyFrameCuts(const std::vector<long long>& keyFramesUs, long long durationUs,
+                                    int segmentCount);
+
 // The ffmpeg command line that encodes one segment of plan's video output into the file
-// descriptor outputFd: it seeks a little before the segment, lets the frame-rate filter pick the
-// frames as in one pass, and keeps only the segment's frames. startUs is the clip start (0 when
+// descriptor outputFd: it seeks to the segment's key frame, or a lead-in before the segment, lets
+// the frame-rate filter pick the frames as in one pass, and keeps only the segment's frames. Its
+// GOPs keep to one pass's grid of whole GOPs. startUs is the clip start (0 when
 // none), durationUs the clip length when one was given. rcStartBits is the buffer fullness the
 // encoder assumes at the segment's first frame (ignored for the first segment).
 std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutput& video,

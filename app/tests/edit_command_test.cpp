@@ -85,31 +85,33 @@ class EditCommand : public ::testing::Test
     ListDataTile* data = nullptr;
 };
 
-TEST_F(EditCommand, ExitKeepsTheTitleAndOkTakesTheRange)
+// Exit and OK both take the range as edited; a session without a snapshot keeps the title's
+// picture second.
+TEST_F(EditCommand, ExitAndOkTakeTheEditedRange)
 {
     double const before = window->m_dTotalMB;
     ASSERT_GT(before, 0);
-    EXPECT_LT(cutMarker(), 0);
+    for (int const button : {ID_MEDIA_EXIT, ID_MEDIA_OK}) {
+        SCOPED_TRACE(button == ID_MEDIA_EXIT ? "Exit" : "OK");
+        data->m_lstRanges.clear();
+        data->m_pTitle->ClearSegment();
+        window->m_pTitleList->SetItemImage(row, 0, -1);
+        window->m_dTotalMB = before;
+        data->m_pTitle->titlePicStart = 7;
 
-    data->m_pTitle->titlePicStart = 7;
-    EditMarking2To5(ID_MEDIA_EXIT);
-    EXPECT_EQ(data->m_pTitle->titlePicStart, 7);
-    EXPECT_TRUE(data->m_lstRanges.empty());
-    EXPECT_EQ(data->m_pTitle->HasSegment(), 0);
-    EXPECT_LT(cutMarker(), 0);
-    EXPECT_EQ(window->m_dTotalMB, before);
-
-    EditMarking2To5(ID_MEDIA_OK);
-    ASSERT_EQ(data->m_lstRanges.size(), 1u);
-    EXPECT_EQ(data->m_lstRanges.front().startTime, 2);
-    EXPECT_EQ(data->m_lstRanges.front().endTime, 5);
-    ASSERT_EQ(data->m_pTitle->GetSegments().ranges.size(), 1u);
-    EXPECT_EQ(data->m_pTitle->GetTotalSegmentSeconds(), 3);
-    EXPECT_EQ(cutMarker(), 0);
-    // 3 of the clip's 60 seconds are kept; the total is the one title's new estimate.
-    EXPECT_LT(window->m_dTotalMB, before);
-    EXPECT_DOUBLE_EQ(window->m_dTotalMB, CMainDialog::CalcGByteSize(dvdSimpleProject::CaculateTitleSize(
-                                             window->GetVideoQuality(), data->m_pTitle)));
+        EditMarking2To5(button);
+        EXPECT_EQ(data->m_pTitle->titlePicStart, 7);
+        ASSERT_EQ(data->m_lstRanges.size(), 1u);
+        EXPECT_EQ(data->m_lstRanges.front().startTime, 2);
+        EXPECT_EQ(data->m_lstRanges.front().endTime, 5);
+        ASSERT_EQ(data->m_pTitle->GetSegments().ranges.size(), 1u);
+        EXPECT_EQ(data->m_pTitle->GetTotalSegmentSeconds(), 3);
+        EXPECT_EQ(cutMarker(), 0);
+        // 3 of the clip's 60 seconds are kept; the total is the one title's new estimate.
+        EXPECT_LT(window->m_dTotalMB, before);
+        EXPECT_DOUBLE_EQ(window->m_dTotalMB, CMainDialog::CalcGByteSize(dvdSimpleProject::CaculateTitleSize(
+                                                 window->GetVideoQuality(), data->m_pTitle)));
+    }
 }
 
 // The editor's title picture: the row's thumbnail becomes that picture, and the title's picture

@@ -135,6 +135,30 @@ TEST_F(MainWindow, ControlsSitAtTheirSkinPositions)
     EXPECT_EQ(5u, window->m_pMenuBar->GetMenuCount());
 }
 
+// A skin without the strip's keys puts it at the defaults (300, 365), 365 by 365.
+TEST(MainWindowSkin, StripWithoutKeysTakesTheDefaults)
+{
+    AppBundle bundle{"English"};
+    std::string const ini = bundle.resources() + "/skin/Default/skin.ini";
+    std::string text = testsupport::read_file(ini);
+    std::string kept;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string const line = text.substr(at, end - at);
+        if (line.rfind("ListMenu_", 0) != 0) kept += line;
+        at = end;
+    }
+    ASSERT_NE(kept.size(), text.size());
+    testsupport::write_file(ini, kept);
+    CMainDialog* window = bundle.Start();
+    wxtest::ShowAndWait(window);
+    EXPECT_EQ(window->m_pTemplateList->GetPosition(), wxPoint(300, 365));
+    EXPECT_EQ(window->m_pTemplateList->GetSize(), wxSize(365, 365));
+    window->Destroy();
+    wxtest::Pump();
+}
+
 TEST_F(MainWindow, KeyColouredPixelsAreNotTheWindows)
 {
     Track();

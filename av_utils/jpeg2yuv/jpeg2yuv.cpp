@@ -11,7 +11,6 @@
 
 extern "C" {
 #include <jpeglib.h>
-#include <jerror.h>
 #include <libswscale/swscale.h>
 }
 
@@ -36,25 +35,14 @@ void on_error_exit(j_common_ptr cinfo)
     std::longjmp(reinterpret_cast<error_ctx*>(cinfo->err)->jump, 1);
 }
 
-// libjpeg reports damaged or missing data as warnings and goes on with grey; a picture made
-// from such data is refused.
+// libjpeg reports damaged or missing data as warnings and goes on (grey where data is missing):
+// the picture it still gives is used, and the damage is logged once it is decoded.
 void on_emit_message(j_common_ptr cinfo, int msg_level)
 {
     if (msg_level >= 0) return; // trace messages
     auto* err = reinterpret_cast<error_ctx*>(cinfo->err);
     err->mgr.num_warnings++;
-    switch (err->mgr.msg_code) {
-    case JWRN_JPEG_EOF:
-    case JWRN_HIT_MARKER:
-    case JWRN_HUFF_BAD_CODE:
-    case JWRN_ARITH_BAD_CODE:
-    case JWRN_MUST_RESYNC:
-    case JWRN_NOT_SEQUENTIAL:
-        err->damaged = true;
-        break;
-    default:
-        break;
-    }
+    err->damaged = true;
 }
 
 void on_output_message(j_common_ptr) {}
@@ -175,7 +163,7 @@ int decode_picture(const uint8_t* data, size_t length, int width, int height, in
     jpeg_finish_decompress(&cinfo);
     *consumed = length - cinfo.src->bytes_in_buffer;
     jpeg_destroy_decompress(&cinfo);
-    if (err.damaged) return JPEG2YUV_ERR_CORRUPT;
+    if (err.damaged) lg_warn("Damaged JPEG data: %ld warnings; the picture is used as decoded.", err.mgr.num_warnings);
 
     const int cw = width / 2;
     const int ch = height / 2;

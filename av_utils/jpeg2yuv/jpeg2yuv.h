@@ -1,8 +1,9 @@
 // One JPEG still, in memory or in a file, as one YUV4MPEG2 frame in memory: the frame header
 // "FRAME\n" followed by the planar Y, U and V data (4:2:0).
 //
-// Decoding uses libjpeg with an error handler that returns, so a damaged or truncated JPEG gives
-// an error result and never ends the process. Messages go through the log shim (lg_log.h).
+// Decoding uses libjpeg with an error handler that returns, so a JPEG that gives no picture
+// gives an error result and never ends the process; damaged data that libjpeg still decodes
+// (with warnings, grey where data is missing) gives its frame. Messages go through the log shim (lg_log.h).
 // A record is used by one thread at a time.
 #pragma once
 
@@ -24,7 +25,7 @@ enum jpeg2yuv_error_e {
     JPEG2YUV_ERR_HEADER = -7,     // not a JPEG, or a header libjpeg cannot read
     JPEG2YUV_ERR_NO_MEMORY = -8,
     JPEG2YUV_ERR_LOGIC = -9,     // separate fields with an interlace mode that has no field order
-    JPEG2YUV_ERR_CORRUPT = -10,  // damaged or truncated picture data
+    JPEG2YUV_ERR_CORRUPT = -10,  // picture data that gives no picture (a missing field)
     JPEG2YUV_ERR_MISMATCH = -11, // no header step yet, or a picture other than the header step's
 };
 

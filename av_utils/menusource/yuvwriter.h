@@ -1,7 +1,8 @@
 // The YUV4MPEG2 file of a menu video: one stream header, then one frame per call.
 //
-// One output per process, used from one thread at a time (the generation thread); a second
-// start while an output is open is refused.
+// A YuvWriter is one output; writers side by side are independent, each used from one thread at a
+// time. The generate_YUV_ functions are one output per process; a second start while it is open
+// is refused.
 #pragma once
 
 #include "jpeg2yuv/y4m.h"
@@ -22,3 +23,22 @@ int generate_YUV_put_frame(const uint8_t* y, const uint8_t* u, const uint8_t* v)
 // Releases the descriptions and closes the file. 0; -1 when closing failed (data may be lost);
 // nothing happens without an open output.
 int generate_YUV_end();
+
+class YuvWriter
+{
+  public:
+    YuvWriter() = default;
+    ~YuvWriter(); // closes an open output
+    YuvWriter(YuvWriter const&) = delete;
+    YuvWriter& operator=(YuvWriter const&) = delete;
+
+    // As generate_YUV_start, generate_YUV_put_frame and generate_YUV_end, for this output.
+    int Start(const y4m_stream_info_t* info, const char* path);
+    int PutFrame(const uint8_t* y, const uint8_t* u, const uint8_t* v);
+    int End();
+
+  private:
+    int m_fd = -1; // -1 while no output is open
+    y4m_stream_info_t m_streamInfo;
+    y4m_frame_info_t m_frameInfo;
+};

@@ -38,6 +38,7 @@ constexpr int PICTURE_POLL_MS = 1;               // refresh while no decoded pic
 constexpr double MIN_REFRESH_S = 0.010;          // a picture's refresh never comes sooner than this
 constexpr double FIRST_FRAME_DELAY_S = 0.04;     // assumed picture interval before two were shown
 constexpr double MAX_FRAME_GAP_S = 1.0;          // picture-time steps at or above this are gaps
+constexpr double STALL_REBASE_S = 0.1;           // a frame timer further behind is moved to now
 constexpr double SYNC_THRESHOLD_MIN_S = 0.01;    // smallest difference to the audio clock corrected
 constexpr double NOSYNC_THRESHOLD_S = 10.0;      // differences at or above this are not corrected
 constexpr int64_t SOUND_START_WAIT_US = 1000000; // the sound waits at most this for the first picture

@@ -67,9 +67,13 @@ void video_refresh_timer(player_state* is)
         is->video_current_pts = pts;
         is->video_current_pts_time = now_us();
         double delay = picture_delay(is, pts);
+        const double now = now_s();
         double due = is->frame_timer;
-        if (is->pictures_shown == 0) due = now_s(); // the pictures are timed from the first one's display
-        if (now_s() - due > is->last_frame_delay && delay > 0) is->pictures_late++;
+        if (is->pictures_shown == 0) due = now; // the pictures are timed from the first one's display
+        if (now - due > is->last_frame_delay && delay > 0) is->pictures_late++;
+        // After a stall (of this loop, the decoder or the host) the pictures are timed from now:
+        // catching up with the old timer would show the next ones in a burst.
+        if (delay > 0 && now - due > STALL_REBASE_S) due = now;
         is->frame_timer = due + delay;
         double actual = is->frame_timer - now_s();
         schedule_refresh(is, actual < MIN_REFRESH_S ? static_cast<int>(MIN_REFRESH_S * 1000)
@@ -123,6 +127,9 @@ void video_audio_display(player_state* is)
         int delay = (static_cast<int>(is->audio_buf_size) - is->audio_buf_index) / (2 * channels);
         int64_t callback_time = audio_callback_time;
         if (callback_time != 0) {
+            // While the sound plays, callbacks come one output buffer (about 21 ms) apart, so the
+            // time since the last fits in 16 bits; reduced to them, a stale time (paused or ended
+            // sound) moves the picture by at most 32 ms instead of back through the whole ring.
             auto since = static_cast<int16_t>(now_us() - callback_time);
             delay += static_cast<int>(static_cast<int64_t>(since) * rate / 1000000);
         }

@@ -170,14 +170,22 @@ TEST(Jpeg2Yuv, InterlacedWithUnknownInterleavingIsRefused)
     EXPECT_EQ(jpeg2yuv_init(conv.get(), jpeg.data(), jpeg.size()), 0);
 }
 
-// Damaged data must give an error result, never end the process or give a grey frame.
-TEST(Jpeg2Yuv, DamagedJpegGivesAnError)
+// Damaged data that libjpeg still decodes gives a whole frame (grey where the data is missing),
+// never an error or the end of the process; data that breaks the decoder gives an error.
+TEST(Jpeg2Yuv, DamagedJpegStillGivesAFrame)
 {
     const std::vector<uint8_t> good = solid_jpeg(320, 240, Kind::rgb, {200, 60, 30});
     auto truncated = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + n); };
     std::vector<uint8_t> marker_inside = good;
     marker_inside[good.size() / 2] = 0xFF;
     marker_inside[good.size() / 2 + 1] = 0xD9; // an end-of-image marker in the middle of the scan
+    Converter reference = make_converter();
+    ASSERT_EQ(jpeg2yuv_init(reference.get(), good.data(), good.size()), 0);
+    ASSERT_EQ(jpeg2yuv_decode(reference.get(), good.data(), good.size()), 0);
+    size_t good_size = 0;
+    const uint8_t* good_frame = jpeg2yuv_get_data(reference.get(), &good_size);
+    ASSERT_EQ(good_size, 6u + 320 * 240 * 3 / 2);
+    const uint8_t good_top_luma = good_frame[6];
     struct Case {
         const char* name;
         std::vector<uint8_t> data;
@@ -186,20 +194,25 @@ TEST(Jpeg2Yuv, DamagedJpegGivesAnError)
         {"half", truncated(good.size() / 2)},
         {"all but the end marker and a little", truncated(good.size() - 40)},
         {"marker inside the scan", marker_inside},
+        {"the header alone", truncated(700)},
     };
     for (const Case& c : cases) {
         Converter conv = make_converter();
         ASSERT_EQ(jpeg2yuv_init(conv.get(), good.data(), good.size()), 0);
-        EXPECT_EQ(jpeg2yuv_decode(conv.get(), c.data.data(), c.data.size()), JPEG2YUV_ERR_CORRUPT) << c.name;
+        ASSERT_EQ(jpeg2yuv_decode(conv.get(), c.data.data(), c.data.size()), 0) << c.name;
         size_t size = 0;
-        EXPECT_EQ(jpeg2yuv_get_data(conv.get(), &size), nullptr) << c.name;
+        const uint8_t* frame = jpeg2yuv_get_data(conv.get(), &size);
+        ASSERT_NE(frame, nullptr) << c.name;
+        EXPECT_EQ(size, good_size) << c.name;
+        if (c.data.size() > good.size() / 3) EXPECT_NEAR(frame[6], good_top_luma, 2) << c.name;
     }
-    // The header alone passes the header step; decoding it fails.
-    std::vector<uint8_t> header_only = truncated(700);
+    // Not a JPEG past its header: the decoder stops with an error.
+    std::vector<uint8_t> garbage(good.size(), 0x5A);
     Converter conv = make_converter();
-    if (jpeg2yuv_init(conv.get(), header_only.data(), header_only.size()) == 0) {
-        EXPECT_LT(jpeg2yuv_decode(conv.get(), header_only.data(), header_only.size()), 0);
-    }
+    ASSERT_EQ(jpeg2yuv_init(conv.get(), good.data(), good.size()), 0);
+    EXPECT_EQ(jpeg2yuv_decode(conv.get(), garbage.data(), garbage.size()), JPEG2YUV_ERR_CORRUPT);
+    size_t size = 0;
+    EXPECT_EQ(jpeg2yuv_get_data(conv.get(), &size), nullptr);
 }
 
 TEST(Jpeg2Yuv, DecodeNeedsTheHeaderStepsPicture)

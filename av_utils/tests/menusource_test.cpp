@@ -137,7 +137,7 @@ TEST(MenuSource, KindFollowsTheExtension)
         {write_file("a.jpg", jpeg), still},
         {write_file("jpeg-bytes.png", jpeg), none},
         {write_file("jpeg-bytes.GIF", jpeg), none},
-        {write_file("broken.jpg", truncated), none},
+        {write_file("broken.jpg", truncated), none}, // cut inside its header: no picture
         {no_extension, video},
         {media_test::video_no_audio(), video},
         {media_test::audio_only(), none},
@@ -153,6 +153,12 @@ TEST(MenuSource, KindFollowsTheExtension)
         EXPECT_EQ(s->get_height(s.get()), c.expect == still ? 48 : 240) << c.path;
     }
     EXPECT_EQ(jpeg_open_data(truncated.data(), truncated.size()), nullptr);
+    // Cut inside its scan data: damaged, but still a picture.
+    std::vector<uint8_t> large = solid_jpeg(320, 240, Kind::rgb, {1, 2, 3});
+    large.resize(large.size() - 40);
+    Source damaged(jpeg_open_data(large.data(), large.size()));
+    ASSERT_NE(damaged, nullptr);
+    EXPECT_EQ(damaged->get_width(damaged.get()), 320);
     EXPECT_EQ(jpeg_open_data(nullptr, 10), nullptr);
 }
 

@@ -205,6 +205,8 @@ void wxTreeListMainWindow::Delete(wxTreeItemId const& itemId)
     wxTreeListItem* item = Item(itemId);
     if (!item || item == m_rootItem) return;
     m_dirty = true;
+    // A range from the deleted rows goes on from their parent.
+    if (m_shiftItem && m_shiftItem->IsUnder(item)) m_shiftItem = item->GetItemParent();
     ForgetItemsUnder(item, true);
     auto& siblings = item->GetItemParent()->GetChildren();
     siblings.erase(std::remove(siblings.begin(), siblings.end(), item), siblings.end());

@@ -44,6 +44,7 @@ class MediaDialogTest : public testing::Test
 
     CMediaDialog* open(std::string const& file, std::list<SelRange> ranges = {}, wxString picture = "")
     {
+        if (m_dialog) m_dialog->Destroy();
         m_dialog = new CMediaDialog(nullptr, wxID_ANY, "Edit Video", wxDefaultPosition, wxDefaultSize,
                                     wxDEFAULT_DIALOG_STYLE, wxString::FromUTF8(file), ranges, picture, 1);
         wxtest::ShowAndWait(m_dialog);
@@ -228,30 +229,40 @@ TEST_F(MediaDialogTest, EndAtOrBeforeTheBeginIsIgnored)
     EXPECT_TRUE(d->m_bBeginSet);
 }
 
-TEST_F(MediaDialogTest, ExitAfterMarkingChangesNothing)
+// Exit and the close box end the session like OK: the ranges as edited, the new title picture and
+// its second go back, and the ranges match the segments.
+TEST_F(MediaDialogTest, ExitAndCloseBoxKeepTheSession)
 {
-    std::list<SelRange> const given = {{10, 20, "00:00:01-00:00:02", 1, 2}};
-    CMediaDialog* d = open(preview_test::counting_clip(), given, "");
-    click(ID_MEDIA_PLAY);
-    ASSERT_TRUE(playAt(6.2));
-    click(ID_MEDIA_SET_BEGIN);
-    click(ID_MEDIA_SET_TITLE);
-    ASSERT_TRUE(playAt(8.2));
-    click(ID_MEDIA_SET_END);
-    ASSERT_EQ(d->m_pListCtrl->GetItemCount(), 2);
-    EXPECT_FALSE(d->m_strPicturePath.empty());
+    for (bool const closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Exit");
+        std::list<SelRange> const given = {{10, 20, "00:00:01-00:00:02", 1, 2}};
+        CMediaDialog* d = open(preview_test::counting_clip(), given, "");
+        click(ID_MEDIA_PLAY);
+        ASSERT_TRUE(playAt(6.2));
+        click(ID_MEDIA_SET_BEGIN);
+        click(ID_MEDIA_SET_TITLE);
+        ASSERT_TRUE(playAt(8.2));
+        click(ID_MEDIA_SET_END);
+        ASSERT_EQ(d->m_pListCtrl->GetItemCount(), 2);
+        wxString const picture = d->m_strPicturePath;
+        EXPECT_FALSE(picture.empty());
 
-    click(ID_MEDIA_EXIT);
-    EXPECT_FALSE(d->IsAccepted());
-    EXPECT_FALSE(d->m_bPreviewOn);
-    ASSERT_EQ(d->m_listSelRange.size(), 1u);
-    EXPECT_EQ(d->m_listSelRange.front().label, "00:00:01-00:00:02");
-    VideoSegment* segments[2] = {};
-    ASSERT_EQ(d->GetVideoSegment(segments), 1);
-    EXPECT_EQ(segments[0]->nBegin, 1u);
-    EXPECT_EQ(segments[0]->nEnd, 2u);
-    EXPECT_EQ(d->m_strPicturePath, "");
-    EXPECT_EQ(d->m_nTitlePicTime, 0);
+        if (closeBox)
+            d->Close();
+        else
+            click(ID_MEDIA_EXIT);
+        EXPECT_FALSE(d->IsAccepted());
+        EXPECT_FALSE(d->m_bPreviewOn);
+        ASSERT_EQ(d->m_listSelRange.size(), 2u);
+        EXPECT_EQ(d->m_listSelRange.back().label, "00:00:06-00:00:08");
+        VideoSegment* segments[2] = {};
+        ASSERT_EQ(d->GetVideoSegment(segments), 2);
+        EXPECT_EQ(segments[0]->nBegin, 1u);
+        EXPECT_EQ(segments[1]->nBegin, 6u);
+        EXPECT_EQ(segments[1]->nEnd, 8u);
+        EXPECT_EQ(d->m_strPicturePath, picture);
+        EXPECT_EQ(d->m_nTitlePicTime, 6);
+    }
 }
 
 TEST_F(MediaDialogTest, DeleteAndReset)

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <filesystem>
 
@@ -275,4 +277,46 @@ TEST_F(GenerateDisc, StillMenuOfZeroSeconds)
     ASSERT_TRUE(nav.Open(s.dvd));
     EXPECT_GE(nav.WaitForMenu(), 2) << nav.Error();
     EXPECT_EQ(nav.ActivateAndWaitTitle(1), 1) << nav.Error();
+}
+
+// Titles and menu pages made side by side give the disc that one at a time gives, file for file
+// and byte for byte.
+TEST_F(GenerateDisc, SideBySideMakesTheSameDisc)
+{
+    ASSERT_TRUE(s_ready);
+    // Five clips of different lengths: two menu pages of four.
+    std::vector<std::string> sources;
+    for (int seconds = 1; seconds <= 5; ++seconds) {
+        sources.push_back(m_dir / ("clip" + std::to_string(seconds) + ".mp4"));
+        ASSERT_TRUE(testsupport::make_clip(sources.back(), testsupport::Clip().lasting(seconds).with_sound()));
+    }
+    std::map<std::string, std::string> discs[2];
+    for (int run = 0; run < 2; ++run) {
+        int const sideBySide = run == 0 ? 1 : 4;
+        SCOPED_TRACE(std::to_string(sideBySide) + " at a time");
+        disc_test::DiscSettings s = settings(VIDEO_FORMAT_PAL, false);
+        s.menuTemplate = kMenus + "/03_forest.menu";
+        s.menuTitle = "Holiday";
+        s.work = m_dir / ("work" + std::to_string(sideBySide));
+        s.dvd = m_dir / ("dvd" + std::to_string(sideBySide));
+        dvdSimpleProject project;
+        std::string error;
+        ASSERT_TRUE(disc_test::FillProject(project, kBundle, s, sources, error)) << error;
+        project.m_sideBySide = sideBySide;
+        EXPECT_EQ(project.Generate(&m_sink, nullptr), 0);
+        project.DeleteAllVideo();
+        for (auto const& entry : std::filesystem::directory_iterator(s.dvd + "/VIDEO_TS")) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            discs[run][entry.path().filename().string()] = bytes.str();
+        }
+    }
+    ASSERT_FALSE(discs[0].empty());
+    ASSERT_EQ(discs[0].size(), discs[1].size());
+    for (auto const& [name, bytes] : discs[0]) {
+        ASSERT_TRUE(discs[1].count(name)) << name;
+        EXPECT_EQ(bytes.size(), discs[1][name].size()) << name;
+        EXPECT_TRUE(bytes == discs[1][name]) << name << " differs";
+    }
 }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -132,6 +133,7 @@ TEST(MenuPages, SevenTitlesOnTwoPages)
 {
     MenuRun run(7, 4, true);
     WriteWorkingTools(run.tools);
+    run.project.m_sideBySide = 1; // the last page's tool runs are checked
     const std::string menus = run.Run();
     const std::string w = run.work.path();
     EXPECT_EQ(menus, "<menus><video format='pal'/>"
@@ -188,6 +190,34 @@ TEST(MenuPages, SevenTitlesOnTwoPages)
     EXPECT_EQ(run.sink.SubTasks(),
               (std::vector<std::string>{"Creating menu page 1", "Creating menu page 2"}));
     EXPECT_EQ(run.sink.LastCurrentPos(), 100);
+}
+
+// Pages made side by side: the menus of one page at a time, the sub-tasks in page order, and of
+// the pages' work files only their VOBs left.
+TEST(MenuPages, PagesSideBySide)
+{
+    std::string menus[2];
+    for (int run = 0; run < 2; ++run) {
+        MenuRun r(13, 4, true);
+        WriteWorkingTools(r.tools);
+        r.project.m_sideBySide = run == 0 ? 1 : 4;
+        menus[run] = r.Run();
+        const std::string w = r.work.path();
+        for (size_t at = menus[run].find(w); at != std::string::npos; at = menus[run].find(w, at))
+            menus[run].replace(at, w.size(), "WORK");
+        EXPECT_EQ(r.sink.SubTasks(), (std::vector<std::string>{"Creating menu page 1", "Creating menu page 2",
+                                                                "Creating menu page 3", "Creating menu page 4"}));
+        std::vector<std::string> left;
+        for (auto const& entry : std::filesystem::directory_iterator(w))
+            if (entry.path().filename().string().rfind("menu_0_0", 0) == 0 ||
+                entry.path().extension() == ".yuv")
+                left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"menu_0_01.vob", "menu_0_02.vob", "menu_0_03.vob",
+                                                  "menu_0_04.vob"}));
+    }
+    EXPECT_FALSE(menus[0].empty());
+    EXPECT_EQ(menus[0], menus[1]);
 }
 
 // The layers after colouring: highlight blue and select red at alpha 125 inside the drawn buttons

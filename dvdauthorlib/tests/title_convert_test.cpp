@@ -67,6 +67,7 @@ bool HasLine(std::string const& text, std::string const& line)
 TEST(TitlesStep, CommandLinesWorkFilesAndProgramChains)
 {
     FakeRun run;
+    run.project.m_sideBySide = 1; // the converter's runs are checked in their order
     run.project.m_chapterMinutes = 60;
     TitleFile* whole = run.Add({"one.avi", 10, true}, true);
     whole->converted = 0; // left from an earlier run: set again at the start of this one

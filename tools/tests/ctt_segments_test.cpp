@@ -415,3 +415,78 @@ TEST_F(CttSegmentRun, FailedSegmentFailsTheConversion)
 }
 
 } // namespace
+
+namespace
+{
+
+// The frames of the conversion that show the source's key frames after its first, at fps.
+std::vector<long long> keyFrameFrames(const std::string& file, double fps)
+{
+    RunResult r = run_capture({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                               "packet=pts_time,flags", "-of", "csv=p=0", file});
+    std::vector<long long> frames;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        size_t comma = line.find(',');
+        if (comma == std::string::npos || line.find('K', comma) == std::string::npos) continue;
+        frames.push_back(std::llround(tools::parseDecimalNumber(line.substr(0, comma)).value_or(0) * fps));
+    }
+    std::sort(frames.begin(), frames.end());
+    if (!frames.empty()) frames.erase(frames.begin());
+    return frames;
+}
+
+// Sources with a key frame every 2 s: the segments begin there, at the frame where one pass
+// shows the key frame, and the GOPs go on on one pass's grid.
+TEST(CttKeyFrameSegments, BeginAtTheSourcesKeyFrames)
+{
+    struct Case {
+        const char* container; // Matroska seeks by decoding times: ffmpeg's seeks aim early
+        bool ntsc;
+    };
+    for (const Case& c : {Case{"mp4", false}, Case{"mkv", true}}) {
+        SCOPED_TRACE(c.container);
+        TempDir dir;
+        const std::string source = dir.file(std::string("src.") + c.container);
+        ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", countedSource("24"), "-f", "lavfi", "-i", "sine=f=440:r=48000",
+                                "-t", "7", "-c:v", "libx264", "-g", "48", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                                source}));
+        auto convert = [&](const std::string& name, const char* splitSeconds) {
+            EnvironmentValue threshold(ctt::kSplitSecondsVariable, splitSeconds);
+            EnvironmentValue segments(ctt::kSegmentsVariable, std::to_string(kSegments).c_str());
+            return run_capture({toolPath("ctt"), "-y", "-i", source, "-f", "mpeg1video", "-b", "6291456", "-r",
+                                c.ntsc ? "29.9" : "25", "-s", c.ntsc ? "720x480" : "720x576", dir.file(name + ".m2v"),
+                                "-f", "ac3", "-ar", "48000", dir.file(name + ".ac3"), "-@"});
+        };
+        RunResult split = convert("split", kSplitSeconds), whole = convert("whole", kNeverSplitSeconds);
+        ASSERT_EQ(split.exitCode, 0) << split.err;
+        ASSERT_EQ(whole.exitCode, 0) << whole.err;
+        // Three segments: at the key frames at 2 s and 4 s.
+        std::vector<long long> joins = keyFrameFrames(source, c.ntsc ? 30000.0 / 1001 : 25);
+        ASSERT_GE(joins.size(), 2u);
+        joins.resize(2);
+
+        std::vector<int> gops = gop_lengths(dir.file("split.m2v"));
+        std::vector<long long> gopStarts = {0};
+        for (int length : gops)
+            gopStarts.push_back(gopStarts.back() + length);
+        const int gopFrames = c.ntsc ? dvd::kGopFramesNtsc : dvd::kGopFramesPal;
+        for (long long join : joins) {
+            EXPECT_NE(std::find(gopStarts.begin(), gopStarts.end(), join), gopStarts.end()) << "join " << join;
+            const long long nextOfOnePass = (join / gopFrames + 1) * gopFrames;
+            EXPECT_NE(std::find(gopStarts.begin(), gopStarts.end(), nextOfOnePass), gopStarts.end())
+                << "GOP " << nextOfOnePass;
+        }
+
+        std::vector<std::string> splitFrames = decodedFrames(dir.file("split.m2v"), dir);
+        std::vector<std::string> wholeFrames = decodedFrames(dir.file("whole.m2v"), dir);
+        ASSERT_EQ(splitFrames.size(), wholeFrames.size());
+        for (size_t i = 0; i < splitFrames.size(); ++i)
+            ASSERT_EQ(counter(splitFrames[i]), counter(wholeFrames[i])) << "frame " << i;
+        for (long long join : joins)
+            for (long long i = join - kFramesAroundJoin; i <= join + kFramesAroundJoin; ++i)
+                EXPECT_GT(psnr(splitFrames[i], wholeFrames[i]), kSameFramePsnrDb) << "frame " << i;
+    }
+}
+
+} // namespace

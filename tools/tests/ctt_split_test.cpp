@@ -102,6 +102,50 @@ TEST(CttSplit, SegmentCommandsSeekBeforeAndKeepTheirFrames)
         "-f ac3 file:t.ac3");
 }
 
+TEST(CttSplit, KeyFrameCutsKeepTheLongestSegmentShort)
+{
+    constexpr long long s = 1'000'000;
+    const struct {
+        std::vector<long long> keys;
+        long long duration;
+        int count;
+        std::vector<long long> cuts;
+    } cases[] = {
+        // Key frames every 8.34 s over 60 s, eight segments: a cut at each.
+        {{0, 8'341'667, 16'683'333, 25'025'000, 33'366'667, 41'708'333, 50'050'000, 58'391'667},
+         60 * s,
+         8,
+         {8'341'667, 16'683'333, 25'025'000, 33'366'667, 41'708'333, 50'050'000, 58'391'667}},
+        // Every second over 10 s in three: none longer than 4 s.
+        {{0, 1 * s, 2 * s, 3 * s, 4 * s, 5 * s, 6 * s, 7 * s, 8 * s, 9 * s}, 10 * s, 3, {4 * s, 8 * s}},
+        // Fewer key frames than segments, and one far from the middle: the best they give.
+        {{0, 9 * s}, 10 * s, 4, {9 * s}},
+        // Only the first key frame, or one segment asked: no cut.
+        {{0}, 10 * s, 4, {}},
+        {{0, 5 * s}, 10 * s, 1, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(keyFrameCuts(c.keys, c.duration, c.count), c.cuts) << c.duration << " " << c.count;
+    EXPECT_EQ(wholeMicrosecondFrames(*frameGrid("25")), 1);
+    EXPECT_EQ(wholeMicrosecondFrames(*frameGrid("30000/1001")), 3);
+}
+
+TEST(CttSplit, KeyFrameSegmentSeeksToItsKeyFrame)
+{
+    std::vector<std::string> args = {"-y", "-i", "in.mkv", "-f", "mpeg1video", "-r", "29.9", "t.m2v", "-ss", "10"};
+    std::optional<FfmpegPlan> plan = translate(args, nullptr);
+    ASSERT_TRUE(plan);
+    const FrameGrid grid = *frameGrid("30000/1001");
+    // Frame 301 shows the key frame; time 0 is frame 300 (10.010 s after the clip start). The seek
+    // aims 0.3 s past it.
+    Segment segment{301, 0, KeyFrameStart{20'320'000, 300}};
+    std::string last = joined(segmentCommand(*plan, plan->files[0], grid, segment, 10'000'000, std::nullopt, 900000, 5));
+    EXPECT_NE(last.find("-itsoffset 0.310000 -ss 20.320000 -i file:in.mkv "), std::string::npos) << last;
+    EXPECT_NE(last.find("-vf fps=30000/1001,trim=start_pts=1,setpts=PTS-1,scale="), std::string::npos) << last;
+    // GOPs of 18 from the conversion's start: the next begins at frame 306.
+    EXPECT_NE(last.find("-force_key_frames expr:eq(mod(n+301,18),0)"), std::string::npos) << last;
+}
+
 // A stream of pictures of the given payload sizes: a sequence header and GOP before the first,
 // a GOP before every third, each picture one slice, and a sequence end.
 std::string stream(const std::vector<int>& payloads)

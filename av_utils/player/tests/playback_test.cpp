@@ -78,6 +78,27 @@ TEST(PlayerPlayback, ClipPlaysToTheEndShowingEveryPicture)
     EXPECT_GT(sum, 0);
 }
 
+TEST(PlayerPlayback, PicturesKeepTheirPaceAfterAStall)
+{
+    // 25 pictures a second without sound: only the frame timer paces them. The loop stalls for
+    // 300 ms (seven and a half pictures) after the tenth.
+    constexpr int kStallAfter = 10, kStallMs = 300, kAfterStall = 10;
+    preview_host host(320, 240);
+    host.stall_after(kStallAfter, kStallMs);
+    ASSERT_EQ(host.open(media_test::video_no_audio()), 1);
+    host.run();
+    ASSERT_TRUE(wait_until([&] { return host.player()->pictures_shown >= kStallAfter + kAfterStall + 1; }));
+    std::vector<double> times = host.picture_times();
+    ASSERT_GT(times.size(), static_cast<size_t>(kStallAfter + kAfterStall));
+    EXPECT_GT(times[kStallAfter] - times[kStallAfter - 1], kStallMs / 1000.0 * 0.9);
+    // Catching up would show the pictures after it 10 ms apart; timed afresh they come 40 ms apart
+    // (a busy machine may hold one back and bring the next sooner).
+    int hurried = 0;
+    for (int i = kStallAfter + 1; i <= kStallAfter + kAfterStall; ++i)
+        if (times[i] - times[i - 1] < 0.02) ++hurried;
+    EXPECT_LE(hurried, 2);
+}
+
 TEST(PlayerPlayback, PictureIsLetterboxedIntoTheSurface)
 {
     preview_host host(320, 180);

@@ -133,11 +133,19 @@ void preview_host::stop()
 void preview_host::on_refresh(void* self)
 {
     auto* host = static_cast<preview_host*>(self);
+    const int shown = cur_stream ? cur_stream->pictures_shown.load() : 0;
     {
         std::lock_guard lock(host->m_shownLock);
         host->m_shown.push_back(cur_stream ? cur_stream->video_current_pts.load() : 0.0);
+        if (shown > static_cast<int>(host->m_pictureTimes.size()))
+            host->m_pictureTimes.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
     }
     host->m_callbacks++;
+    if (shown == host->m_stallAfter) {
+        host->m_stallAfter = -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(host->m_stallMs)); // the stall itself
+    }
 }
 
 } // namespace player_test

@@ -45,6 +45,18 @@ class preview_host
         return m_shown;
     }
     player_state* player() const { return cur_stream; }
+    // Holds the loop for ms in the callback after the picture-th picture: a stalled refresh.
+    void stall_after(int picture, int ms)
+    {
+        m_stallAfter = picture;
+        m_stallMs = ms;
+    }
+    // Steady-clock seconds at the callback after each picture shown so far.
+    std::vector<double> picture_times() const
+    {
+        std::lock_guard lock(m_shownLock);
+        return m_pictureTimes;
+    }
 
   private:
     static void on_refresh(void* self);
@@ -52,6 +64,9 @@ class preview_host
     std::atomic<int> m_callbacks{0};
     mutable std::mutex m_shownLock;
     std::vector<double> m_shown;
+    std::vector<double> m_pictureTimes;
+    std::atomic<int> m_stallAfter{-1};
+    int m_stallMs = 0;
     std::atomic<bool> m_ended{false};
     bool m_stopped = false;
 };

@@ -261,3 +261,23 @@ TEST_F(TreeListTest, ShiftClickAfterDeletingAllRowsTouchesNoFreedItem)
     Char(WXK_DOWN);
     EXPECT_EQ("Row 00", Selected());
 }
+
+// Deleting the row a shift range starts from moves the range's start to its parent.
+TEST_F(TreeListTest, DeletingTheRangeStartMovesItToTheParent)
+{
+    wxTreeItemId const parent = list->AppendItem(root, "P");
+    std::vector<wxTreeItemId> children;
+    for (char const* name : {"C0", "C1", "C2"})
+        children.push_back(list->AppendItem(parent, name));
+    wxTreeItemId const after = list->AppendItem(root, "Q");
+    list->Expand(parent);
+    main->UpdatePositionsNow();
+    Click(children[1]);
+    Click(children[2], wxMOD_SHIFT);
+    EXPECT_EQ("C1C2", Selected());
+
+    list->Delete(children[1]);
+    main->UpdatePositionsNow();
+    Click(after, wxMOD_SHIFT);
+    EXPECT_EQ("PC0C2Q", Selected());
+}

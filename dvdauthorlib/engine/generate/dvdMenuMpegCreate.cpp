@@ -124,7 +124,8 @@ int dvdMenuMpegCreate::Generate(char const* toolsFolder, char const* yuvPath, ch
     y4m_si_set_framerate(&stream, y4m_ratio_t{m_rateNum, m_rateDen});
     y4m_si_set_interlace(&stream, Y4M_ILACE_TOP_FIRST);
     y4m_si_set_sampleaspect(&stream, y4m_ratio_t{4, 3});
-    const int started = generate_YUV_start(&stream, yuvPath);
+    YuvWriter pictures; // its own output: pages are made side by side
+    const int started = pictures.Start(&stream, yuvPath);
     y4m_fini_stream_info(&stream);
     if (started != 0) {
         printf("dvdMenuMpegCreate::Generate error!\n");
@@ -145,14 +146,14 @@ int dvdMenuMpegCreate::Generate(char const* toolsFolder, char const* yuvPath, ch
         for (Source& source : m_sources)
             if (still ? t == 0 : t <= static_cast<int64_t>(source.secondsToMove) * num + 1)
                 source.input->draw_picture(source.input, &m_frame);
-        if (generate_YUV_put_frame(m_frame.data[0], m_frame.data[1], m_frame.data[2]) != 0) {
+        if (pictures.PutFrame(m_frame.data[0], m_frame.data[1], m_frame.data[2]) != 0) {
             written = false;
             break;
         }
         if (progress)
             progress(static_cast<int>(static_cast<double>(t) * kFullPercent * den / total), context);
     }
-    if (generate_YUV_end() != 0) written = false;
+    if (pictures.End() != 0) written = false;
     if (aborted()) return 0;
     if (!written) {
         // A short YUV4MPEG2 file would give a short menu: refuse it.

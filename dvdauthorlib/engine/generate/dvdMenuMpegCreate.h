@@ -2,9 +2,9 @@
 // thumbnails in their video windows, written as a YUV4MPEG2 file and then encoded to MPEG-2 by
 // the menu encoder "dvdencoder".
 //
-// Use, on one thread (the generation thread): construct, Open, AddVideo for each thumbnail,
-// AddImage for the still, Generate; when Generate returned 1, WaitEnd and IsSucceed of the base
-// class; then destroy. Made and destroyed within one page.
+// Use, on one thread at a time: construct, Open, AddVideo for each thumbnail, AddImage for the
+// still, Generate; when Generate returned 1, WaitEnd and IsSucceed of the base class; then
+// destroy. Made and destroyed within one page; builders of other pages may run side by side.
 #pragma once
 
 #include "ToolWrappers.h"

@@ -3,7 +3,8 @@
 // description. Also the template loading with the user's style and the editor's previews.
 //
 // The pages are drawn on the generation thread with kit pictures and the text effects only
-// (cairo image surfaces of that thread), never with the toolkit's windows or drawing contexts.
+// (cairo image surfaces of that thread), never with the toolkit's windows or drawing contexts;
+// their videos, VOBs and subpictures are then made side by side, each page on a thread of its own.
 #include "dvdSimpleProject.h"
 
 #include "Language.h"
@@ -15,6 +16,7 @@
 #include "dvdEngineText.h"
 #include "dvdEngineLog.h"
 #include "dvdMenuMpegCreate.h"
+#include "dvdSideBySide.h"
 #include "ximage.h"
 #include "dvdWorkFiles.h"
 
@@ -124,21 +126,9 @@ xmlnode_t* dvdSimpleProject::GenerateMenus()
     xmlnode_t* menus = AuthorXmlNewMenus(m_videoFormat);
     if (pages == 0 || !m_menuOn) {
         AuthorXmlAddNoMenuPgc(menus, m_jumppad);
-    } else {
-        const int weight = kFullPercent / pages;
-        const wxString pageText = wxString::FromUTF8(dvdEngineText(kLangMenuPage));
-        for (int page = 0; page < pages && !IsAborted(); ++page) {
-            const std::string text =
-                lang_FillConversion(pageText, wxString::Format("%d", page + 1)).utf8_string();
-            newSubTask(page == pages - 1 ? kFullPercent - weight * (pages - 1) : weight, text.c_str());
-            xmlnode_t* pgc = GenerateMenu(page);
-            if (!pgc) {
-                xmlnode_free(menus);
-                return nullptr;
-            }
-            xmlnode_insert_tag_node(menus, pgc);
-            xmlnode_free(pgc);
-        }
+    } else if (!GenerateMenuPages(menus, pages)) {
+        xmlnode_free(menus);
+        return nullptr;
     }
     taskProgress(kFullPercent);
     if (IsAborted()) {
@@ -149,32 +139,102 @@ xmlnode_t* dvdSimpleProject::GenerateMenus()
 }
 
 // What the steps of one page share: its work files, the progress relay of its tools, the menu
-// video builder, the page picture and the subpicture layers, and the page's trees.
+// video builder, the page picture and the subpicture layers, and the page's trees. Drawn on the
+// generation thread, made into its VOB on a thread of its own.
 struct dvdSimpleProject::MenuPageWork {
-    MenuPageWork(std::string const& folder, int index, dvdSimpleProject* project)
+    MenuPageWork(std::string const& folder, int index, std::string const& audio_)
         : page(index), vob(workfiles::MenuVob(folder, index)), tmpVob(vob + ".tmp"), m2v(vob + ".m2v"),
           backPng(vob + "_back.png"), highPng(vob + "_high.png"), selPng(vob + "_sel.png"),
-          spuXml(vob + "_spu.xml"), relay(0, kPageToolsScale, project)
+          spuXml(vob + "_spu.xml"), audio(audio_), relay(0, kPageToolsScale, progress)
     {
     }
     int page;
     std::string const vob, tmpVob, m2v, backPng, highPng, selPng, spuXml;
-    CGenProgress relay;
+    std::string const audio;                // the sound every page plays
+    std::string pictures;                   // the raw pictures of the page's builder
+    std::vector<std::string> toDelete;      // listed for deletion once the page ended
+    std::atomic<int> const* stop = nullptr; // also ends the page's tools, besides the abort
+    SideBySideProgress progress;
+    CKeptProgress relay;
     dvdMenuMpegCreate builder;
     std::unique_ptr<CxImage> back, high, sel;
     PageTrees trees;
     xmlnode_t* spu = nullptr; // the subpicture description's stream, in trees.subpictures
 };
 
-xmlnode_t* dvdSimpleProject::GenerateMenu(int page)
+std::string dvdSimpleProject::MakeMenuAudio()
 {
-    MenuPageWork work(m_tempFolder.c_str(), page, this);
-    if (!DrawMenuPage(work) || !EncodeAndMuxMenuPage(work) || !AddMenuSubpictures(work)) return nullptr;
+    wxString music;
+    if (m_menuMusicOn && !m_menuMusicPath.empty() && create_menu_music(m_menuMusicPath.c_str(), music))
+        return music.fn_str().data();
+    if (IsAborted()) return m_silenceFile.c_str();
+    // The silence too is cut to the menu's length; when that fails the whole file is used.
+    const std::string silence = workfiles::MenuSilence(m_tempFolder.c_str());
+    AddToDeleteFile(silence.c_str());
+    if (MediaConvertor::MakeSilence(m_cmdFolder.c_str(), m_silenceFile.c_str(), silence.c_str(),
+                                    uint64_t(MenuAudioSeconds(m_menuVideoSeconds)) * kMillisecondsPerSecond,
+                                    &m_abort))
+        return silence;
+    return m_silenceFile.c_str();
+}
+
+bool dvdSimpleProject::GenerateMenuPages(xmlnode_t* menus, int pages)
+{
+    // Every page plays the same sound.
+    const std::string audio = MakeMenuAudio();
+    if (IsAborted()) return PageFailed("Abort by user.");
+
+    std::vector<std::unique_ptr<MenuPageWork>> works;
+    for (int page = 0; page < pages; ++page)
+        works.push_back(std::make_unique<MenuPageWork>(m_tempFolder.c_str(), page, audio));
+    // Pages are drawn here, in page order (the template and the text drawing stay on this
+    // thread), and made into VOBs side by side.
+    SideBySideRunner runner(works.size(), SideBySideLimit());
+    size_t drawn = 0;
+    bool drawFailed = false;
+    auto startMore = [&]() {
+        while (drawn < works.size() && !drawFailed && !IsAborted() && runner.HasRoom(false)) {
+            MenuPageWork& work = *works[drawn];
+            if (!DrawMenuPage(work)) {
+                drawFailed = true;
+                return;
+            }
+            work.stop = runner.StopFlag();
+            runner.Start(drawn, false, work.progress, [this, &work](int builder) {
+                work.pictures = workfiles::MenuPictures(m_tempFolder.c_str(), builder);
+                return MakeMenuPage(work) ? 1 : 0;
+            });
+            ++drawn;
+        }
+    };
+    auto forward = [this](int percent) { subProgress(percent); };
+
+    const int weight = kFullPercent / pages;
+    const wxString pageText = wxString::FromUTF8(dvdEngineText(kLangMenuPage));
+    for (int page = 0; page < pages && !IsAborted(); ++page) {
+        const std::string text = lang_FillConversion(pageText, wxString::Format("%d", page + 1)).utf8_string();
+        newSubTask(page == pages - 1 ? kFullPercent - weight * (pages - 1) : weight, text.c_str());
+        startMore();
+        MenuPageWork& work = *works[static_cast<size_t>(page)];
+        const int made = runner.Wait(static_cast<size_t>(page), forward, startMore);
+        for (std::string const& path : work.toDelete)
+            AddToDeleteFile(path.c_str());
+        if (!made) return false;
+        xmlnode_t* pgc = work.trees.releasePgc();
+        xmlnode_insert_tag_node(menus, pgc);
+        xmlnode_free(pgc);
+    }
+    return true;
+}
+
+bool dvdSimpleProject::MakeMenuPage(MenuPageWork& work)
+{
+    if (!EncodeAndMuxMenuPage(work) || !AddMenuSubpictures(work)) return false;
     for (std::string const& file :
          {work.tmpVob, work.m2v, work.backPng, work.highPng, work.selPng, work.spuXml})
         unlink(file.c_str());
-    subProgress(kFullPercent);
-    return work.trees.releasePgc();
+    work.progress.Set(kFullPercent);
+    return true;
 }
 
 bool dvdSimpleProject::DrawMenuPage(MenuPageWork& work)
@@ -244,40 +304,24 @@ bool dvdSimpleProject::DrawMenuPage(MenuPageWork& work)
 
 bool dvdSimpleProject::EncodeAndMuxMenuPage(MenuPageWork& work)
 {
-    const std::string yuvPath = workfiles::MenuPictures(m_tempFolder.c_str());
-    AddToDeleteFile(yuvPath.c_str());
+    work.toDelete.push_back(work.pictures);
     if (IsAborted()) return PageFailed("Abort by user.");
-    if (!work.builder.Generate(m_cmdFolder.c_str(), yuvPath.c_str(), work.m2v.c_str(), CGenProgress::progress,
-                               &work.relay, &m_abort, m_titles))
+    if (!work.builder.Generate(m_cmdFolder.c_str(), work.pictures.c_str(), work.m2v.c_str(),
+                               CKeptProgress::progress, &work.relay, &m_abort, m_titles))
         return PageFailed(IsAborted() ? "Abort by user." : "Start generate menu m2v failed.");
-    work.builder.WaitEnd(&m_abort);
+    work.builder.WaitEnd(&m_abort, work.stop);
     if (IsAborted()) return PageFailed("Abort by user.");
     if (!work.builder.IsSucceed()) return PageFailed("Generate menu m2v failed.");
-    unlink(yuvPath.c_str()); // up to 40 MB a page; the next page writes it again
+    unlink(work.pictures.c_str()); // up to 40 MB a page; the builder's next page writes it again
 
-    auto* mplex = new VobMplex(CGenProgress::progress, &work.relay);
-    AddHelper(mplex);
-    std::string audio = m_silenceFile.c_str();
-    wxString music;
-    if (m_menuMusicOn && !m_menuMusicPath.empty() && create_menu_music(m_menuMusicPath.c_str(), music)) {
-        audio = music.fn_str().data();
-    } else if (!IsAborted()) {
-        // The silence too is cut to the menu's length; when that fails the whole file is used.
-        const std::string silence = workfiles::MenuSilence(m_tempFolder.c_str());
-        AddToDeleteFile(silence.c_str());
-        if (MediaConvertor::MakeSilence(
-                m_cmdFolder.c_str(), m_silenceFile.c_str(), silence.c_str(),
-                uint64_t(MenuAudioSeconds(m_menuVideoSeconds)) * kMillisecondsPerSecond, &m_abort))
-            audio = silence;
-    }
-    if (IsAborted()) return PageFailed("Abort by user.");
-    if (!mplex->Start(m_cmdFolder.c_str(), work.tmpVob.c_str(), work.m2v.c_str(), audio.c_str(),
-                      kMenuMuxRate))
+    VobMplex mplex(CKeptProgress::progress, &work.relay);
+    if (!mplex.Start(m_cmdFolder.c_str(), work.tmpVob.c_str(), work.m2v.c_str(), work.audio.c_str(),
+                     kMenuMuxRate))
         return PageFailed("Start mplex menu vob error.");
-    mplex->WaitEnd(&m_abort);
+    mplex.WaitEnd(&m_abort, work.stop);
     if (IsAborted()) return PageFailed("Abort by user.");
-    if (!mplex->IsSucceed()) return PageFailed("mplex menu vob error.");
-    subProgress(kPageMuxedPercent);
+    if (!mplex.IsSucceed()) return PageFailed("mplex menu vob error.");
+    work.progress.Set(kPageMuxedPercent);
     return true;
 }
 
@@ -293,15 +337,14 @@ bool dvdSimpleProject::AddMenuSubpictures(MenuPageWork& work)
     AuthorXmlPutSpuAttributes(work.spu, work.vob.c_str());
     if (AuthorXmlWrite(work.trees.subpictures, work.spuXml.c_str()) != 0) return PageFailed(nullptr);
 
-    auto* spumux = new VobSpumux(CGenProgress::progress, &work.relay);
-    AddHelper(spumux);
-    if (!spumux->Start(m_cmdFolder.c_str(), work.spuXml.c_str(), work.tmpVob.c_str(), work.vob.c_str()))
+    VobSpumux spumux(CKeptProgress::progress, &work.relay);
+    if (!spumux.Start(m_cmdFolder.c_str(), work.spuXml.c_str(), work.tmpVob.c_str(), work.vob.c_str()))
         return PageFailed("Start vobSpumux failed.");
-    spumux->WaitEnd(&m_abort);
+    spumux.WaitEnd(&m_abort, work.stop);
     if (IsAborted()) return PageFailed("Abort by user.");
-    if (!spumux->IsSucceed()) return PageFailed("VobSpumux failed.");
+    if (!spumux.IsSucceed()) return PageFailed("VobSpumux failed.");
 
-    AddToDeleteFile(work.vob.c_str());
+    work.toDelete.push_back(work.vob);
     if (getFileSize(work.vob.c_str()) <= 0) return PageFailed("[getFileSize(menuFile)<=0].");
     AuthorXmlAddMenuVob(work.trees.pgc, work.vob.c_str());
     return true;

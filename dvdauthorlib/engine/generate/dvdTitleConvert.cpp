@@ -8,13 +8,17 @@
 #include "dvdAuthorXml.h"
 #include "dvdEngineLog.h"
 #include "dvdEngineText.h"
+#include "dvdSideBySide.h"
 #include "dvdWorkFiles.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fnmatch.h>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,6 +112,41 @@ uint64_t sizeOf(std::string const& path)
 
 } // namespace
 
+namespace
+{
+
+// A conversion longer than this many seconds the converter cuts into segments of its own (its
+// split threshold, also read from the same environment variable).
+constexpr int kConverterSplitSeconds = 20;
+constexpr char const* kConverterSplitVariable = "PALODREM_CTT_SPLIT_SECONDS";
+
+int converterSplitSeconds()
+{
+    char const* text = getenv(kConverterSplitVariable);
+    int seconds = 0;
+    if (!text || !*text) return kConverterSplitSeconds;
+    auto const result = std::from_chars(text, text + strlen(text), seconds);
+    return result.ec == std::errc() && *result.ptr == '\0' && seconds > 0 ? seconds : kConverterSplitSeconds;
+}
+
+} // namespace
+
+bool dvdSimpleProject::ConvertsInSegments(TitleFile const& title)
+{
+    int const threshold = converterSplitSeconds();
+    if (!title.HasSegment()) return title.GetDurationToBeConverted() > threshold;
+    for (TIME_PROPERTY const& range : title.GetSegments().ranges)
+        if (range.end > range.start && range.end - range.start > static_cast<unsigned int>(threshold))
+            return true;
+    return false;
+}
+
+int dvdSimpleProject::SideBySideLimit() const
+{
+    if (m_sideBySide >= 1) return m_sideBySide;
+    return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
 int dvdSimpleProject::GenerateTitlesConvert()
 {
     ResetTitlesConvert();
@@ -115,26 +154,60 @@ int dvdSimpleProject::GenerateTitlesConvert()
 
     int const totalSeconds = GetTotalTitlesDurationInSecond();
     int const titleCount = static_cast<int>(m_titles.size());
-    int next = 0;   // number of the next title
     int failed = 0; // titles given up so far
     // The list is only read here: dropped titles leave it in GenerateTitlesXML.
     std::vector<TitleFile*> const titles = m_titles;
-    for (TitleFile* title : titles) {
+    // Before any title is converted ahead of the questions below.
+    for (TitleFile* title : titles)
+        SetChapterDurationInTitle(title, m_chapterMinutes);
+
+    // Titles start in title order. A title the converter cuts into segments runs alone, since
+    // its segments fill the cores; a title whose source is missing holds back the ones after it
+    // until its question is answered.
+    std::vector<std::unique_ptr<TitleConversion>> conversions;
+    for (size_t i = 0; i < titles.size(); ++i)
+        conversions.push_back(std::make_unique<TitleConversion>());
+    SideBySideRunner runner(titles.size(), SideBySideLimit());
+    size_t started = 0;
+    bool holding = false; // the title at `started` has no source
+    auto startMore = [&]() {
+        while (started < titles.size() && !holding && !IsAborted()) {
+            TitleFile* title = titles[started];
+            bool const whole = ConvertsInSegments(*title);
+            if (!exists(title->filePath.c_str())) {
+                holding = true;
+                return;
+            }
+            if (!runner.HasRoom(whole)) return;
+            TitleConversion& conversion = *conversions[started];
+            conversion.stop = runner.StopFlag();
+            int const number = static_cast<int>(started);
+            runner.Start(started, whole, conversion.progress, [this, title, number, &conversion](int) {
+                return title->HasSegment() ? GenerateTitleM2vAc3File_Sub(number, title, conversion)
+                                           : GenerateTitleM2vAc3File(number, title, conversion);
+            });
+            ++started;
+        }
+    };
+    auto forward = [this](int percent) { subProgress(percent); };
+
+    for (int next = 0; next < titleCount; ++next) {
+        TitleFile* title = titles[static_cast<size_t>(next)];
         // Titles shorter than a second in all would divide by zero: share the task evenly.
         int const weight = totalSeconds > 0 ? title->GetDurationToBeConverted() * kFullPercent / totalSeconds
                                             : kFullPercent / std::max(titleCount, 1);
         newSubTask(weight, dvdEngineFormat(kTextConvertTitle, next + 1, titleCount).c_str());
-        SetChapterDurationInTitle(title, m_chapterMinutes);
 
+        startMore();
         bool ignored = false;
-        while (!exists(title->filePath.c_str())) {
+        while (static_cast<size_t>(next) == started && !exists(title->filePath.c_str())) {
             int const answer =
                 AskRetryIgnoreCancel(dvdEngineFormat(kTextSourceMissing, title->filePath.c_str()).c_str());
             if (answer == kAnswerRetry) continue;
             if (answer == kAnswerIgnore) {
                 ++failed;
                 DropTitle(next);
-                ++next;
+                ++started;
                 ignored = true;
                 break;
             }
@@ -142,18 +215,18 @@ int dvdSimpleProject::GenerateTitlesConvert()
                 dvdErrMsg("run in : GenerateTitlesConvert -- Source file is not exist.\n");
             return 0;
         }
+        holding = false;
         if (ignored) continue;
+        startMore();
 
-        int const converted = title->HasSegment() ? GenerateTitleM2vAc3File_Sub(next, title)
-                                                  : GenerateTitleM2vAc3File(next, title);
+        int const converted = runner.Wait(static_cast<size_t>(next), forward, startMore);
+        for (auto& piece : conversions[static_cast<size_t>(next)]->pieces)
+            AddConvertedFile(std::move(piece));
         if (IsAborted()) {
             dvdErrMsg("run in : GenerateTitlesConvert -- Abort by user.\n");
             return 0;
         }
-        if (converted) {
-            ++next;
-            continue;
-        }
+        if (converted) continue;
         ++failed;
         if (failed == titleCount) {
             dvdErrMsg("run in : GenerateTitlesConvert -- All file convert failed.\n");
@@ -165,30 +238,28 @@ int dvdSimpleProject::GenerateTitlesConvert()
         }
         // Also the pieces of ranges converted before the one that failed.
         DropTitle(next);
-        ++next;
     }
     taskProgress(kFullPercent);
     return 1;
 }
 
-int dvdSimpleProject::GenerateTitleM2vAc3File(int titleNumber, TitleFile* title)
+int dvdSimpleProject::GenerateTitleM2vAc3File(int titleNumber, TitleFile* title, TitleConversion& conversion)
 {
     std::string const vob = workfiles::TitleVob(m_tempFolder.c_str(), titleNumber);
     std::string const video = vob + ".m2v";
     std::string const audio = vob + ".ac3";
 
-    CGenProgress relay(0, kFullPercent, this);
-    auto* convertor = new MediaConvertor(CGenProgress::progress, &relay);
-    AddHelper(convertor);
-    if (convertor->Start(m_cmdFolder.c_str(), title->filePath.c_str(), video.c_str(), audio.c_str(),
-                         m_videoFormat, &title->avInfo, title->zoomMode, m_videoBitRate, m_wideScreen, m_qMin,
-                         m_qMax, 0, 0) != 1) {
+    CKeptProgress relay(0, kFullPercent, conversion.progress);
+    MediaConvertor convertor(CKeptProgress::progress, &relay);
+    if (convertor.Start(m_cmdFolder.c_str(), title->filePath.c_str(), video.c_str(), audio.c_str(),
+                        m_videoFormat, &title->avInfo, title->zoomMode, m_videoBitRate, m_wideScreen, m_qMin,
+                        m_qMax, 0, 0) != 1) {
         dvdErrMsg("run in : GenerateTitleM2vAc3File -- %s start converting error.\n",
                   title->filePath.c_str());
         return 0;
     }
-    convertor->WaitEnd(&m_abort);
-    if (!convertor->IsSucceed()) {
+    convertor.WaitEnd(&m_abort, conversion.stop);
+    if (!convertor.IsSucceed()) {
         dvdErrMsg("run in : GenerateTitleM2vAc3File -- %s convert error.\n", title->filePath.c_str());
         return 0;
     }
@@ -201,11 +272,12 @@ int dvdSimpleProject::GenerateTitleM2vAc3File(int titleNumber, TitleFile* title)
         dvdErrMsg("run in : GenerateTitleM2vAc3File -- %s silence error.\n", title->filePath.c_str());
         return 0;
     }
-    AddConvertedFile(MakePiece(titleNumber, -1, title, video, vob, audio, silenceMs > 0));
+    conversion.pieces.push_back(MakePiece(titleNumber, -1, title, video, vob, audio, silenceMs > 0));
     return 1;
 }
 
-int dvdSimpleProject::GenerateTitleM2vAc3File_Sub(int titleNumber, TitleFile* title)
+int dvdSimpleProject::GenerateTitleM2vAc3File_Sub(int titleNumber, TitleFile* title,
+                                                   TitleConversion& conversion)
 {
     DVD_SINGLE_VIDEO_EDIT const edit = title->GetSegments();
     unsigned int const rangeSeconds = static_cast<unsigned int>(std::max(title->GetTotalSegmentSeconds(), 0));
@@ -219,20 +291,19 @@ int dvdSimpleProject::GenerateTitleM2vAc3File_Sub(int titleNumber, TitleFile* ti
 
         // Percentages are shares of the whole title; ranges of no whole second in all start at 0.
         int const base = rangeSeconds > 0 ? static_cast<int>(secondsBefore * kFullPercent / rangeSeconds) : 0;
-        CGenProgress relay(base, kFullPercent, this);
-        auto* convertor = new MediaConvertor(CGenProgress::progress, &relay);
-        convertor->SetTotalSeconds(rangeSeconds);
-        AddHelper(convertor);
-        if (convertor->Start(m_cmdFolder.c_str(), title->filePath.c_str(), video.c_str(), audio.c_str(),
-                             m_videoFormat, &title->avInfo, title->zoomMode, m_videoBitRate, m_wideScreen,
-                             m_qMin, m_qMax, range.start, range.end) != 1) {
+        CKeptProgress relay(base, kFullPercent, conversion.progress);
+        MediaConvertor convertor(CKeptProgress::progress, &relay);
+        convertor.SetTotalSeconds(rangeSeconds);
+        if (convertor.Start(m_cmdFolder.c_str(), title->filePath.c_str(), video.c_str(), audio.c_str(),
+                            m_videoFormat, &title->avInfo, title->zoomMode, m_videoBitRate, m_wideScreen,
+                            m_qMin, m_qMax, range.start, range.end) != 1) {
             dvdErrMsg(
                 "run in : GenerateTitleM2vAc3File_Sub -- Start converting the %d segment of %s failed.\n",
                 segment, title->filePath.c_str());
             return 0;
         }
-        convertor->WaitEnd(&m_abort);
-        if (!convertor->IsSucceed()) {
+        convertor.WaitEnd(&m_abort, conversion.stop);
+        if (!convertor.IsSucceed()) {
             dvdErrMsg("run in : GenerateTitleM2vAc3File_Sub -- Converting the %d segment of %s failed.\n",
                       segment, title->filePath.c_str());
             return 0;
@@ -251,7 +322,7 @@ int dvdSimpleProject::GenerateTitleM2vAc3File_Sub(int titleNumber, TitleFile* ti
                       segment, title->filePath.c_str());
             return 0;
         }
-        AddConvertedFile(MakePiece(titleNumber, segment, title, video, vob, audio, silenceMs > 0));
+        conversion.pieces.push_back(MakePiece(titleNumber, segment, title, video, vob, audio, silenceMs > 0));
         secondsBefore += range.end > range.start ? range.end - range.start : 0;
     }
     return 1;
@@ -328,31 +399,113 @@ int dvdSimpleProject::GenerateTitlesCompress()
     return 1;
 }
 
+namespace
+{
+
+// What multiplexing a piece needs of it, copied: the piece may leave the list meanwhile.
+struct PieceFiles {
+    std::string vob, video, audio;
+    bool ownAudio = false; // the audio is the piece's own file, never the silence file
+
+    explicit PieceFiles(dvdSimpleProject::TitleVideoAudioFile const& piece)
+        : vob(piece.vobFilePath.c_str()), video(piece.videoFilePath.c_str()),
+          audio(piece.audioFilePath.c_str()), ownAudio(!piece.noAudio)
+    {
+    }
+};
+
+// Multiplexes the piece into its VOB and removes its video and audio files; 1, or 0 with
+// *failure as MuxPiece gives it.
+int muxPieceFiles(char const* tools, PieceFiles const& files, std::atomic<int> const* abortFlag,
+                  std::atomic<int> const* stop, dvdProgressFunc callback, CGenProgress* relay, int* failure)
+{
+    VobMplex muxer(callback, relay);
+    if (muxer.Start(tools, files.vob.c_str(), files.video.c_str(), files.audio.c_str(), kTitleMuxRate) != 1) {
+        *failure = 1;
+        return 0;
+    }
+    muxer.WaitEnd(abortFlag, stop);
+    if (!muxer.IsSucceed()) {
+        *failure = 2;
+        return 0;
+    }
+    if (abortFlag->load(std::memory_order_relaxed)) {
+        *failure = 3;
+        return 0;
+    }
+    unlink(files.video.c_str());
+    if (files.ownAudio) unlink(files.audio.c_str());
+    return 1;
+}
+
+} // namespace
+
+// The pieces multiplexed side by side, in list order, ahead of the program chains that take
+// their results in the same order.
+struct dvdSimpleProject::MuxAhead {
+    struct Job {
+        explicit Job(TitleVideoAudioFile const& piece) : files(piece) {}
+        PieceFiles files;
+        int failure = 0;
+        SideBySideProgress progress;
+        std::unique_ptr<CKeptProgress> relay;
+    };
+
+    explicit MuxAhead(dvdSimpleProject& project_)
+        : project(project_), runner(project_.m_convertedFiles.size(), project_.SideBySideLimit())
+    {
+        for (auto const& piece : project.m_convertedFiles) {
+            index[piece.get()] = jobs.size();
+            jobs.push_back(std::make_unique<Job>(*piece));
+            jobs.back()->relay = std::make_unique<CKeptProgress>(0, kFullPercent, jobs.back()->progress);
+        }
+        StartMore();
+    }
+    ~MuxAhead() { runner.Stop(); }
+
+    void StartMore()
+    {
+        while (started < jobs.size() && !project.IsAborted() && runner.HasRoom(false)) {
+            Job& job = *jobs[started];
+            runner.Start(started, false, job.progress, [this, &job](int) {
+                return muxPieceFiles(project.m_cmdFolder.c_str(), job.files, &project.m_abort, runner.StopFlag(),
+                                     CKeptProgress::progress, job.relay.get(), &job.failure);
+            });
+            ++started;
+        }
+    }
+
+    // The piece's result as MuxPiece gives it; -1 for a piece that was not in the list.
+    int Wait(TitleVideoAudioFile const& piece, int* failure)
+    {
+        auto const found = index.find(&piece);
+        if (found == index.end()) return -1;
+        Job& job = *jobs[found->second];
+        int const made = runner.Wait(
+            found->second, [this](int percent) { project.subProgress(percent); }, [this] { StartMore(); });
+        *failure = job.failure != 0 ? job.failure : project.IsAborted() ? 3 : 1;
+        return made;
+    }
+
+    dvdSimpleProject& project;
+    std::vector<std::unique_ptr<Job>> jobs;
+    std::map<TitleVideoAudioFile const*, size_t> index;
+    size_t started = 0;
+    SideBySideRunner runner;
+};
+
 // Steps 1 to 3 and 5 of multiplexing a piece: 1 made (its video and audio files are removed),
 // 0 failed (the reason is in *failure: 1 not started, 2 not successful, 3 aborted).
 int dvdSimpleProject::MuxPiece(TitleVideoAudioFile const& piece, int* failure)
 {
-    CGenProgress relay(0, kFullPercent, this);
-    auto* muxer = new VobMplex(CGenProgress::progress, &relay);
-    AddHelper(muxer);
     AddToDeleteFile(piece.vobFilePath.c_str());
-    if (muxer->Start(m_cmdFolder.c_str(), piece.vobFilePath.c_str(), piece.videoFilePath.c_str(),
-                     piece.audioFilePath.c_str(), kTitleMuxRate) != 1) {
-        *failure = 1;
-        return 0;
+    if (m_muxAhead) {
+        int const made = m_muxAhead->Wait(piece, failure);
+        if (made >= 0) return made;
     }
-    muxer->WaitEnd(&m_abort);
-    if (!muxer->IsSucceed()) {
-        *failure = 2;
-        return 0;
-    }
-    if (IsAborted()) {
-        *failure = 3;
-        return 0;
-    }
-    unlink(piece.videoFilePath.c_str());
-    if (!piece.noAudio) unlink(piece.audioFilePath.c_str()); // never the silence file
-    return 1;
+    CGenProgress relay(0, kFullPercent, this);
+    return muxPieceFiles(m_cmdFolder.c_str(), PieceFiles(piece), &m_abort, nullptr, CGenProgress::progress, &relay,
+                         failure);
 }
 
 xmlnode_t* dvdSimpleProject::GenerateTitleVob(int pieceIndex)
@@ -414,6 +567,13 @@ xmlnode_t* dvdSimpleProject::GenerateTitleVob_Sub(int pieceIndex, int& nextIndex
 
 xmlnode_t* dvdSimpleProject::GenerateTitlesXML()
 {
+    MuxAhead ahead(*this);
+    struct Ahead {
+        dvdSimpleProject* project;
+        ~Ahead() { project->m_muxAhead = nullptr; }
+    } const clear{this};
+    m_muxAhead = &ahead;
+
     std::vector<xmlnode_t*> pgcs;
     auto freeAll = [&pgcs]() {
         for (xmlnode_t* pgc : pgcs)

@@ -2,6 +2,9 @@
 // percentages into progress of the run.
 #pragma once
 
+#include <atomic>
+#include <functional>
+
 class dvdSimpleProject;
 
 // The answers of the sink's questions.
@@ -77,5 +80,30 @@ class CGenProgress
     // called on the tool's reader thread. v = (percent + base) x scale / 100, truncated; a v equal
     // to the last one passed on is dropped, any other goes to the project's subProgress. A null
     // relay or project does nothing.
+    static void progress(int percent, CGenProgress* relay);
+};
+
+// What a job of a step that runs beside others reports: the last value its relays passed on (-1
+// none yet). Each change is told to whoever waits for the job, who passes it on to the project.
+struct SideBySideProgress {
+    std::atomic<int> percent{-1};
+    std::function<void()> onChange; // set before the job starts; called on the changing thread
+    void Set(int value)
+    {
+        percent.store(value);
+        if (onChange) onChange();
+    }
+};
+
+// A relay into a job's SideBySideProgress instead of the project: the values of
+// CGenProgress::progress, with the same dropping of repeats.
+class CKeptProgress : public CGenProgress
+{
+  public:
+    CKeptProgress(int base_, int scale_, SideBySideProgress& target_)
+        : CGenProgress(base_, scale_, nullptr), target(&target_)
+    {
+    }
+    SideBySideProgress* target;
     static void progress(int percent, CGenProgress* relay);
 };

@@ -91,6 +91,16 @@ void CGenProgress::progress(int percent, CGenProgress* relay)
     relay->project->subProgress(value);
 }
 
+void CKeptProgress::progress(int percent, CGenProgress* relay)
+{
+    auto* kept = static_cast<CKeptProgress*>(relay);
+    if (!kept || !kept->target) return;
+    int value = static_cast<int>(((percent + kept->base) * kept->scale) / 100.0);
+    if (value == kept->last) return;
+    kept->last = value;
+    kept->target->Set(value);
+}
+
 void dvdSimpleProject::SetBurnPercent(int burnPercent)
 {
     // A share outside 0 to 100 would make the other weights negative or over the whole.

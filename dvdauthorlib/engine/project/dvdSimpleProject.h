@@ -4,7 +4,9 @@
 // Threads: settings and the title list belong to the user interface's thread while no run is
 // active; during a run the generation thread owns the project, except for the abort flag (any
 // thread) and the progress operations, which the tools' reader threads call while the generation
-// thread waits for that tool.
+// thread waits for that tool. The titles and menus steps also run conversions and menu pages on
+// threads of their own, which only read the settings and titles and write their own records; the
+// generation thread passes their progress on.
 #pragma once
 
 #include "MenuTpl.h"
@@ -156,14 +158,29 @@ class dvdSimpleProject
     // of every title and the menus, estimated before converting.
     uint64_t FixedDiscBytes();
 
+    // One title's conversion, which may run on a thread of its own: it reads the run's settings
+    // and the title, and writes only here.
+    struct TitleConversion {
+        std::vector<std::unique_ptr<TitleVideoAudioFile>> pieces; // in range order
+        SideBySideProgress progress;            // title-wide percent
+        std::atomic<int> const* stop = nullptr; // also ends the title's tools, besides the abort
+    };
+
     // Converts every title, asking the user about missing sources and failed conversions; fills
-    // the converted pieces and the dropped titles. 1, or 0 to stop the run.
+    // the converted pieces and the dropped titles. 1, or 0 to stop the run. Titles are converted
+    // side by side (see m_sideBySide); the sink still sees them one after another in title order:
+    // each title's sub-task, progress and questions come after those of the titles before it.
     int GenerateTitlesConvert();
     // Converts a title without clip ranges into one piece. 1, or 0.
-    int GenerateTitleM2vAc3File(int titleNumber, TitleFile* title);
+    int GenerateTitleM2vAc3File(int titleNumber, TitleFile* title, TitleConversion& conversion);
     // Converts each clip range of a title into one piece. 1, or 0 (pieces of earlier ranges stay
     // until the title is dropped).
-    int GenerateTitleM2vAc3File_Sub(int titleNumber, TitleFile* title);
+    int GenerateTitleM2vAc3File_Sub(int titleNumber, TitleFile* title, TitleConversion& conversion);
+    // Titles the converter runs as a whole pool of its own: it cuts a conversion longer than its
+    // split threshold into segments that fill the cores.
+    static bool ConvertsInSegments(TitleFile const& title);
+    // How many tools may run side by side: m_sideBySide, or the online cores when it is below 1.
+    int SideBySideLimit() const;
     // Shrinks every video file of the work folder with the requantiser when the disc would
     // overflow. 1 when nothing needed shrinking or all were shrunk; 0 when the requantiser failed
     // or the titles cannot be made to fit at all.
@@ -222,14 +239,13 @@ class dvdSimpleProject
     // Menu pages of the run: 0 when the template has no video button, else the number of titles
     // divided by the number of video buttons, rounded up.
     int GetFrames();
-    // The menus step: the "menus" part of the authoring description (caller frees), one page
-    // after the other, or the no-menu program chain when the menu is off or there is no page.
-    // Null when a page failed or the run was aborted.
+    // The menus step: the "menus" part of the authoring description (caller frees), or the
+    // no-menu program chain when the menu is off or there is no page. The pages are made side by
+    // side (see m_sideBySide); the sink sees them one after another in page order. Each page
+    // (index from 0) is rendered, encoded and multiplexed into "menu_0_NN.vob" in the work folder
+    // with its subpicture description. Null when a page failed (after a diagnostic line) or the
+    // run was aborted.
     xmlnode_t* GenerateMenus();
-    // One page (index from 0): renders, encodes and multiplexes it into "menu_0_NN.vob" in the
-    // work folder and writes its subpicture description. The page's "pgc" (caller frees), or null
-    // after a diagnostic line.
-    xmlnode_t* GenerateMenu(int page);
     // Converts the menu music to AC-3 of the menu video's length in the work folder; out receives
     // the output path whether or not it succeeded. 1 success, 0 failure (also on an abort).
     int create_menu_music(char const* source, wxString& out);
@@ -296,6 +312,7 @@ class dvdSimpleProject
     int m_customBgOn = 0;                 // the user's own menu background picture
     mstring m_customBgPath;
     int m_wideScreen = 0;                                               // 16:9 when 1, 4:3 when 0
+    int m_sideBySide = 0; // titles converted and menu pages made at a time; below 1 the online cores
     std::vector<std::unique_ptr<TitleVideoAudioFile>> m_convertedFiles; // output of the conversion
 
   private:
@@ -317,6 +334,9 @@ class dvdSimpleProject
     // Multiplexes a piece into its VOB and removes its video and audio files. 1, or 0 with
     // *failure 1 (not started), 2 (not successful) or 3 (aborted).
     int MuxPiece(TitleVideoAudioFile const& piece, int* failure);
+    // While the program chains are made, their pieces are multiplexed side by side ahead of them.
+    struct MuxAhead;
+    MuxAhead* m_muxAhead = nullptr;
     // The sink's questions; without a sink the answer is no / cancel.
     int AskYesNo(char const* text);
     int AskRetryIgnoreCancel(char const* text);
@@ -328,6 +348,13 @@ class dvdSimpleProject
     // layers, buttons and their commands), encode its video and multiplex it with its sound, add
     // the subpicture buttons into the page's VOB.
     struct MenuPageWork;
+    // The sound of every page: the menu music, else the silence cut to the menu's length, else
+    // the silence file as it stands.
+    std::string MakeMenuAudio();
+    // Makes the pages into the menus; false when one failed or the run was aborted.
+    bool GenerateMenuPages(xmlnode_t* menus, int pages);
+    // The steps after the drawing, on the page's own thread.
+    bool MakeMenuPage(MenuPageWork& work);
     bool DrawMenuPage(MenuPageWork& work);
     bool EncodeAndMuxMenuPage(MenuPageWork& work);
     bool AddMenuSubpictures(MenuPageWork& work);

@@ -49,9 +49,10 @@ std::string MenuMusic(std::string const& folder)
     return folder + "/" + kMenuPrefix + "music.ac3";
 }
 
-std::string MenuPictures(std::string const& folder)
+std::string MenuPictures(std::string const& folder, int builder)
 {
-    return folder + "/" + kMenuPictures;
+    if (builder <= 0) return folder + "/" + kMenuPictures;
+    return folder + "/" + kMenuPrefix + "pictures_" + std::to_string(builder + 1) + ".yuv";
 }
 
 std::string AuthorXml(std::string const& folder)

@@ -13,7 +13,8 @@ inline constexpr char kTitlePrefix[] = "title0_";
 // Every name of a menu page's files starts so: "menu_0_PP.vob", its layers and subpicture
 // description, the cut silence and the menu music.
 inline constexpr char kMenuPrefix[] = "menu_0_";
-// The raw pictures of the page being encoded.
+// The raw pictures of the page being encoded (by the first of the page builders that run side by
+// side; the others' are menu files "menu_0_pictures_N.yuv", N from 2).
 inline constexpr char kMenuPictures[] = "temp_yuv_file_name.yuv";
 // The authoring description.
 inline constexpr char kAuthorXml[] = "author.xml";
@@ -26,7 +27,7 @@ std::string TitleNamePrefix(int titleNumber);
 std::string MenuVob(std::string const& folder, int page);
 std::string MenuSilence(std::string const& folder);
 std::string MenuMusic(std::string const& folder);
-std::string MenuPictures(std::string const& folder);
+std::string MenuPictures(std::string const& folder, int builder = 0); // builder from 0
 std::string AuthorXml(std::string const& folder);
 
 // Whether a name of the work folder is one of the above.

@@ -45,9 +45,15 @@ bool dvdAuthorHelpBaseClass::IsSucceed()
 
 void dvdAuthorHelpBaseClass::WaitEnd(std::atomic<int> const* abortFlag)
 {
+    WaitEnd(abortFlag, nullptr);
+}
+
+void dvdAuthorHelpBaseClass::WaitEnd(std::atomic<int> const* abortFlag, std::atomic<int> const* stopFlag)
+{
     if (GetChildPid() == 0) return;
+    auto set = [](std::atomic<int> const* flag) { return flag && flag->load(std::memory_order_relaxed); };
     for (;;) {
-        if (abortFlag && abortFlag->load(std::memory_order_relaxed)) {
+        if (set(abortFlag) || set(stopFlag)) {
             TerminateChildProcess();
             Wait();
             return;

@@ -41,6 +41,9 @@ class dvdAuthorHelpBaseClass : public KVXRedirect
     // tool runs the abort flag (may be null) is read at least every 100 ms: once it is non-zero,
     // the tool's whole process group is killed and the end waited for.
     void WaitEnd(std::atomic<int> const* abortFlag);
+    // The same, also ending the tool once the second flag (may be null) is non-zero: the run's
+    // abort and a stop of the tools running side by side.
+    void WaitEnd(std::atomic<int> const* abortFlag, std::atomic<int> const* stopFlag);
 
     // The tool printed an error line its wrapper recognises (kept for diagnosis only).
     int IsErrorSeen() const { return m_errorSeen.load(); }
