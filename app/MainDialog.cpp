@@ -25,6 +25,9 @@ namespace
 {
 
 constexpr char kSkinFolderName[] = "/Default";
+// The longest the start-up work waits for a first paint that does not come (a window started
+// hidden or iconified).
+constexpr int kStartupWaitMs = 3000;
 // The title text's colour over the Default skin's header band.
 wxColour const kTitleColour(238, 243, 250);
 
@@ -66,8 +69,18 @@ bool CMainDialog::Create(wxWindow* parent, int id, wxString const& title, wxPoin
     InitSkin();
     Init_Contorl();
     Centre(wxBOTH);
-    m_pWorker->StartCdrmInfo();
+    m_startupTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FinishStartup(); });
+    m_startupTimer.StartOnce(kStartupWaitMs);
     return true;
+}
+
+void CMainDialog::FinishStartup()
+{
+    if (m_bStartupFinished) return;
+    m_bStartupFinished = true;
+    m_startupTimer.Stop();
+    FillTemplateStrip();
+    m_pWorker->StartCdrmInfo();
 }
 
 bool CMainDialog::InitSkin()
@@ -106,6 +119,7 @@ void CMainDialog::OnPaint(wxPaintEvent&)
     }
     if (!m_bPainted) {
         m_bPainted = true;
+        CallAfter([this] { FinishStartup(); });
         // The start-up benchmark: the time of the first paint, then the end of the program.
         if (std::getenv(MAIN_EXIT_AFTER_FIRST_PAINT)) {
             timespec now;

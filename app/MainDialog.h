@@ -14,6 +14,7 @@
 #include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/timer.h>
 #include <wx/treebase.h>
 
 #include <functional>
@@ -344,6 +345,7 @@ class CMainDialog : public wxFrame
     QUORVANE::wxTreeListCtrl* m_pTitleList = nullptr;
     wxTreeItemId m_idTitleRoot; // the title list's hidden root: every row is its child
     QUORVANE::wxVeskListCtrl* m_pTemplateList = nullptr;
+    bool m_bStartupFinished = false; // the work after the first paint has run (FinishStartup)
     wxImageList* m_pTitleImages = nullptr;
     wxImageList* m_pTemplateImages = nullptr;
     AButton *m_pBtnEdit = nullptr, *m_pBtnDelete = nullptr, *m_pBtnClear = nullptr, *m_pBtnUp = nullptr,
@@ -409,6 +411,11 @@ class CMainDialog : public wxFrame
 
     // The burn dialog of the class, stored in member while its modal loop runs (MainDialogBurnDialogs.cpp).
     template <class Dialog> void RunBurnDialog(unsigned long title, CForceClosable*& member);
+
+    // Start-up work the first paint does not show (the template strip, the drive scan): right
+    // after the first paint, or after kStartupWaitMs when the window is not painted by then.
+    void FinishStartup();
+    wxTimer m_startupTimer;
 
     wxDialog* m_pModalDialog = nullptr;
     bool m_bPainted = false;

@@ -244,8 +244,7 @@ void CMainDialog::Init_Contorl()
     m_nMenuViewTop = menuView.y;
     m_nMenuViewWidth = menuView.width;
     m_nMenuViewHeight = menuView.height;
-    // 13. The strip's templates.
-    FillTemplateStrip();
+    // 13. The strip's templates come after the first paint (FinishStartup).
     // 14. The title list's images: the cut marker is image 0.
     m_pTitleImages = new wxImageList(kCutMarkerWidth, kCutMarkerHeight, true);
     if (cutMarker.IsOk()) {

@@ -14,6 +14,9 @@ int main(int argc, char** argv)
 {
     // Keep a user's own choice; under Wayland, XWayland gives the shape.
     setenv("GDK_BACKEND", "x11", 0);
+    // Nothing draws with OpenGL: without this GDK loads the whole GL stack at start to choose
+    // its visuals.
+    setenv("GDK_GL", "disable", 0);
     // One application per user: a later start brings the running one to the front.
     std::string const& runtime = RozUderToolsRuntimeDir();
     if (!instance_Claim(runtime)) {

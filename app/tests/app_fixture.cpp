@@ -3,6 +3,7 @@
 #include "App.h"
 #include "MainDialog.h"
 #include "Skin.h"
+#include "wxtest.h"
 
 #include <wx/string.h>
 
@@ -25,12 +26,14 @@ AppBundle::AppBundle(std::string const& language)
     setenv("XDG_CACHE_HOME", (m_dir.path() + "/cache").c_str(), 1);
 }
 
-CMainDialog* AppBundle::Start()
+CMainDialog* AppBundle::Start(bool finished)
 {
     delete g_skinInfo;
     g_skinInfo = nullptr;
     app_StartServices(exePath().c_str());
-    return ShowMainDialog();
+    CMainDialog* window = ShowMainDialog();
+    if (finished) wxtest::WaitFor([window] { return window->m_bStartupFinished; });
+    return window;
 }
 
 void AppBundle::LinkTool(std::string const& name) const

@@ -17,8 +17,9 @@ class AppBundle
     std::string config() const { return resources() + "/config.ini"; }
     std::string const& root() const { return m_dir.path(); }
 
-    // Start-up's services over this bundle (the globals are made again), then the main window.
-    CMainDialog* Start();
+    // Start-up's services over this bundle (the globals are made again), then the main window,
+    // waited for until the work after its first paint has run, unless finished is false.
+    CMainDialog* Start(bool finished = true);
     // Links the built bundle's program `name` (a tool or the disc engine) into this bundle.
     void LinkTool(std::string const& name) const;
 

@@ -135,6 +135,25 @@ TEST_F(MainWindow, ControlsSitAtTheirSkinPositions)
     EXPECT_EQ(5u, window->m_pMenuBar->GetMenuCount());
 }
 
+TEST(MainWindowStart, TemplateStripAndDriveScanComeAfterTheWindow)
+{
+    AppBundle bundle{"English"};
+    CMainDialog* window = bundle.Start(false);
+    wxWeakRef<wxWindow> alive = window;
+    // Made and shown, not yet painted: no template preview read, no drive scan started.
+    EXPECT_FALSE(window->m_bStartupFinished);
+    EXPECT_EQ(0, window->m_pTemplateList->GetItemCount());
+    EXPECT_EQ(3u, window->m_arrDstChoices.size()); // the empty entry, folder, image
+    ASSERT_TRUE(wxtest::WaitFor([&] { return window->m_bStartupFinished; }));
+    EXPECT_GE(window->m_pTemplateList->GetItemCount(), 2); // "No Menu" and the shipped templates
+    // The scan ran and found no writer.
+    window->m_pWorker->WaitHelpers();
+    wxtest::Pump();
+    EXPECT_EQ(2u, window->m_arrDstChoices.size());
+    if (alive) alive->Destroy();
+    wxtest::Pump();
+}
+
 // A skin without the strip's keys puts it at the defaults (300, 365), 365 by 365.
 TEST(MainWindowSkin, StripWithoutKeysTakesTheDefaults)
 {

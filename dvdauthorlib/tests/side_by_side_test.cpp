@@ -86,6 +86,9 @@ xmlnode_t* RunTitles(FakeRun& run)
 // and the work folder and the title list are what a run of one title at a time leaves.
 TEST(SideBySide, TitlesReportInTitleOrder)
 {
+    Strings const goOnTwice = {"sub:Converting title 1 of 5", "sub:Converting title 2 of 5", "yesno:@1",
+                               "sub:Converting title 3 of 5", "sub:Converting title 4 of 5", "yesno:@2",
+                               "sub:Converting title 5 of 5"};
     struct Case {
         char const* name;
         int sideBySide;
@@ -98,15 +101,13 @@ TEST(SideBySide, TitlesReportInTitleOrder)
          1,
          {3, 3},
          true,
-         {"sub:Converting title 1 of 5", "sub:Converting title 2 of 5", "yesno:@1", "sub:Converting title 3 of 5",
-          "sub:Converting title 4 of 5", "yesno:@2", "sub:Converting title 5 of 5"},
+         goOnTwice,
          {"title0_01_00.vob", "title0_03_00.vob", "title0_05_00.vob"}},
         {"side by side, go on twice",
          4,
          {3, 3},
          true,
-         {"sub:Converting title 1 of 5", "sub:Converting title 2 of 5", "yesno:@1", "sub:Converting title 3 of 5",
-          "sub:Converting title 4 of 5", "yesno:@2", "sub:Converting title 5 of 5"},
+         goOnTwice,
          {"title0_01_00.vob", "title0_03_00.vob", "title0_05_00.vob"}},
         {"side by side, stop at the first failure",
          4,
