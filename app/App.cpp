@@ -8,6 +8,7 @@
 #include "SingleInstance.h"
 #include "Skin.h"
 #include "StartupLanguage.h"
+#include "dvdSimpleProject.h"
 
 #include <wx/dcmemory.h>
 #include <wx/image.h>
@@ -45,6 +46,8 @@ void app_StartServices(char const* exePath)
     InitAppInfo(AppLangCode(g_language->GetLanguage()));
     g_skinMgr = new CSkinMgr;
     CROZUderConfig::g_config.GetTempDirectory();
+    // What a run killed outright left behind; a folder another run holds is left alone.
+    dvdSimpleProject::CleanStaleWorkFolder(CROZUderConfig::g_config.GetAvcDirectory().c_str());
 }
 
 CMainDialog* ShowMainDialog()

@@ -16,6 +16,8 @@
 #include "ROZUderWorker.h"
 #include "TitleRules.h"
 #include "TmpFolderWarnDialog.h"
+#include "dvdEngineLog.h"
+#include "dvdRunFolders.h"
 #include "treelist/TreeListCtrl.h"
 
 #include <wx/combobox.h>
@@ -31,6 +33,7 @@ constexpr unsigned long kNoTempFolderText = 30149;
 constexpr unsigned long kNoTitlesText = 30110;
 constexpr unsigned long kNoDestinationText = 30171;
 constexpr unsigned long kMissingFileText = 30142;
+constexpr unsigned long kNoAccessText = 30129;
 constexpr int kMaxDiscTitles = 99;                          // titles a DVD-Video disc holds
 constexpr double kBytesPerSizeUnit = 1073741824.0 / 1000.0; // the window's "MB"
 constexpr double kRoomFactor = 2.0;                         // free space a run needs, times the estimate
@@ -114,6 +117,14 @@ void CMainDialog::OnBurn(wxCommandEvent&)
     if (destination.empty()) return fail(kNoDestinationText);
 
     std::string const dvd = CROZUderConfig::g_config.GetDvdDirectory();
+    // A folder the run cannot write would only fail it after every conversion: refuse it now.
+    std::string const runDvd = m_nDstMode == kChooseFolder ? m_pWorker->Destination() : dvd;
+    for (std::string const& folder : {runDvd, CROZUderConfig::g_config.GetAvcDirectory()}) {
+        if (std::string const problem = RunFolderProblem(folder.c_str()); !problem.empty()) {
+            dvdErrMsg("run in : OnBurn -- The folder cannot be used: %s.\n", problem.c_str());
+            return fail(kNoAccessText);
+        }
+    }
     m_pWorker->m_bytesToBurn = static_cast<std::uint64_t>(m_dTotalMB * kBytesPerSizeUnit);
     m_pWorker->m_source = dvd;
     m_pWorker->m_sourceIsImage = false;

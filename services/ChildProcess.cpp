@@ -157,6 +157,7 @@ struct Plan {
     if (!plan.options.inheritDescriptors && ::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
         for (int fd = STDERR_FILENO + 1; fd < plan.maxFd; ++fd)
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    if (plan.streams.folder && ::chdir(plan.streams.folder) != 0) Fail(plan.errorPipe);
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     for (int sig : kDefaultSignals)

@@ -34,6 +34,7 @@ struct ChildStreams {
     int in = -1;
     int out = -1;
     int err = -1;
+    char const* folder = nullptr; // the child's working folder; null keeps this process's own
 };
 
 // The program that args[0] names: a name with a slash as it stands, else the first executable

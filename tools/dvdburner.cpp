@@ -1,8 +1,10 @@
 // The authoring tool: dvdauthor -o DVD_FOLDER -x XML, on a private copy of the XML made fit for
-// dvdauthor (see rewriteAuthoringXml).
+// dvdauthor (see rewriteAuthoringXml). dvdauthor runs in our working folder: names in the XML are
+// relative to it.
 #include "dvdburner_args.h"
 #include "toolcommon.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -28,10 +30,44 @@ void removeCopy()
     g_copyPath[0] = g_copyFolder[0] = 0;
 }
 
+// dvdauthor while it runs; a stop kills it, and the run then removes what it wrote.
+volatile sig_atomic_t g_child = 0;
+volatile sig_atomic_t g_stopped = 0;
+
 void onStopSignal(int)
 {
+    g_stopped = 1;
+    if (g_child > 0) {
+        kill(g_child, SIGKILL);
+        return;
+    }
     removeCopy();
     _exit(tools::kExitFailure);
+}
+
+// Renames every file of the private VIDEO_TS into the DVD folder's VIDEO_TS (made when missing;
+// never through a link). False with a message when there is none or one cannot be moved.
+bool moveVideoTs(const tools::PrivateFolder& made, const std::string& dvdFolder)
+{
+    std::string const videoTs = dvdFolder + "/VIDEO_TS";
+    DIR* dir = opendir((made.path() + "/VIDEO_TS").c_str());
+    if (!dir) return false;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+    closedir(dir);
+    struct stat st;
+    if (mkdir(videoTs.c_str(), 0700) != 0 &&
+        (errno != EEXIST || lstat(videoTs.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+        tools::report("dvdburner", videoTs + " is no folder");
+        return false;
+    }
+    for (const std::string& name : names)
+        if (!made.moveTo("VIDEO_TS/" + name, videoTs + "/" + name)) return false;
+    // The empty AUDIO_TS dvdauthor makes beside it, unless the folder has one (or anything of
+    // that name: the rename then fails and replaces nothing).
+    rename((made.path() + "/AUDIO_TS").c_str(), (dvdFolder + "/AUDIO_TS").c_str());
+    return true;
 }
 
 std::string privateTempRoot()
@@ -87,12 +123,26 @@ int run(const dvdburner::Job& job)
         tools::report("dvdburner", "cannot read the copy of " + job.xml);
         return tools::kExitFailure;
     }
-    pid_t pid = tools::spawnChild({"dvdauthor", "-o", job.dvdFolder, "-x", "/dev/stdin"}, {copy, -1, -1});
+    // dvdauthor opens the DVD files by name, following a link that sits there: it writes into a
+    // private folder beside VIDEO_TS, whose files are then renamed into VIDEO_TS.
+    if (mkdir(job.dvdFolder.c_str(), 0700) != 0 && errno != EEXIST) {
+        tools::report("dvdburner", "cannot make " + job.dvdFolder + ": " + strerror(errno));
+        close(copy);
+        return tools::kExitFailure;
+    }
+    tools::PrivateFolder made(job.dvdFolder);
+    if (made.path().empty()) {
+        tools::report("dvdburner",
+                      "cannot make a private folder in " + job.dvdFolder + ": " + strerror(errno));
+        close(copy);
+        return tools::kExitFailure;
+    }
+    pid_t pid = tools::spawnChild({"dvdauthor", "-o", made.path(), "-x", "/dev/stdin"}, {copy, -1, -1});
     close(copy);
+    g_child = pid;
     int status = pid < 0 ? -1 : tools::waitChild(pid);
-    struct stat st;
-    std::string videoTs = job.dvdFolder + "/VIDEO_TS";
-    if (status != 0 || stat(videoTs.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    g_child = 0;
+    if (status != 0 || g_stopped || !moveVideoTs(made, job.dvdFolder)) {
         tools::report("dvdburner", "dvdauthor failed");
         return tools::kExitFailure;
     }
@@ -110,8 +160,10 @@ int main(int argc, char** argv)
         tools::report("dvdburner", error);
         return tools::kExitFailure;
     }
-    for (int stop : {SIGTERM, SIGINT, SIGHUP})
-        signal(stop, onStopSignal);
+    struct sigaction stop = {};
+    stop.sa_handler = onStopSignal;
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signalNumber, &stop, nullptr);
     int result = run(*job);
     removeCopy();
     return result;

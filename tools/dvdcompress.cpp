@@ -24,16 +24,17 @@ int main(int argc, char** argv)
         return tools::kExitFailure;
     }
     int in = open(job->input.c_str(), O_RDONLY | O_CLOEXEC);
-    int out = open(job->output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int out = tools::createOutput(job->output);
     if (in < 0 || out < 0) {
         tools::report("dvdcompress", "cannot open " + (in < 0 ? job->input : job->output));
         return tools::kExitFailure;
     }
     pid_t pid = tools::spawnChild(dvdcompress::requantiserArgv(*job), {in, out, -1});
     close(in);
-    close(out);
     int status = pid < 0 ? -1 : tools::waitChild(pid);
-    if (status != 0 || !tools::beginsWithSequenceHeader(job->output)) {
+    bool const written = tools::beginsWithSequenceHeader(out);
+    close(out);
+    if (status != 0 || !written) {
         tools::report("dvdcompress", "requantising " + job->input + " failed");
         unlink(job->output.c_str());
         return tools::kExitFailure;

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
     std::string error;
@@ -29,8 +31,18 @@ int main(int argc, char** argv)
         tools::report("dvdencoder", error);
         return tools::kExitFailure;
     }
-    pid_t pid = tools::spawnChild(*ffmpeg);
-    if (pid < 0 || tools::waitChild(pid) != 0 || !tools::beginsWithSequenceHeader(job->output)) {
+    // ffmpeg writes into a file made here, through its standard output: it opens nothing by the
+    // output's name, so no link under that name is followed.
+    int out = tools::createOutput(job->output);
+    if (out < 0) {
+        tools::report("dvdencoder", "cannot make " + job->output);
+        return tools::kExitFailure;
+    }
+    ffmpeg->back() = "pipe:1";
+    pid_t pid = tools::spawnChild(*ffmpeg, {-1, out, -1});
+    bool const encoded = pid >= 0 && tools::waitChild(pid) == 0 && tools::beginsWithSequenceHeader(out);
+    close(out);
+    if (!encoded) {
         tools::report("dvdencoder", "encoding " + job->input + " failed");
         return tools::kExitFailure;
     }

@@ -5,6 +5,7 @@
 #include "toolcommon.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -13,7 +14,24 @@
 
 int main(int argc, char** argv)
 {
-    pid_t const pid = tools::spawnChild(dvdmaker::mplexArgv(std::vector<std::string>(argv + 1, argv + argc)));
+    std::vector<std::string> const args(argv + 1, argv + argc);
+    std::vector<std::string> mplex = dvdmaker::mplexArgv(args);
+    // mplex writes into a file made here, as its standard output: it opens nothing by the output's
+    // name, so no link under that name is followed.
+    int out = -1;
+    for (size_t i = 1; i + 1 < mplex.size(); ++i) {
+        if (mplex[i] != "-o" && mplex[i] != "--output") continue;
+        std::string const& name = args[i]; // as given, before mplex's escaping
+        if (out >= 0) close(out);
+        out = tools::createOutput(name);
+        if (out < 0) {
+            tools::report("dvdmaker", "cannot make " + name);
+            return tools::kExitFailure;
+        }
+        mplex[++i] = "/dev/stdout";
+    }
+    pid_t const pid = tools::spawnChild(mplex, {-1, out, -1});
+    if (out >= 0) close(out);
     if (pid < 0) return tools::kExitFailure;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {

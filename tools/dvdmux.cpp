@@ -15,7 +15,7 @@ int main(int argc, char** argv)
         tools::report("dvdmux", error);
         return tools::kExitFailure;
     }
-    // Opening the output truncates it: it must not be the input.
+    // Making the output removes what sits under its name: it must not be the input.
     if (job->input == job->output || tools::isSameFile(job->input, job->output)) {
         tools::report("dvdmux", "input and output are the same file");
         return tools::kExitFailure;
@@ -25,7 +25,7 @@ int main(int argc, char** argv)
         tools::report("dvdmux", "cannot open " + job->input);
         return tools::kExitFailure;
     }
-    int out = open(job->output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int out = tools::createOutput(job->output);
     int errors[2] = {-1, -1};
     if (out < 0 || pipe2(errors, O_CLOEXEC) != 0) {
         tools::report("dvdmux", "cannot open " + job->output);

@@ -2,6 +2,7 @@
 
 #include "ChildProcess.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -145,6 +146,90 @@ std::string asFileUrl(const std::string& path)
     return "file:" + path;
 }
 
+int createOutput(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return -1;
+        }
+        if (unlink(path.c_str()) != 0) return -1;
+    }
+    return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+namespace
+{
+
+// Removes the entry of the folder and, for a folder, everything in it; links are removed, never
+// followed.
+void removeEntry(int folderFd, const char* name)
+{
+    struct stat st;
+    if (fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (!S_ISDIR(st.st_mode)) {
+        unlinkat(folderFd, name, 0);
+        return;
+    }
+    int inner = openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (inner < 0) return;
+    if (DIR* dir = fdopendir(inner)) {
+        std::vector<std::string> names;
+        while (dirent* entry = readdir(dir))
+            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+                names.emplace_back(entry->d_name);
+        for (const std::string& each : names)
+            removeEntry(dirfd(dir), each.c_str());
+        closedir(dir);
+    } else {
+        close(inner);
+    }
+    unlinkat(folderFd, name, AT_REMOVEDIR);
+}
+
+} // namespace
+
+PrivateFolder::PrivateFolder(const std::string& parent)
+{
+    std::string templ = (parent.empty() ? std::string(".") : parent) + "/" + kPrivateFolderPrefix + "XXXXXX";
+    if (mkdtemp(templ.data())) m_path = templ;
+}
+
+PrivateFolder::~PrivateFolder()
+{
+    remove();
+}
+
+bool PrivateFolder::moveTo(const std::string& name, const std::string& target) const
+{
+    if (m_path.empty() || rename((m_path + "/" + name).c_str(), target.c_str()) != 0) {
+        report("rename", "cannot put " + target + " in place: " + strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void PrivateFolder::remove()
+{
+    if (m_path.empty()) return;
+    removeEntry(AT_FDCWD, m_path.c_str());
+    m_path.clear();
+}
+
+std::string folderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool isSameFile(const std::string& a, const std::string& b)
 {
     struct stat first, second;
@@ -160,18 +245,24 @@ bool isNonEmptyFile(const std::string& path)
 
 bool beginsWithSequenceHeader(const std::string& path)
 {
-    static constexpr unsigned char kSequenceHeaderCode[4] = {0x00, 0x00, 0x01, 0xB3};
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
+    bool begins = beginsWithSequenceHeader(fd);
+    close(fd);
+    return begins;
+}
+
+bool beginsWithSequenceHeader(int fd)
+{
+    static constexpr unsigned char kSequenceHeaderCode[4] = {0x00, 0x00, 0x01, 0xB3};
     unsigned char head[4];
     size_t have = 0;
     while (have < sizeof head) {
-        ssize_t got = read(fd, head + have, sizeof head - have);
+        ssize_t got = pread(fd, head + have, sizeof head - have, static_cast<off_t>(have));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         have += static_cast<size_t>(got);
     }
-    close(fd);
     return have == sizeof head && memcmp(head, kSequenceHeaderCode, sizeof head) == 0;
 }
 

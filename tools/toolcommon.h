@@ -64,11 +64,51 @@ std::string formatNumber(long long value);
 // "concat:a|b") or an option ("-y").
 std::string asFileUrl(const std::string& path);
 
+// Outputs are never written through a link that sits under their name.
+//
+// A new empty file (mode 0600) at path, open for writing and reading back; -1 with errno when it cannot be
+// made. What sits under the name and is no folder (a link included) is removed first, never followed, and the
+// file is made with O_EXCL|O_NOFOLLOW, so a link planted after that removal is not followed either.
+int createOutput(const std::string& path);
+
+// Names of the private folders the tools make beside their outputs; the engine's clean-up knows it.
+inline constexpr char kPrivateFolderPrefix[] = ".palodrem-new-";
+
+// A fresh private folder (mode 0700, unguessable name) beside the final place of a tool's
+// outputs, so a Debian tool that opens its outputs by name writes only where no one else can put
+// a link. Its entries are then renamed into place: a rename replaces what sits under the final
+// name and follows nothing. Whatever is left is removed with the folder.
+class PrivateFolder
+{
+  public:
+    // Made in `parent`; path() is empty when it could not be made.
+    explicit PrivateFolder(const std::string& parent);
+    ~PrivateFolder();
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+    const std::string& path() const { return m_path; }
+    // Renames entry `name` of the folder (or of its subfolder `sub`) to `target` (an absolute or
+    // relative path); false with a message when it cannot.
+    bool moveTo(const std::string& name, const std::string& target) const;
+    // Removes the folder with everything left in it, following no link.
+    void remove();
+
+  private:
+    std::string m_path;
+};
+
+// The folder part of a path ("." for a bare name, "/" for a name in the root) and its last part.
+std::string folderOf(const std::string& path);
+std::string nameOf(const std::string& path);
+
 // True when both paths name one existing file (same device and inode).
 bool isSameFile(const std::string& a, const std::string& b);
 // True when the file exists and holds at least one byte.
 bool isNonEmptyFile(const std::string& path);
 // True when the file begins with an MPEG-2 sequence header code (00 00 01 B3).
 bool beginsWithSequenceHeader(const std::string& path);
+// The same for an open file, read from its start.
+bool beginsWithSequenceHeader(int fd);
 
 } // namespace tools

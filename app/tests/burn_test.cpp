@@ -27,6 +27,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -202,14 +204,23 @@ TEST_F(Burn, ChecksBeforeARun)
     Press(window->m_pBtnBurn);
     EXPECT_EQ(script.Seen(), std::vector<std::string>{g_language->GetString(30110).utf8_string()});
 
-    // A file removed after it was added: its name is shown, nothing runs.
+    // A DVD folder the run may not use (others can write it): refused before anything converts.
     AddFiles({"short.mp4"});
     ChooseFolder(dir.path(), "Gone");
-    fs::remove(dir / "short.mp4");
+    ASSERT_EQ(chmod((dir / "Gone").c_str(), 0777), 0);
     script.Answer(wxID_OK);
     Press(window->m_pBtnBurn);
     ASSERT_EQ(script.Seen().size(), 2u);
-    EXPECT_EQ(script.Seen()[1], "short.mp4 is missing.");
+    EXPECT_EQ(script.Seen()[1], g_language->GetString(30129).utf8_string());
+    EXPECT_TRUE(fs::is_empty(dir / "Gone"));
+    ASSERT_EQ(chmod((dir / "Gone").c_str(), 0700), 0);
+
+    // A file removed after it was added: its name is shown, nothing runs.
+    fs::remove(dir / "short.mp4");
+    script.Answer(wxID_OK);
+    Press(window->m_pBtnBurn);
+    ASSERT_EQ(script.Seen().size(), 3u);
+    EXPECT_EQ(script.Seen()[2], "short.mp4 is missing.");
 }
 
 // The settings a run copies: quality texts compare exactly, a missing aspect is widescreen,

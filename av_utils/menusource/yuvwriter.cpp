@@ -26,7 +26,8 @@ int YuvWriter::Start(const y4m_stream_info_t* info, const char* path)
     if (!path || !*path || !info) return -1;
     lg_route_mjpeg_log();
     if (m_fd >= 0) return -3;
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, OUTPUT_MODE);
+    // Never through a link.
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, OUTPUT_MODE);
     if (fd < 0) return -2;
     y4m_init_stream_info(&m_streamInfo);
     y4m_init_frame_info(&m_frameInfo);

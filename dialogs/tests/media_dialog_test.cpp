@@ -261,7 +261,9 @@ TEST_F(MediaDialogTest, ExitAndCloseBoxKeepTheSession)
         EXPECT_EQ(segments[1]->nBegin, 6u);
         EXPECT_EQ(segments[1]->nEnd, 8u);
         EXPECT_EQ(d->m_strPicturePath, picture);
-        EXPECT_EQ(d->m_nTitlePicTime, 6);
+        // Taken after the begin snapshot, so the preview may have reached the next second.
+        EXPECT_GE(d->m_nTitlePicTime, 6);
+        EXPECT_LE(d->m_nTitlePicTime, 7);
     }
 }
 

@@ -49,6 +49,8 @@ class KVXRedirect
     int StartChildProcess(wxString const& commandLine, wxString const& architecture);
     // The same for a command line given as bytes (not converted).
     int StartChildCommand(std::string_view commandLine);
+    // The child starts in this folder (empty: this process's working folder). Before a start.
+    void SetWorkingFolder(std::string folder) { m_folder = std::move(folder); }
 
     // 1 from a successful start until the end has been handled completely, else 0.
     int IsChildRunning() const { return m_running.load(); }
@@ -113,6 +115,8 @@ class KVXRedirect
     bool m_killRequested = false;
     bool m_readerDone = false;
     bool m_finished = true; // no child runs or its end has been handled
+
+    std::string m_folder; // see SetWorkingFolder
 
     std::mutex m_stdinMutex; // guards m_stdinFd against a concurrent close
     int m_stdinFd = -1;

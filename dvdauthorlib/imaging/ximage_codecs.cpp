@@ -521,8 +521,9 @@ bool CxImage::Save(const char* filename, unsigned long imagetype)
     uint8_t* bytes = nullptr;
     long count = 0;
     if (!Encode(bytes, count, imagetype)) return false;
-    // Like every file the program makes: readable and writable by its user only.
-    int const fd = open(filename, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kSavedFileMode);
+    // Like every file the program makes: readable and writable by its user only; never written
+    // through a link.
+    int const fd = open(filename, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kSavedFileMode);
     FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (fd >= 0 && !file) close(fd);
     bool written = file && fwrite(bytes, 1, static_cast<size_t>(count), file) == static_cast<size_t>(count);

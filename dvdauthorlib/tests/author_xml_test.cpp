@@ -59,7 +59,7 @@ TEST(AuthorXml, OnePalTitleWithoutMenu)
         describe({{{"/w/title0_01_00.vob", ""}}}, VIDEO_FORMAT_PAL, 0, 0, 1),
         "<dvdauthor jumppad='1'><titleset><titles>"
         "<video format='pal' widescreen='nopanscan' aspect='4:3'/>"
-        "<pgc><vob file='/w/title0_01_00.vob'/><post>call vmgm menu 1;</post></pgc>"
+        "<pgc><vob file='title0_01_00.vob'/><post>call vmgm menu 1;</post></pgc>"
         "</titles></titleset>"
         "<vmgm><menus><video format='pal'/><pgc><post>jump titleset 1 title 1;</post></pgc></menus></vmgm>"
         "</dvdauthor>");
@@ -70,9 +70,9 @@ TEST(AuthorXml, NtscWidescreenChaptersAndPosts)
     std::string xml = describe({{{"/w/title0_01_00.vob", "15:00,30:00"}}, {{"/w/title0_02_00.vob", ""}}},
                                VIDEO_FORMAT_NTSC, 1, 0, 1);
     EXPECT_NE(xml.find("<video format='ntsc' widescreen='nopanscan' aspect='16:9'/>"), std::string::npos);
-    EXPECT_NE(xml.find("<pgc><vob file='/w/title0_01_00.vob' chapters='15:00,30:00'/>"
+    EXPECT_NE(xml.find("<pgc><vob file='title0_01_00.vob' chapters='15:00,30:00'/>"
                        "<post>jump title 2;</post></pgc>"
-                       "<pgc><vob file='/w/title0_02_00.vob'/><post>call vmgm menu 1;</post></pgc>"),
+                       "<pgc><vob file='title0_02_00.vob'/><post>call vmgm menu 1;</post></pgc>"),
               std::string::npos);
     EXPECT_NE(xml.find("<menus><video format='ntsc' resolution='720x480'/>"), std::string::npos);
 }
@@ -84,9 +84,9 @@ TEST(AuthorXml, SkipMenuAndClipRanges)
                                  {"/w/title0_01_03.vob", "10:00"}}},
                                VIDEO_FORMAT_PAL, 0, 1, 1);
     EXPECT_NE(xml.find("<pgc><pre>g2 = 1;</pre>"
-                       "<vob file='/w/title0_01_01.vob' chapters='10:00'/>"
-                       "<vob file='/w/title0_01_02.vob' chapters='10:00'/>"
-                       "<vob file='/w/title0_01_03.vob' chapters='10:00'/>"
+                       "<vob file='title0_01_01.vob' chapters='10:00'/>"
+                       "<vob file='title0_01_02.vob' chapters='10:00'/>"
+                       "<vob file='title0_01_03.vob' chapters='10:00'/>"
                        "<post>call vmgm menu 1;</post></pgc>"),
               std::string::npos);
     EXPECT_NE(xml.find("</titleset><vmgm><fpc>jump title 1;</fpc><menus>"), std::string::npos);
@@ -99,7 +99,7 @@ TEST(AuthorXml, SkipMenuAndClipRanges)
     EXPECT_STREQ(xmlnode2str(page), "<pgc><pre></pre>"
                                     "<button name='1'>jump  title 3;</button><button name='2'/>"
                                     "<button name='3'>jump menu 2;</button>"
-                                    "<vob file='/w/menu_0_01.vob'/><post>jump cell 1;</post></pgc>");
+                                    "<vob file='menu_0_01.vob'/><post>jump cell 1;</post></pgc>");
     // A page copied into the menus keeps its empty pre.
     xmlnode_t* menus = AuthorXmlNewMenus(VIDEO_FORMAT_PAL);
     xmlnode_insert_tag_node(menus, page);
@@ -108,17 +108,20 @@ TEST(AuthorXml, SkipMenuAndClipRanges)
     xmlnode_free(page);
 }
 
-TEST(AuthorXml, QuotesAndMarkupInPathsAreEscaped)
+// The tools read the description in the work folder: a file is named without its folder, so a
+// folder with a line feed, bytes that are not UTF-8 or markup cannot spoil the XML.
+TEST(AuthorXml, FilesAreNamedWithoutTheirFolderAndMarkupIsEscaped)
 {
-    std::string xml =
-        describe({{{"/home/o'neil/\"best\" <1> & more/title0_01_00.vob", ""}}}, VIDEO_FORMAT_PAL, 0, 0, 1);
-    EXPECT_NE(
-        xml.find("<vob file='/home/o&apos;neil/&quot;best&quot; &lt;1&gt; &amp; more/title0_01_00.vob'/>"),
-        std::string::npos);
+    std::string xml = describe({{{"/home/o'neil/line\nfeed \xff<1> & more/title0_01_00.vob", ""}}},
+                               VIDEO_FORMAT_PAL, 0, 0, 1);
+    EXPECT_NE(xml.find("<vob file='title0_01_00.vob'/>"), std::string::npos) << xml;
+    xml = describe({{{"/w/o'neil \"best\" <1> & more.vob", ""}}}, VIDEO_FORMAT_PAL, 0, 0, 1);
+    EXPECT_NE(xml.find("<vob file='o&apos;neil &quot;best&quot; &lt;1&gt; &amp; more.vob'/>"),
+              std::string::npos);
     xmlnode_t* parsed = xmlnode_str(xml.data(), static_cast<int>(xml.size()));
     ASSERT_NE(parsed, nullptr);
     EXPECT_STREQ(xmlnode_get_attrib(xmlnode_get_tag(parsed, "titleset/titles/pgc/vob"), "file"),
-                 "/home/o'neil/\"best\" <1> & more/title0_01_00.vob");
+                 "o'neil \"best\" <1> & more.vob");
     xmlnode_free(parsed);
 }
 
@@ -144,7 +147,7 @@ TEST(AuthorXml, JumppadAtThirtyAndThirtyOneTitles)
     std::vector<std::vector<Piece>> many(31, std::vector<Piece>{{"/w/t.vob", ""}});
     std::string xml = describe(many, VIDEO_FORMAT_PAL, 0, 0, 0);
     EXPECT_EQ(xml.rfind("<dvdauthor jumppad='0'>", 0), 0u);
-    EXPECT_NE(xml.find("<post>jump title 31;</post></pgc><pgc><vob file='/w/t.vob'/><post>call vmgm menu 1;"),
+    EXPECT_NE(xml.find("<post>jump title 31;</post></pgc><pgc><vob file='t.vob'/><post>call vmgm menu 1;"),
               std::string::npos);
     EXPECT_NE(xml.find("<menus><video format='pal'/><pgc><post>jump title 1;</post></pgc></menus>"),
               std::string::npos);
@@ -186,8 +189,8 @@ TEST(AuthorXml, SubpictureDescription)
     AuthorXmlAddSpuButton(spu, 2, 0, 0, 16, 8);
     AuthorXmlPutSpuAttributes(spu, "/w/menu_0_01.vob");
     EXPECT_EQ(written(root), "<subpictures><stream>"
-                             "<spu start='00:00:00.00' image='/w/menu_0_01.vob_back.png' "
-                             "highlight='/w/menu_0_01.vob_high.png' select='/w/menu_0_01.vob_sel.png' "
+                             "<spu start='00:00:00.00' image='menu_0_01.vob_back.png' "
+                             "highlight='menu_0_01.vob_high.png' select='menu_0_01.vob_sel.png' "
                              "transparent='080808' force='yes'>"
                              "<button name='1' x0='100' y0='50' x1='300' y1='200'/>"
                              "<button name='2' x0='0' y0='0' x1='16' y1='8'/>"

@@ -25,8 +25,20 @@ TEST(Cleanup, TempFilesAreTheEnginesOnly)
     for (auto const& name : user)
         write_file(dir / name, "x");
     mkdir((dir / "title0_99_00.vob").c_str(), 0700); // a folder with an engine name
+    write_file(dir / "title0_99_00.vob/inside", "x");
     write_file(elsewhere / "precious.vob", "keep");
+    // Links under engine names go, whatever they point at; nothing is followed.
     symlink((elsewhere / "precious.vob").c_str(), (dir / "title0_03_00.vob").c_str());
+    symlink(elsewhere.path().c_str(), (dir / "menu_0_02.vob").c_str());
+    symlink("/nonexistent/dangling", (dir / "author.xml.t").c_str());
+    mkfifo((dir / "menu_0_03.vob.m2v").c_str(), 0600);
+    // A private folder a killed tool left: it goes with all it holds, its links unfollowed.
+    std::string const toolFolder = dir / ".palodrem-new-AbC123";
+    mkdir(toolFolder.c_str(), 0700);
+    mkdir((toolFolder + "/.ctt-XyZ").c_str(), 0700);
+    write_file(toolFolder + "/title0_01_00.vob.m2v", "x");
+    write_file(toolFolder + "/.ctt-XyZ/0.m2v", "x");
+    symlink(elsewhere.path().c_str(), (toolFolder + "/linked").c_str());
 
     dvdSimpleProject project;
     ASSERT_TRUE(project.SetTempFolder(dir.path().c_str()));
@@ -35,9 +47,12 @@ TEST(Cleanup, TempFilesAreTheEnginesOnly)
         EXPECT_FALSE(exists(dir / name)) << name;
     for (auto const& name : user)
         EXPECT_TRUE(exists(dir / name)) << name;
-    EXPECT_TRUE(exists(dir / "title0_99_00.vob"));
-    EXPECT_TRUE(exists(dir / "title0_03_00.vob")); // the link stays
-    EXPECT_TRUE(exists(elsewhere / "precious.vob"));
+    EXPECT_TRUE(exists(dir / "title0_99_00.vob/inside"));
+    for (char const* name :
+         {"title0_03_00.vob", "menu_0_02.vob", "menu_0_03.vob.m2v", ".palodrem-new-AbC123"})
+        EXPECT_FALSE(exists(dir / name)) << name;
+    EXPECT_TRUE(exists(dir / "author.xml.t")) << "not an engine name";
+    EXPECT_EQ(testsupport::read_file(elsewhere / "precious.vob"), "keep");
 }
 
 TEST(Cleanup, NoFolderNoDeletion)
@@ -84,11 +99,18 @@ TEST(Cleanup, DvdFilesOnlyInTheFoldersVideoTs)
     EXPECT_TRUE(exists(star + "/VIDEO_TS/VTS_01_1.VOB.txt"));
     EXPECT_TRUE(exists(star + "/VIDEO.IFO"));
 
-    // A VIDEO_TS that is a link to another disc's folder is not followed.
+    // A VIDEO_TS that is a link to another disc's folder is removed, not followed; so are links
+    // under DVD file names.
     TempDir linked;
     symlink((other + "/VIDEO_TS").c_str(), (linked / "VIDEO_TS").c_str());
     EXPECT_TRUE(dvdSimpleProject::DeleteDvdFiles(linked.path().c_str()));
+    EXPECT_FALSE(exists(linked / "VIDEO_TS"));
     EXPECT_TRUE(exists(other + "/VIDEO_TS/VIDEO_TS.IFO"));
+    ASSERT_EQ(mkdir((linked / "VIDEO_TS").c_str(), 0700), 0);
+    symlink((other + "/VIDEO_TS/VTS_01_0.IFO").c_str(), (linked / "VIDEO_TS/VTS_01_0.IFO").c_str());
+    EXPECT_TRUE(dvdSimpleProject::DeleteDvdFiles(linked.path().c_str()));
+    EXPECT_FALSE(exists(linked / "VIDEO_TS/VTS_01_0.IFO"));
+    EXPECT_TRUE(exists(other + "/VIDEO_TS/VTS_01_0.IFO"));
 
     // A folder without VIDEO_TS exists: true, nothing removed.
     EXPECT_TRUE(dvdSimpleProject::DeleteDvdFiles(parent.path().c_str()));
@@ -118,6 +140,6 @@ TEST(Cleanup, DeleteListAndSizesIgnoreOtherFolders)
     EXPECT_TRUE(project.m_deleteList.empty());
     EXPECT_FALSE(exists(parent / "one.vob"));
     EXPECT_FALSE(exists(parent / "two.vob"));
-    EXPECT_TRUE(exists(parent / "link.vob"));
-    EXPECT_TRUE(exists(parent / "target"));
+    EXPECT_FALSE(exists(parent / "link.vob")); // the link, not its target
+    EXPECT_EQ(testsupport::read_file(parent / "target"), "keep");
 }

@@ -1,5 +1,7 @@
 #include "disc_run.h"
 
+#include <sys/stat.h>
+
 #include "AppPref.h"
 #include "KVXRedirect.h"
 #include "Language.h"
@@ -69,6 +71,8 @@ bool FillProject(dvdSimpleProject& project, std::string const& bundle, DiscSetti
     std::error_code ignored;
     std::filesystem::create_directories(settings.dvd, ignored);
     std::filesystem::create_directories(settings.work, ignored);
+    for (std::string const& folder : {settings.dvd, settings.work}) // the user's private folders
+        chmod(folder.c_str(), 0700);
     if (!MakeSilence(settings.silence, 30)) {
         error = "cannot make the silence file " + settings.silence;
         return false;

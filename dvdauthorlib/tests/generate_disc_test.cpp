@@ -13,6 +13,8 @@
 #include <map>
 #include <sstream>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using project_test::TempDir;
 
@@ -277,6 +279,71 @@ TEST_F(GenerateDisc, StillMenuOfZeroSeconds)
     ASSERT_TRUE(nav.Open(s.dvd));
     EXPECT_GE(nav.WaitForMenu(), 2) << nav.Error();
     EXPECT_EQ(nav.ActivateAndWaitTitle(1), 1) << nav.Error();
+}
+
+// Links under the names a run writes, each to a victim file of the user's: the run removes them
+// and follows none; every victim and the files beside and above the DVD folder keep their bytes.
+// A work folder that is itself a link is refused before anything runs.
+TEST_F(GenerateDisc, PlantedLinksAreNeverFollowed)
+{
+    ASSERT_TRUE(s_ready);
+    disc_test::DiscSettings s = settings(VIDEO_FORMAT_PAL, false);
+    std::string error;
+    ASSERT_TRUE(disc_test::FillProject(m_project, kBundle, s, clips(VIDEO_FORMAT_PAL, 1), error)) << error;
+    ASSERT_EQ(mkdir((s.dvd + "/VIDEO_TS").c_str(), 0700), 0);
+    std::string const planted[] = {s.work + "/title0_01_00.vob.m2v", s.work + "/title0_01_00.vob.ac3",
+                                   s.work + "/title0_01_00.vob",     s.work + "/author.xml",
+                                   s.dvd + "/VIDEO_TS/VIDEO_TS.IFO", s.dvd + "/VIDEO_TS/VTS_01_1.VOB"};
+    std::vector<std::string> victims;
+    for (std::string const& link : planted) {
+        victims.push_back(m_dir / ("victim" + std::to_string(victims.size()) + ".txt"));
+        testsupport::write_file(victims.back(), "VICTIM " + link + "\n");
+        ASSERT_EQ(symlink(victims.back().c_str(), link.c_str()), 0) << link;
+    }
+    testsupport::write_file(s.dvd + "/notes.txt", "beside");
+    testsupport::write_file(m_dir / "above.txt", "above");
+
+    ASSERT_EQ(m_project.Generate(&m_sink, nullptr), 0);
+    for (size_t i = 0; i < victims.size(); ++i)
+        EXPECT_EQ(testsupport::read_file(victims[i]), "VICTIM " + planted[i] + "\n") << planted[i];
+    EXPECT_EQ(testsupport::read_file(s.dvd + "/notes.txt"), "beside");
+    EXPECT_EQ(testsupport::read_file(m_dir / "above.txt"), "above");
+    for (char const* name : {"VIDEO_TS.IFO", "VTS_01_1.VOB"}) {
+        struct stat st;
+        ASSERT_EQ(lstat((s.dvd + "/VIDEO_TS/" + name).c_str(), &st), 0) << name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+    }
+    std::vector<dvd_test::DiscTitle> titles;
+    ASSERT_TRUE(dvd_test::ListTitles(s.dvd, titles, error)) << error;
+    EXPECT_EQ(titles.size(), 1u);
+
+    // The work folder a link to a folder holding a work file: refused, the file untouched.
+    std::string const linkedWork = m_dir / "linked-work";
+    ASSERT_EQ(symlink(s.work.c_str(), linkedWork.c_str()), 0);
+    testsupport::write_file(s.work + "/title0_01_00.vob", "keep");
+    m_project.m_tempFolder = linkedWork.c_str();
+    EXPECT_EQ(m_project.Generate(&m_sink, nullptr), -24);
+    EXPECT_EQ(testsupport::read_file(s.work + "/title0_01_00.vob"), "keep");
+}
+
+// A work folder whose name holds a line feed and a byte that is not UTF-8: the run with a menu
+// (subpicture and authoring descriptions in that folder) makes a disc the readers take.
+TEST_F(GenerateDisc, WorkFolderWithALineFeedInItsName)
+{
+    ASSERT_TRUE(s_ready);
+    disc_test::DiscSettings s = settings(VIDEO_FORMAT_PAL, false);
+    s.work = m_dir / "work\nfolder \xff";
+    s.menuTemplate = kMenus + "/03_forest.menu";
+    s.menuTitle = "Odd";
+    std::string error;
+    ASSERT_TRUE(disc_test::FillProject(m_project, kBundle, s, clips(VIDEO_FORMAT_PAL, 1), error)) << error;
+    ASSERT_EQ(m_project.Generate(&m_sink, nullptr), 0);
+    std::vector<dvd_test::DiscTitle> titles;
+    ASSERT_TRUE(dvd_test::ListTitles(s.dvd, titles, error)) << error;
+    EXPECT_EQ(titles.size(), 1u);
+    dvd_test::NavReader nav;
+    ASSERT_TRUE(nav.Open(s.dvd));
+    EXPECT_GE(nav.WaitForMenu(), 2) << nav.Error();
 }
 
 // Titles and menu pages made side by side give the disc that one at a time gives, file for file

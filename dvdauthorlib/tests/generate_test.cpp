@@ -27,15 +27,6 @@ namespace
 // The tools' wait sees an abort within 100 ms; the rest is room for a loaded machine.
 constexpr std::chrono::milliseconds kAbortLimit{100 + 400};
 
-int Generate(FakeRun& run, std::string* errors = nullptr)
-{
-    testing::internal::CaptureStderr();
-    int const result = run.project.Generate(&run.sink, nullptr);
-    std::string const text = testing::internal::GetCapturedStderr();
-    if (errors) *errors = text;
-    return result;
-}
-
 bool Contains(std::string const& text, std::string const& part)
 {
     return text.find(part) != std::string::npos;
@@ -93,14 +84,10 @@ TEST(Generate, BuildsTheFolderReportingEveryStep)
     EXPECT_EQ(
         run.AuthorSeen(),
         "<dvdauthor jumppad='1'><titleset><titles><video format='pal' widescreen='nopanscan' aspect='4:3'/>"
-        "<pgc><vob file='" +
-            T +
-            "/title0_01_00.vob'/><post>jump title 2;</post></pgc>"
-            "<pgc><vob file='" +
-            T +
-            "/title0_02_00.vob'/><post>call vmgm menu 1;</post></pgc>"
-            "</titles></titleset><vmgm><menus><video format='pal'/><pgc><post>jump titleset 1 title 1;</post>"
-            "</pgc></menus></vmgm></dvdauthor>");
+        "<pgc><vob file='title0_01_00.vob'/><post>jump title 2;</post></pgc>"
+        "<pgc><vob file='title0_02_00.vob'/><post>call vmgm menu 1;</post></pgc>"
+        "</titles></titleset><vmgm><menus><video format='pal'/><pgc><post>jump titleset 1 title 1;</post>"
+        "</pgc></menus></vmgm></dvdauthor>");
     EXPECT_TRUE(Exists(run.dvd + "/VIDEO_TS/VIDEO_TS.IFO"));
     EXPECT_TRUE(Names(T).empty()); // VOBs, description and work files removed
     EXPECT_TRUE(run.project.m_deleteList.empty());

@@ -140,20 +140,17 @@ TEST(MenuPages, SevenTitlesOnTwoPages)
                      "<pgc>" +
                          VideoButtons(1, 4) +
                          "<button name='5'>jump  title 1;</button><button name='6'>jump menu 2;</button>"
-                         "<vob file='" +
-                         w +
-                         "/menu_0_01.vob'/><post>jump cell 1;</post></pgc>"
+                         "<vob file='menu_0_01.vob'/><post>jump cell 1;</post></pgc>"
                          "<pgc>" +
                          VideoButtons(5, 3) +
                          "<button name='4'>jump menu 1;</button><button name='5'>jump  title 1;</button>"
-                         "<vob file='" +
-                         w + "/menu_0_02.vob'/><post>jump cell 1;</post></pgc></menus>");
+                         "<vob file='menu_0_02.vob'/><post>jump cell 1;</post></pgc></menus>");
 
     const std::string t = run.tools.Folder();
     const std::string vob2 = w + "/menu_0_02.vob";
-    std::string spu2 = "<subpictures><stream><spu start='00:00:00.00' image='" + vob2 +
-                       "_back.png' highlight='" + vob2 + "_high.png' select='" + vob2 +
-                       "_sel.png' transparent='080808' force='yes'>";
+    std::string spu2 = "<subpictures><stream><spu start='00:00:00.00' image='menu_0_02.vob_back.png' "
+                       "highlight='menu_0_02.vob_high.png' select='menu_0_02.vob_sel.png' "
+                       "transparent='080808' force='yes'>";
     for (int i = 0; i < 3; ++i)
         spu2 += SpuButton(i + 1, VideoButtonLeft(i), VideoButtonTop(i), kButtonWidth, kButtonHeight);
     spu2 += SpuButton(4, NavButtonLeft(0), kNavTop, kNavWidth, kNavHeight) +

@@ -1,5 +1,9 @@
 #include "run_fixtures.h"
 
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +78,8 @@ FakeRun::FakeRun()
 {
     for (std::string const& folder : {work, dvd, m_sources})
         fs::create_directory(folder);
+    for (std::string const& folder : {work, dvd}) // a run writes only into the user's private folders
+        chmod(folder.c_str(), 0700);
     std::ofstream(silence) << "silence";
     tools.Write("ctt",
                 std::string(kLogRun) +
@@ -153,6 +159,15 @@ bool Exists(std::string const& path)
 {
     std::error_code ignored;
     return fs::exists(fs::symlink_status(path, ignored));
+}
+
+int Generate(FakeRun& run, std::string* errors)
+{
+    testing::internal::CaptureStderr();
+    int const result = run.project.Generate(&run.sink, nullptr);
+    std::string const text = testing::internal::GetCapturedStderr();
+    if (errors) *errors = text;
+    return result;
 }
 
 std::vector<std::string> Names(std::string const& folder)

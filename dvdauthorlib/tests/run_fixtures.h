@@ -80,6 +80,9 @@ class FakeRun
     std::string m_sources;
 };
 
+// The project's run, its standard error caught into *errors when given.
+int Generate(FakeRun& run, std::string* errors = nullptr);
+
 std::string ReadFile(std::string const& path);
 bool Exists(std::string const& path);
 // The names in the folder, sorted.

@@ -103,14 +103,10 @@ TEST(TitlesStep, CommandLinesWorkFilesAndProgramChains)
     EXPECT_TRUE(HasLine(errors, mux + T + "/title0_02_02.vob\" \"" + T + "/title0_02_02.vob.m2v\" \"" + T +
                                     "/title0_02_02.vob.ac3\""));
 
-    EXPECT_EQ(titles,
-              "<titles><video format='pal' widescreen='nopanscan' aspect='4:3'/>"
-              "<pgc><vob file='" +
-                  T +
-                  "/title0_01_00.vob' chapters='60:00'/><post>jump title 2;</post></pgc>"
-                  "<pgc><vob file='" +
-                  T + "/title0_02_01.vob' chapters='60:00'/><vob file='" + T +
-                  "/title0_02_02.vob' chapters='60:00'/><post>call vmgm menu 1;</post></pgc></titles>");
+    EXPECT_EQ(titles, "<titles><video format='pal' widescreen='nopanscan' aspect='4:3'/>"
+                      "<pgc><vob file='title0_01_00.vob' chapters='60:00'/><post>jump title 2;</post></pgc>"
+                      "<pgc><vob file='title0_02_01.vob' chapters='60:00'/><vob file='title0_02_02.vob' "
+                      "chapters='60:00'/><post>call vmgm menu 1;</post></pgc></titles>");
 
     // Video and audio are gone once muxed; the VOBs wait for the authoring tool.
     EXPECT_EQ(Names(T), (Strings{"title0_01_00.vob", "title0_02_01.vob", "title0_02_02.vob"}));
@@ -299,11 +295,8 @@ TEST(TitlesStep, ProgramChainsFollowTheTitlesThatStay)
     std::string const titles = RunTitles(run);
     std::string const T = run.work;
     EXPECT_EQ(titles, "<titles><video format='pal' widescreen='nopanscan' aspect='4:3'/>"
-                      "<pgc><vob file='" +
-                          T +
-                          "/title0_01_00.vob'/><post>jump title 2;</post></pgc>"
-                          "<pgc><vob file='" +
-                          T + "/title0_03_00.vob'/><post>call vmgm menu 1;</post></pgc></titles>");
+                      "<pgc><vob file='title0_01_00.vob'/><post>jump title 2;</post></pgc>"
+                      "<pgc><vob file='title0_03_00.vob'/><post>call vmgm menu 1;</post></pgc></titles>");
     ASSERT_EQ(run.project.m_titles.size(), 2u);
     EXPECT_STREQ(run.project.m_titles[1]->filePath.c_str(), run.SourcePath("c.avi").c_str());
 }

@@ -90,8 +90,10 @@ TEST(Dvdmaker, RunsMplexWithClampedRateAndUnchangedStderr)
                               RunOptions::found_first(dir.path()));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "**ERROR: [mplex] MUX STATUS: Frame data under-runs detected!\n");
-    EXPECT_EQ(read_file(dir.file("mplex.args")), "-f 8 -r 10080 -S 0 -o " + dir.file("t 1.vob") + " " +
-                                                     dir.file("v.m2v") + " " + dir.file("a.ac3") + "\n");
+    // mplex writes into the file made by the muxer, its standard output.
+    EXPECT_EQ(read_file(dir.file("mplex.args")),
+              "-f 8 -r 10080 -S 0 -o /dev/stdout " + dir.file("v.m2v") + " " + dir.file("a.ac3") + "\n");
+    EXPECT_EQ(access(dir.file("t 1.vob").c_str(), F_OK), 0);
 }
 
 TEST(Dvdmaker, CrashOfMplexIsAFailureWithAMessage)
@@ -180,7 +182,12 @@ TEST(Dvdburner, RunsDvdauthorOnPrivateRepairedCopy)
     EXPECT_NE(read_file(dir.file("author.xml")).find("nopanscan"), std::string::npos)
         << "the original is kept";
     // The copy reaches dvdauthor as its standard input: it has no name left that an abort could leave behind.
-    EXPECT_EQ(read_file(dir.file("dvdauthor.args")), "-o " + dir.file("dvd") + " -x /dev/stdin\n");
+    // dvdauthor writes into a private folder in the DVD folder, gone once its files are in VIDEO_TS.
+    std::string const args = read_file(dir.file("dvdauthor.args"));
+    EXPECT_EQ(args.rfind("-o " + dir.file("dvd") + "/.palodrem-new-", 0), 0u) << args;
+    EXPECT_EQ(args.substr(args.size() - 15), " -x /dev/stdin\n");
+    EXPECT_EQ(run_capture({"find", dir.file("dvd")}).out,
+              dir.file("dvd") + "\n" + dir.file("dvd") + "/VIDEO_TS\n");
 
     write_script(dir.file("dvdauthor"), "exit 1\n");
     EXPECT_EQ(run_capture({toolPath("dvdburner"), "-o", dir.file("dvd2"), "-x", dir.file("author.xml")},
@@ -197,6 +204,92 @@ TEST(Dvdburner, RunsDvdauthorOnPrivateRepairedCopy)
                           RunOptions::found_first(dir.path()))
                   .exitCode,
               3);
+}
+
+// Each tool with a link to a victim file under its output name, planted before the tool starts
+// (it removes the link) or by the fake Debian tool while it runs (the Debian tool does not open
+// that name, or writes into a private folder renamed over the link): the link is never followed
+// and the victim keeps its bytes.
+TEST(ToolOutputs, LinksUnderTheOutputNameAreNotFollowed)
+{
+    TempDir dir;
+    const std::string victim = dir.file("victim.txt");
+    const std::string yuv = dir.file("in.yuv"), m2v = dir.file("in.m2v"), xml = dir.file("author.xml");
+    write_file(yuv, "YUV4MPEG2 W720 H576 F25:1 It A4:3 C420jpeg\n");
+    write_file(m2v, std::string("\x00\x00\x01\xb3", 4) + "video");
+    write_file(xml, "<dvdauthor/>");
+    const std::string made = std::string("\x00\x00\x01\xb3made", 8);
+    const std::string header = "printf '\\000\\000\\001\\263made'";
+    struct Case {
+        const char* tool;
+        const char* debianTool;
+        std::string body; // writes the output as the Debian tool does
+        std::vector<std::string> args;
+        std::string output;
+        bool renamedIntoPlace; // a link planted while the Debian tool runs is replaced too
+    } const cases[] = {
+        {"ctt",
+         "ffmpeg",
+         "for a; do case \"$a\" in file:*.m2v) " + header + " > \"${a#file:}\";; esac; done",
+         {"-y", "-i", m2v, "-r", "25", dir.file("title0_01_00.vob.m2v")},
+         dir.file("title0_01_00.vob.m2v"),
+         true},
+        {"dvdencoder",
+         "ffmpeg",
+         header,
+         {yuv, "-b", "3000", "-f", "3", "-o", dir.file("menu.m2v")},
+         dir.file("menu.m2v"),
+         false},
+        {"dvdmaker",
+         "mplex",
+         header,
+         {"-f", "8", "-r", "9000", "-S", "0", "-o", dir.file("t.vob"), m2v, m2v},
+         dir.file("t.vob"),
+         false},
+        {"dvdmux",
+         "spumux",
+         "cat > /dev/null; " + header,
+         {"-i", m2v, "-o", dir.file("menu.vob"), xml},
+         dir.file("menu.vob"),
+         false},
+        {"dvdcompress",
+         "M2VRequantiser",
+         "cat > /dev/null; " + header,
+         {"1.5", "3", "100", m2v, dir.file("small.m2v")},
+         dir.file("small.m2v"),
+         false},
+        {"dvdburner",
+         "dvdauthor",
+         "mkdir \"$2/VIDEO_TS\"; " + header + " > \"$2/VIDEO_TS/VIDEO_TS.IFO\"",
+         {"-o", dir.file("dvd"), "-x", xml},
+         dir.file("dvd") + "/VIDEO_TS/VIDEO_TS.IFO",
+         true},
+    };
+    ASSERT_EQ(mkdir(dir.file("dvd").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.file("dvd/VIDEO_TS").c_str(), 0700), 0);
+    for (const Case& c : cases) {
+        for (bool duringTheRun : {false, true}) {
+            SCOPED_TRACE(std::string(c.tool) +
+                         (duringTheRun ? ", planted during the run" : ", planted before"));
+            write_file(victim, "VICTIM");
+            unlink(c.output.c_str());
+            std::string plant = "ln -sf '" + victim + "' '" + c.output + "'\n";
+            if (!duringTheRun) ASSERT_EQ(symlink(victim.c_str(), c.output.c_str()), 0);
+            write_script(dir.file(c.debianTool), (duringTheRun ? plant : "") + c.body + "\n");
+            std::vector<std::string> argv = {toolPath(c.tool)};
+            argv.insert(argv.end(), c.args.begin(), c.args.end());
+            RunResult r = run_capture(argv, RunOptions::found_first(dir.path()));
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(read_file(victim), "VICTIM");
+            if (duringTheRun && !c.renamedIntoPlace) continue; // the planted link stays, unfollowed
+            struct stat st;
+            ASSERT_EQ(lstat(c.output.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(read_file(c.output), made);
+        }
+    }
+    // No private folder is left beside the outputs.
+    EXPECT_EQ(run_capture({"find", dir.path(), "-name", ".palodrem-new-*"}).out, "");
 }
 
 TEST(Ctt, FailsOnBadSourceAndCommandLine)

@@ -14,6 +14,15 @@ constexpr int kKeyRed = 8;
 constexpr int kKeyGreen = 8;
 constexpr int kKeyBlue = 8;
 
+// The tools read the descriptions in the work folder, where every file they name lives: the name
+// alone, so that no folder name (a line feed, bytes that are not UTF-8) can spoil the XML.
+std::string nameOnly(char const* path)
+{
+    std::string const text = path ? path : "";
+    size_t const slash = text.rfind('/');
+    return slash == std::string::npos ? text : text.substr(slash + 1);
+}
+
 std::string formatted(char const* format, int value)
 {
     char text[64];
@@ -53,7 +62,7 @@ xmlnode_t* AuthorXmlNewTitlePgc(int skipMenu)
 
 void AuthorXmlAddTitleVob(xmlnode_t* pgc, char const* vobPath, char const* chapters)
 {
-    xmlnode_t* vob = xmlnode_insert_tag_with_attrib(pgc, "vob", "file", vobPath ? vobPath : "");
+    xmlnode_t* vob = xmlnode_insert_tag_with_attrib(pgc, "vob", "file", nameOnly(vobPath).c_str());
     if (chapters && *chapters) xmlnode_put_attrib(vob, "chapters", chapters);
 }
 
@@ -99,7 +108,7 @@ void AuthorXmlAddMenuButton(xmlnode_t* pgc, int number, char const* command)
 
 void AuthorXmlAddMenuVob(xmlnode_t* pgc, char const* vobPath)
 {
-    xmlnode_insert_tag_with_attrib(pgc, "vob", "file", vobPath ? vobPath : "");
+    xmlnode_insert_tag_with_attrib(pgc, "vob", "file", nameOnly(vobPath).c_str());
     xmlnode_insert_tag_with_data(pgc, "post", "jump cell 1;");
 }
 
@@ -163,7 +172,7 @@ void AuthorXmlAddSpuButton(xmlnode_t* spu, int number, int left, int top, int wi
 
 void AuthorXmlPutSpuAttributes(xmlnode_t* spu, char const* menuVobPath)
 {
-    std::string vob = menuVobPath ? menuVobPath : "";
+    std::string const vob = nameOnly(menuVobPath);
     char transparent[8];
     snprintf(transparent, sizeof transparent, "%02X%02X%02X", kKeyRed, kKeyGreen, kKeyBlue);
     xmlnode_put_attrib(spu, "start", "00:00:00.00");

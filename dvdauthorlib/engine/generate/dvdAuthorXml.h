@@ -22,6 +22,9 @@ void AuthorXmlPutTitlesAspect(xmlnode_t* titles, int wideScreen);
 
 // A title's program chain in a pool of its own: with the pre command "g2 = 1;" when skipMenu.
 xmlnode_t* AuthorXmlNewTitlePgc(int skipMenu);
+// Files are named without their folder: the tools read a description in the folder that holds it
+// and every file it names (the work folder), so no folder name can spoil the XML.
+//
 // One piece of the title: "vob" with "file" and, for a non-empty list, "chapters".
 void AuthorXmlAddTitleVob(xmlnode_t* pgc, char const* vobPath, char const* chapters);
 // The command after the title at 0-based position: "jump title %d;" with position + 2, or
@@ -68,5 +71,5 @@ xmlnode_t* AuthorXmlSpu(xmlnode_t* subpictures);
 // The button's rectangle: x0, y0 its left and top, x1, y1 plus its picture's width and height.
 void AuthorXmlAddSpuButton(xmlnode_t* spu, int number, int left, int top, int width, int height);
 // The spu attributes: start "00:00:00.00", the three layer pictures named from the page's VOB
-// path ("%s_back.png", "%s_high.png", "%s_sel.png"), transparent "080808" and force "yes".
+// name ("%s_back.png", "%s_high.png", "%s_sel.png"), transparent "080808" and force "yes".
 void AuthorXmlPutSpuAttributes(xmlnode_t* spu, char const* menuVobPath);

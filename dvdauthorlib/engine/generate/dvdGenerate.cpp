@@ -6,6 +6,7 @@
 #include "dvdAuthorXml.h"
 #include "dvdEngineLog.h"
 #include "dvdEngineText.h"
+#include "dvdRunFolders.h"
 #include "dvdWorkFiles.h"
 
 #include <cstdio>
@@ -45,6 +46,9 @@ int dvdSimpleProject::Generate(IdvdGenerateSink* sink, void* reserved)
 {
     m_authoringStarted = false;
     m_videoTsBefore = false;
+    std::unique_ptr<WorkFolderLock> lock;
+    if (!m_titles.empty())
+        if (int const refused = ClaimRunFolders(lock)) return refused; // nothing of the run exists yet
     int const result = GenerateRun(sink, reserved);
     if (result != 0 && result != kGenerateNoTitles) CleanUpFailedRun();
     return result;

@@ -1,5 +1,6 @@
 // Progress bookkeeping of a run and the run's clean-up.
 #include "dvdSimpleProject.h"
+#include "dvdRunFolders.h"
 #include "dvdWorkFiles.h"
 
 #include <algorithm>
@@ -51,33 +52,58 @@ int openFolder(char const* path)
     return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// Removes the regular files directly in the folder whose names are wanted. The names are taken
-// before the first removal, so each file is removed at most once; links are never followed and
-// never removed, nor is anything that is not a regular file.
-template <class Wanted> void removeFilesIn(int folderFd, Wanted&& wanted)
+std::vector<std::string> namesIn(int folderFd)
 {
+    std::vector<std::string> names;
     int listFd = dup(folderFd);
-    if (listFd < 0) return;
+    if (listFd < 0) return names;
     DIR* dir = fdopendir(listFd);
     if (!dir) {
         close(listFd);
+        return names;
+    }
+    while (dirent* entry = readdir(dir))
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    closedir(dir);
+    return names;
+}
+
+// Removes the folder's entry and, when it is a folder, everything in it, following no link.
+void removeTree(int folderFd, char const* name)
+{
+    int inner = openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (inner < 0) {
+        unlinkat(folderFd, name, 0);
         return;
     }
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(dir))
-        if (wanted(entry->d_name)) names.emplace_back(entry->d_name);
-    closedir(dir);
-    for (std::string const& name : names) {
+    for (std::string const& each : namesIn(inner))
+        removeTree(inner, each.c_str());
+    close(inner);
+    unlinkat(folderFd, name, AT_REMOVEDIR);
+}
+
+// Removes the entries directly in the folder whose names are wanted, whatever they are (links are
+// removed, never followed), except folders: only the tools' private folders go, with their
+// contents. The names are taken before the first removal, so each entry is removed at most once.
+template <class Wanted> void removeFilesIn(int folderFd, Wanted&& wanted)
+{
+    for (std::string const& name : namesIn(folderFd)) {
+        if (!wanted(name.c_str())) continue;
         struct stat st;
-        if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISDIR(st.st_mode))
             unlinkat(folderFd, name.c_str(), 0);
+        else if (workfiles::IsToolFolder(name.c_str()))
+            removeTree(folderFd, name.c_str());
     }
 }
 
-void removeRegularFile(char const* path)
+// Removes what the path names unless it is a folder; a link is removed, never followed.
+void removeFile(char const* path)
 {
     struct stat st;
-    if (path && *path && lstat(path, &st) == 0 && S_ISREG(st.st_mode)) unlink(path);
+    if (path && *path && lstat(path, &st) == 0 && !S_ISDIR(st.st_mode)) unlink(path);
 }
 
 } // namespace
@@ -190,7 +216,7 @@ void dvdSimpleProject::AddToDeleteFile(char const* path)
 void dvdSimpleProject::DeleteToDeleteFile()
 {
     for (std::string const& path : m_deleteList)
-        removeRegularFile(path.c_str());
+        removeFile(path.c_str());
     m_deleteList.clear();
 }
 
@@ -202,11 +228,28 @@ void dvdSimpleProject::DeleteTempFiles()
     close(folderFd);
 }
 
+bool dvdSimpleProject::CleanStaleWorkFolder(char const* folder)
+{
+    if (!RunFolderProblem(folder).empty()) return false;
+    WorkFolderLock lock(folder);
+    if (!lock.Held()) return false;
+    int folderFd = openFolder(folder);
+    if (folderFd < 0) return false;
+    removeFilesIn(folderFd, workfiles::IsWorkFile);
+    close(folderFd);
+    return true;
+}
+
 bool dvdSimpleProject::DeleteDvdFiles(char const* folder)
 {
     int folderFd = openFolder(folder);
     if (folderFd < 0) return false;
     int videoTsFd = openat(folderFd, "VIDEO_TS", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // The run makes VIDEO_TS: anything else under that name (a link above all) goes, and so does
+    // what a killed authoring tool left in its private folder.
+    removeFilesIn(folderFd, [videoTsFd](char const* name) {
+        return (videoTsFd < 0 && strcmp(name, "VIDEO_TS") == 0) || workfiles::IsToolFolder(name);
+    });
     close(folderFd);
     if (videoTsFd < 0) return true;
     removeFilesIn(videoTsFd, isDvdVideoFile);
@@ -226,9 +269,9 @@ void dvdSimpleProject::DropTitle(int titleNumber)
     };
     for (auto const& piece : m_convertedFiles) {
         if (!dropped(piece)) continue;
-        removeRegularFile(piece->videoFilePath.c_str());
-        if (!piece->noAudio) removeRegularFile(piece->audioFilePath.c_str());
-        removeRegularFile(piece->vobFilePath.c_str());
+        removeFile(piece->videoFilePath.c_str());
+        if (!piece->noAudio) removeFile(piece->audioFilePath.c_str());
+        removeFile(piece->vobFilePath.c_str());
     }
     m_convertedFiles.erase(std::remove_if(m_convertedFiles.begin(), m_convertedFiles.end(), dropped),
                            m_convertedFiles.end());

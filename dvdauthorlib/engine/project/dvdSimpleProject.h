@@ -24,6 +24,7 @@
 #include <vector>
 
 class CxImage;
+class WorkFolderLock;
 class dvdAuthorHelpBaseClass;
 class wxImage;
 class wxString;
@@ -148,8 +149,15 @@ class dvdSimpleProject
     // abort killed it), or the DVD folder is missing afterwards; -23 the authoring tool succeeded
     // while the abort flag was set. After a failed or aborted run the work files of the run are
     // removed, and so are the DVD-Video files once the authoring tool was started (the earlier
-    // run's were removed before it): nothing of the run is left behind.
+    // run's were removed before it): nothing of the run is left behind. Before anything else,
+    // with titles: -24 when the work or DVD folder may not be used (RunFolderProblem), -25 when
+    // another run holds the work folder's lock; the reason goes to the log and nothing is touched.
+    // The lock is held for the whole run.
     int Generate(IdvdGenerateSink* sink, void* reserved);
+    // The start-up clean-up of a run that was killed outright: when no run holds the work
+    // folder's lock, its work files (DeleteTempFiles) are removed, and nothing else. False, with
+    // nothing removed, when the folder is held by a run or may not be used.
+    static bool CleanStaleWorkFolder(char const* folder);
     // The titles step: empties the work folder, converts, requantises when needed and returns
     // the "titles" part of the description (owned by the caller), or null. Null at once, before
     // any conversion, when the disc cannot hold even the sound, the menus and the room kept free.
@@ -220,14 +228,18 @@ class dvdSimpleProject
     // ---- Clean-up ----
 
     void AddToDeleteFile(char const* path);
-    // Removes the listed regular files (links are not followed), then empties the list.
+    // Removes the listed files, whatever they are but folders (links are removed, never
+    // followed), then empties the list.
     void DeleteToDeleteFile();
-    // Removes the engine's own work files from the work folder: regular files named "title0_*",
-    // "menu_0_*", "temp_yuv_file_name.yuv" or "author.xml". Nothing when the folder setting is
-    // empty or not a folder.
+    // Removes the engine's own work files from the work folder: entries named "title0_*",
+    // "menu_0_*", "temp_yuv_file_name.yuv" or "author.xml" whatever they are but folders (links
+    // are removed, never followed), and the tools' private folders with their contents. Nothing
+    // when the folder setting is empty or not a folder.
     void DeleteTempFiles();
     // Removes the DVD-Video files (VIDEO_TS.IFO/BUP/VOB, VTS_nn_n.IFO/BUP/VOB) from the folder's
-    // VIDEO_TS; false when the folder does not exist (or is empty text), else true.
+    // VIDEO_TS, whatever they are but folders (links are removed, never followed); a VIDEO_TS
+    // that is no folder is removed itself, and so are the authoring tool's private folders in the
+    // folder. False when the folder does not exist (or is empty text), else true.
     static bool DeleteDvdFiles(char const* folder);
     // Keeps a tool wrapper of the run; the project deletes it.
     void AddHelper(dvdAuthorHelpBaseClass* helper);
@@ -318,6 +330,9 @@ class dvdSimpleProject
   private:
     // The run itself; Generate cleans up after it.
     int GenerateRun(IdvdGenerateSink* sink, void* reserved);
+    // Checks the work and DVD folders and takes the work folder's lock into `lock`: 0, -24 or -25
+    // as Generate returns them.
+    int ClaimRunFolders(std::unique_ptr<WorkFolderLock>& lock);
     // Removes what a failed run wrote: its work files and, when the authoring tool was started,
     // the DVD-Video files and a VIDEO_TS folder that did not exist before (when left empty).
     void CleanUpFailedRun();

@@ -63,7 +63,12 @@ std::string AuthorXml(std::string const& folder)
 bool IsWorkFile(char const* name)
 {
     return StartsWith(name, kTitlePrefix) || StartsWith(name, kMenuPrefix) ||
-           strcmp(name, kMenuPictures) == 0 || strcmp(name, kAuthorXml) == 0;
+           strcmp(name, kMenuPictures) == 0 || strcmp(name, kAuthorXml) == 0 || IsToolFolder(name);
+}
+
+bool IsToolFolder(char const* name)
+{
+    return StartsWith(name, kToolFolderPrefix);
 }
 
 bool IsTitleFile(char const* name, int titleNumber)

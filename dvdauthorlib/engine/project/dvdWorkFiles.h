@@ -18,6 +18,11 @@ inline constexpr char kMenuPrefix[] = "menu_0_";
 inline constexpr char kMenuPictures[] = "temp_yuv_file_name.yuv";
 // The authoring description.
 inline constexpr char kAuthorXml[] = "author.xml";
+// The private folders the tool programs write their outputs into before renaming them into
+// place (the tools' kPrivateFolderPrefix); a killed tool leaves one behind.
+inline constexpr char kToolFolderPrefix[] = ".palodrem-new-";
+// The lock a run holds on its work folder; removed when the run lets go of it.
+inline constexpr char kLockFile[] = ".palodrem.lock";
 
 // The VOB of a title (0-based number) or of one of its ranges (0-based; -1 the whole title).
 std::string TitleVob(std::string const& folder, int titleNumber, int range = -1);
@@ -30,8 +35,10 @@ std::string MenuMusic(std::string const& folder);
 std::string MenuPictures(std::string const& folder, int builder = 0); // builder from 0
 std::string AuthorXml(std::string const& folder);
 
-// Whether a name of the work folder is one of the above.
+// Whether a name of the work folder is one of the above (the lock aside).
 bool IsWorkFile(char const* name);
+// Whether a name is one of the tools' private folders.
+bool IsToolFolder(char const* name);
 // Whether a name of the work folder is one of the pieces of the title (0-based number).
 bool IsTitleFile(char const* name, int titleNumber);
 

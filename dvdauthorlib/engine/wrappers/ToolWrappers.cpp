@@ -21,6 +21,16 @@ bool StartsWith(wxString const& piece, std::string_view prefix)
     return piece.utf8_string().starts_with(prefix);
 }
 
+// The folder of a description: the tool reading it runs there, as the names in it are relative
+// to that folder.
+std::string FolderOf(char const* path)
+{
+    std::string const text = path ? path : "";
+    size_t const slash = text.rfind('/');
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? std::string("/") : text.substr(0, slash);
+}
+
 } // namespace
 
 // ---- dvdAuthorHelpBaseClass -------------------------------------------------------------------
@@ -169,6 +179,7 @@ int VobSpumux::Start(char const* toolsFolder, char const* spuXmlFile, char const
                         QuotedPath(inputVob).c_str(), QuotedPath(outputVob).c_str(),
                         QuotedPath(spuXmlFile).c_str()))
         return RefuseStart("VobSpumux: command line too long");
+    SetWorkingFolder(FolderOf(spuXmlFile));
     return RunCommand(command);
 }
 
@@ -199,6 +210,7 @@ int dvdAuthor::Start(char const* toolsFolder, char const* dvdFolder, char const*
     if (!command.Format("\"%s/dvdburner\" -o \"%s\" -x \"%s\"", Text(toolsFolder),
                         KVXEscapeQuoted(folder).c_str(), QuotedPath(authorXmlFile).c_str()))
         return RefuseStart("dvdAuthor: command line too long");
+    SetWorkingFolder(FolderOf(authorXmlFile));
     return RunCommand(command);
 }
 

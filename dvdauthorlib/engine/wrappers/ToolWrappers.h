@@ -106,7 +106,7 @@ class VobSpumux final : public dvdAuthorHelpBaseClass
     VobSpumux(dvdProgressFunc callback, CGenProgress* context);
     ~VobSpumux() override;
 
-    // 1 started, 0 not.
+    // Runs in the description's folder, which its picture names are relative to. 1 started, 0 not.
     int Start(char const* toolsFolder, char const* spuXmlFile, char const* inputVob, char const* outputVob);
 
   protected:
@@ -125,7 +125,8 @@ class dvdAuthor final : public dvdAuthorHelpBaseClass
     dvdAuthor(dvdProgressFunc callback, CGenProgress* context, unsigned int size);
     ~dvdAuthor() override;
 
-    // One trailing "/" of the DVD folder is removed. 1 started, 0 not.
+    // One trailing "/" of the DVD folder is removed. Runs in the description's folder, which its
+    // VOB names are relative to. 1 started, 0 not.
     int Start(char const* toolsFolder, char const* dvdFolder, char const* authorXmlFile);
 
     unsigned int GetSize() const { return m_size; }

@@ -1,0 +1,101 @@
+#include "dvdRunFolders.h"
+
+#include "dvdEngineLog.h"
+#include "dvdSimpleProject.h"
+#include "dvdWorkFiles.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string RunFolderProblem(char const* folder)
+{
+    if (!folder || !*folder) return "no folder is set";
+    std::string path = folder;
+    // "dvd/" would name the target of a link "dvd".
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return path + " cannot be reached: " + strerror(errno);
+    if (S_ISLNK(st.st_mode)) return path + " is a link, not a folder of its own";
+    if (!S_ISDIR(st.st_mode)) return path + " is not a folder";
+    if (st.st_uid != geteuid()) return path + " belongs to another user";
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return path + " can be written by other users";
+    // A file made and removed at once: the one test that knows of read-only file systems,
+    // permissions and quotas alike.
+    std::string probe = path + "/.palodrem-probe-XXXXXX";
+    int const fd = mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) return path + " cannot be written: " + strerror(errno);
+    close(fd);
+    unlink(probe.c_str());
+    return {};
+}
+
+WorkFolderLock::WorkFolderLock(char const* folder)
+{
+    if (!folder || !*folder) return;
+    m_path = std::string(folder) + "/" + workfiles::kLockFile;
+    // The holder removes the file when it lets go: a lock taken on a file that was removed (or
+    // replaced) meanwhile guards nothing, so it is taken again on the file the name now holds.
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        int const fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == ELOOP && unlink(m_path.c_str()) == 0) continue; // a link: removed, unfollowed
+        if (fd < 0) return;
+        struct stat held;
+        if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            close(fd);
+            return;
+        }
+        int rc;
+        do {
+            rc = flock(fd, LOCK_EX | LOCK_NB);
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            m_inUse = errno == EWOULDBLOCK;
+            close(fd);
+            return;
+        }
+        struct stat named;
+        if (lstat(m_path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino) {
+            m_fd = fd;
+            return;
+        }
+        close(fd);
+    }
+    m_inUse = true;
+}
+
+WorkFolderLock::~WorkFolderLock()
+{
+    if (m_fd < 0) return;
+    unlink(m_path.c_str());
+    close(m_fd); // the lock goes with the descriptor
+}
+
+int dvdSimpleProject::ClaimRunFolders(std::unique_ptr<WorkFolderLock>& lock)
+{
+    constexpr int kFolderRefused = -24;
+    constexpr int kFolderInUse = -25;
+    struct Folder {
+        char const* role;
+        char const* path;
+    } const folders[] = {{"work", m_tempFolder.c_str()}, {"DVD", m_dvdFolder.c_str()}};
+    for (Folder const& folder : folders) {
+        std::string const problem = RunFolderProblem(folder.path);
+        if (problem.empty()) continue;
+        dvdErrMsg("run in : Generate -- The %s folder cannot be used: %s.\n", folder.role, problem.c_str());
+        return kFolderRefused;
+    }
+    lock = std::make_unique<WorkFolderLock>(m_tempFolder.c_str());
+    if (lock->Held()) return 0;
+    if (lock->InUse())
+        dvdErrMsg("run in : Generate -- Another run is using the work folder %s.\n", m_tempFolder.c_str());
+    else
+        dvdErrMsg("run in : Generate -- The work folder %s cannot be locked.\n", m_tempFolder.c_str());
+    return lock->InUse() ? kFolderInUse : kFolderRefused;
+}

@@ -1,0 +1,207 @@
+// The folders of a run over fake tools: which ones a run refuses before any tool starts, the work
+// folder's lock against a second run, and the clean-up after a run that was killed outright.
+#include "dvdSimpleProject.h"
+
+#include "dvdRunFolders.h"
+#include "run_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace run_test;
+
+namespace
+{
+
+constexpr uid_t kUnprivilegedUser = 65534; // "nobody"
+
+bool NoToolRan(FakeRun const& run)
+{
+    for (char const* tool : {"ctt", "dvdmaker", "dvdcompress", "dvdburner"})
+        if (!run.Runs(tool).empty()) return false;
+    return true;
+}
+
+} // namespace
+
+TEST(RunFolders, FoldersARunMayNotUseAreRefusedBeforeAnyTool)
+{
+    struct Case {
+        char const* what;
+        std::function<void(FakeRun&)> spoil;
+        char const* reason;
+    } const cases[] = {
+        {"work folder is a link",
+         [](FakeRun& run) {
+             std::string const real = run.tools.Root() + "/real-work";
+             mkdir(real.c_str(), 0700);
+             testsupport::write_file(real + "/title0_01_00.vob", "keep");
+             run.project.m_tempFolder = (run.tools.Root() + "/work-link").c_str();
+             symlink(real.c_str(), run.project.m_tempFolder.c_str());
+         },
+         "is a link"},
+        {"work folder others can write", [](FakeRun& run) { chmod(run.work.c_str(), 0777); },
+         "can be written by other users"},
+        {"DVD folder is a link",
+         [](FakeRun& run) {
+             run.project.m_dvdFolder = (run.tools.Root() + "/dvd-link").c_str();
+             symlink(run.dvd.c_str(), run.project.m_dvdFolder.c_str());
+         },
+         "is a link"},
+        {"DVD folder the group can write", [](FakeRun& run) { chmod(run.dvd.c_str(), 0770); },
+         "can be written by other users"},
+        {"a file where the DVD folder should be",
+         [](FakeRun& run) {
+             run.project.m_dvdFolder = (run.tools.Root() + "/dvd-file").c_str();
+             testsupport::write_file(run.project.m_dvdFolder.c_str(), "keep");
+         },
+         "is not a folder"},
+        {"DVD folder missing",
+         [](FakeRun& run) { run.project.m_dvdFolder = (run.tools.Root() + "/gone").c_str(); },
+         "cannot be reached"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeRun run;
+        run.Add({"a.avi"});
+        testsupport::write_file(run.dvd + "/notes.txt", "keep");
+        c.spoil(run);
+        std::string errors;
+        EXPECT_EQ(Generate(run, &errors), -24);
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+        EXPECT_TRUE(NoToolRan(run));
+        EXPECT_TRUE(run.sink.Calls().empty());
+        EXPECT_EQ(Names(run.dvd), std::vector<std::string>{"notes.txt"});
+    }
+    if (geteuid() == 0) { // a folder of another user
+        FakeRun run;
+        run.Add({"a.avi"});
+        ASSERT_EQ(chown(run.dvd.c_str(), kUnprivilegedUser, kUnprivilegedUser), 0);
+        std::string errors;
+        EXPECT_EQ(Generate(run, &errors), -24);
+        EXPECT_NE(errors.find("belongs to another user"), std::string::npos) << errors;
+        EXPECT_TRUE(NoToolRan(run));
+    }
+}
+
+// A read-only DVD folder of the user's own. The run happens in a child; as root the child first
+// becomes an unprivileged user that owns both folders, for whom the mode holds.
+TEST(RunFolders, ReadOnlyDvdFolderIsRefusedBeforeAnyTool)
+{
+    FakeRun run;
+    run.Add({"a.avi"});
+    bool const root = geteuid() == 0;
+    for (std::string const& folder : {run.tools.Root(), run.tools.Folder()})
+        chmod(folder.c_str(), 0755); // the child reaches the folders and the tools' logs
+    for (std::string const& folder : {run.work, run.dvd})
+        if (root) {
+            ASSERT_EQ(chown(folder.c_str(), kUnprivilegedUser, kUnprivilegedUser), 0);
+        }
+    ASSERT_EQ(chmod(run.dvd.c_str(), 0500), 0);
+    pid_t const child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (root && setuid(kUnprivilegedUser) != 0) _exit(2);
+        std::string const problem = RunFolderProblem(run.dvd.c_str());
+        if (problem.find("cannot be written") == std::string::npos) _exit(3);
+        _exit(run.project.Generate(&run.sink, nullptr) == -24 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not refused; 2: setuid failed; 3: not found unwritable";
+    EXPECT_TRUE(NoToolRan(run));
+    chmod(run.dvd.c_str(), 0700);
+}
+
+TEST(RunFolders, SecondRunOnTheSameWorkFolderIsRefusedAtOnce)
+{
+    FakeRun first;
+    first.Add({"a.avi"});
+    std::string const started = first.tools.Root() + "/started", go = first.tools.Root() + "/go";
+    ASSERT_EQ(mkfifo(started.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
+    // The first run's converter writes its outputs, then waits for the test.
+    first.tools.Write("ctt",
+                      "for a in \"$@\"; do case \"$a\" in *.m2v|*.ac3) printf data > \"$a\";; esac; done\n"
+                      "echo started > '" +
+                          started + "'\nread x < '" + go + "'\n");
+    auto result =
+        std::async(std::launch::async, [&first] { return first.project.Generate(&first.sink, nullptr); });
+    std::ifstream(started).ignore(); // the converter runs
+
+    FakeRun second;
+    second.Add({"b.avi"});
+    second.project.m_tempFolder = first.work.c_str();
+    std::string errors;
+    auto const before = std::chrono::steady_clock::now();
+    EXPECT_EQ(Generate(second, &errors), -25);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    EXPECT_NE(errors.find("Another run is using the work folder"), std::string::npos) << errors;
+    EXPECT_TRUE(NoToolRan(second));
+    EXPECT_TRUE(Exists(first.work + "/title0_01_00.vob.m2v")) << "the first run's files stay";
+
+    std::ofstream(go) << "go\n";
+    EXPECT_EQ(result.get(), 0);
+    EXPECT_TRUE(Exists(first.dvd + "/VIDEO_TS/VIDEO_TS.IFO"));
+    // Once it ended, the folder is free again.
+    EXPECT_EQ(Generate(second), 0);
+}
+
+TEST(RunFolders, StaleWorkFilesGoOnlyWhenNoRunHoldsTheFolder)
+{
+    testsupport::TempDir dir;
+    std::string const work = dir / "work";
+    ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
+    auto plant = [&] {
+        for (char const* name : {"title0_01_00.vob.m2v", "menu_0_01.vob", "author.xml", "holiday.mov"})
+            testsupport::write_file(work + "/" + name, "x");
+    };
+    plant();
+
+    // Another process holds the lock, as a running generation does; it ends without letting go,
+    // as a killed run does.
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t const holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        close(release[1]);
+        WorkFolderLock lock(work.c_str());
+        char byte = lock.Held() ? 'y' : 'n';
+        (void)!write(ready[1], &byte, 1);
+        (void)!read(release[0], &byte, 1);
+        _exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(read(ready[0], &held, 1), 1);
+    ASSERT_EQ(held, 'y');
+    EXPECT_FALSE(dvdSimpleProject::CleanStaleWorkFolder(work.c_str()));
+    EXPECT_EQ(Names(work), (std::vector<std::string>{".palodrem.lock", "author.xml", "holiday.mov",
+                                                     "menu_0_01.vob", "title0_01_00.vob.m2v"}));
+    close(release[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+
+    // No live lock: only the work files go.
+    EXPECT_TRUE(dvdSimpleProject::CleanStaleWorkFolder(work.c_str()));
+    EXPECT_EQ(Names(work), (std::vector<std::string>{"holiday.mov"}));
+    for (int fd : {ready[0], ready[1], release[0]})
+        close(fd);
+
+    // A folder a run may not use is not touched.
+    plant();
+    ASSERT_EQ(chmod(work.c_str(), 0777), 0);
+    EXPECT_FALSE(dvdSimpleProject::CleanStaleWorkFolder(work.c_str()));
+    EXPECT_TRUE(Exists(work + "/author.xml"));
+}
