@@ -13,6 +13,7 @@
 #include <wx/dialog.h>
 #include <wx/imaglist.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -68,6 +69,8 @@ bool CMainDialog::Create(wxWindow* parent, int id, wxString const& title, wxPoin
     if (!wxFrame::Create(parent, id, title, pos, size, style, "frame")) return false;
     InitSkin();
     Init_Contorl();
+    m_pCloseRoute = std::make_unique<CModalCloseRoute>(
+        this, m_pBtnClose, [this] { return ClosingIsRouted(); }, [this] { Close(false); });
     Centre(wxBOTH);
     m_startupTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FinishStartup(); });
     m_startupTimer.StartOnce(kStartupWaitMs);
@@ -233,11 +236,23 @@ void CMainDialog::OnCloseEvent(wxCloseEvent& event)
     Destroy();
 }
 
+// Only while this window's own dialogs are all that is open: a question on top (the close's
+// own stop question among them) answers first.
+bool CMainDialog::ClosingIsRouted()
+{
+    if (!m_pModalDialog || m_bClosePending || !m_pCloseRoute) return false;
+    for (wxDialog* open : m_pCloseRoute->OpenDialogs())
+        if (std::find(m_modalDialogs.begin(), m_modalDialogs.end(), open) == m_modalDialogs.end()) return false;
+    return true;
+}
+
 int CMainDialog::RunModal(wxDialog& dialog)
 {
     wxDialog* outer = m_pModalDialog;
     m_pModalDialog = &dialog;
+    m_modalDialogs.push_back(&dialog);
     int result = dialog.ShowModal();
+    m_modalDialogs.pop_back();
     m_pModalDialog = outer;
     if (m_bClosePending) {
         if (outer)
@@ -250,6 +265,7 @@ int CMainDialog::RunModal(wxDialog& dialog)
 
 CMainDialog::~CMainDialog()
 {
+    m_pCloseRoute.reset();
     // The preview's thread posts to this window.
     StopPreview();
     m_pAddJob.reset(); // its threads call back into this window

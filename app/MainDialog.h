@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ForceClose.h"
+#include "ModalCloseRoute.h"
 #include "TitleOpenJob.h"
 #include "dvdSimpleProject.h"
 
@@ -418,6 +419,10 @@ class CMainDialog : public wxFrame
     wxTimer m_startupTimer;
 
     wxDialog* m_pModalDialog = nullptr;
+    std::vector<wxDialog*> m_modalDialogs; // every loop of RunModal on the stack, innermost last
+    // The window manager's close and the close button while one of those loops runs.
+    std::unique_ptr<CModalCloseRoute> m_pCloseRoute;
+    bool ClosingIsRouted();
     bool m_bPainted = false;
     bool m_bClosePending = false;
     bool m_bQuitNow = false; // the close asks nothing: the jobs are stopped already

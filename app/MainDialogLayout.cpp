@@ -294,16 +294,16 @@ void CMainDialog::BuildMenuBar()
     // Every language found has its handler, however many there are.
     Bind(wxEVT_MENU, &CMainDialog::OnLanguageSelection, this, ID_LANGUAGE_FIRST,
          ID_LANGUAGE_ITEM0 + static_cast<int>(count));
+    // Preferences sits where this desktop's programs keep them: in Settings, above the language.
     m_pMenuSetting = new wxMenu;
-    m_pMenuSetting->AppendSubMenu(m_pMenuLanguage, Text(30030));
+    m_pMenuSetting->Append(wxID_PREFERENCES, "Preferences...");
     // AppendSubMenu takes its own id; give it the one the relabelling looks for.
-    m_pMenuSetting->FindItemByPosition(0)->SetId(ID_MENU_LANGUAGE);
+    m_pMenuSetting->AppendSubMenu(m_pMenuLanguage, Text(30030))->SetId(ID_MENU_LANGUAGE);
 
     m_pMenuHelp = new wxMenu;
     m_pMenuHelp->Append(ID_MENU_HELP, Text(30038));
     m_pMenuHelp->AppendSeparator();
     m_pMenuHelp->Append(ID_MENU_FEEDBACK, Text(30041));
-    m_pMenuHelp->Append(wxID_PREFERENCES, "Preferences...");
     m_pMenuHelp->Append(wxID_ABOUT,
                         "About " + (g_pref ? g_pref->GetAppInfo()->m_strProductTitle : wxString()));
 

@@ -1,5 +1,6 @@
 #include "Prompter.h"
 
+#include "Choosers.h"
 #include "LogDialog.h"
 #include "MainDialog.h"
 #include "MessageBox.h"
@@ -18,6 +19,11 @@ int RunModal(wxWindow* parent, wxDialog& dialog)
     return dialog.ShowModal();
 }
 
+ChooserRunner ModalRunner(wxWindow* parent)
+{
+    return [parent](wxDialog& dialog) { return RunModal(parent, dialog); };
+}
+
 constexpr char kLogTitle[] = "Log";
 wxPoint const kLogPosition(20, 20);
 wxSize const kLogSize(50, 50); // the dialog sizes itself
@@ -26,23 +32,21 @@ wxSize const kLogSize(50, 50); // the dialog sizes itself
 
 wxArrayString CPrompter::ChooseFiles(wxWindow* parent, wxString const& message, wxString const& wildcard)
 {
-    wxFileDialog dialog(parent, message, "", "", wildcard, wxFD_OPEN | wxFD_MULTIPLE);
-    wxArrayString paths;
-    if (RunModal(parent, dialog) == wxID_OK) dialog.GetPaths(paths);
-    return paths;
+    return vesk_ChooseFiles(parent, "titles", message, wxString(), wildcard, wxFD_OPEN | wxFD_MULTIPLE,
+                            ModalRunner(parent));
 }
 
 wxString CPrompter::ChooseFolder(wxWindow* parent, wxString const& message)
 {
-    wxDirDialog dialog(parent, message, "", wxDD_DEFAULT_STYLE);
-    return RunModal(parent, dialog) == wxID_OK ? dialog.GetPath() : wxString();
+    return vesk_ChooseFolder(parent, "folder " + message, message, wxDD_DEFAULT_STYLE, ModalRunner(parent));
 }
 
 wxString CPrompter::ChooseSaveName(wxWindow* parent, wxString const& title, wxString const& name,
                                    wxString const& wildcard)
 {
-    wxFileDialog dialog(parent, title, "", name, wildcard, wxFD_SAVE);
-    return RunModal(parent, dialog) == wxID_OK ? dialog.GetPath() : wxString();
+    wxArrayString const paths =
+        vesk_ChooseFiles(parent, "save", title, name, wildcard, wxFD_SAVE, ModalRunner(parent));
+    return paths.empty() ? wxString() : paths[0];
 }
 
 bool CPrompter::AskYesNo(wxWindow* parent, wxString const& text)

@@ -1,6 +1,8 @@
 #include "TitleOpenJob.h"
 
 #include "TitleFile.h"
+#include "TitleRules.h"
+#include "av2picture/av2picture.h"
 
 #include <algorithm>
 
@@ -27,10 +29,13 @@ void CTitleOpenJob::Work()
         if (index >= m_paths.size()) return;
         TitleFile* title = m_opener(m_paths[index]);
         wxImage thumbnail;
-        // The image list takes only pictures of exactly its size.
-        if (title && title->GetThumbnail() && title->GetThumbnail()->IsOk())
-            thumbnail =
-                title->GetThumbnail()->Scale(m_thumbnailSize.x, m_thumbnailSize.y, wxIMAGE_QUALITY_HIGH);
+        // The image list takes only pictures of exactly its size; the picture keeps the shape it
+        // is shown in.
+        if (title && title->GetThumbnail() && title->GetThumbnail()->IsOk()) {
+            double shownWidth = 0, shownHeight = 0;
+            av_display_size(&title->avInfo, &shownWidth, &shownHeight);
+            thumbnail = titles_FitThumbnail(*title->GetThumbnail(), shownWidth, shownHeight, m_thumbnailSize);
+        }
         {
             std::lock_guard<std::mutex> hold(m_lock);
             m_slots[index].title = title;

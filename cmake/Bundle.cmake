@@ -4,8 +4,12 @@ set(PALODREM_MACOS_DIR ${PALODREM_BUNDLE_DIR}/Contents/MacOS)
 set(PALODREM_RESOURCES_DIR ${PALODREM_BUNDLE_DIR}/Contents/Resources)
 file(MAKE_DIRECTORY ${PALODREM_MACOS_DIR} ${PALODREM_RESOURCES_DIR})
 
+# Everything the bundle holds and nothing else (no tests): `cmake --build build --target bundle`.
+add_custom_target(bundle)
+
 # Puts an executable into Contents/MacOS.
 function(palodrem_bundle_executable target)
+  add_dependencies(bundle ${target})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PALODREM_MACOS_DIR})
   # The tests run the bundle's programs too: in a sanitizer build they take the tests' settings.
   if(PALODREM_SANITIZE)

@@ -2,10 +2,12 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 # palodrem_add_test(name SOURCES a.cpp ... LIBS lib ...)
-# One GoogleTest program; each of its tests becomes a ctest entry.
+# One GoogleTest program; each of its tests becomes a ctest entry. Every test program runs with a
+# private home (testsupport/private_home.cpp).
 function(palodrem_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/testsupport/sanitizer_defaults.cpp)
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/testsupport/sanitizer_defaults.cpp
+    $<TARGET_OBJECTS:testsupport_home>)
   target_link_libraries(${name} PRIVATE ${T_LIBS} testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     PALODREM_TEST_BUNDLE_DIR="${PALODREM_BUNDLE_DIR}"
@@ -21,7 +23,7 @@ endfunction()
 function(palodrem_add_gui_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:testsupport_wx_main>
-    ${PROJECT_SOURCE_DIR}/testsupport/sanitizer_defaults.cpp)
+    ${PROJECT_SOURCE_DIR}/testsupport/sanitizer_defaults.cpp $<TARGET_OBJECTS:testsupport_home>)
   target_link_libraries(${name} PRIVATE ${T_LIBS} testsupport_wx testsupport GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     PALODREM_TEST_BUNDLE_DIR="${PALODREM_BUNDLE_DIR}"

@@ -1,5 +1,7 @@
 #include "DialogPrompts.h"
 
+#include "Choosers.h"
+
 #include <wx/colordlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -11,16 +13,17 @@ namespace
 constexpr int kCustomColours = 16; // the colour dialog's custom slots: greys 16 x i
 constexpr int kCustomGreyStep = 16;
 
+// The dialogs' choosers are told apart by their message and filter: each opens where the user
+// last chose in it.
 wxString NativeFile(wxWindow* parent, wxString const& message, wxString const& wildcard)
 {
-    wxFileDialog dialog(parent, message, wxString(), wxString(), wildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+    return vesk_ChooseFile(parent, "dialogs file " + message + "|" + wildcard, message, wildcard,
+                           wxFD_OPEN | wxFD_FILE_MUST_EXIST);
 }
 
 wxString NativeFolder(wxWindow* parent, wxString const& message)
 {
-    wxDirDialog dialog(parent, message, wxString(), wxDD_DEFAULT_STYLE);
-    return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+    return vesk_ChooseFolder(parent, "dialogs folder " + message, message, wxDD_DEFAULT_STYLE);
 }
 
 std::optional<wxColour> NativeColour(wxWindow* parent)

@@ -55,7 +55,7 @@ CBurnIsoDialog::CBurnIsoDialog(wxWindow* parent, int id, wxString const& title, 
 
 void CBurnIsoDialog::ChooseSource()
 {
-    wxString const path = vesk_ChooseFile(this, kChooserPrompt, wxString(), kIsoFilter, wxFD_OPEN);
+    wxString const path = vesk_ChooseFile(this, "burn image", kChooserPrompt, kIsoFilter, wxFD_OPEN);
     if (path.empty()) return;
     AcceptSource(path, ImageBytes(path));
 }

@@ -49,7 +49,7 @@ bool CBurnToolDialog::HasVideoTs(wxString const& path)
 void CBurnToolDialog::ChooseSource()
 {
     for (;;) {
-        wxString const path = vesk_ChooseFolder(this, kChooserPrompt, wxString(), wxDD_DEFAULT_STYLE);
+        wxString const path = vesk_ChooseFolder(this, "burn folder", kChooserPrompt, wxDD_DEFAULT_STYLE);
         if (path.empty()) return;
         if (HasVideoTs(path)) {
             LabelField()->SetValue(path.AfterLast('/'));

@@ -18,5 +18,5 @@ ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc=size=640x480
 for i in $(seq -w 1 "$clips"); do cp "$work/clip.avi" "$work/title$i.avi"; done
 rm "$work/clip.avi"
 
-export XDG_CACHE_HOME="$work/cache" NO_AT_BRIDGE=1
+export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache" NO_AT_BRIDGE=1
 xvfb-run -a "$build/app/add_titles_bench" "$PWD/$build/Palodrem.app/Contents/MacOS/Palodrem" "$work"/title*.avi

@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config clang-format
-  # interface toolkit
-  libwxgtk3.2-dev
+  # interface toolkit (and the X events the main window reads during modal dialogs)
+  libwxgtk3.2-dev libx11-dev libxi-dev
   # media engine and preview player
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libsdl2-dev
   # stills, YUV4MPEG2, XML, zip templates, disc engine
@@ -20,6 +20,8 @@ packages=(
   ffmpeg mjpegtools dvdauthor m2vrequantiser genisoimage
   # tests
   googletest libgtest-dev libgmock-dev xvfb xauth lsdvd libdvdnav-dev libdvdread-dev zip python3
+  # the install test checks the desktop entry
+  desktop-file-utils
   # locale sources: tests compile a single-byte locale with localedef
   locales
 )

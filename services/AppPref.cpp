@@ -3,20 +3,26 @@
 #include "DiscTransport.h"
 #include "IniFile.h"
 #include "LogNames.h"
+#include "UserDirs.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <string>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 char const APP_CONFIG_FILE_NAME[] = "/Contents/Resources/config.ini";
 char const APP_DEFAULT_BUNDLE_NAME[] = "Palodrem.app";
+char const APP_USER_CONFIG_NAME[] = "config.ini";
 
 char gpcbEXEC_FILENAME[APP_PATH_BUFFER];
 char gpcbPARAM_FILENAME[APP_PATH_BUFFER];
@@ -39,7 +45,7 @@ namespace
 {
 
 constexpr char kBundleMarker[] = ".app/Contents/MacOS";
-constexpr unsigned int kLogCount = 4; // numbered logs kept in Contents/Resources
+constexpr unsigned int kLogCount = 4; // numbered logs kept in the state folder
 
 struct ExchangePath {
     char* buffer;
@@ -157,8 +163,12 @@ wxString CAppPref::GetAppDir()
     std::string dir =
         marker != std::string::npos ? exe.substr(0, marker + 4) : CurrentDir() + "/" + m_bundleName;
 
-    std::string resources = dir + "/Contents/Resources";
-    ROZUderLogMgrGetNames(resources.c_str(), kLogCount, gpcbLOG_FILE_NAME_UI, gpcbLOG_FILE_NAME_CMD);
+    // The logs are the user's, never the bundle's: without a state folder there are none.
+    std::string const state = UserStateFolder();
+    if (MakeUserFolder(state))
+        ROZUderLogMgrGetNames(state.c_str(), kLogCount, gpcbLOG_FILE_NAME_UI, gpcbLOG_FILE_NAME_CMD);
+    else
+        gpcbLOG_FILE_NAME_UI[0] = gpcbLOG_FILE_NAME_CMD[0] = '\0';
 
     FillPath(gpcbEXEC_FILENAME, dir + "/Contents/MacOS", kEngineName);
     AppPrefFillExchangePaths(RozUderToolsExchangeDir());
@@ -191,22 +201,49 @@ wxString CAppPref::GetAppHelpDir()
     return GetAppDir() + "/help";
 }
 
-wxString CAppPref::ConfigPath()
+wxString CAppPref::ShippedConfigPath()
 {
     return GetAppDir() + APP_CONFIG_FILE_NAME;
+}
+
+wxString CAppPref::UserConfigPath()
+{
+    if (m_userConfigReady) return m_userConfig;
+    m_userConfigReady = true;
+    m_userConfigDir = UserConfigFolder();
+    if (m_userConfigDir.empty()) return m_userConfig;
+    std::string const path = m_userConfigDir + "/" + APP_USER_CONFIG_NAME;
+    m_userConfig = wxString(path.c_str(), *wxConvFileName);
+    // The first start makes the user's file from the shipped defaults.
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        std::string const shipped(ShippedConfigPath().fn_str());
+        std::ifstream in(shipped, std::ios::binary);
+        if (in && MakeUserFolder(m_userConfigDir))
+            ini_ReplaceFile(
+                path, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    return m_userConfig;
+}
+
+bool CAppPref::ReadKey(wxString const& key, wxString const& section, wxString& value)
+{
+    wxString const user = UserConfigPath();
+    return (!user.empty() && ini_ReadKey(user, section, key, value)) ||
+           ini_ReadKey(ShippedConfigPath(), section, key, value);
 }
 
 wxString CAppPref::GetString(wxString key, wxString section, wxString def)
 {
     wxString value;
-    return ini_ReadKey(ConfigPath(), section, key, value) ? value : def;
+    return ReadKey(key, section, value) ? value : def;
 }
 
 int CAppPref::GetInt(wxString key, wxString section, int def)
 {
     wxString value;
     int number = def;
-    if (ini_ReadKey(ConfigPath(), section, key, value)) ParseNumber(value, number);
+    if (ReadKey(key, section, value)) ParseNumber(value, number);
     return number;
 }
 
@@ -214,7 +251,7 @@ long CAppPref::GetDWord(wxString key, wxString section, long def)
 {
     wxString value;
     long number = def;
-    if (ini_ReadKey(ConfigPath(), section, key, value)) ParseNumber(value, number);
+    if (ReadKey(key, section, value)) ParseNumber(value, number);
     return number;
 }
 
@@ -222,14 +259,14 @@ double CAppPref::GetDouble(wxString key, wxString section, double def)
 {
     wxString value;
     double number = def;
-    if (ini_ReadKey(ConfigPath(), section, key, value)) ParseNumber(value, number);
+    if (ReadKey(key, section, value)) ParseNumber(value, number);
     return number;
 }
 
 int CAppPref::GetBinary(wxString key, wxString section, void** out)
 {
     wxString value;
-    if (out == nullptr || !ini_ReadKey(ConfigPath(), section, key, value)) return 0;
+    if (out == nullptr || !ReadKey(key, section, value)) return 0;
     std::string hex = value.utf8_string();
     if (hex.empty() || hex.size() % 2 != 0 || hex.size() / 2 > static_cast<std::size_t>(APP_BINARY_MAX))
         return 0;
@@ -251,7 +288,9 @@ int CAppPref::GetBinary(wxString key, wxString section, void** out)
 
 bool CAppPref::PutString(wxString key, wxString value, wxString section)
 {
-    return ini_WriteKey(ConfigPath(), section, key, value);
+    wxString const user = UserConfigPath();
+    if (user.empty() || !MakeUserFolder(m_userConfigDir)) return false;
+    return ini_WriteKey(user, section, key, value);
 }
 
 bool CAppPref::PutInt(wxString key, int value, wxString section)

@@ -1,5 +1,5 @@
 // The preferences store: where the application bundle lies, its folders, the disc engine's
-// exchange paths and one-key access to the bundle's config.ini. One instance, g_pref.
+// exchange paths and one-key access to the settings. One instance, g_pref.
 #pragma once
 
 #include "AppInfo.h"
@@ -10,8 +10,10 @@
 
 constexpr std::size_t APP_PATH_BUFFER = 512; // bytes of each exchange path, with its NUL
 
-// The settings file, relative to the application folder.
+// The shipped settings (the defaults, never written), relative to the application folder.
 extern char const APP_CONFIG_FILE_NAME[];
+// The user's settings file inside UserConfigFolder().
+extern char const APP_USER_CONFIG_NAME[];
 // The bundle name used when the executable's path names no bundle.
 extern char const APP_DEFAULT_BUNDLE_NAME[];
 
@@ -30,7 +32,8 @@ extern char gpcbIFO_ASSIT_FILE[APP_PATH_BUFFER];
 extern char gpcbDVD_SELECTED_INFO_FILE[APP_PATH_BUFFER];
 extern char gpcbDVD_SRC_OUTPUT_FILE[APP_PATH_BUFFER];
 extern char gpcbLOCK_FILE[APP_PATH_BUFFER];
-// The current log names (Contents/Resources/Palodrem_ui_<n>.log and Palodrem_Cmd_<n>.log).
+// The current log names (Palodrem_ui_<n>.log and Palodrem_Cmd_<n>.log in UserStateFolder();
+// empty when that folder cannot be made).
 extern char gpcbLOG_FILE_NAME_UI[APP_PATH_BUFFER];
 extern char gpcbLOG_FILE_NAME_CMD[APP_PATH_BUFFER];
 
@@ -69,8 +72,10 @@ class CAppPref
     // The bundle name, such as "Palodrem.app".
     char const* GetBundleName() const { return m_bundleName; }
 
+    // The settings are the user's file (UserConfigFolder()/config.ini), made from the bundle's
+    // config.ini by the first read or write; a key missing from it takes the bundle's value.
     // Reads: (key, section, default). Key and section names compare without regard to case;
-    // a missing file, section or key gives the default. Numbers are parsed locale-independently
+    // a key in neither file gives the default. Numbers are parsed locale-independently
     // from their leading digits; text without a number gives the default.
     wxString GetString(wxString key, wxString section, wxString def);
     int GetInt(wxString key, wxString section, int def);
@@ -80,8 +85,8 @@ class CAppPref
     // its size, 0 (out untouched) when the key is missing or holds no such value.
     int GetBinary(wxString key, wxString section, void** out);
 
-    // Writes: (key, value, section); the section is made when missing. True only when the value
-    // was written and config.ini was saved.
+    // Writes go to the user's file only: (key, value, section); the section is made when
+    // missing. True only when the value was written and the file was saved.
     bool PutString(wxString key, wxString value, wxString section);
     bool PutInt(wxString key, int value, wxString section);
     bool PutDWord(wxString key, long value, wxString section);
@@ -97,12 +102,17 @@ class CAppPref
     void SetAppInfo(_AppInfo* info);
 
   private:
-    wxString ConfigPath();
+    wxString ShippedConfigPath();
+    wxString UserConfigPath(); // "" without a home folder
+    bool ReadKey(wxString const& key, wxString const& section, wxString& value);
 
     wxString m_appDir;
     _AppInfo m_appInfo;
     char m_bundleName[APP_PATH_BUFFER];
-    wxString m_exePath; // absolute, resolved at construction
+    wxString m_exePath;          // absolute, resolved at construction
+    std::string m_userConfigDir; // the user's settings folder, and the file in it
+    wxString m_userConfig;
+    bool m_userConfigReady = false;
 };
 
 extern CAppPref* g_pref;

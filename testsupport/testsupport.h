@@ -27,6 +27,11 @@ class TempDir
     std::string m_path;
 };
 
+// Points HOME and the desktop's per-user folders at folder: XDG_CONFIG_HOME folder/config,
+// XDG_STATE_HOME folder/state, XDG_CACHE_HOME folder/cache, XDG_DATA_HOME folder/data, so the
+// settings, logs and caches a test makes are never the real user's.
+void use_private_home(std::string const& folder);
+
 // The whole file's bytes ("" when it cannot be read); writes replace the file.
 std::string read_file(std::string const& path);
 void write_file(std::string const& path, std::string const& bytes);

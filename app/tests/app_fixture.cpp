@@ -20,10 +20,10 @@ AppBundle::AppBundle(std::string const& language)
     fs::create_directories(resources());
     for (char const* entry : {"config.ini", "lang", "skin", "MenuTpl"})
         fs::copy(source / entry, fs::path(resources()) / entry, fs::copy_options::recursive);
-    std::string config = testsupport::read_file(this->config());
+    std::string config = testsupport::read_file(shipped());
     config = std::regex_replace(config, std::regex("\nlanguage=[^\n]*"), "\nlanguage=" + language);
-    testsupport::write_file(this->config(), config);
-    setenv("XDG_CACHE_HOME", (m_dir.path() + "/cache").c_str(), 1);
+    testsupport::write_file(shipped(), config);
+    testsupport::use_private_home(m_dir.path());
 }
 
 CMainDialog* AppBundle::Start(bool finished)

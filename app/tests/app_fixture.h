@@ -10,11 +10,14 @@ class CMainDialog;
 class AppBundle
 {
   public:
-    // Copies Contents/Resources of the built bundle; config.ini gets language=`language`.
+    // Copies Contents/Resources of the built bundle; its config.ini (the shipped defaults) gets
+    // language=`language`. The home and the desktop's per-user folders are inside root().
     explicit AppBundle(std::string const& language = "English");
     std::string exePath() const { return m_dir.path() + "/Palodrem.app/Contents/MacOS/Palodrem"; }
     std::string resources() const { return m_dir.path() + "/Palodrem.app/Contents/Resources"; }
-    std::string config() const { return resources() + "/config.ini"; }
+    std::string shipped() const { return resources() + "/config.ini"; }
+    // The user's settings, made from shipped() at the first start.
+    std::string config() const { return m_dir.path() + "/config/palodrem/config.ini"; }
     std::string const& root() const { return m_dir.path(); }
 
     // Start-up's services over this bundle (the globals are made again), then the main window,

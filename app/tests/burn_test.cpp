@@ -7,6 +7,7 @@
 #include "DiscTexts.h"
 #include "Language.h"
 #include "MainDialog.h"
+#include "ModalCloseRoute.h"
 #include "ProgressDialog.h"
 #include "Prompter.h"
 #include "ROZUderConfig.h"
@@ -24,6 +25,9 @@
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+#include <X11/Xlib.h>
 
 #include <filesystem>
 
@@ -49,6 +53,23 @@ class ScriptedPrompter : public CPrompter
 };
 
 using wxtest::Press;
+
+// The window manager's close of a top-level window, as a window manager sends it.
+void CloseByWindowManager(wxTopLevelWindow* frame)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = modal_XWindowOf(frame);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    EXPECT_NE(event.xclient.window, 0u);
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+}
 
 // A step of the script: the dialog shows, and `act` runs inside its modal loop once it is up.
 template <class D> wxtest::ModalScript::Step Inside(std::function<void(D&)> act)
@@ -77,7 +98,7 @@ class Burn : public ::testing::Test
     }
     void TearDown() override
     {
-        window->Destroy();
+        if (window) window->Destroy();
         wxtest::Pump();
     }
 
@@ -151,6 +172,36 @@ TEST_F(Burn, FolderRunFromTheBurnButton)
     EXPECT_EQ(window->m_project.m_titles[0]->zoomMode, VIDEO_ZOOM_LETTERBOX);
     EXPECT_EQ(window->m_project.m_titles[1]->zoomMode, VIDEO_ZOOM_FULLSCREEN);
     EXPECT_EQ(std::string(window->m_project.m_volumeName.c_str()), "Trip");
+}
+
+// Closing the main window while the run's progress dialog is up asks that dialog's stop question:
+// the window's own close button, answered no, keeps the run; the window manager's close, answered
+// yes, stops it and the window goes once the dialog's loop has returned.
+TEST_F(Burn, ClosingTheWindowDuringARunAsksTheProgressDialog)
+{
+    AddFiles({"long.mp4"});
+    ChooseFolder(dir.path(), "Stop");
+    wxWeakRef<CMainDialog> alive(window);
+    bool workingAfterNo = false, aliveAfterNo = false;
+    script.Add(Inside<CProgressDialog>([&](CProgressDialog& dialog) {
+        wxRect const button = window->m_pBtnClose->GetScreenRect();
+        ASSERT_FALSE(dialog.GetScreenRect().Intersects(button));
+        wxtest::ClickAt(window->m_pBtnClose, wxPoint(button.width / 2, button.height / 2));
+        ASSERT_TRUE(wxtest::WaitFor([&] { return script.StepsLeft() == 1; }));
+        workingAfterNo = dialog.Working();
+        aliveAfterNo = alive;
+        CloseByWindowManager(window);
+        EXPECT_TRUE(wxtest::WaitFor([&] { return script.StepsLeft() == 0; }));
+    }));
+    script.Answer(wxID_NO);
+    script.Answer(wxID_YES);
+    Press(window->m_pBtnBurn);
+    EXPECT_TRUE(wxtest::WaitFor([&] { return !alive; }));
+    if (!alive) window = nullptr;
+    std::string const question = DiscText(30147).utf8_string();
+    EXPECT_EQ(script.Seen(), (std::vector<std::string>{"[CProgressDialog]", question, question}));
+    EXPECT_TRUE(workingAfterNo);
+    EXPECT_TRUE(aliveAfterNo);
 }
 
 // A nearly full volume: the destination's volume has room, the work folder's has not; the

@@ -133,6 +133,15 @@ TEST_F(MainWindow, ControlsSitAtTheirSkinPositions)
     EXPECT_GE(window->m_arrTemplateTitles.size(), 2u); // "No Menu" and the shipped templates
     EXPECT_EQ("English;", CheckedLanguages(window));
     EXPECT_EQ(5u, window->m_pMenuBar->GetMenuCount());
+    // Preferences in Settings above the language submenu; About stays last in Help.
+    wxMenu* settings = window->m_pMenuBar->GetMenu(3);
+    ASSERT_EQ(2u, settings->GetMenuItemCount());
+    EXPECT_EQ(wxID_PREFERENCES, settings->FindItemByPosition(0)->GetId());
+    EXPECT_EQ(ID_MENU_LANGUAGE, settings->FindItemByPosition(1)->GetId());
+    EXPECT_TRUE(settings->FindItemByPosition(1)->IsSubMenu());
+    wxMenu* help = window->m_pMenuBar->GetMenu(4);
+    EXPECT_EQ(nullptr, help->FindChildItem(wxID_PREFERENCES));
+    EXPECT_EQ(wxID_ABOUT, help->FindItemByPosition(help->GetMenuItemCount() - 1)->GetId());
 }
 
 TEST(MainWindowStart, TemplateStripAndDriveScanComeAfterTheWindow)

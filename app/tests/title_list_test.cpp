@@ -12,6 +12,7 @@
 #include "TitleFile.h"
 #include "app_fixture.h"
 #include "media.h"
+#include "mp4_rotation.h"
 #include "treelist/TreeListCtrl.h"
 #include "wxtest.h"
 
@@ -364,6 +365,31 @@ TEST_F(RealTitles, FilesAndAFolder)
         window->m_pTitleImages->GetBitmap(list->GetItemImage(window->GetTitleRows()[2], 1)).ConvertToImage();
     ASSERT_EQ(wxSize(40, 30), thumb.GetSize());
     EXPECT_NE(thumb.GetRed(2, 2) + thumb.GetGreen(2, 2), thumb.GetRed(37, 27) + thumb.GetGreen(37, 27));
+}
+
+// A phone clip stored landscape and shown turned: its thumbnail is upright and pillarboxed.
+TEST_F(RealTitles, TurnedClipsThumbnailIsUprightAndPillarboxed)
+{
+    // White above black, stored 320x240: shown a quarter clockwise, the white is on the right.
+    std::string const turned = media / "turned.mp4";
+    ASSERT_TRUE(testsupport::make_clip(
+        turned, testsupport::Clip().of("color=c=black").sized("320x240").plus(
+                    {"-vf", "drawbox=x=0:y=0:w=320:h=120:color=white:t=fill"})));
+    ASSERT_TRUE(testsupport::set_mp4_quarter_turn(turned, true));
+    prompter.files = Paths({turned.c_str()});
+    Add(ID_BUTTON_ADDFILE);
+    ASSERT_EQ(1u, window->GetTitleRows().size());
+    auto* list = window->m_pTitleList;
+    wxImage const thumb =
+        window->m_pTitleImages->GetBitmap(list->GetItemImage(window->GetTitleRows()[0], 1)).ConvertToImage();
+    ASSERT_EQ(wxSize(40, 30), thumb.GetSize());
+    // Shown 240x320: 23x30 in the middle of the cell; the bars at the sides are black.
+    for (int y : {2, 15, 27}) {
+        EXPECT_LT(thumb.GetGreen(3, y), 40) << y;
+        EXPECT_LT(thumb.GetGreen(36, y), 40) << y;
+        EXPECT_LT(thumb.GetGreen(12, y), 60) << y;  // the black half, left
+        EXPECT_GT(thumb.GetGreen(27, y), 200) << y; // the white half, right
+    }
 }
 
 TEST(LogDialog, ShowsEachLineAfterOneBlank)

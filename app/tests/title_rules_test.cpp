@@ -74,3 +74,38 @@ TEST(TitleRules, SizeUnits)
     EXPECT_NEAR(10.0000007, titles_SizeUnits(10737419), 1e-7);
     EXPECT_EQ(1000.0, titles_SizeUnits(1ull << 30));
 }
+
+// A white picture fitted into the 40x30 cell: white exactly inside the fitted rectangle, black
+// around it, whatever the stored size (the shown shape decides).
+TEST(TitleThumbnail, KeepsTheShownShapeCentredOnBlack)
+{
+    struct Case {
+        int width, height;              // the stored picture
+        double shownWidth, shownHeight; // its shown shape (0: its own)
+        wxRect picture;                 // where it lands in the cell
+    } const cases[] = {
+        {320, 240, 0, 0, {0, 0, 40, 30}},          // the cell's shape: fills it
+        {240, 320, 0, 0, {8, 0, 23, 30}},          // portrait: pillarboxed
+        {320, 180, 0, 0, {0, 3, 40, 23}},          // wide: letterboxed
+        {720, 576, 1024, 576, {0, 3, 40, 23}},     // wide pixels: the shown shape counts
+        {10, 1000, 0, 0, {19, 0, 1, 30}},          // a sliver keeps one column
+        {64, 48, -1, 5, {0, 0, 40, 30}},           // a bad shown shape: the picture's own
+    };
+    for (Case const& c : cases) {
+        wxImage white(c.width, c.height);
+        white.SetRGB(wxRect(0, 0, c.width, c.height), 255, 255, 255);
+        wxImage const fitted = titles_FitThumbnail(white, c.shownWidth, c.shownHeight, wxSize(40, 30));
+        ASSERT_TRUE(fitted.IsOk());
+        ASSERT_EQ(wxSize(40, 30), fitted.GetSize());
+        int wrong = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                bool const inside = c.picture.Contains(x, y);
+                unsigned char const grey = fitted.GetGreen(x, y);
+                wrong += inside ? grey < 200 : grey != 0;
+            }
+        EXPECT_EQ(0, wrong) << c.width << "x" << c.height;
+    }
+    EXPECT_FALSE(titles_FitThumbnail(wxImage(), 0, 0, wxSize(40, 30)).IsOk());
+    EXPECT_FALSE(titles_FitThumbnail(wxImage(4, 3), 0, 0, wxSize(0, 30)).IsOk());
+}

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 DialogBundle::DialogBundle(std::string const& language) : m_bundle(m_dir / "Test.app")
 {
     disc_test::MirrorBundle(PALODREM_TEST_BUNDLE_DIR, m_bundle);
-    setenv("XDG_CACHE_HOME", (m_dir / "cache").c_str(), 1);
+    testsupport::use_private_home(m_dir.path());
     disc_test::UseBundle(m_bundle, language);
     InitAppInfo(AppLangCode(g_language->GetLanguage()));
     delete g_skinInfo;

@@ -1,5 +1,6 @@
 // A private bundle for the dialog tests: links to the built bundle's tools and data with a copy
-// of its config.ini, and the services the dialogs read (preferences, languages, skin) over it.
+// of its config.ini, a private home, and the services the dialogs read (preferences, languages,
+// skin) over them.
 #pragma once
 
 #include "testsupport.h"
@@ -17,7 +18,8 @@ class DialogBundle
 
     std::string const& bundle() const { return m_bundle; }
     std::string resources() const { return m_bundle + "/Contents/Resources"; }
-    std::string config() const { return resources() + "/config.ini"; }
+    // The user's settings in the private home.
+    std::string config() const { return m_dir / "config/palodrem/config.ini"; }
     std::string menus() const { return resources() + "/MenuTpl/menus"; }
     std::string file(std::string const& name) const { return m_dir / name; }
     // Replaces the link to the template folder by a folder holding only the no-menu picture.

@@ -1,4 +1,4 @@
-// The folders of the disc jobs on a temporary bundle's config.ini and a temporary cache folder.
+// The folders of the disc jobs on the settings and cache folder of a private home.
 #include "ROZUderConfig.h"
 
 #include "AppPref.h"
@@ -35,7 +35,7 @@ class Folders : public ::testing::Test
     {
         ASSERT_EQ(0, testsupport::run_program({"mkdir", "-p", bundle + "/Contents/MacOS",
                                                bundle + "/Contents/Resources", dir / "cache"}));
-        setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+        testsupport::use_private_home(dir.path());
         pref = std::make_unique<CAppPref>((bundle + "/Contents/MacOS/Palodrem").c_str());
         g_pref = pref.get();
     }
@@ -43,8 +43,7 @@ class Folders : public ::testing::Test
 
     void SetTemp(std::string const& value)
     {
-        testsupport::write_file(bundle + "/Contents/Resources/config.ini",
-                                "[DVDConfig]\ntemp=" + value + "\n");
+        ASSERT_TRUE(pref->PutString("temp", wxString::FromUTF8(value), "DVDConfig"));
     }
 };
 

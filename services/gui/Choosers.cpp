@@ -2,11 +2,27 @@
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
+
+#include <map>
 
 namespace
 {
 
 ChooserHook g_hook;
+std::map<wxString, wxString> g_lastFolders; // chooser key -> the folder last chosen in it
+
+int Run(wxDialog& dialog, ChooserRunner const& run)
+{
+    return run ? run(dialog) : dialog.ShowModal();
+}
+
+void Remember(wxString const& key, ChooserKind kind, wxString const& chosen)
+{
+    if (chosen.empty()) return;
+    wxString const folder = kind == CHOOSE_FOLDER ? chosen : wxFileName(chosen).GetPath();
+    if (wxFileName::IsDirReadable(folder)) g_lastFolders[key] = folder;
+}
 
 } // namespace
 
@@ -15,17 +31,58 @@ void vesk_SetChooserHook(ChooserHook hook)
     g_hook = std::move(hook);
 }
 
-wxString vesk_ChooseFolder(wxWindow* parent, wxString const& message, wxString const& start, long style)
+void vesk_ForgetChooserFolders()
 {
-    if (g_hook) return g_hook({CHOOSE_FOLDER, message, start, wxString(), style});
-    wxDirDialog chooser(parent, message, start, style);
-    return chooser.ShowModal() == wxID_OK ? chooser.GetPath() : wxString();
+    g_lastFolders.clear();
 }
 
-wxString vesk_ChooseFile(wxWindow* parent, wxString const& message, wxString const& start,
-                         wxString const& wildcard, long style)
+wxString vesk_ChooserStart(wxString const& key)
 {
-    if (g_hook) return g_hook({CHOOSE_FILE, message, start, wildcard, style});
-    wxFileDialog chooser(parent, message, start, wxString(), wildcard, style);
-    return chooser.ShowModal() == wxID_OK ? chooser.GetPath() : wxString();
+    auto const last = g_lastFolders.find(key);
+    if (last != g_lastFolders.end() && wxFileName::DirExists(last->second)) return last->second;
+    return wxFileName::GetHomeDir();
+}
+
+wxString vesk_ChooseFolder(wxWindow* parent, wxString const& key, wxString const& message, long style,
+                           ChooserRunner const& run)
+{
+    wxString const start = vesk_ChooserStart(key);
+    wxString path;
+    if (g_hook) {
+        path = g_hook({CHOOSE_FOLDER, message, start, wxString(), style, key, wxString()});
+    } else {
+        wxDirDialog chooser(parent, message, start, style);
+        if (Run(chooser, run) == wxID_OK) path = chooser.GetPath();
+    }
+    Remember(key, CHOOSE_FOLDER, path);
+    return path;
+}
+
+wxArrayString vesk_ChooseFiles(wxWindow* parent, wxString const& key, wxString const& message,
+                               wxString const& name, wxString const& wildcard, long style,
+                               ChooserRunner const& run)
+{
+    wxString const start = vesk_ChooserStart(key);
+    wxArrayString paths;
+    if (g_hook) {
+        wxString const path = g_hook({CHOOSE_FILE, message, start, wildcard, style, key, name});
+        if (!path.empty()) paths.Add(path);
+    } else {
+        wxFileDialog chooser(parent, message, start, name, wildcard, style);
+        if (Run(chooser, run) == wxID_OK) {
+            if (style & wxFD_MULTIPLE)
+                chooser.GetPaths(paths);
+            else
+                paths.Add(chooser.GetPath());
+        }
+    }
+    if (!paths.empty()) Remember(key, CHOOSE_FILE, paths[0]);
+    return paths;
+}
+
+wxString vesk_ChooseFile(wxWindow* parent, wxString const& key, wxString const& message,
+                         wxString const& wildcard, long style, ChooserRunner const& run)
+{
+    wxArrayString const paths = vesk_ChooseFiles(parent, key, message, wxString(), wildcard, style, run);
+    return paths.empty() ? wxString() : paths[0];
 }

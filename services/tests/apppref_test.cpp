@@ -1,5 +1,6 @@
 #include "AppPref.h"
 #include "DiscTransport.h"
+#include "UserDirs.h"
 
 #include "testsupport.h"
 
@@ -48,21 +49,37 @@ std::string RealPath(std::string const& path)
     return realpath(path.c_str(), buffer) != nullptr ? buffer : path;
 }
 
-uint32_t StoredLogNumber(std::string const& resources)
+uint32_t StoredLogNumber(std::string const& folder)
 {
-    std::string bytes = testsupport::read_file(resources + "/Palodrem_ctl.log");
+    std::string bytes = testsupport::read_file(folder + "/Palodrem_ctl.log");
     uint32_t n = 0xFFFFFFFF;
     if (bytes.size() == sizeof n) std::memcpy(&n, bytes.data(), sizeof n);
     return n;
 }
 
-// A bundle in a private folder: <tmp>/Apps/Tool.app with its Resources folder.
+mode_t ModeOf(std::string const& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+// A bundle in a private folder, <tmp>/Apps/Tool.app with its Resources folder, and a private
+// home in <tmp>.
 struct BundleFixture : ::testing::Test {
     TempDir tmp;
-    std::string bundle = RealPath(tmp.path()) + "/Apps/Tool.app";
+    std::string home = RealPath(tmp.path());
+    std::string bundle = home + "/Apps/Tool.app";
     std::string exe = bundle + "/Contents/MacOS/Tool";
     std::string resources = bundle + "/Contents/Resources";
-    void SetUp() override { std::filesystem::create_directories(resources); }
+    std::string shipped = resources + "/config.ini";
+    std::string userDir = home + "/config/palodrem";
+    std::string user = userDir + "/config.ini";
+    std::string state = home + "/state/palodrem";
+    void SetUp() override
+    {
+        std::filesystem::create_directories(resources);
+        testsupport::use_private_home(home);
+    }
 };
 
 } // namespace
@@ -90,8 +107,11 @@ TEST_F(BundleFixture, FoldersComeFromTheExecutablesBundleWhateverTheWorkingDirec
     ASSERT_EQ(0, lstat(exchange.c_str(), &st));
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(0700u, st.st_mode & 0777);
-    EXPECT_EQ(resources + "/Palodrem_Cmd_0.log", gpcbLOG_FILE_NAME_CMD);
-    EXPECT_EQ(resources + "/Palodrem_ui_0.log", gpcbLOG_FILE_NAME_UI);
+    // So are the logs, in the state folder.
+    EXPECT_EQ(state + "/Palodrem_Cmd_0.log", gpcbLOG_FILE_NAME_CMD);
+    EXPECT_EQ(state + "/Palodrem_ui_0.log", gpcbLOG_FILE_NAME_UI);
+    EXPECT_EQ(0700u, ModeOf(state) & 0777);
+    EXPECT_FALSE(std::filesystem::exists(resources + "/Palodrem_ctl.log"));
 }
 
 TEST_F(BundleFixture, RelativeExecutablePathIsTakenFromTheStartFolder)
@@ -120,11 +140,11 @@ TEST_F(BundleFixture, SecondGetAppDirDoesNotAdvanceTheLogCounter)
         CAppPref pref(exe.c_str());
         std::string first = Str(pref.GetAppDir());
         EXPECT_EQ(first, Str(pref.GetAppDir()));
-        EXPECT_EQ(0u, StoredLogNumber(resources));
+        EXPECT_EQ(0u, StoredLogNumber(state));
     }
     CAppPref again(exe.c_str());
     again.GetAppDir();
-    EXPECT_EQ(1u, StoredLogNumber(resources));
+    EXPECT_EQ(1u, StoredLogNumber(state));
 }
 
 TEST(AppPrefProbe, ProgramInsideABundleFindsItFromAnyWorkingDirectory)
@@ -144,12 +164,12 @@ TEST(AppPrefProbe, ProgramInsideABundleFindsItFromAnyWorkingDirectory)
 
 TEST_F(BundleFixture, KeysAndSectionsCompareWithoutCase)
 {
-    testsupport::write_file(resources + "/config.ini", "[DVDConfig]\nlanguage=English\nvideoformat=PAL\n");
+    testsupport::write_file(shipped, "[DVDConfig]\nlanguage=English\nvideoformat=PAL\n");
     CAppPref pref(exe.c_str());
     EXPECT_TRUE(pref.PutString("Language", "Deutsch", "DVDConfig"));
     EXPECT_EQ("Deutsch", Str(pref.GetString("language", "DVDConfig", "")));
     EXPECT_EQ("Deutsch", Str(pref.GetString("LANGUAGE", "dvdconfig", "")));
-    std::string text = testsupport::read_file(resources + "/config.ini");
+    std::string text = testsupport::read_file(user);
     EXPECT_NE(std::string::npos, text.find("language=Deutsch")) << text; // the file's spelling stays
     EXPECT_EQ(std::string::npos, text.find("Language=")) << text;
     EXPECT_EQ("PAL", Str(pref.GetString("videoformat", "DVDConfig", "")));
@@ -161,42 +181,112 @@ TEST_F(BundleFixture, MissingFileSectionOrKeyGivesTheDefault)
     EXPECT_EQ("", Str(pref.GetString("temp", "DVDConfig", "")));
     EXPECT_EQ("dflt", Str(pref.GetString("temp", "DVDConfig", "dflt")));
     EXPECT_EQ(7, pref.GetInt("chapterminutes", "DVDConfig", 7));
-    testsupport::write_file(resources + "/config.ini", "[Other]\ntemp=/x\n");
+    testsupport::write_file(shipped, "[Other]\ntemp=/x\n");
     EXPECT_EQ("dflt", Str(pref.GetString("temp", "DVDConfig", "dflt")));
     EXPECT_EQ("dflt", Str(pref.GetString("nokey", "Other", "dflt")));
+}
+
+// The bundle is read-only: a fresh home starts from its values, and a change is the user's.
+TEST_F(BundleFixture, FreshHomeStartsFromTheShippedFileAndChangesAreTheUsersOnly)
+{
+    std::string const defaults = "; shipped\n[DVDConfig]\nvideoformat=NTSC\nlanguage=Undifined\n";
+    testsupport::write_file(shipped, defaults);
+    ASSERT_EQ(0, testsupport::run_capture({"chmod", "-R", "a-w", bundle}).exitCode);
+    {
+        CAppPref pref(exe.c_str());
+        EXPECT_EQ("NTSC", Str(pref.GetString("videoformat", "DVDConfig", "")));
+        EXPECT_EQ(defaults, testsupport::read_file(user)); // made whole at the first read
+        EXPECT_EQ(0700u, ModeOf(userDir) & 0777);
+        EXPECT_EQ(0600u, ModeOf(user) & 0777);
+        EXPECT_TRUE(pref.PutString("videoformat", "PAL", "DVDConfig"));
+        EXPECT_TRUE(pref.PutInt("chapterminutes", 5, "DVDConfig"));
+        EXPECT_EQ("PAL", Str(pref.GetString("videoformat", "DVDConfig", "")));
+    }
+    EXPECT_EQ(defaults, testsupport::read_file(shipped));
+    EXPECT_EQ(0600u, ModeOf(user) & 0777);
+    EXPECT_EQ(std::vector<std::string>{"config.ini"}, testsupport::list_folder(userDir)); // no temporary left
+    CAppPref next(exe.c_str());
+    EXPECT_EQ("PAL", Str(next.GetString("videoformat", "DVDConfig", "")));
+    EXPECT_EQ(5, next.GetInt("chapterminutes", "DVDConfig", 0));
+    // Another home starts from the shipped values again.
+    testsupport::use_private_home(home + "/other");
+    CAppPref other(exe.c_str());
+    EXPECT_EQ("NTSC", Str(other.GetString("videoformat", "DVDConfig", "")));
+    ASSERT_EQ(0, testsupport::run_capture({"chmod", "-R", "u+w", bundle}).exitCode);
+}
+
+TEST_F(BundleFixture, KeyMissingFromTheUsersFileTakesTheShippedValue)
+{
+    testsupport::write_file(shipped,
+                            "[DVDConfig]\nvideoformat=NTSC\nlanguage=English\n[LinkStuff]\nCopyRight=(C)\n");
+    testsupport::write_file_in_tree(user, "[DVDConfig]\nlanguage=Deutsch\n");
+    CAppPref pref(exe.c_str());
+    EXPECT_EQ("Deutsch", Str(pref.GetString("language", "DVDConfig", "")));
+    EXPECT_EQ("NTSC", Str(pref.GetString("videoformat", "DVDConfig", "")));
+    EXPECT_EQ("(C)", Str(pref.GetString("CopyRight", "LinkStuff", ""))); // a whole section missing
+    EXPECT_EQ("x", Str(pref.GetString("nothing", "DVDConfig", "x")));
+    EXPECT_TRUE(pref.PutString("temp", "/w", "DVDConfig"));
+    EXPECT_EQ("NTSC", Str(pref.GetString("videoformat", "DVDConfig", "")));
+    EXPECT_EQ("[DVDConfig]\nlanguage=Deutsch\ntemp=/w\n", testsupport::read_file(user));
 }
 
 TEST_F(BundleFixture, FirstWriteCreatesAPrivateFileAndValuesAreNotExpanded)
 {
     CAppPref pref(exe.c_str());
     EXPECT_TRUE(pref.PutString("temp", "$HOME/work", "DVDConfig"));
-    struct stat st;
-    ASSERT_EQ(0, stat((resources + "/config.ini").c_str(), &st));
-    EXPECT_EQ(0600u, st.st_mode & 0777);
+    EXPECT_EQ(0600u, ModeOf(user) & 0777);
+    EXPECT_EQ(0700u, ModeOf(userDir) & 0777);
+    EXPECT_FALSE(std::filesystem::exists(shipped));
     EXPECT_EQ("$HOME/work", Str(pref.GetString("temp", "DVDConfig", "")));
 }
 
-TEST_F(BundleFixture, FailedSaveReportsFailureAndKeepsTheOldValue)
+TEST_F(BundleFixture, LinkAtTheUsersFileIsReplacedNeverWrittenThrough)
 {
-    testsupport::write_file(resources + "/config.ini", "[DVDConfig]\nlanguage=English\n");
+    std::string const outside = home + "/outside.ini";
+    testsupport::write_file(outside, "[DVDConfig]\nlanguage=English\n");
+    std::filesystem::create_directories(userDir);
+    std::filesystem::create_symlink(outside, user);
     CAppPref pref(exe.c_str());
-    ASSERT_EQ(0, chmod(resources.c_str(), 0500));
-    bool stillWritable = access(resources.c_str(), W_OK) == 0; // root ignores the mode
-    ASSERT_EQ(0, chmod(resources.c_str(), 0700));
-    if (stillWritable) {
-        // Make the save impossible for everyone: the file's folder becomes a regular file.
-        ASSERT_EQ(
-            0, testsupport::run_capture({"mv", resources + "/config.ini", bundle + "/config.keep"}).exitCode);
-        ASSERT_EQ(0, testsupport::run_capture({"rm", "-rf", resources}).exitCode);
-        testsupport::write_file(resources, "not a folder");
-        EXPECT_FALSE(pref.PutString("language", "Deutsch", "DVDConfig"));
-        EXPECT_EQ("", Str(pref.GetString("language", "DVDConfig", "")));
-    } else {
-        ASSERT_EQ(0, chmod(resources.c_str(), 0500));
-        EXPECT_FALSE(pref.PutString("language", "Deutsch", "DVDConfig"));
-        EXPECT_EQ("English", Str(pref.GetString("language", "DVDConfig", "")));
-        chmod(resources.c_str(), 0700);
+    EXPECT_TRUE(pref.PutString("language", "Deutsch", "DVDConfig"));
+    EXPECT_EQ("[DVDConfig]\nlanguage=English\n", testsupport::read_file(outside));
+    EXPECT_TRUE(S_ISREG(ModeOf(user)));
+    EXPECT_EQ(0600u, ModeOf(user) & 0777);
+    EXPECT_EQ("Deutsch", Str(pref.GetString("language", "DVDConfig", "")));
+}
+
+TEST_F(BundleFixture, UnusableSettingsFolderFailsTheSaveAndKeepsTheShippedValue)
+{
+    testsupport::write_file(shipped, "[DVDConfig]\nlanguage=English\n");
+    std::filesystem::create_directories(home + "/config");
+    testsupport::write_file(userDir, "not a folder");
+    CAppPref pref(exe.c_str());
+    EXPECT_EQ("English", Str(pref.GetString("language", "DVDConfig", "")));
+    EXPECT_FALSE(pref.PutString("language", "Deutsch", "DVDConfig"));
+    EXPECT_EQ("English", Str(pref.GetString("language", "DVDConfig", "")));
+    EXPECT_EQ("[DVDConfig]\nlanguage=English\n", testsupport::read_file(shipped));
+}
+
+TEST(UserDirs, FollowTheBaseDirectoryVariables)
+{
+    struct Case {
+        char const* config; // null: unset
+        char const* state;
+        char const* home;
+        std::string wantConfig, wantState;
+    } const cases[] = {
+        {"/c", "/s/", "/h", "/c/palodrem", "/s/palodrem"},
+        {nullptr, nullptr, "/h", "/h/.config/palodrem", "/h/.local/state/palodrem"},
+        {"relative", "", "/h/", "/h/.config/palodrem", "/h/.local/state/palodrem"},
+    };
+    std::string const savedHome = std::getenv("HOME");
+    for (Case const& c : cases) {
+        c.config ? setenv("XDG_CONFIG_HOME", c.config, 1) : unsetenv("XDG_CONFIG_HOME");
+        c.state ? setenv("XDG_STATE_HOME", c.state, 1) : unsetenv("XDG_STATE_HOME");
+        setenv("HOME", c.home, 1);
+        EXPECT_EQ(c.wantConfig, UserConfigFolder()) << c.home;
+        EXPECT_EQ(c.wantState, UserStateFolder()) << c.home;
     }
+    testsupport::use_private_home(savedHome);
 }
 
 TEST_F(BundleFixture, NumbersRoundTripAndNonNumbersGiveTheDefault)
