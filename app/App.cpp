@@ -4,6 +4,8 @@
 #include "ROZUderConfig.h"
 #include "Language.h"
 #include "MainDialog.h"
+#include "QuitSignals.h"
+#include "SingleInstance.h"
 #include "Skin.h"
 #include "StartupLanguage.h"
 #include "dvdSimpleProject.h"
@@ -67,7 +69,19 @@ int GetUpdateInfo()
 
 bool MyApp::OnInit()
 {
+    app_WatchQuitSignals([](int) {
+        if (auto* window = dynamic_cast<CMainDialog*>(wxTheApp->GetTopWindow()))
+            window->QuitNow();
+        else
+            wxTheApp->ExitMainLoop();
+    });
     app_StartServices(nullptr);
     ShowMainDialog();
+    if (int const fd = instance_ListenSocket(); fd >= 0) {
+        app_WatchDescriptor(fd, [] {
+            if (!instance_TakeRequests()) return;
+            if (auto* window = dynamic_cast<CMainDialog*>(wxTheApp->GetTopWindow())) window->BringToFront();
+        });
+    }
     return true;
 }

@@ -194,19 +194,38 @@ void CMainDialog::OnCloseDialog(wxCommandEvent&)
     Close(false);
 }
 
+void CMainDialog::QuitNow()
+{
+    StopPreview();
+    for (CForceClosable* job : {m_pProgressDlg, m_pBurnIsoDlg, m_pBurnFolderDlg})
+        if (job) job->StopJob();
+    m_bQuitNow = true;
+    Close(true);
+}
+
+void CMainDialog::BringToFront()
+{
+    if (IsIconized()) Iconize(false);
+    Show(true);
+    Raise();
+}
+
 void CMainDialog::OnCloseEvent(wxCloseEvent& event)
 {
-    if (m_bBurning && m_pProgressDlg && m_pProgressDlg->ForceClose() == 0) {
-        event.Veto();
-        return;
-    }
-    if (m_pBurnIsoDlg && m_pBurnIsoDlg->ForceClose() == 0) {
-        event.Veto();
-        return;
-    }
-    if (m_pBurnFolderDlg && m_pBurnFolderDlg->ForceClose() == 0) {
-        event.Veto();
-        return;
+    // After QuitNow the jobs are stopped already: nothing is asked.
+    if (!m_bQuitNow) {
+        if (m_bBurning && m_pProgressDlg && m_pProgressDlg->ForceClose() == 0) {
+            event.Veto();
+            return;
+        }
+        if (m_pBurnIsoDlg && m_pBurnIsoDlg->ForceClose() == 0) {
+            event.Veto();
+            return;
+        }
+        if (m_pBurnFolderDlg && m_pBurnFolderDlg->ForceClose() == 0) {
+            event.Veto();
+            return;
+        }
     }
     if (m_pModalDialog) {
         // A modal loop still runs on the stack: end it, and go once it has returned.

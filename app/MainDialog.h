@@ -144,6 +144,12 @@ class CMainDialog : public wxFrame
     int RunModal(wxDialog& dialog);
     bool IsClosePending() const { return m_bClosePending; }
 
+    // The program is told to end (a signal): the running generation or disc job stops as its
+    // Cancel stops it, without a question, and the window closes.
+    void QuitNow();
+    // A later start of the program asked for this window.
+    void BringToFront();
+
     // The background composition: background, capacity bar, menu preview, preview picture, title.
     void OnErase(wxDC& dc);
 
@@ -419,6 +425,7 @@ class CMainDialog : public wxFrame
     bool ClosingIsRouted();
     bool m_bPainted = false;
     bool m_bClosePending = false;
+    bool m_bQuitNow = false; // the close asks nothing: the jobs are stopped already
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -89,6 +89,7 @@ class ProgressCloser : public CForceClosable
   public:
     explicit ProgressCloser(CProgressDialog& dialog) : m_dialog(dialog) {}
     int ForceClose() override { return m_dialog.ForceClose(); }
+    void StopJob() override { m_dialog.StopRun(); }
 
   private:
     CProgressDialog& m_dialog;

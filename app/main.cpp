@@ -1,6 +1,11 @@
 // The program Palodrem: GTK's X11 back end (the shaped window needs it), then the toolkit.
 #include "App.h"
+#include "DiscTransport.h"
+#include "QuitSignals.h"
+#include "SingleInstance.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 wxIMPLEMENT_APP_NO_MAIN(MyApp);
@@ -12,5 +17,15 @@ int main(int argc, char** argv)
     // Nothing draws with OpenGL: without this GDK loads the whole GL stack at start to choose
     // its visuals.
     setenv("GDK_GL", "disable", 0);
-    return wxEntry(argc, argv);
+    // One application per user: a later start brings the running one to the front.
+    std::string const& runtime = RozUderToolsRuntimeDir();
+    if (!instance_Claim(runtime)) {
+        if (!instance_AskToRaise(runtime, std::chrono::seconds(5)))
+            std::fputs("Palodrem runs already; its window did not answer.\n", stderr);
+        return 0;
+    }
+    int const code = wxEntry(argc, argv);
+    // Ended by a signal: its conventional exit status.
+    if (int const sig = app_QuitSignal()) return 128 + sig;
+    return code;
 }

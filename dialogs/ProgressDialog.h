@@ -63,6 +63,9 @@ class CProgressDialog : public wxDialog
     // The main window's close: 0 while nothing runs or when the user declines to stop; 1 when the
     // run was stopped (the binding and the modal loop are left as they are).
     int ForceClose();
+    // Stops the run (the further-disc burn, or the generation thread) and the clock, as Cancel
+    // does once the user said yes.
+    void StopRun();
 
     // The sink's operations (any thread).
     void SetTaskInfo(char const* text);
@@ -115,8 +118,6 @@ class CProgressDialog : public wxDialog
     void Init_Contorl();
     void OnCancel();
     void NextDisc();
-    // Stops the run (the further-disc burn, or the generation thread) and the clock.
-    void StopRun();
     void BindParent();
     // The calling thread waits for the GUI thread's answer to the question (kind 0 or 1).
     int Ask(char const* text, int kind, int none);

@@ -210,6 +210,11 @@ int CBurnDialogBase::ForceClose()
     return 1;
 }
 
+void CBurnDialogBase::StopJob()
+{
+    if (m_bBurning) m_pWorker->EndBurnProcess();
+}
+
 void CBurnDialogBase::SetCdromValues(wxArrayString const& drives)
 {
     if (drives.empty()) return;

@@ -72,6 +72,7 @@ class CBurnDialogBase : public wxDialog, public CForceClosable
     // Asked when the main window closes: 1 when it may close (no burn, or the user stopped it),
     // 0 when it must stay open.
     int ForceClose() override;
+    void StopJob() override;
 
     // bytes / 2^30; a non-zero count below 0.01 gives 0.01, 0 gives 0.
     static double CalcGByteSize(unsigned long long bytes);

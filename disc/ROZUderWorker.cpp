@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace
 {
@@ -53,6 +54,28 @@ bool IsWriter(CDROMINFOMINI const& r)
 std::string RecordText(char const* field, std::size_t size)
 {
     return std::string(field, strnlen(field, size));
+}
+
+// The path with its links resolved; a last part that does not exist yet is kept as given.
+std::string Resolved(std::string const& path)
+{
+    std::error_code error;
+    std::filesystem::path const absolute = std::filesystem::absolute(path, error);
+    if (error) return path;
+    std::filesystem::path const parent = std::filesystem::weakly_canonical(absolute.parent_path(), error);
+    if (error) return absolute.string();
+    std::filesystem::path const whole = parent / absolute.filename();
+    std::filesystem::path const real = std::filesystem::canonical(whole, error);
+    return error ? whole.string() : real.string();
+}
+
+// True when the image would be written into the folder it is made of (or over the folder).
+bool IsInsideFolder(std::string const& image, std::string const& folder)
+{
+    std::string const inner = Resolved(image);
+    std::string outer = Resolved(folder);
+    if (!outer.empty() && outer.back() != '/') outer += '/';
+    return inner + '/' == outer || inner.rfind(outer, 0) == 0;
 }
 
 } // namespace
@@ -363,6 +386,9 @@ bool CROZUderWorker::FillDVDBurnParam(char const* volumeName)
         Put32(block, kOffBurnWord1, kBurnWord1);
         Put32(block, kOffBurnWord2, 0);
         if (fits && AutoGetFileSize(source, &bytes) == 0) m_bytesToBurn = bytes;
+    } else if (m_dstKind == kDestinationImage && IsInsideFolder(destination, m_source)) {
+        std::fputs("\nthe image cannot be written inside the folder it is made of.\n", stderr);
+        return false;
     } else if (m_dstKind == kDestinationDisc || m_dstKind == kDestinationImage) {
         Put32(block, kOffCommand, m_dstKind == kDestinationDisc ? kCmdBurnFolder : kCmdMakeImage);
         fits = PutText(block, kOffSlot1, source) && PutText(block, kOffSlot2, destination) &&

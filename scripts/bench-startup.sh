@@ -8,10 +8,12 @@ runs=${RUNS:-7}
 cmake --build "$build" --target Palodrem >/dev/null
 app="$PWD/$build/Palodrem.app/Contents/MacOS/Palodrem"
 RUNS=$runs APP="$app" xvfb-run -a python3 - <<'PY'
-import os, statistics, subprocess, time
+import os, shutil, statistics, subprocess, tempfile, time
 
 runs = int(os.environ["RUNS"])
-env = dict(os.environ, PALODREM_EXIT_AFTER_FIRST_PAINT="1", NO_AT_BRIDGE="1")
+# A runtime folder of its own: a copy of the program the user runs does not count as the first.
+runtime = tempfile.mkdtemp(prefix="palodrem-bench-")
+env = dict(os.environ, PALODREM_EXIT_AFTER_FIRST_PAINT="1", NO_AT_BRIDGE="1", XDG_RUNTIME_DIR=runtime)
 
 def first_paint():
     start = time.monotonic()
@@ -27,5 +29,6 @@ def true_exit():
 first_paint()  # warm the file cache
 paint = statistics.median(first_paint() for _ in range(runs))
 base = statistics.median(true_exit() for _ in range(runs))
+shutil.rmtree(runtime, ignore_errors=True)
 print(f"exec to first paint: {paint:.3f} s (median of {runs}); true: {base:.3f} s; goal < 0.5 s")
 PY

@@ -1,10 +1,20 @@
 #include "ChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,42 +99,220 @@ std::string KVXEscapeWord(std::string_view word)
     return out;
 }
 
-pid_t SpawnChild(std::vector<std::string> const& args, ChildStreams const& streams)
+std::string FindProgram(std::string_view name)
 {
-    if (args.empty() || args[0].empty()) return -1;
+    if (name.empty()) return {};
+    if (name.find('/') != std::string_view::npos) return std::string(name);
+    char const* path = std::getenv("PATH");
+    std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (;;) {
+        std::size_t const colon = dirs.find(':');
+        std::string_view const dir = dirs.substr(0, colon);
+        std::string candidate = dir.empty() ? "." : std::string(dir);
+        candidate.append("/").append(name);
+        struct stat st;
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (colon == std::string_view::npos) return {};
+        dirs.remove_prefix(colon + 1);
+    }
+}
+
+namespace
+{
+
+// Everything the child needs, made before the fork: between fork and exec only async-signal-safe
+// calls are allowed.
+struct Plan {
+    std::string program;
     std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (std::string const& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    char** envp = nullptr;
+    ChildStreams streams;
+    SpawnOptions options;
+    pid_t parent = 0;
+    int maxFd = 0;      // where marking descriptors stops when the kernel has no close_range
+    int errorPipe = -1; // close-on-exec: its end of file says that the exec succeeded
+};
 
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
-    int const targets[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
-    int const sources[] = {streams.in, streams.out, streams.err};
-    for (int i = 0; i < 3; ++i)
-        if (sources[i] >= 0) posix_spawn_file_actions_adddup2(&actions, sources[i], targets[i]);
+[[noreturn]] void Fail(int errorPipe)
+{
+    int const error = errno;
+    (void)!::write(errorPipe, &error, sizeof error);
+    ::_exit(127);
+}
+
+[[noreturn]] void RunChild(Plan const& plan)
+{
+    if (plan.options.ownGroup && ::setpgid(0, 0) != 0) Fail(plan.errorPipe);
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) Fail(plan.errorPipe);
+    if (::getppid() != plan.parent) ::_exit(127); // the parent is gone already
+    int const sources[] = {plan.streams.in, plan.streams.out, plan.streams.err};
+    for (int target = 0; target < 3; ++target) {
+        int const source = sources[target];
+        if (source < 0) continue;
+        bool const ok = source == target ? ::fcntl(target, F_SETFD, 0) == 0 : ::dup2(source, target) == target;
+        if (!ok) Fail(plan.errorPipe);
+    }
     // Descriptors opened elsewhere without close-on-exec (zziplib's archive, the toolkit's) stay here.
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    if (streams.folder) posix_spawn_file_actions_addchdir_np(&actions, streams.folder);
-
-    sigset_t noSignals, defaults;
-    sigemptyset(&noSignals);
-    sigemptyset(&defaults);
+    if (!plan.options.inheritDescriptors && ::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
+        for (int fd = STDERR_FILENO + 1; fd < plan.maxFd; ++fd)
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    if (plan.streams.folder && ::chdir(plan.streams.folder) != 0) Fail(plan.errorPipe);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
     for (int sig : kDefaultSignals)
-        sigaddset(&defaults, sig);
-    posix_spawnattr_setsigmask(&attr, &noSignals);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setpgroup(&attr, 0); // a group of its own, numbered by the child's pid
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        ::sigaction(sig, &byDefault, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(plan.program.c_str(), plan.argv.data(), plan.envp);
+    Fail(plan.errorPipe);
+}
 
-    pid_t pid = 0;
-    int const rc = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    return rc == 0 ? pid : -1;
+// Forks, runs the child and waits for its exec; the pid, or -1 with errno.
+pid_t ForkAndExec(Plan& plan)
+{
+    int errorPipe[2];
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0) return -1;
+    plan.errorPipe = errorPipe[1];
+    plan.parent = ::getpid();
+    pid_t const pid = ::fork();
+    if (pid == 0) RunChild(plan);
+    int const forkError = errno;
+    ::close(errorPipe[1]);
+    if (pid < 0) {
+        ::close(errorPipe[0]);
+        errno = forkError;
+        return -1;
+    }
+    int childError = 0;
+    ssize_t got;
+    do {
+        got = ::read(errorPipe[0], &childError, sizeof childError);
+    } while (got < 0 && errno == EINTR);
+    ::close(errorPipe[0]);
+    if (got > 0) {
+        Reap(pid);
+        errno = childError;
+        return -1;
+    }
+    return pid;
+}
+
+// The parent-death signal of a child goes with the thread that forked it, not with the process:
+// a worker thread that ends would take its children along. So every fork happens on this thread,
+// which runs with all signals blocked (no handler can run in a child before its exec) and is
+// never ended; it is never destroyed, so exit leaves it waiting.
+class Spawner
+{
+  public:
+    // The spawner of this process. A child forked without an exec (a test's helper) has none of
+    // its parent's threads, so it makes its own.
+    static Spawner& Get()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { ::pthread_atfork(LockAll, UnlockAll, Forget); });
+        std::lock_guard<std::mutex> lock(s_lock);
+        if (!s_current) s_current = new Spawner;
+        return *s_current;
+    }
+
+    // The child of plan, forked on the spawner's thread (on the caller's when it could not start).
+    pid_t Spawn(Plan& plan)
+    {
+        Request request{&plan};
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!m_running) {
+            lock.unlock();
+            return ForkAndExec(plan);
+        }
+        m_queue.push_back(&request);
+        m_wake.notify_all();
+        m_done.wait(lock, [&] { return request.done; });
+        errno = request.error;
+        return request.pid;
+    }
+
+  private:
+    struct Request {
+        Plan* plan;
+        pid_t pid = -1;
+        int error = 0;
+        bool done = false;
+    };
+
+    Spawner()
+    {
+        try {
+            std::thread([this] { Run(); }).detach();
+            m_running = true;
+        } catch (std::system_error const&) {
+            m_running = false;
+        }
+    }
+
+    static void LockAll() { s_lock.lock(); }
+    static void UnlockAll() { s_lock.unlock(); }
+    static void Forget()
+    {
+        s_current = nullptr; // its thread is not in this process
+        s_lock.unlock();
+    }
+
+    void Run()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [this] { return !m_queue.empty(); });
+            Request* request = m_queue.front();
+            m_queue.pop_front();
+            lock.unlock();
+            request->pid = ForkAndExec(*request->plan);
+            request->error = errno;
+            lock.lock();
+            request->done = true;
+            m_done.notify_all();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake, m_done;
+    std::deque<Request*> m_queue;
+    bool m_running = false;
+
+    static std::mutex s_lock;
+    static Spawner* s_current;
+};
+
+std::mutex Spawner::s_lock;
+Spawner* Spawner::s_current = nullptr;
+
+} // namespace
+
+pid_t SpawnChild(std::vector<std::string> const& args, ChildStreams const& streams, SpawnOptions const& options)
+{
+    if (args.empty() || args[0].empty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    Plan plan;
+    plan.program = FindProgram(args[0]);
+    if (plan.program.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    plan.argv.reserve(args.size() + 1);
+    for (std::string const& a : args)
+        plan.argv.push_back(const_cast<char*>(a.c_str()));
+    plan.argv.push_back(nullptr);
+    plan.envp = environ;
+    plan.streams = streams;
+    plan.options = options;
+    plan.maxFd = static_cast<int>(std::min<long>(::sysconf(_SC_OPEN_MAX), 65536));
+    return Spawner::Get().Spawn(plan);
 }
 
 std::optional<int> WaitChildWithin(pid_t pid, std::chrono::milliseconds limit)

@@ -1,5 +1,6 @@
 // The one way this program starts another: a command-line splitter with its escaping helpers,
-// and a spawn core (no shell, a process group of its own, only the three standard streams).
+// and a spawn core (no shell, a process group of its own, only the three standard streams, and
+// the child dies with this process).
 #pragma once
 
 #include <sys/types.h>
@@ -36,11 +37,26 @@ struct ChildStreams {
     char const* folder = nullptr; // the child's working folder; null keeps this process's own
 };
 
-// Starts args[0] (searched in PATH when it holds no "/") with args, without a shell, in a process
-// group of its own numbered by its pid, with an empty signal mask and default dispositions. Only
-// the three standard streams reach it: every other descriptor of this process is closed in the
-// child. Returns the child's pid, or -1 (args empty or the start failed).
-pid_t SpawnChild(std::vector<std::string> const& args, ChildStreams const& streams = {});
+// The program that args[0] names: a name with a slash as it stands, else the first executable
+// file on PATH. Empty when there is none.
+std::string FindProgram(std::string_view name);
+
+// How a child is started beyond its streams. The defaults are the program's: a process group
+// of its own and only the standard streams. The tool programs keep their own helpers in their
+// group (an abort that kills the group kills them too) and may hand on one more descriptor by
+// clearing its close-on-exec flag.
+struct SpawnOptions {
+    bool ownGroup = true;
+    bool inheritDescriptors = false;
+};
+
+// Starts args[0] (searched in PATH when it holds no "/") with args, without a shell, with an
+// empty signal mask and default dispositions. The child gets SIGKILL when this process ends,
+// whichever thread started it: every child is forked by one thread that lives as long as the
+// process. Returns the child's pid once it runs the program, or -1 with errno set (args empty,
+// no such program, or the start failed).
+pid_t SpawnChild(std::vector<std::string> const& args, ChildStreams const& streams = {},
+                 SpawnOptions const& options = {});
 
 // Waits for the child pid to end, at most `limit`. Returns its wait status; when the limit
 // passes, sends SIGKILL to its whole process group, reaps it and returns nothing. Nothing too

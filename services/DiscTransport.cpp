@@ -15,6 +15,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -263,14 +264,6 @@ void RelayThread(std::unique_ptr<Job> owned)
     g_changed.notify_all();
 }
 
-std::string g_mkdtempDir; // removed at exit when the exchange folder had to be made under /tmp
-
-void RemoveMkdtempDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(g_mkdtempDir, ec);
-}
-
 // Our own folder, no link, nobody else's permissions.
 bool IsPrivateFolder(std::string const& path)
 {
@@ -278,6 +271,44 @@ bool IsPrivateFolder(std::string const& path)
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
     if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) return false;
     return true;
+}
+
+constexpr char kExchangePrefix[] = "disc-";
+constexpr char kOwnerLock[] = "owner.lock";
+
+std::string g_exchangeDir; // removed at exit
+
+void RemoveExchangeDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(g_exchangeDir, ec);
+}
+
+// Takes the owner lock of an exchange folder; its descriptor (kept for the process's life), or -1
+// when another process holds it.
+int LockOwner(std::string const& folder)
+{
+    int const fd = ::open((folder + "/" + kOwnerLock).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Exchange folders of processes that were killed: nobody holds their owner lock.
+void RemoveStaleExchangeDirs(std::string const& parent)
+{
+    std::error_code ec;
+    for (auto const& entry : std::filesystem::directory_iterator(parent, ec)) {
+        std::string const name = entry.path().filename();
+        if (name.rfind(kExchangePrefix, 0) != 0 || !entry.is_directory(ec) || entry.is_symlink(ec)) continue;
+        int const fd = LockOwner(entry.path());
+        if (fd < 0) continue;
+        std::filesystem::remove_all(entry.path(), ec);
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -343,24 +374,49 @@ void RozUderToolsWaitIdle()
     g_changed.wait(lock, [] { return !g_active; });
 }
 
-std::string const& RozUderToolsExchangeDir()
+std::string const& RozUderToolsRuntimeDir()
 {
     static std::string dir;
     static std::once_flag once;
     std::call_once(once, [] {
         char const* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (runtime && runtime[0] == '/') {
-            std::string const path = std::string(runtime) + "/palodrem";
-            ::mkdir(path.c_str(), 0700);
-            if (IsPrivateFolder(path)) dir = path;
-        }
-        if (dir.empty()) {
-            std::string templ = "/tmp/palodrem-disc-XXXXXX";
-            if (::mkdtemp(templ.data())) {
-                dir = g_mkdtempDir = templ;
-                std::atexit(RemoveMkdtempDir);
-            }
-        }
+        if (!runtime || runtime[0] != '/') return;
+        std::string const path = std::string(runtime) + "/palodrem";
+        ::mkdir(path.c_str(), 0700);
+        if (IsPrivateFolder(path)) dir = path;
     });
     return dir;
+}
+
+std::string const& RozUderToolsExchangeDir()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::string const& runtime = RozUderToolsRuntimeDir();
+        // Clean-up and making are one step for the processes of the user: none removes a folder
+        // another has made but not yet locked.
+        int guard = -1;
+        if (!runtime.empty()) {
+            guard = ::open((runtime + "/exchange.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (guard >= 0) ::flock(guard, LOCK_EX);
+            RemoveStaleExchangeDirs(runtime);
+        }
+        struct Unlock {
+            int fd;
+            ~Unlock()
+            {
+                if (fd >= 0) ::close(fd);
+            }
+        } unlock{guard};
+        std::string templ = (runtime.empty() ? std::string("/tmp/palodrem-") : runtime + "/") + kExchangePrefix + "XXXXXX";
+        if (!::mkdtemp(templ.data())) return;
+        // The lock tells a later process that this folder is in use; it goes with the process.
+        if (LockOwner(templ) < 0) {
+            ::rmdir(templ.c_str());
+            return;
+        }
+        g_exchangeDir = templ;
+        std::atexit(RemoveExchangeDir);
+    });
+    return g_exchangeDir;
 }

@@ -48,7 +48,12 @@ bool RozUderToolsWaitWhile(std::atomic<int> const& status, int value, std::chron
 // Waits until no job of this process is left: its status set, its pipes removed, its threads done.
 void RozUderToolsWaitIdle();
 
-// The private folder of the exchange files and pipes: "$XDG_RUNTIME_DIR/palodrem" (made 0700,
-// refused unless it is our own folder and no link), else a folder made with mkdtemp under /tmp
-// and removed at exit. Empty when neither can be had.
+// The user's private runtime folder "$XDG_RUNTIME_DIR/palodrem" (made 0700, refused unless it is
+// our own folder and no link). Empty when there is none.
+std::string const& RozUderToolsRuntimeDir();
+
+// The private folder of this process's exchange files and pipes, so that two processes never
+// share them: a folder made with mkdtemp in the runtime folder (else under /tmp), locked for the
+// process's life and removed at exit. A folder whose owner was killed is removed by the next
+// process that makes its own. Empty when none can be made.
 std::string const& RozUderToolsExchangeDir();

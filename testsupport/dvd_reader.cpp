@@ -206,6 +206,13 @@ bool NavReader::Open(std::string const& folder)
     return true;
 }
 
+std::string NavReader::TitleString()
+{
+    char const* title = nullptr;
+    if (!m_nav || dvdnav_get_title_string(m_nav, &title) != DVDNAV_STATUS_OK || !title) return "";
+    return title;
+}
+
 int NavReader::menuPgc()
 {
     int32_t title = 0, pgcn = 0, pgn = 0;

@@ -64,6 +64,9 @@ class NavReader
     // Plays from the start (no menu interaction) until a title starts; its number or -1.
     int PlayUntilTitle(int maxBlocks = 20000);
 
+    // The disc's name as libdvdnav shows it ("" when it tells none).
+    std::string TitleString();
+
     std::string const& Error() const { return m_error; }
 
   private:

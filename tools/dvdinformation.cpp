@@ -13,11 +13,14 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -37,6 +40,7 @@ constexpr char kPseudoIdPrefix = 'S';       // "S0" ... : the pseudo-drives, in 
 constexpr std::size_t kMaxVolumeBytes = 32; // an ISO 9660 volume identifier
 constexpr char kDefaultVolume[] = "DVD_VIDEO";
 constexpr off_t kIsoPvdOffset = 32768 + 1; // "CD001" of the primary volume descriptor
+constexpr off_t kIsoVolumeIdOffset = 32768 + 40; // its volume identifier
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr auto kGrowthPoll = std::chrono::milliseconds(50);
 constexpr std::uint64_t kSectorBytes = 2048;
@@ -296,18 +300,127 @@ bool CheckSource(unsigned char const* block)
     return WriteResult(block, text.data(), text.size());
 }
 
+// One UTF-8 character at text[at]: its code point and length, or nothing for an invalid byte.
+std::optional<std::pair<char32_t, std::size_t>> NextCharacter(std::string const& text, std::size_t at)
+{
+    unsigned char const lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) return std::pair<char32_t, std::size_t>{lead, 1};
+    std::size_t const length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4                   ? 4
+                                                                                : 0;
+    if (length == 0 || at + length > text.size()) return std::nullopt;
+    char32_t code = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        unsigned char const c = static_cast<unsigned char>(text[at + i]);
+        if ((c & 0xC0) != 0x80) return std::nullopt;
+        code = code << 6 | (c & 0x3F);
+    }
+    char32_t const smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+    return std::pair<char32_t, std::size_t>{code, length};
+}
+
+bool IsControl(char32_t code)
+{
+    return code < 0x20 || (code >= 0x7F && code < 0xA0);
+}
+
+// The label as typed, with every control character and invalid byte made "_" and cut to the
+// identifier's bytes; the default name when empty.
+std::string VolumeLabel(std::string const& typed)
+{
+    std::string label;
+    for (std::size_t at = 0; at < typed.size();) {
+        auto const next = NextCharacter(typed, at);
+        if (!next || IsControl(next->first)) {
+            label += '_';
+            at += next ? next->second : 1;
+        } else {
+            label.append(typed, at, next->second);
+            at += next->second;
+        }
+    }
+    return CutUtf8(label.empty() ? std::string(kDefaultVolume) : label, kMaxVolumeBytes);
+}
+
+// The letter without its accent, for the Latin letters that have one; 0 for the others.
+char Unaccented(char32_t code)
+{
+    // U+00C0 to U+017F, one plain letter each ('_' for the signs among them).
+    static constexpr char kLatin[] = "AAAAAAACEEEEIIII"
+                                     "DNOOOOO_OUUUUYTs"
+                                     "aaaaaaaceeeeiiii"
+                                     "dnooooo_ouuuuyty"
+                                     "AaAaAaCcCcCcCcDd"
+                                     "DdEeEeEeEeEeGgGg"
+                                     "GgGgHhHhIiIiIiIi"
+                                     "IiIiJjKkkLlLlLlL"
+                                     "lLlNnNnNnnNnOoOo"
+                                     "OoOoRrRrRrSsSsSs"
+                                     "SsTtTtTtUuUuUuUu"
+                                     "UuUuWwYyYZzZzZzs";
+    if (code < 0xC0 || code > 0x17F) return 0;
+    char const plain = kLatin[code - 0xC0];
+    return plain == '_' ? 0 : plain;
+}
+
+// The ISO 9660 volume identifier of a label: only characters every reader shows (printable
+// ASCII), accented letters without their accents, "_" for the rest; blanks fill its 32 bytes.
+std::string IsoVolumeId(std::string const& label)
+{
+    std::string id;
+    for (std::size_t at = 0; at < label.size() && id.size() < kMaxVolumeBytes;) {
+        auto const next = NextCharacter(label, at);
+        char32_t const code = next ? next->first : U'_';
+        at += next ? next->second : 1;
+        if (code >= 0x20 && code < 0x7F)
+            id += static_cast<char>(code);
+        else if (char const plain = Unaccented(code))
+            id += plain;
+        else
+            id += '_';
+    }
+    id.resize(kMaxVolumeBytes, ' ');
+    return id;
+}
+
 // genisoimage's options for a DVD-Video image of the folder; the folder is made absolute so
-// that no name is taken for an option.
-std::optional<std::vector<std::string>> ImageArgv(std::string const& folder, std::string volume)
+// that no name is taken for an option. genisoimage writes one volume name into both file
+// systems: it gets the label as typed, which its UDF side keeps; the ISO 9660 identifier is
+// written afterwards (PatchIsoVolumeId).
+std::optional<std::vector<std::string>> ImageArgv(std::string const& folder, std::string const& label)
 {
     char resolved[PATH_MAX];
     if (!IsDvdFolder(folder) || !::realpath(folder.c_str(), resolved)) {
         Fail(folder + " is not a DVD-Video folder");
         return std::nullopt;
     }
-    volume = CutUtf8(volume.empty() ? std::string(kDefaultVolume) : volume, kMaxVolumeBytes);
     return std::vector<std::string>{"genisoimage", "-dvd-video", "-udf", "-input-charset",
-                                    "utf-8",       "-V",         volume, resolved};
+                                    "utf-8",       "-V",         label, resolved};
+}
+
+// Copies genisoimage's stream from in to out with the ISO 9660 volume identifier put in; true
+// when the whole stream went through.
+bool RelayWithVolumeId(int in, int out, std::string const& id)
+{
+    std::uint64_t const from = kIsoVolumeIdOffset, to = from + id.size();
+    std::vector<char> buffer(1 << 16);
+    for (std::uint64_t offset = 0;;) {
+        ssize_t const got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        std::uint64_t const end = offset + static_cast<std::uint64_t>(got);
+        for (std::uint64_t at = std::max(offset, from); at < std::min(end, to); ++at)
+            buffer[at - offset] = id[at - from];
+        for (ssize_t sent = 0; sent < got;) {
+            ssize_t const n = ::write(out, buffer.data() + sent, static_cast<std::size_t>(got - sent));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            sent += n;
+        }
+        offset = end;
+    }
 }
 
 // The image's size in bytes, from genisoimage's own count of its sectors; 0 on failure.
@@ -326,33 +439,50 @@ std::uint64_t ImageBytes(std::vector<std::string> argv)
     return sectors && *sectors > 0 ? static_cast<std::uint64_t>(*sectors) * kSectorBytes : 0;
 }
 
+// The image is written into a fresh file beside it, renamed over its name at the end: a link
+// under that name is replaced, never followed, and a failed job leaves what was there.
 bool MakeImage(unsigned char const* block, Channel& channel)
 {
     std::string const image = GetText(block, kOffSlot2);
-    auto argv = ImageArgv(GetText(block, kOffSlot1), GetText(block, kOffSlot4));
+    std::string const label = VolumeLabel(GetText(block, kOffSlot4));
+    auto argv = ImageArgv(GetText(block, kOffSlot1), label);
     if (!argv || image.empty()) return false;
     std::uint64_t const total = ImageBytes(*argv);
     if (total == 0) {
         Fail("genisoimage cannot measure the image");
         return false;
     }
-    argv->insert(argv->end() - 1, {"-o", image});
+    std::size_t const slash = image.rfind('/');
+    std::string fresh = (slash == std::string::npos ? std::string(".") : image.substr(0, slash)) +
+                        "/.dvdinformation-XXXXXX";
+    int const fd = ::mkostemp(fresh.data(), O_CLOEXEC);
+    if (fd < 0) {
+        Fail("cannot write beside the image " + image);
+        return false;
+    }
     channel.Info(kInfoSourceFile);
     channel.Progress(total, 0);
-    pid_t const pid = tools::spawnChild(*argv);
-    if (pid < 0) return false;
+    pid_t const pid = tools::spawnChild(*argv, {-1, fd, -1});
     int status = 0;
-    for (;;) {
+    for (bool running = pid > 0; running;) {
         pid_t const done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid || (done < 0 && errno != EINTR)) break;
         struct stat st;
-        if (::stat(image.c_str(), &st) == 0)
+        if (::fstat(fd, &st) == 0)
             channel.Progress(total, std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), total));
         std::this_thread::sleep_for(kGrowthPoll);
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        Fail("genisoimage failed");
-        ::unlink(image.c_str());
+    bool ok = pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!ok) Fail("genisoimage failed");
+    std::string const id = IsoVolumeId(label);
+    ok = ok && ::pwrite(fd, id.data(), id.size(), kIsoVolumeIdOffset) == static_cast<ssize_t>(id.size());
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(fresh.c_str(), image.c_str()) != 0) {
+        Fail("cannot put the image in place: " + image);
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(fresh.c_str());
         return false;
     }
     channel.Progress(total, total);
@@ -396,10 +526,12 @@ bool BurnImage(unsigned char const* block, Channel& channel)
     return ok;
 }
 
-// The folder's image goes through a pipe from genisoimage straight to the drive.
+// The folder's image goes from genisoimage to the drive through two pipes, with the ISO 9660
+// volume identifier put in between.
 bool BurnFolder(unsigned char const* block, Channel& channel)
 {
-    auto argv = ImageArgv(GetText(block, kOffSlot1), GetText(block, kOffSlot4));
+    std::string const label = VolumeLabel(GetText(block, kOffSlot4));
+    auto argv = ImageArgv(GetText(block, kOffSlot1), label);
     std::optional<dvdinfo::Drive> const drive = FindDrive(GetText(block, kOffSlot2));
     if (!argv || !drive) return false;
     std::uint64_t const total = ImageBytes(*argv);
@@ -407,19 +539,33 @@ bool BurnFolder(unsigned char const* block, Channel& channel)
         Fail("genisoimage cannot measure the image");
         return false;
     }
-    int pipe[2];
+    int pipe[2], patched[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) return false;
+    if (::pipe2(patched, O_CLOEXEC) != 0) {
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+        return false;
+    }
     pid_t const pid = tools::spawnChild(*argv, {-1, pipe[1], -1});
     ::close(pipe[1]);
     if (pid < 0) {
         ::close(pipe[0]);
+        ::close(patched[0]);
+        ::close(patched[1]);
         return false;
     }
+    ::signal(SIGPIPE, SIG_IGN); // a burn that stops early ends the relay with an error, not a signal
+    std::thread relay([&] {
+        RelayWithVolumeId(pipe[0], patched[1], IsoVolumeId(label));
+        ::close(pipe[0]); // a genisoimage still writing ends on the broken pipe
+        ::close(patched[1]);
+    });
     PrepareTarget(drive->address);
     MessageObserver observer(channel);
     std::string error;
-    bool ok = dvdinfo::BurnTrack(drive->address, pipe[0], total, observer, error);
-    ::close(pipe[0]); // a genisoimage still writing ends on the broken pipe
+    bool ok = dvdinfo::BurnTrack(drive->address, patched[0], total, observer, error);
+    ::close(patched[0]);
+    relay.join();
     if (!ok) Fail(error);
     if (tools::waitChild(pid) != 0) {
         Fail("genisoimage failed");

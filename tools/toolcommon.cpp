@@ -1,9 +1,10 @@
 #include "toolcommon.h"
 
+#include "ChildProcess.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,22 +29,7 @@ void report(std::string_view tool, std::string_view message)
 
 std::string findProgram(std::string_view name)
 {
-    if (name.empty()) return {};
-    if (name.find('/') != std::string_view::npos) return std::string(name);
-    const char* path = getenv("PATH");
-    std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    while (true) {
-        size_t colon = dirs.find(':');
-        std::string_view dir = dirs.substr(0, colon);
-        std::string candidate = dir.empty() ? "." : std::string(dir);
-        candidate.append("/").append(name);
-        struct stat st;
-        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        if (colon == std::string_view::npos) break;
-        dirs.remove_prefix(colon + 1);
-    }
-    return {};
+    return FindProgram(name);
 }
 
 namespace
@@ -59,65 +45,19 @@ std::vector<char*> argvPointers(const std::vector<std::string>& argv)
     return pointers;
 }
 
-// Only async-signal-safe calls between fork and exec.
-[[noreturn]] void runChild(const char* program, char* const* argv, const ChildStreams& streams, pid_t parent,
-                           int errorPipe)
-{
-    // The parent-death signal is why this is fork and exec: posix_spawn cannot set it.
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
-    const int fds[3] = {streams.stdinFd, streams.stdoutFd, streams.stderrFd};
-    for (int target = 0; target < 3; ++target) {
-        if (fds[target] < 0) continue;
-        bool ok = fds[target] == target ? fcntl(target, F_SETFD, 0) == 0 : dup2(fds[target], target) >= 0;
-        if (!ok) {
-            int error = errno;
-            (void)!write(errorPipe, &error, sizeof error);
-            _exit(127);
-        }
-    }
-    signal(SIGPIPE, SIG_DFL);
-    execv(program, argv);
-    int error = errno;
-    (void)!write(errorPipe, &error, sizeof error);
-    _exit(127);
-}
-
 } // namespace
 
 pid_t spawnChild(const std::vector<std::string>& argv, const ChildStreams& streams)
 {
     if (argv.empty()) return -1;
-    std::string program = findProgram(argv[0]);
-    if (program.empty()) {
+    if (findProgram(argv[0]).empty()) {
         report(argv[0], "not found");
         return -1;
     }
-    int errorPipe[2];
-    if (pipe2(errorPipe, O_CLOEXEC) != 0) {
-        report(argv[0], strerror(errno));
-        return -1;
-    }
-    std::vector<char*> pointers = argvPointers(argv);
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid == 0) runChild(program.c_str(), pointers.data(), streams, parent, errorPipe[1]);
-    close(errorPipe[1]);
-    if (pid < 0) {
-        report(argv[0], strerror(errno));
-        close(errorPipe[0]);
-        return -1;
-    }
-    int childError = 0;
-    ssize_t got;
-    do {
-        got = read(errorPipe[0], &childError, sizeof childError);
-    } while (got < 0 && errno == EINTR);
-    close(errorPipe[0]);
-    if (got > 0) {
-        waitChild(pid);
-        report(argv[0], strerror(childError));
-        return -1;
-    }
+    // In our group, and handing on what the caller left without close-on-exec.
+    pid_t pid = SpawnChild(argv, {streams.stdinFd, streams.stdoutFd, streams.stderrFd},
+                           SpawnOptions{false, true});
+    if (pid < 0) report(argv[0], strerror(errno));
     return pid;
 }
 

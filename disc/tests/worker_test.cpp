@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <thread>
 
 #include <sys/stat.h>
@@ -329,6 +330,18 @@ TEST_F(Worker, BlockOfTheBurnJob)
     EXPECT_FALSE(worker->FillDVDBurnParam("MYDISC"));
     worker->SetDstInfo(kChooseDrive, "gone");
     EXPECT_FALSE(worker->FillDVDBurnParam("MYDISC"));
+
+    // An image inside the folder it is made of would overwrite the source: refused, also when a
+    // link leads there or the path takes a detour.
+    std::filesystem::create_symlink(folder + "/VIDEO_TS", dir / "into-source");
+    worker->m_source = folder;
+    for (std::string const& inside : {folder + "/VIDEO_TS/VTS_01_1.VOB", folder + "/new.iso", folder,
+                                      dir / "into-source/VTS_01_1.VOB", folder + "/VIDEO_TS/../x.iso"}) {
+        worker->SetDstInfo(kChooseImage, inside.c_str());
+        EXPECT_FALSE(worker->FillDVDBurnParam("MYDISC")) << inside;
+    }
+    worker->SetDstInfo(kChooseImage, (folder + "-beside.iso").c_str()); // a name that only begins alike
+    EXPECT_TRUE(worker->FillDVDBurnParam("MYDISC"));
 }
 
 TEST_F(Worker, BurnPostsProgressOnceASecondThenTheEnd)

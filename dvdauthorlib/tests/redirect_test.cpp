@@ -230,6 +230,9 @@ std::size_t EntriesOf(char const* folder)
 
 TEST(Redirect, FinishedObjectsHoldNoThreadsNorPipes)
 {
+    // The first start makes the process's one spawning thread, which stays.
+    Recorder first;
+    RunToEnd(first, ShCommand("echo 0"));
     std::size_t const threads = EntriesOf("/proc/self/task");
     std::size_t const descriptors = EntriesOf("/proc/self/fd");
     std::vector<std::unique_ptr<Recorder>> kept; // a run keeps its finished wrappers

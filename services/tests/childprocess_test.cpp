@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -154,4 +156,62 @@ TEST(SpawnChild, TheTimeLimitKillsTheWholeGroup)
     EXPECT_EQ(0, ::read(fds[0], &byte, 1)); // end of file: no member of the group holds it
     ::close(fds[0]);
     EXPECT_FALSE(WaitChildWithin(pid, 200ms).has_value()) << "a reaped pid is not waited for again";
+}
+
+namespace
+{
+
+// True once pid is no process of ours to wait for: gone, or a zombie of another parent.
+bool IsGone(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return true;
+    std::size_t const end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'Z';
+}
+
+bool GoneWithin(pid_t pid, std::chrono::milliseconds limit)
+{
+    auto const deadline = std::chrono::steady_clock::now() + limit;
+    while (!IsGone(pid)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(SpawnChild, OutlivesTheThreadThatStartedItButNotTheProcess)
+{
+    // A worker thread that ends takes nothing along.
+    pid_t pid = -1;
+    std::thread([&] { pid = SpawnChild({"sleep", "300"}); }).join();
+    ASSERT_GT(pid, 0);
+    EXPECT_FALSE(WaitChildWithin(pid, 300ms).has_value()) << "the child ended with its thread";
+
+    // A process killed outright takes its children along, also those of an ended worker thread.
+    int fds[2];
+    ASSERT_EQ(0, ::pipe(fds));
+    pid_t const parent = ::fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        pid_t child = -1;
+        std::thread([&] { child = SpawnChild({"sleep", "300"}); }).join();
+        (void)!::write(fds[1], &child, sizeof child);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    pid_t child = -1;
+    ASSERT_EQ(static_cast<ssize_t>(sizeof child), ::read(fds[0], &child, sizeof child));
+    ::close(fds[0]);
+    ASSERT_GT(child, 0);
+    EXPECT_FALSE(IsGone(child));
+    ::kill(parent, SIGKILL);
+    ::waitpid(parent, nullptr, 0);
+    bool const gone = GoneWithin(child, 10s);
+    if (!gone) ::kill(child, SIGKILL);
+    EXPECT_TRUE(gone) << "the child outlived the process that started it";
 }

@@ -2,19 +2,26 @@
 // scenario in PALODREM_FAKE_ENGINE and counts the acknowledgements it reads.
 #include "DiscTransport.h"
 
+#include "ChildProcess.h"
 #include "testsupport.h"
 #include "transport_log.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testsupport::TempDir;
+namespace fs = std::filesystem;
 
 namespace
 {
@@ -183,4 +190,74 @@ TEST(TransportExchange, ExchangeFolderIsPrivate)
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(getuid(), st.st_uid);
     EXPECT_EQ(0700u, st.st_mode & 0777);
+}
+
+namespace
+{
+
+// A copy of the program holding its exchange folder until Release.
+struct Probe {
+    explicit Probe(std::string const& runtime)
+    {
+        int in[2], out[2];
+        EXPECT_EQ(0, ::pipe2(in, O_CLOEXEC));
+        EXPECT_EQ(0, ::pipe2(out, O_CLOEXEC));
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        pid = SpawnChild({EXCHANGE_PROBE}, ChildStreams{in[0], out[1], -1});
+        ::close(in[0]);
+        ::close(out[1]);
+        hold = in[1];
+        char c;
+        while (::read(out[0], &c, 1) == 1 && c != '\n')
+            folder += c;
+        ::close(out[0]);
+    }
+    // Its standard input ends: it exits and removes its folder.
+    void Release()
+    {
+        ::close(hold);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    pid_t pid = -1;
+    int hold = -1;
+    std::string folder;
+};
+
+bool IsPrivateFolderOf(std::string const& path, std::string const& parent)
+{
+    struct stat st;
+    return path.rfind(parent + "/", 0) == 0 && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::getuid() && (st.st_mode & 0777) == 0700;
+}
+
+} // namespace
+
+TEST(TransportExchange, EachProcessHasItsOwnFolderAndAKilledOnesIsRemovedLater)
+{
+    TempDir runtime{"palodrem-runtime"};
+    std::string const saved = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    std::string const parent = runtime.path() + "/palodrem";
+
+    Probe first(runtime.path()), second(runtime.path());
+    EXPECT_TRUE(IsPrivateFolderOf(first.folder, parent)) << first.folder;
+    EXPECT_TRUE(IsPrivateFolderOf(second.folder, parent)) << second.folder;
+    EXPECT_NE(first.folder, second.folder);
+
+    ::kill(first.pid, SIGKILL);
+    ::waitpid(first.pid, nullptr, 0);
+    second.Release();
+    EXPECT_TRUE(fs::exists(first.folder)) << "a killed process cannot clean up";
+    EXPECT_FALSE(fs::exists(second.folder));
+
+    Probe third(runtime.path());
+    EXPECT_FALSE(fs::exists(first.folder)) << "nobody holds the killed process's folder";
+    third.Release();
+    for (auto const& entry : fs::directory_iterator(parent))
+        EXPECT_FALSE(entry.is_directory()) << entry.path() << " is left";
+    if (saved.empty())
+        unsetenv("XDG_RUNTIME_DIR");
+    else
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 }

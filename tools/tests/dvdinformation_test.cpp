@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include <sys/stat.h>
 
@@ -23,6 +24,7 @@ namespace
 
 using namespace discproto;
 using tooltest::TempDir;
+namespace fs = std::filesystem;
 
 void SetPath(char* global, std::string const& path)
 {
@@ -194,6 +196,63 @@ TEST_F(Engine, FolderBecomesAnImageAndBothBurnToPseudoDrives)
     ASSERT_EQ(0, RozUderToolsGetISOVolumnName(discB.c_str(), name));
     EXPECT_STREQ("FOLDER", name);
     ExpectProgressUpTo(FileSize(discB));
+}
+
+// Labels as typed: the UDF name keeps them (what the volume reader gives back), the ISO 9660 name
+// holds only what every reader shows (isoinfo); the image of the folder and the burned folder
+// carry the same names. libdvdnav shows the UDF name in its 8-bit form (a name that needs 16 bits
+// a character it cannot show: not checked).
+TEST_F(Engine, VolumeLabelsReadBackWithEveryReader)
+{
+    std::string const folder = MakeDvdFolder();
+    struct Case {
+        std::string typed, udf, iso, nav;
+    };
+    Case const cases[] = {
+        {"\xc3\xa9t\xc3\xa9 Trip", "\xc3\xa9t\xc3\xa9 Trip", "ete Trip", "\xe9t\xe9 Trip"},
+        {"Two\nLines\t", "Two_Lines_", "Two_Lines_", "Two_Lines_"},
+        {"bad\xff\xc3(byte", "bad__(byte", "bad__(byte", "bad__(byte"},
+        {"\xc5\x81\xc3\xb3" "d\xc5\xba \xc2\xbd", "\xc5\x81\xc3\xb3" "d\xc5\xba \xc2\xbd", "Lodz _", ""},
+    };
+    std::string const disc = dir / "disc.img";
+    setenv("PALODREM_PSEUDO_DRIVES", disc.c_str(), 1);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.iso);
+        std::string const image = dir / "label.iso";
+        ASSERT_TRUE(Run(kCmdMakeImage, {{kOffSlot1, folder}, {kOffSlot2, image}, {kOffSlot4, c.typed}}));
+        ASSERT_TRUE(Run(kCmdBurnFolder, {{kOffSlot1, folder}, {kOffSlot2, "S0"}, {kOffSlot4, c.typed}}));
+        for (std::string const& made : {image, disc}) {
+            char name[ISO_VOLUME_NAME_MIN_BUFFER] = {};
+            ASSERT_EQ(0, RozUderToolsGetISOVolumnName(made.c_str(), name));
+            EXPECT_EQ(c.udf, name);
+            std::string const info = testsupport::output_of({"isoinfo", "-d", "-i", made});
+            EXPECT_NE(info.find("Volume id: " + c.iso + "\n"), std::string::npos) << info;
+            dvd_test::NavReader nav;
+            ASSERT_TRUE(nav.Open(made));
+            if (!c.nav.empty()) EXPECT_EQ(c.nav, nav.TitleString());
+            ExpectTwoTitles(made);
+        }
+    }
+}
+
+// The image is written to a fresh file: a link under its name is replaced, its target untouched;
+// a failed job leaves an older image as it was.
+TEST_F(Engine, ImageIsNeverWrittenThroughALink)
+{
+    std::string const folder = MakeDvdFolder();
+    std::string const victim = dir / "victim.txt", image = dir / "linked.iso";
+    testsupport::write_file(victim, "VICTIM\n");
+    fs::create_symlink(victim, image);
+    ASSERT_TRUE(Run(kCmdMakeImage, {{kOffSlot1, folder}, {kOffSlot2, image}, {kOffSlot4, "LINK"}}));
+    EXPECT_EQ("VICTIM\n", testsupport::read_file(victim));
+    EXPECT_FALSE(fs::is_symlink(image));
+    ExpectTwoTitles(image);
+
+    std::string const before = testsupport::read_file(image);
+    EXPECT_FALSE(Run(kCmdMakeImage, {{kOffSlot1, dir / "missing"}, {kOffSlot2, image}}));
+    EXPECT_TRUE(before == testsupport::read_file(image));
+    for (auto const& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(std::string::npos, entry.path().filename().string().find("dvdinformation")) << entry.path();
 }
 
 TEST_F(Engine, ImageJobOverTheCommandLayerEndsAtTheEstimatesTop)

@@ -22,10 +22,14 @@ std::string toolPath(const std::string& name)
 
 std::vector<pid_t> childrenOf(pid_t pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    // Each thread lists the children it started: the tools start theirs on a thread of its own.
     std::vector<pid_t> list;
-    for (pid_t child; in >> child;)
-        list.push_back(child);
+    std::error_code error;
+    for (auto const& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream in(task.path() / "children");
+        for (pid_t child; in >> child;)
+            list.push_back(child);
+    }
     return list;
 }
 

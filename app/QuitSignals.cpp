@@ -1,0 +1,76 @@
+#include "QuitSignals.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <wx/evtloop.h>
+#include <wx/evtloopsrc.h>
+
+namespace
+{
+
+int g_pipe[2] = {-1, -1};
+std::atomic<int> g_signal{0};
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void OnQuitSignal(int sig)
+{
+    int expected = 0;
+    if (!g_signal.compare_exchange_strong(expected, sig)) {
+        // The program did not end on the first: the default action now.
+        ::signal(sig, SIG_DFL);
+        ::raise(sig);
+        return;
+    }
+    int const saved = errno;
+    unsigned char const byte = static_cast<unsigned char>(sig);
+    (void)!::write(g_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+class ReadHandler : public wxEventLoopSourceHandler
+{
+  public:
+    explicit ReadHandler(std::function<void()> onReadable) : m_onReadable(std::move(onReadable)) {}
+    void OnReadWaiting() override { m_onReadable(); }
+    void OnWriteWaiting() override {}
+    void OnExceptionWaiting() override {}
+
+  private:
+    std::function<void()> m_onReadable;
+};
+
+} // namespace
+
+void app_WatchDescriptor(int fd, std::function<void()> onReadable)
+{
+    // Handler and source live as long as the program.
+    wxEventLoopBase::AddSourceForFD(fd, new ReadHandler(std::move(onReadable)), wxEVENT_SOURCE_INPUT);
+}
+
+void app_WatchQuitSignals(std::function<void(int)> onSignal)
+{
+    if (g_pipe[0] >= 0 || ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    app_WatchDescriptor(g_pipe[0], [onSignal = std::move(onSignal)] {
+        unsigned char byte = 0;
+        bool got = false;
+        while (::read(g_pipe[0], &byte, 1) == 1)
+            got = true;
+        if (got) onSignal(g_signal.load());
+    });
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : kQuitSignals)
+        ::sigaction(sig, &action, nullptr);
+}
+
+int app_QuitSignal()
+{
+    return g_signal.load();
+}

@@ -1,0 +1,16 @@
+// SIGTERM, SIGINT and SIGHUP (a logout, a kill, Ctrl+C) end the program the way its own quit does:
+// the handler only writes the signal's number into a pipe, which the GUI loop watches.
+#pragma once
+
+#include <functional>
+
+// Installs the handlers and calls onSignal(number) on the GUI thread for the first of those
+// signals; a second one while that is being handled ends the program at once. Call once the
+// toolkit runs.
+void app_WatchQuitSignals(std::function<void(int)> onSignal);
+
+// The signal that app_WatchQuitSignals handled, 0 when none came.
+int app_QuitSignal();
+
+// Calls onReadable on the GUI thread whenever fd can be read (for the program's life).
+void app_WatchDescriptor(int fd, std::function<void()> onReadable);
