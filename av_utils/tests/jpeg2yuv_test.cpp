@@ -204,7 +204,9 @@ TEST(Jpeg2Yuv, DamagedJpegStillGivesAFrame)
         const uint8_t* frame = jpeg2yuv_get_data(conv.get(), &size);
         ASSERT_NE(frame, nullptr) << c.name;
         EXPECT_EQ(size, good_size) << c.name;
-        if (c.data.size() > good.size() / 3) EXPECT_NEAR(frame[6], good_top_luma, 2) << c.name;
+        if (c.data.size() > good.size() / 3) {
+            EXPECT_NEAR(frame[6], good_top_luma, 2) << c.name;
+        }
     }
     // Not a JPEG past its header: the decoder stops with an error.
     std::vector<uint8_t> garbage(good.size(), 0x5A);
