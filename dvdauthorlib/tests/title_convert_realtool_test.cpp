@@ -213,7 +213,7 @@ TEST(TitlesStepRealTools, WrittenSizesStayNearTheEstimate)
         }
         ASSERT_TRUE(run.Titles());
         for (size_t i = 0; i < estimates.size(); ++i) {
-            char vob[32];
+            char vob[48];
             snprintf(vob, sizeof vob, "/title0_%02zu_00.vob", i + 1);
             double const ratio = double(SizeOf(run.work + vob)) / double(estimates[i]);
             EXPECT_GE(ratio, 0.75) << sources[i].name << " at quality " << quality;
