@@ -6,7 +6,6 @@
 
 #include "AppPref.h"
 #include "AutoTools.h"
-#include "ChildProcess.h"
 #include "CusterEvent.h"
 #include "Language.h"
 #include "ListDataTile.h"
@@ -188,7 +187,8 @@ bool CMainDialog::CheckFreeSpace(std::string const& folder)
 void CMainDialog::SetParameters()
 {
     std::string const bundle = g_pref ? std::string(g_pref->GetAppDir().fn_str()) : std::string();
-    m_project.SetCmdFolder(KVXEscapeWord(bundle + "/Contents/MacOS").c_str());
+    // The engine escapes the paths of its command lines itself: plain paths.
+    m_project.SetCmdFolder((bundle + "/Contents/MacOS").c_str());
     std::string const dvd = m_nDstMode == kChooseFolder ? std::string(m_strDstPath.fn_str())
                                                         : CROZUderConfig::g_config.GetDvdDirectory();
     m_project.SetDvdFolder(dvd.c_str());
@@ -196,7 +196,6 @@ void CMainDialog::SetParameters()
     wxString const name = m_pTextDVDName ? m_pTextDVDName->GetValue() : wxString();
     m_project.m_volumeName = name.empty() ? kDefaultDiscName : Utf8(name).c_str();
     m_project.DeleteAllVideo();
-    // The engine quotes the silence file itself: a plain path.
     m_project.m_silenceFile = (bundle + "/Contents/Resources/MenuTpl/silence.ac3").c_str();
     m_project.m_menuOn = m_bMenuOn ? 1 : 0;
     if (m_bMenuOn) {

@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "MediaConvertor.h"
 #include "myStrings.h"
 
@@ -150,7 +151,7 @@ TEST(MediaConvertor, BuildsTheWholeCommandLine)
         std::string const source = r + "/in \"x\".avi", video = r + "/t.vob.m2v", audio = r + "/t.vob.ac3";
         MediaConvertor convertor(nullptr, nullptr);
         testing::internal::CaptureStderr();
-        int const started = convertor.Start(tools.Escaped().c_str(), source.c_str(), video.c_str(),
+        int const started = convertor.Start(tools.Folder().c_str(), source.c_str(), video.c_str(),
                                             audio.c_str(), c.videoFormat, c.withInfo ? &c.info : nullptr,
                                             c.zoom, c.bitrate, c.wide, 1, 31, c.clipStart, c.clipEnd);
         std::string const echoed = testing::internal::GetCapturedStderr();
@@ -159,8 +160,8 @@ TEST(MediaConvertor, BuildsTheWholeCommandLine)
         EXPECT_TRUE(convertor.IsSucceed());
         std::string tail = c.tail;
         if (auto at = tail.find("\"A\""); at != std::string::npos) tail.replace(at + 1, 1, audio);
-        EXPECT_EQ(echoed, tools.Escaped() + "/ctt -y -i \"" + r + "/in \\\"x\\\".avi\" " + c.middle + "\"" +
-                              video + "\" " + tail + "\n\n");
+        EXPECT_EQ(echoed, KVXEscapeWord(tools.Folder()) + "/ctt -y -i \"" + r + "/in \\\"x\\\".avi\" " +
+                              c.middle + "\"" + video + "\" " + tail + "\n\n");
         Args const args = tools.Args("ctt");
         ASSERT_GE(args.size(), 4u);
         EXPECT_EQ(args[2], source);
@@ -174,7 +175,7 @@ TEST(MediaConvertor, ArgumentsOfAClippedConversion)
     tools.Write("ctt");
     av_info_s const info = Media(1920, 1080);
     MediaConvertor convertor(nullptr, nullptr);
-    ASSERT_EQ(convertor.Start(tools.Escaped().c_str(), "in.mkv", "o.m2v", "o.ac3", 0, &info,
+    ASSERT_EQ(convertor.Start(tools.Folder().c_str(), "in.mkv", "o.m2v", "o.ac3", 0, &info,
                               VIDEO_ZOOM_PANSCAN, kHigh, 0, 2, 9, 3725, 3785),
               1);
     convertor.WaitEnd(nullptr);
@@ -192,7 +193,7 @@ TEST(MediaConvertor, ClipEndingBeforeItsStartIsRefused)
     FakeTools tools;
     tools.Write("ctt");
     MediaConvertor convertor(nullptr, nullptr);
-    EXPECT_EQ(convertor.Start(tools.Escaped().c_str(), "in", "v", "a", 0, nullptr, VIDEO_ZOOM_LETTERBOX, kLow,
+    EXPECT_EQ(convertor.Start(tools.Folder().c_str(), "in", "v", "a", 0, nullptr, VIDEO_ZOOM_LETTERBOX, kLow,
                               0, 1, 31, 50, 40),
               0);
     EXPECT_FALSE(convertor.IsSucceed());
@@ -205,8 +206,8 @@ TEST(MediaConvertor, TotalSecondsComeFromTheDurationUnlessSet)
     tools.Write("ctt");
     av_info_s const info = Media(720, 576, 1, 61999999);
     MediaConvertor whole(nullptr, nullptr);
-    ASSERT_EQ(whole.Start(tools.Escaped().c_str(), "in", "v", "a", 0, &info, VIDEO_ZOOM_FULLSCREEN, kLow, 0,
-                          1, 31, 0, 0),
+    ASSERT_EQ(whole.Start(tools.Folder().c_str(), "in", "v", "a", 0, &info, VIDEO_ZOOM_FULLSCREEN, kLow, 0, 1,
+                          31, 0, 0),
               1);
     whole.WaitEnd(nullptr);
     EXPECT_EQ(whole.GetTotalSeconds(), 61u);
@@ -214,8 +215,8 @@ TEST(MediaConvertor, TotalSecondsComeFromTheDurationUnlessSet)
 
     MediaConvertor range(nullptr, nullptr);
     range.SetTotalSeconds(500);
-    ASSERT_EQ(range.Start(tools.Escaped().c_str(), "in", "v", "a", 0, &info, VIDEO_ZOOM_FULLSCREEN, kLow, 0,
-                          1, 31, 10, 20),
+    ASSERT_EQ(range.Start(tools.Folder().c_str(), "in", "v", "a", 0, &info, VIDEO_ZOOM_FULLSCREEN, kLow, 0, 1,
+                          31, 10, 20),
               1);
     range.WaitEnd(nullptr);
     EXPECT_EQ(range.GetTotalSeconds(), 500u);
@@ -242,7 +243,7 @@ std::vector<int> RunFakeConverter(char const* output, unsigned totalSeconds)
     ProgressLog log;
     MediaConvertor convertor(RecordProgress, reinterpret_cast<CGenProgress*>(&log));
     convertor.SetTotalSeconds(totalSeconds);
-    EXPECT_EQ(convertor.Start(tools.Escaped().c_str(), "in", "v", "a", 0, nullptr, VIDEO_ZOOM_LETTERBOX, kLow,
+    EXPECT_EQ(convertor.Start(tools.Folder().c_str(), "in", "v", "a", 0, nullptr, VIDEO_ZOOM_LETTERBOX, kLow,
                               0, 1, 31, 0, 0),
               1);
     convertor.WaitEnd(nullptr);

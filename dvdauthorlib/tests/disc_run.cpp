@@ -81,7 +81,7 @@ bool FillProject(dvdSimpleProject& project, std::string const& bundle, DiscSetti
     project.m_wideScreen = settings.wide ? 1 : 0;
     project.SetVideoQuality(settings.quality);
     project.m_silenceFile = settings.silence.c_str();
-    project.SetCmdFolder(KVXEscapeWord(bundle + "/Contents/MacOS").c_str());
+    project.SetCmdFolder((bundle + "/Contents/MacOS").c_str());
     if (!project.SetTempFolder(settings.work.c_str()) || !project.SetDvdFolder(settings.dvd.c_str())) {
         error = "unusable work or DVD folder";
         return false;

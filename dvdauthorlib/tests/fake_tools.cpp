@@ -1,6 +1,5 @@
 #include "fake_tools.h"
 
-#include "KVXRedirect.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +15,11 @@
 
 namespace fs = std::filesystem;
 
-FakeTools::FakeTools() : m_dir("palodrem-tools"), m_root(m_dir.path()), m_tools(m_root + "/tool s")
+FakeTools::FakeTools(std::string const& folder)
+    : m_dir("palodrem-tools"), m_root(m_dir.path()), m_tools(m_root + "/" + folder)
 {
     EXPECT_FALSE(m_root.empty());
-    fs::create_directory(m_tools);
+    fs::create_directories(m_tools);
 }
 
 void FakeTools::Write(std::string const& name, std::string const& body) const
@@ -50,11 +50,6 @@ std::vector<std::string> FakeTools::Args(std::string const& name) const
 bool FakeTools::Ran(std::string const& name) const
 {
     return fs::exists(m_tools + "/" + name + ".args");
-}
-
-std::string FakeTools::Escaped() const
-{
-    return KVXEscapeWord(m_tools);
 }
 
 bool WithGermanNumbers(void (*body)(void*), void* context)

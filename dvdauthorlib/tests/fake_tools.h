@@ -10,7 +10,9 @@
 class FakeTools
 {
   public:
-    FakeTools(); // a new private folder (removed with it) holding a tools folder whose name has a blank
+    // A new private folder (removed with it) holding the tools folder `folder` (made with its
+    // parents), whose default name has a blank.
+    explicit FakeTools(std::string const& folder = "tool s");
 
     FakeTools(FakeTools const&) = delete;
     FakeTools& operator=(FakeTools const&) = delete;
@@ -23,8 +25,7 @@ class FakeTools
     bool Ran(std::string const& name) const;
 
     std::string const& Root() const { return m_root; }    // for work files of the test
-    std::string const& Folder() const { return m_tools; } // the tools folder as it is
-    std::string Escaped() const;                          // as the project keeps it
+    std::string const& Folder() const { return m_tools; } // the tools folder
 
   private:
     testsupport::TempDir m_dir;

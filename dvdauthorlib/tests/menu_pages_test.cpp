@@ -70,7 +70,7 @@ struct MenuRun {
         const std::string clip = work / "clip.avi";
         EXPECT_TRUE(MakeSolidClip("green", 1, clip));
         EXPECT_TRUE(project.SetTempFolder(work.path().c_str()));
-        project.m_cmdFolder = toolsFolder.empty() ? tools.Escaped().c_str() : toolsFolder.c_str();
+        project.m_cmdFolder = toolsFolder.empty() ? tools.Folder().c_str() : toolsFolder.c_str();
         project.m_silenceFile = "/bundle/silence.ac3";
         project.m_menuOn = 1;
         project.m_menuVideoSeconds = 1;
@@ -202,8 +202,9 @@ TEST(MenuPages, PagesSideBySide)
         const std::string w = r.work.path();
         for (size_t at = menus[run].find(w); at != std::string::npos; at = menus[run].find(w, at))
             menus[run].replace(at, w.size(), "WORK");
-        EXPECT_EQ(r.sink.SubTasks(), (std::vector<std::string>{"Creating menu page 1", "Creating menu page 2",
-                                                                "Creating menu page 3", "Creating menu page 4"}));
+        EXPECT_EQ(r.sink.SubTasks(),
+                  (std::vector<std::string>{"Creating menu page 1", "Creating menu page 2",
+                                            "Creating menu page 3", "Creating menu page 4"}));
         std::vector<std::string> left;
         for (auto const& entry : std::filesystem::directory_iterator(w))
             if (entry.path().filename().string().rfind("menu_0_0", 0) == 0 ||
@@ -432,7 +433,7 @@ TEST(MenuPages, UnreadableTemplateGivesNoPages)
 TEST(MenuPages, RealMenuVob)
 {
     const std::string bundle = PALODREM_TEST_BUNDLE_DIR "/Contents";
-    MenuRun run(2, 4, true, KVXEscapeWord(bundle + "/MacOS"));
+    MenuRun run(2, 4, true, bundle + "/MacOS");
     run.project.m_silenceFile = (bundle + "/Resources/MenuTpl/silence.ac3").c_str();
     run.project.SetMenuTitle("Holiday");
     const std::string menus = run.Run();

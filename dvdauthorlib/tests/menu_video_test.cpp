@@ -19,7 +19,7 @@ using project_test::TempDir;
 namespace
 {
 
-const std::string kToolsFolder = KVXEscapeWord(PALODREM_TEST_BUNDLE_DIR "/Contents/MacOS");
+const std::string kToolsFolder = PALODREM_TEST_BUNDLE_DIR "/Contents/MacOS";
 
 constexpr unsigned long kRgbRed = 0xFF0000, kRgbGreen = 0x00FF00, kRgbBlue = 0x0000FF;
 constexpr int kTolerance = 48; // JPEG, limited-range video and chroma subsampling

@@ -99,7 +99,7 @@ FakeRun::FakeRun()
     project.m_menuOn = 0;
     project.m_wideScreen = 0;
     project.m_silenceFile = silence.c_str();
-    project.SetCmdFolder(tools.Escaped().c_str());
+    project.SetCmdFolder(tools.Folder().c_str());
     project.SetTempFolder(work.c_str());
     project.SetDvdFolder(dvd.c_str());
     project.SetVideoQuality(VIDEO_QUALITY_HIGH);

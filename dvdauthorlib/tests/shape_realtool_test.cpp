@@ -55,7 +55,7 @@ std::vector<std::pair<int, int>> Convert(TempDir const& dir, std::vector<std::st
     std::string const work = dir / (wide ? "work16x9" : "work4x3");
     mkdir(work.c_str(), 0700);
     dvdSimpleProject project;
-    project.SetCmdFolder(KVXEscapeWord(kMacOsDir).c_str());
+    project.SetCmdFolder(kMacOsDir.c_str());
     EXPECT_TRUE(project.SetTempFolder(work.c_str()));
     project.m_silenceFile = (dir / "silence.ac3").c_str();
     project.m_wideScreen = wide ? 1 : 0;

@@ -72,7 +72,7 @@ TEST(TitlesStepRealTools, TwoClipsBecomeTitleVobs)
     ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
 
     dvdSimpleProject project;
-    project.SetCmdFolder(KVXEscapeWord(kMacOsDir).c_str());
+    project.SetCmdFolder(kMacOsDir.c_str());
     ASSERT_TRUE(project.SetTempFolder(work.c_str()));
     project.m_silenceFile = silence.c_str();
     project.SetVideoQuality(VIDEO_QUALITY_LOW);
@@ -121,7 +121,7 @@ struct RealRun {
         mkdir(work.c_str(), 0700);
         silence = dir / "silence.ac3";
         testsupport::make_silence(silence, 0.5);
-        project.SetCmdFolder(KVXEscapeWord(kMacOsDir).c_str());
+        project.SetCmdFolder(kMacOsDir.c_str());
         project.SetTempFolder(work.c_str());
         project.m_silenceFile = silence.c_str();
         project.SetVideoQuality(quality);

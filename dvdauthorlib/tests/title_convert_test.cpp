@@ -1,5 +1,6 @@
 // The titles step over fake tools: command lines, work files, the questions and the numbering
 // they leave, and the requantising rule.
+#include "ChildProcess.h"
 #include "dvdAuthorXml.h"
 #include "dvdSimpleProject.h"
 
@@ -75,11 +76,12 @@ TEST(TitlesStep, CommandLinesWorkFilesAndProgramChains)
 
     std::string errors;
     std::string const titles = RunTitles(run, &errors);
-    std::string const T = run.work, tools = run.tools.Escaped();
+    std::string const T = run.work, ctt = KVXEscapeWord(run.tools.Folder()) + "/ctt",
+                      tools = KVXEscapeQuoted(run.tools.Folder());
 
     // Converter: the whole title, then each range with its start and length.
     EXPECT_TRUE(
-        HasLine(errors, tools + "/ctt -y -i \"" + run.SourcePath("one.avi") +
+        HasLine(errors, ctt + " -y -i \"" + run.SourcePath("one.avi") +
                             "\" -f mpeg1video -vcodec mpeg2video -b 10485760 -r 25  -s 720x576  -aspect 4:3 "
                             "-qmin 1 -qmax 31 -qscale 2 \"" +
                             T + "/title0_01_00.vob.m2v\" -f ac3 -ac 2 -r 25 -ar 48000 -ab 128k \"" + T +

@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "MediaConvertor.h"
 #include "ToolWrappers.h"
 
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -130,12 +132,12 @@ TEST(ToolWrappers, BuildEchoAndRunTheirCommandLines)
         tools.Write(c.tool);
         int started = 0;
         testing::internal::CaptureStderr();
-        auto wrapper = c.start(tools.Escaped(), tools.Root(), &started);
+        auto wrapper = c.start(tools.Folder(), tools.Root(), &started);
         std::string const echoed = testing::internal::GetCapturedStderr();
         ASSERT_EQ(started, 1);
         wrapper->WaitEnd(nullptr);
         EXPECT_TRUE(wrapper->IsSucceed());
-        EXPECT_EQ(echoed, c.echo(tools.Escaped(), tools.Root()) + "\n\n");
+        EXPECT_EQ(echoed, c.echo(KVXEscapeQuoted(tools.Folder()), tools.Root()) + "\n\n");
         EXPECT_EQ(tools.Args(c.tool), c.args(tools.Root()));
     }
 }
@@ -147,7 +149,7 @@ TEST(ToolWrappers, PathsReachTheToolUnchanged)
     tools.Write("dvdburner");
     std::string const odd = tools.Root() + "/a b \"q\" 'single' $HOME \\ back`x`;|&";
     VobMplex muxer(nullptr, nullptr);
-    ASSERT_EQ(muxer.Start(tools.Escaped().c_str(), (odd + ".vob").c_str(), (odd + ".m2v").c_str(),
+    ASSERT_EQ(muxer.Start(tools.Folder().c_str(), (odd + ".vob").c_str(), (odd + ".m2v").c_str(),
                           (odd + "\\").c_str(), 9000),
               1);
     muxer.WaitEnd(nullptr);
@@ -155,7 +157,7 @@ TEST(ToolWrappers, PathsReachTheToolUnchanged)
               (Args{"-f", "8", "-r", "9000", "-S", "0", "-o", odd + ".vob", odd + ".m2v", odd + "\\"}));
 
     dvdAuthor author(nullptr, nullptr, 0);
-    ASSERT_EQ(author.Start(tools.Escaped().c_str(), (odd + "/").c_str(), (odd + ".xml").c_str()), 1);
+    ASSERT_EQ(author.Start(tools.Folder().c_str(), (odd + "/").c_str(), (odd + ".xml").c_str()), 1);
     author.WaitEnd(nullptr);
     EXPECT_EQ(tools.Args("dvdburner"), (Args{"-o", odd, "-x", odd + ".xml"}));
 }
@@ -165,7 +167,7 @@ TEST(ToolWrappers, RequantiserNumbersStayOneArgumentEach)
     FakeTools tools;
     tools.Write("dvdcompress");
     M2VRequantiser requantiser(nullptr, nullptr);
-    ASSERT_EQ(requantiser.Start(tools.Escaped().c_str(), "in", "out", "1.5 -x", "12\"3"), 1);
+    ASSERT_EQ(requantiser.Start(tools.Folder().c_str(), "in", "out", "1.5 -x", "12\"3"), 1);
     requantiser.WaitEnd(nullptr);
     EXPECT_EQ(tools.Args("dvdcompress"), (Args{"1.5 -x", "3", "12\"3", "in", "out"}));
 }
@@ -213,7 +215,7 @@ TEST(ToolWrappers, MuxerSuccessRules)
         FakeTools tools;
         tools.Write("dvdmaker", c.body);
         VobMplex muxer(nullptr, nullptr);
-        ASSERT_EQ(muxer.Start(tools.Escaped().c_str(), "o.vob", "v.m2v", "a.ac3", 25000), 1);
+        ASSERT_EQ(muxer.Start(tools.Folder().c_str(), "o.vob", "v.m2v", "a.ac3", 25000), 1);
         muxer.WaitEnd(nullptr);
         EXPECT_EQ(muxer.IsSucceed(), c.succeed);
         EXPECT_EQ(muxer.IsErrorSeen(), c.errorSeen);
@@ -239,7 +241,7 @@ TEST(ToolWrappers, OtherToolsFollowTheExitCode)
         FakeTools tools;
         tools.Write("dvdmux", c.body);
         VobSpumux spumux(nullptr, nullptr);
-        ASSERT_EQ(spumux.Start(tools.Escaped().c_str(), "m.xml", "in.vob", "out.vob"), 1);
+        ASSERT_EQ(spumux.Start(tools.Folder().c_str(), "m.xml", "in.vob", "out.vob"), 1);
         spumux.WaitEnd(nullptr);
         EXPECT_EQ(spumux.IsSucceed(), c.succeed);
         EXPECT_EQ(spumux.IsErrorSeen(), c.errorSeen);
@@ -258,36 +260,80 @@ TEST(ToolWrappers, NothingStartedIsNoSuccess)
 
     FakeTools tools; // no tool written: the program is missing
     dvdAuthor author(nullptr, nullptr, 0);
-    EXPECT_EQ(author.Start(tools.Escaped().c_str(), "dvd", "author.xml"), 0);
+    EXPECT_EQ(author.Start(tools.Folder().c_str(), "dvd", "author.xml"), 0);
     author.WaitEnd(nullptr);
     EXPECT_EQ(author.GetExitCode(), -1);
     EXPECT_FALSE(author.IsSucceed());
 }
 
-TEST(ToolWrappers, CommandLineThatWouldBeCutIsRefused)
+TEST(ToolWrappers, LongAndOddPathsReachTheToolWhole)
 {
-    FakeTools tools;
-    tools.Write("dvdmaker");
-    tools.Write("ctt");
-    std::string const longPath = tools.Root() + "/" + std::string(1000, 'p');
-    VobMplex muxer(nullptr, nullptr);
-    EXPECT_EQ(muxer.Start(tools.Escaped().c_str(), longPath.c_str(), "v", "a", 25000), 0);
-    muxer.WaitEnd(nullptr);
-    EXPECT_FALSE(muxer.IsSucceed());
-    EXPECT_EQ(muxer.GetExitCode(), -1);
-    EXPECT_FALSE(tools.Ran("dvdmaker"));
+    // The tools folder and the paths each hold blanks, quote marks and a backslash, and each is
+    // longer than a 1024-character command line.
+    std::string const odd = "a b \"q\" 'single' \\ x";
+    std::string deep;
+    for (char c : std::string("defgh"))
+        deep += "/" + odd + std::string(200, c);
+    FakeTools tools(odd + deep);
+    ASSERT_GT(tools.Folder().size(), 1024u);
+    for (char const* tool : {"dvdmaker", "ctt", "dvdcompress", "dvdburner"})
+        tools.Write(tool);
+    std::string const path = tools.Root() + deep + "/" + odd;
 
-    // The converter's line is assembled from parts: a cut in the last one counts too.
+    VobMplex muxer(nullptr, nullptr);
+    testing::internal::CaptureStderr();
+    int const started = muxer.Start(tools.Folder().c_str(), (path + ".vob").c_str(), (path + ".m2v").c_str(),
+                                    (path + ".ac3").c_str(), 25000);
+    std::string const echoed = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(started, 1);
+    muxer.WaitEnd(nullptr);
+    EXPECT_TRUE(muxer.IsSucceed());
+    std::string const q = KVXEscapeQuoted(path);
+    EXPECT_EQ(echoed, "\"" + KVXEscapeQuoted(tools.Folder()) + "/dvdmaker\" -f 8 -r 25000 -S 0 -o \"" + q +
+                          ".vob\" \"" + q + ".m2v\" \"" + q + ".ac3\"\n\n");
+    EXPECT_EQ(tools.Args("dvdmaker"),
+              (Args{"-f", "8", "-r", "25000", "-S", "0", "-o", path + ".vob", path + ".m2v", path + ".ac3"}));
+
+    // The converter's tool path stands outside quotes.
     av_info_s info{};
     info.v_width = 720;
     info.v_height = 576;
-    std::string const source = tools.Root() + "/" + std::string(880, 's');
+    info.audio_number = 1;
     MediaConvertor convertor(nullptr, nullptr);
-    EXPECT_EQ(convertor.Start(tools.Escaped().c_str(), source.c_str(), "v", "a", 0, &info,
-                              VIDEO_ZOOM_FULLSCREEN, 3145728, 0, 1, 31, 0, 0),
-              0);
-    EXPECT_FALSE(convertor.IsSucceed());
-    EXPECT_FALSE(tools.Ran("ctt"));
+    testing::internal::CaptureStderr();
+    int const converting =
+        convertor.Start(tools.Folder().c_str(), (path + ".avi").c_str(), (path + ".m2v").c_str(),
+                        (path + ".ac3").c_str(), 0, &info, VIDEO_ZOOM_FULLSCREEN, 3145728, 0, 1, 31, 0, 0);
+    std::string const line = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(converting, 1);
+    convertor.WaitEnd(nullptr);
+    EXPECT_TRUE(convertor.IsSucceed());
+    EXPECT_EQ(line.rfind(KVXEscapeWord(tools.Folder()) + "/ctt -y -i \"" + q + ".avi\" ", 0), 0u) << line;
+    Args const converted = tools.Args("ctt");
+    ASSERT_GE(converted.size(), 4u);
+    EXPECT_EQ(converted[2], path + ".avi");
+    EXPECT_NE(std::find(converted.begin(), converted.end(), path + ".m2v"), converted.end());
+    EXPECT_NE(std::find(converted.begin(), converted.end(), path + ".ac3"), converted.end());
+    EXPECT_EQ(converted.back(), "-@");
+
+    M2VRequantiser requantiser(nullptr, nullptr);
+    ASSERT_EQ(requantiser.Start(tools.Folder().c_str(), (path + ".in").c_str(), (path + ".out").c_str(),
+                                "1.5", "99"),
+              1);
+    requantiser.WaitEnd(nullptr);
+    EXPECT_EQ(tools.Args("dvdcompress"), (Args{"1.5", "3", "99", path + ".in", path + ".out"}));
+
+    dvdAuthor author(nullptr, nullptr, 0);
+    ASSERT_EQ(author.Start(tools.Folder().c_str(), (path + "/").c_str(), (tools.Root() + "/a.xml").c_str()),
+              1);
+    author.WaitEnd(nullptr);
+    EXPECT_EQ(tools.Args("dvdburner"), (Args{"-o", path, "-x", tools.Root() + "/a.xml"}));
+
+    EXPECT_EQ(MediaConvertor::MakeSilence(tools.Folder().c_str(), (path + ".silence").c_str(),
+                                          (path + ".quiet").c_str(), 1500, nullptr),
+              1);
+    EXPECT_EQ(tools.Args("ctt"), (Args{"-loop", "-t", "1.500", "-y", "-i", path + ".silence", "-f", "ac3",
+                                       "-ac", "2", "-r", "25", "-ar", "48000", path + ".quiet", "-@"}));
 }
 
 // ---- pieces -----------------------------------------------------------------------------------
@@ -343,7 +389,7 @@ TEST(ToolWrappers, AbortKillsTheSleepingTool)
     };
     MediaConvertor convertor(RecordProgress, AsContext(&log));
     convertor.SetTotalSeconds(100);
-    ASSERT_EQ(convertor.Start(tools.Escaped().c_str(), "in.avi", "out.m2v", "out.ac3", 0, nullptr,
+    ASSERT_EQ(convertor.Start(tools.Folder().c_str(), "in.avi", "out.m2v", "out.ac3", 0, nullptr,
                               VIDEO_ZOOM_LETTERBOX, 3145728, 0, 1, 31, 0, 0),
               1);
     convertor.WaitEnd(&abort);
@@ -361,7 +407,7 @@ TEST(ToolWrappers, AbortAlreadySetKillsAtOnce)
     tools.Write("dvdburner", "sleep 30");
     std::atomic<int> abort{1};
     dvdAuthor author(nullptr, nullptr, 0);
-    ASSERT_EQ(author.Start(tools.Escaped().c_str(), "dvd", "author.xml"), 1);
+    ASSERT_EQ(author.Start(tools.Folder().c_str(), "dvd", "author.xml"), 1);
     auto const before = Clock::now();
     author.WaitEnd(&abort);
     EXPECT_LT(Clock::now() - before, kAbortBound);

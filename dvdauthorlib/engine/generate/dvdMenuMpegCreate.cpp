@@ -2,7 +2,6 @@
 
 #include "dvdGenProgress.h"
 
-#include "myStrings.h"
 #include "ximage.h"
 
 #include "menusource/av_input.h"
@@ -162,10 +161,7 @@ int dvdMenuMpegCreate::Generate(char const* toolsFolder, char const* yuvPath, ch
         return 0;
     }
 
-    CConstString<1024> command;
-    if (!command.Format("\"%s/dvdencoder\" \"%s\" -b %d -f %d -o \"%s\"", toolsFolder ? toolsFolder : "",
-                        QuotedPath(yuvPath).c_str(), kEncoderKbits, kEncoderFormat,
-                        QuotedPath(outPath).c_str()))
-        return RefuseStart("dvdMenuMpegCreate: command line too long");
-    return RunCommand(command);
+    return RunCommand(CommandLine("\"%s/dvdencoder\" \"%s\" -b %d -f %d -o \"%s\"",
+                                  QuotedPath(toolsFolder).c_str(), QuotedPath(yuvPath).c_str(), kEncoderKbits,
+                                  kEncoderFormat, QuotedPath(outPath).c_str()));
 }

@@ -63,8 +63,8 @@ class dvdSimpleProject
     // The same for the work folder; an empty, null or relative path selects the per-user default
     // folder (made when missing).
     bool SetTempFolder(char const* folder);
-    // Stores the tools folder with one trailing "/" removed; not checked. The folder goes into
-    // command lines unquoted: callers pass it through KVXEscapeWord.
+    // Stores the tools folder with one trailing "/" removed; not checked. A plain path: the tool
+    // wrappers escape it for their command lines.
     void SetCmdFolder(char const* folder);
     // Bit rate for Medium, Low, and High for every other value.
     void SetVideoQuality(_VIDEO_QUALITY quality);
@@ -178,7 +178,7 @@ class dvdSimpleProject
     // and the title, and writes only here.
     struct TitleConversion {
         std::vector<std::unique_ptr<TitleVideoAudioFile>> pieces; // in range order
-        SideBySideProgress progress;            // title-wide percent
+        SideBySideProgress progress;                              // title-wide percent
         std::atomic<int> const* stop = nullptr; // also ends the title's tools, besides the abort
     };
 
@@ -295,7 +295,7 @@ class dvdSimpleProject
     mstring m_volumeName;                   // disc name for the burn step
     mstring m_dvdFolder;                    // the authoring tool makes VIDEO_TS in it
     mstring m_tempFolder;                   // work files of a run
-    mstring m_cmdFolder;                    // external tools, blanks escaped with a backslash
+    mstring m_cmdFolder;                    // external tools; a plain path, as m_silenceFile
     mstring m_silenceFile;                  // silent AC-3 track for titles and menus without sound;
                                             // a plain path, never escaped (the wrappers quote it)
     int m_menuVideoSeconds = 5;             // seconds the moving thumbnails of a menu page play
@@ -332,7 +332,7 @@ class dvdSimpleProject
     unsigned long m_customFontColour = 0; // 0x00RRGGBB
     int m_customBgOn = 0;                 // the user's own menu background picture
     mstring m_customBgPath;
-    int m_wideScreen = 0;                                               // 16:9 when 1, 4:3 when 0
+    int m_wideScreen = 0; // 16:9 when 1, 4:3 when 0
     int m_sideBySide = 0; // titles converted and menu pages made at a time; below 1 the online cores
     std::vector<std::unique_ptr<TitleVideoAudioFile>> m_convertedFiles; // output of the conversion
 

@@ -168,61 +168,48 @@ int MediaConvertor::Start(char const* toolsFolder, char const* sourceFile, char 
     CConstString<32> startText("%02u:%02u:%02u", clipStart / 3600, clipStart / 60 % 60, clipStart % 60);
     CConstString<32> lengthText("%u", clipEnd - clipStart);
 
-    CConstString<1024> command;
-    CConstString<1024> part;
-    bool fits = part.Format("%s/ctt -y -i \"%s\" ", Text(toolsFolder), QuotedPath(sourceFile).c_str()) &&
-                command.append(part);
-    fits =
-        fits &&
-        part.Format("-f mpeg1video -vcodec mpeg2video -b %u -r %s %s %s -qmin %d -qmax %d -qscale %d \"%s\" ",
-                    bitrate, frame.rateText, sizeOptions.c_str(), aspect, qmin, qmax, qscale,
-                    QuotedPath(videoOutput).c_str()) &&
-        command.append(part);
+    // The tool's path stands outside quotes.
+    std::string command =
+        CommandLine("%s/ctt -y -i \"%s\" ", WordPath(toolsFolder).c_str(), QuotedPath(sourceFile).c_str());
+    command += CommandLine(
+        "-f mpeg1video -vcodec mpeg2video -b %u -r %s %s %s -qmin %d -qmax %d -qscale %d \"%s\" ", bitrate,
+        frame.rateText, sizeOptions.c_str(), aspect, qmin, qmax, qscale, QuotedPath(videoOutput).c_str());
     if (info && info->audio_number > 0)
-        fits = fits &&
-               part.Format("-f ac3 -ac %d -r %s -ar %d -ab 128k \"%s\" ", dvd::kAudioChannels, frame.rateText,
-                           dvd::kAudioSampleRateHz, QuotedPath(audioOutput).c_str()) &&
-               command.append(part);
-    if (clipped)
-        fits = fits && part.Format(" -ss \"%s\" -t \"%s\" ", startText.c_str(), lengthText.c_str()) &&
-               command.append(part);
-    fits = fits && command.append("-@");
-    if (!fits) return RefuseStart("MediaConvertor: command line too long");
+        command += CommandLine("-f ac3 -ac %d -r %s -ar %d -ab 128k \"%s\" ", dvd::kAudioChannels,
+                               frame.rateText, dvd::kAudioSampleRateHz, QuotedPath(audioOutput).c_str());
+    if (clipped) command += CommandLine(" -ss \"%s\" -t \"%s\" ", startText.c_str(), lengthText.c_str());
+    command += "-@";
     return RunCommand(command);
 }
 
 int MediaConvertor::MakeSilence(char const* toolsFolder, char const* silenceFile, char const* output,
                                 uint64_t milliseconds, std::atomic<int> const* abortFlag)
 {
-    CConstString<1024> input;
-    bool const fits = input.Format("\"%s/ctt\" -loop -t \"%llu.%03llu\" -y -i \"%s\"", Text(toolsFolder),
-                                   static_cast<unsigned long long>(milliseconds / kMillisecondsPerSecond),
-                                   static_cast<unsigned long long>(milliseconds % kMillisecondsPerSecond),
-                                   QuotedPath(silenceFile).c_str());
-    return RunSoundCommand(fits ? input.c_str() : nullptr, output, "silence", abortFlag);
+    std::string const input =
+        CommandLine("\"%s/ctt\" -loop -t \"%llu.%03llu\" -y -i \"%s\"", QuotedPath(toolsFolder).c_str(),
+                    static_cast<unsigned long long>(milliseconds / kMillisecondsPerSecond),
+                    static_cast<unsigned long long>(milliseconds % kMillisecondsPerSecond),
+                    QuotedPath(silenceFile).c_str());
+    return RunSoundCommand(input, output, abortFlag);
 }
 
 int MediaConvertor::MakeMenuAudio(char const* toolsFolder, char const* source, char const* output,
                                   int seconds, std::atomic<int> const* abortFlag)
 {
-    CConstString<1024> input;
-    bool const fits = input.Format("\"%s/ctt\" -ss \"00:00:00\" -t \"%d\" -y -i \"%s\"", Text(toolsFolder),
-                                   seconds, QuotedPath(source).c_str());
-    return RunSoundCommand(fits ? input.c_str() : nullptr, output, "menu audio", abortFlag);
+    std::string const input =
+        CommandLine("\"%s/ctt\" -ss \"00:00:00\" -t \"%d\" -y -i \"%s\"", QuotedPath(toolsFolder).c_str(),
+                    seconds, QuotedPath(source).c_str());
+    return RunSoundCommand(input, output, abortFlag);
 }
 
-int MediaConvertor::RunSoundCommand(char const* input, char const* output, char const* what,
+int MediaConvertor::RunSoundCommand(std::string const& input, char const* output,
                                     std::atomic<int> const* abortFlag)
 {
-    CConstString<1024> command;
-    if (!input || !command.Format("%s -f ac3 -ac %d -r 25 -ar %d \"%s\" -@", input, dvd::kAudioChannels,
-                                  dvd::kAudioSampleRateHz, QuotedPath(output).c_str())) {
-        fprintf(stderr, "MediaConvertor: %s command line too long\n", what);
-        return 0;
-    }
+    std::string const command =
+        input + CommandLine(" -f ac3 -ac %d -r 25 -ar %d \"%s\" -@", dvd::kAudioChannels,
+                            dvd::kAudioSampleRateHz, QuotedPath(output).c_str());
     MediaConvertor convertor(nullptr, nullptr);
-    fprintf(stderr, "%s\n\n", command.c_str());
-    if (!convertor.StartChildCommand(command.c_str())) return 0;
+    if (!convertor.RunCommand(command)) return 0;
     convertor.WaitEnd(abortFlag);
     if (abortFlag && abortFlag->load(std::memory_order_relaxed)) return 0;
     return convertor.IsSucceed() ? 1 : 0;

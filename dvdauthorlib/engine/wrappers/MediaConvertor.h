@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 class mstring;
 
@@ -64,10 +65,9 @@ class MediaConvertor final : public dvdAuthorHelpBaseClass
     void OnChildStdErrWrite(wxString const& piece, int) override;
 
   private:
-    // Runs the converter from `input` (the tool, its options and the input file; null when too
-    // long) to `output`, AC-3 stereo at 48 kHz, and waits for it as MakeSilence does. `what` names
-    // the command in the message of a command line too long.
-    static int RunSoundCommand(char const* input, char const* output, char const* what,
+    // Runs the converter from `input` (the tool, its options and the input file) to `output`,
+    // AC-3 stereo at 48 kHz, and waits for it as MakeSilence does.
+    static int RunSoundCommand(std::string const& input, char const* output,
                                std::atomic<int> const* abortFlag);
 
     av_info_s m_info{};

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <string_view>
 
@@ -100,9 +101,9 @@ void dvdAuthorHelpBaseClass::ReportProgress(int percent)
     if (m_callback) m_callback(percent, m_context);
 }
 
-int dvdAuthorHelpBaseClass::RunCommand(char const* commandLine)
+int dvdAuthorHelpBaseClass::RunCommand(std::string const& commandLine)
 {
-    fprintf(stderr, "%s\n\n", commandLine);
+    fprintf(stderr, "%s\n\n", commandLine.c_str());
     return StartChildCommand(commandLine);
 }
 
@@ -119,9 +120,31 @@ void dvdAuthorHelpBaseClass::StopChild()
     Wait();
 }
 
+std::string dvdAuthorHelpBaseClass::CommandLine(char const* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int const length = vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<size_t>(length));
+        vsnprintf(text.data(), text.size() + 1, format, again);
+    }
+    va_end(again);
+    return text;
+}
+
 std::string dvdAuthorHelpBaseClass::QuotedPath(char const* path)
 {
     return KVXEscapeQuoted(Text(path));
+}
+
+std::string dvdAuthorHelpBaseClass::WordPath(char const* path)
+{
+    return KVXEscapeWord(Text(path));
 }
 
 // ---- VobMplex ---------------------------------------------------------------------------------
@@ -139,12 +162,9 @@ VobMplex::~VobMplex()
 int VobMplex::Start(char const* toolsFolder, char const* outputVob, char const* videoFile,
                     char const* audioFile, unsigned int rate)
 {
-    CConstString<1024> command;
-    if (!command.Format("\"%s/dvdmaker\" -f 8 -r %u -S 0 -o \"%s\" \"%s\" \"%s\"", Text(toolsFolder), rate,
-                        QuotedPath(outputVob).c_str(), QuotedPath(videoFile).c_str(),
-                        QuotedPath(audioFile).c_str()))
-        return RefuseStart("VobMplex: command line too long");
-    return RunCommand(command);
+    return RunCommand(CommandLine("\"%s/dvdmaker\" -f 8 -r %u -S 0 -o \"%s\" \"%s\" \"%s\"",
+                                  QuotedPath(toolsFolder).c_str(), rate, QuotedPath(outputVob).c_str(),
+                                  QuotedPath(videoFile).c_str(), QuotedPath(audioFile).c_str()));
 }
 
 void VobMplex::OnChildStdOutWrite(wxString const&, int) {}
@@ -174,13 +194,10 @@ VobSpumux::~VobSpumux()
 int VobSpumux::Start(char const* toolsFolder, char const* spuXmlFile, char const* inputVob,
                      char const* outputVob)
 {
-    CConstString<1024> command;
-    if (!command.Format("\"%s/dvdmux\" -i \"%s\" -o \"%s\" \"%s\"", Text(toolsFolder),
-                        QuotedPath(inputVob).c_str(), QuotedPath(outputVob).c_str(),
-                        QuotedPath(spuXmlFile).c_str()))
-        return RefuseStart("VobSpumux: command line too long");
     SetWorkingFolder(FolderOf(spuXmlFile));
-    return RunCommand(command);
+    return RunCommand(CommandLine("\"%s/dvdmux\" -i \"%s\" -o \"%s\" \"%s\"", QuotedPath(toolsFolder).c_str(),
+                                  QuotedPath(inputVob).c_str(), QuotedPath(outputVob).c_str(),
+                                  QuotedPath(spuXmlFile).c_str()));
 }
 
 void VobSpumux::OnChildStdOutWrite(wxString const&, int) {}
@@ -206,12 +223,9 @@ int dvdAuthor::Start(char const* toolsFolder, char const* dvdFolder, char const*
 {
     std::string folder = Text(dvdFolder);
     if (!folder.empty() && folder.back() == '/') folder.pop_back();
-    CConstString<1024> command;
-    if (!command.Format("\"%s/dvdburner\" -o \"%s\" -x \"%s\"", Text(toolsFolder),
-                        KVXEscapeQuoted(folder).c_str(), QuotedPath(authorXmlFile).c_str()))
-        return RefuseStart("dvdAuthor: command line too long");
     SetWorkingFolder(FolderOf(authorXmlFile));
-    return RunCommand(command);
+    return RunCommand(CommandLine("\"%s/dvdburner\" -o \"%s\" -x \"%s\"", QuotedPath(toolsFolder).c_str(),
+                                  QuotedPath(folder.c_str()).c_str(), QuotedPath(authorXmlFile).c_str()));
 }
 
 void dvdAuthor::OnChildStdOutWrite(wxString const&, int) {}
@@ -234,12 +248,9 @@ int M2VRequantiser::Start(char const* toolsFolder, char const* inputFile, char c
                           char const* factorText, char const* sizeText)
 {
     // The two numbers stand outside quotes: escaped, each stays one argument whatever it holds.
-    CConstString<1024> command;
-    if (!command.Format("\"%s/dvdcompress\" %s 3 %s \"%s\" \"%s\"", Text(toolsFolder),
-                        KVXEscapeWord(Text(factorText)).c_str(), KVXEscapeWord(Text(sizeText)).c_str(),
-                        QuotedPath(inputFile).c_str(), QuotedPath(outputFile).c_str()))
-        return RefuseStart("M2VRequantiser: command line too long");
-    return RunCommand(command);
+    return RunCommand(CommandLine("\"%s/dvdcompress\" %s 3 %s \"%s\" \"%s\"", QuotedPath(toolsFolder).c_str(),
+                                  WordPath(factorText).c_str(), WordPath(sizeText).c_str(),
+                                  QuotedPath(inputFile).c_str(), QuotedPath(outputFile).c_str()));
 }
 
 std::string M2VRequantiser::FactorText(double factor)

@@ -4,9 +4,9 @@
 // Use: make one wrapper object per tool run, call Start; when that returned 1, call WaitEnd and
 // then IsSucceed. Start echoes the command line to standard error, followed by an empty line.
 //
-// Paths placed between double quotes on a command line are escaped (KVXEscapeQuoted), so the
-// tool receives every path unchanged. The tools folder is inserted as given: the project keeps
-// it escaped for the command line (KVXEscapeWord).
+// Every path, the tools folder among them, is passed to a wrapper as it is; the wrapper escapes it
+// for its place in the command line (KVXEscapeQuoted between double quotes, KVXEscapeWord outside
+// them), so the tool receives every path unchanged, and no buffer limits the line's length.
 #pragma once
 
 #include "KVXRedirect.h"
@@ -63,15 +63,20 @@ class dvdAuthorHelpBaseClass : public KVXRedirect
     void SetIgnorableError() { m_ignorableError = 1; }
 
     // Echoes the command line and starts it: 1 started, 0 not (the run then counts as failed).
-    int RunCommand(char const* commandLine);
+    int RunCommand(std::string const& commandLine);
     // Leaves the wrapper finished and failed (exit code -1) without running anything, after
     // writing the reason to standard error; returns 0 for Start to pass on.
     int RefuseStart(char const* reason);
     // Kills a running tool and waits for its end. Concrete wrappers call it in their destructor.
     void StopChild();
 
+    // The printf format filled with the arguments, however long. The numbers in command lines
+    // are whole numbers, which no locale changes.
+    static std::string CommandLine(char const* format, ...) __attribute__((format(printf, 1, 2)));
     // `path` (null taken as empty) escaped for a place between double quotes.
     static std::string QuotedPath(char const* path);
+    // `path` (null taken as empty) escaped for a place outside quotes.
+    static std::string WordPath(char const* path);
 
   private:
     dvdProgressFunc m_callback = nullptr;
