@@ -3,7 +3,13 @@
 //
 // MainDialog.cpp: construction, shape, painting, dragging, minimising, closing.
 // MainDialogLayout.cpp: the controls at their skin positions, the menus and the language.
-// MainDialogEvents.cpp: the event table and the commands that later parts fill in.
+// MainDialogEvents.cpp: the event table.
+// MainDialogTitles.cpp, MainDialogDestination.cpp, MainDialogBurn.cpp, MainDialogBurnDialogs.cpp,
+// MainDialogEdit.cpp, MainDialogMenu.cpp, MainDialogPreview.cpp: the title list, the destination
+// and capacity bar, the burn command, the burn menu's utilities, the clip editor, the menu editor
+// and the other menu commands, the preview.
+//
+// Its state is private; the tests reach it through CMainDialog::TestView.
 #pragma once
 
 #include "ForceClose.h"
@@ -20,6 +26,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 class AButton;
@@ -121,41 +129,70 @@ class CMainDialog : public wxFrame
     // when the frame cannot be made.
     bool Create(wxWindow* parent, int id, wxString const& title, wxPoint const& pos, wxSize const& size,
                 long style);
-    void Init();
-    bool InitSkin();
-    void Init_Contorl();
-    // The four pictures (normal, hover, pressed, disabled) handed to the button, which is shown.
-    void LoadButtons(AButton* button, wxString normal, wxString hover, wxString pressed, wxString disabled);
-    // The skin's pictures stem1..4 as the button's normal, hover, disabled and pressed pictures.
-    void LoadButtonSet(AButton* button, wxString const& stem);
-    void SetFonts() {}
-
-    // Relabels every control and menu in the current language; the language item named `name`
-    // carries the check mark.
-    void SetFontsFromIni(wxString name);
-    // Moves the controls to the positions of the current skin file (its language variant).
-    void ReSetCortlPos();
-
-    void SetCommandflag(bool on) { m_bCommandflag = on; }
-    bool GetCommandflag() const { return m_bCommandflag; }
 
     // Runs a modal dialog of this window. When the window was asked to close meanwhile, it is
     // destroyed after the dialog's modal loop has returned. Returns the dialog's result.
     int RunModal(wxDialog& dialog);
     bool IsClosePending() const { return m_bClosePending; }
-
     // The program is told to end (a signal): the running generation or disc job stops as its
     // Cancel stops it, without a question, and the window closes.
     void QuitNow();
     // A later start of the program asked for this window.
     void BringToFront();
 
+    // The rows in list order (the disc's title order), the selected ones, and a row's data (null
+    // for a row without it). A row's label text is its zoom mode.
+    std::vector<wxTreeItemId> GetTitleRows() const;
+    std::vector<wxTreeItemId> GetSelectedRows() const;
+    ListDataTile* GetRowData(wxTreeItemId const& row) const;
+    // The files are being opened as titles (an add runs; its rows arrive in order).
+    bool IsAddingTitles() const { return m_pAddJob != nullptr; }
+    // Adds the paths as titles, as the add commands do after their dialog.
+    void StartAddingTitles(wxArrayString const& paths);
+
+    // Bytes in the window's size unit, 2^30 / 1000 bytes (10 for a title below 0.01 x 2^30 bytes).
+    static double CalcGByteSize(unsigned long long bytes);
+    // A title's estimated size at the quality, in those units.
+    static double TitleUnits(_VIDEO_QUALITY quality, TitleFile* title);
+
+    // Set, the next paint composes the whole window even while the preview refreshes; nothing
+    // calls these.
+    void SetCommandflag(bool on) { m_bCommandflag = on; }
+    bool GetCommandflag() const { return m_bCommandflag; }
+
+    // The questions and choosers of the window (null: the standard ones).
+    CPrompter& Prompter();
+    void SetPrompter(CPrompter* prompter) { m_pPrompter = prompter; }
+    // How the add opens a file (null: the bundle's picture extractor and the engine's probe).
+    void SetTitleOpener(CTitleOpenJob::Opener opener) { m_titleOpener = std::move(opener); }
+    // The free bytes of the volume that holds a folder; false when they cannot be measured
+    // (counted as none). Null: the file system's answer.
+    using FreeSpaceMeasure = std::function<bool(std::string const& folder, unsigned long long& bytes)>;
+    void SetFreeSpaceMeasure(FreeSpaceMeasure measure) { m_freeSpaceMeasure = std::move(measure); }
+
+    // What the window holds, for its tests: defined by them (app/tests/main_dialog_view.h).
+    class TestView;
+
+  private:
+    // ---- Construction, shape, painting, dragging, closing (MainDialog.cpp)
+    void Init();
+    bool InitSkin();
+    // The four pictures (normal, hover, pressed, disabled) handed to the button, which is shown.
+    void LoadButtons(AButton* button, wxString normal, wxString hover, wxString pressed, wxString disabled);
+    // Cuts the window's shape from the background and the menu bar's band.
+    void ApplyShape();
     // The background composition: background, capacity bar, menu preview, preview picture, title.
     void OnErase(wxDC& dc);
+    // Start-up work the first paint does not show (the template strip, the drive scan): right
+    // after the first paint, or after kStartupWaitMs when the window is not painted by then.
+    void FinishStartup();
+    // The window manager's close and the close button go to the open dialogs while only this
+    // window's own RunModal loops are open.
+    bool ClosingIsRouted();
 
-    // Event handlers (the table is in MainDialogEvents.cpp).
     void OnPaint(wxPaintEvent& event);
     void OnEraseEvent(wxEraseEvent& event);
+    void OnSize(wxSizeEvent& event);
     void OnMinDialog(wxCommandEvent& event);
     void OnCloseDialog(wxCommandEvent& event);
     void OnCloseEvent(wxCloseEvent& event);
@@ -164,108 +201,37 @@ class CMainDialog : public wxFrame
     void LeftUp(wxMouseEvent& event);
     void Motton(wxMouseEvent& event);
     void Leave(wxMouseEvent& event);
+
+    // ---- Controls, menus and language (MainDialogLayout.cpp)
+    void Init_Contorl();
+    void RecreateList(int left, int top, int width, int height);
+    void BuildMenuBar();
+    // The edit menu's items, as the menu bar and the title list's context menu show them.
+    static void AppendEditItems(wxMenu& menu);
+    void FillTemplateStrip();
+    // A skinned button of the control table at the rectangle of stem, with pictures picture1..4.
+    AButton* MakeButton(wxString const& stem, int id, wxString const& picture, bool windowButton = false);
+    // The skin's pictures stem1..4 as the button's normal, hover, disabled and pressed pictures.
+    void LoadButtonSet(AButton* button, wxString const& stem);
+    void SetFonts() {}
+    // Relabels every control and menu in the current language; the language item named `name`
+    // carries the check mark.
+    void SetFontsFromIni(wxString name);
+    // Moves the controls to the positions of the current skin file (its language variant).
+    void ReSetCortlPos();
     void OnLanguageSelection(wxCommandEvent& event);
     void OnChangelang(wxCusterEvent& event);
-    void OnSize(wxSizeEvent& event);
-
-    // Commands built by later parts; they do nothing yet.
-    void OnCommandNotYet(wxCommandEvent&) {}
-
-    // ---- The burn menu's folder and image burns (MainDialogBurnDialogs.cpp)
-    // Open the burn-image and the burn-folder dialog modally with the writers of the last scan.
-    void OnBurnIso(wxCommandEvent& event);
-    void OnBurnFolder(wxCommandEvent& event);
-    // ---- end of the folder and image burns
-
-    // The clip editor for the topmost selected title (MainDialogEdit.cpp): only OK changes the
-    // row, its kept ranges, its cut marker, its thumbnail and the size total.
-    void OnEditMedia(wxCommandEvent& event);
-    void OnMenuEdit(wxCommandEvent& event); // the same as OnEditMedia
-
-    // The menu editor, preferences, help and about commands (MainDialogMenu.cpp).
-    void OnEditMenu(wxCommandEvent& event);
-    void OnSelectTmpMenu(wxListEvent& event);
-    void OnSettingsPreferences(wxCommandEvent& event);
-    void OnMenuHelp(wxCommandEvent& event);
-    void OnMenuFeedBack(wxCommandEvent& event);
-    void OnAbout(wxCommandEvent& event);
-    void SetMenuName(wxString name);
-    // ---- The burn command (MainDialogBurn.cpp)
-    // Checks that a run can start, makes sure of the room it needs, fills the project and shows
-    // the progress dialog of the run.
-    void OnBurn(wxCommandEvent& event);
-    void OnMenuBurn(wxCommandEvent& event);
-    // Copies the "DVDConfig" settings and the menu choices into the project.
-    void SetParameters();
-    // The free-space check of a run for the folder: true once the volume that holds it has twice
-    // the estimate free, false when the user gave up.
-    bool CheckFreeSpace(std::string const& folder);
-    // Estimates every title's size again (the quality changed).
-    void OnQuality(wxCusterEvent& event);
-    void OnUpdateButtonBurn(wxUpdateUIEvent& event);
-    void OnUpdateSettingsPreferences(wxUpdateUIEvent& event);
-    // The project of the runs: the settings are copied and the titles replaced before each run.
-    dvdSimpleProject m_project;
-    // The free bytes of the volume that holds the folder; false when they cannot be measured
-    // (counted as none). Tests replace it (null: the file system's answer).
-    std::function<bool(std::string const& folder, unsigned long long& bytes)> m_freeSpaceMeasure;
-    // The menu choices the menu editor changes and the burn copies into the project.
-    wxString m_strTemplatePath;
-    wxString m_strMusicPath;
-    wxString m_strBackgroundPath;
-    unsigned long m_nFontColour = 0xFFFFFF; // 0x00RRGGBB, white until the user chooses a colour
-    wxString m_strMenuTitle;
-    // ---- end of the burn command
-
-    // Stops a playing preview.
-    void StopPreview();
-
-    // ---- Preview (MainDialogPreview.cpp)
-    void OnPlayView(wxCommandEvent& event);
-    void OnBnClickedStop(wxCommandEvent& event);
-    void OnBnClickedNext(wxCommandEvent& event);
-    void OnBnClickedPrevious(wxCommandEvent& event);
-    void OnSlider(wxScrollEvent& event);
-    void OnProcMsgPlayView(wxCusterEvent& event);
-    void OnUpdateButtonStartView(wxUpdateUIEvent& event);
-    void OnUpdateButtonStopView(wxUpdateUIEvent& event);
-    void OnUpdateSlider(wxUpdateUIEvent& event);
-    void OnUpdateButtonNext(wxUpdateUIEvent& event);
-    void OnUpdateButtonPrevious(wxUpdateUIEvent& event);
-    void ShowView(int&) {}
-    // Starts a preview of the row's title; the slider range stays.
-    void StartPreviewOf(wxTreeItemId const& row);
-    // Stops the preview, then previews the next (or previous) row when there is one.
-    void StepPreview(bool next);
-    CPlayViewThread* m_pPlayViewThread = nullptr;
-    wxTreeItemId m_itemPlayView; // the row of the current or last preview
-    int m_nSliderMax = 0;        // ten times the seconds of the title last started with play
-    bool m_bTmpPause = false;    // a thumb drag paused the player
-
-    // Cuts the window's shape from the background and the menu bar's band.
-    void ApplyShape();
 
     // ---- Title list (MainDialogTitles.cpp)
-    // The rows in list order (the disc's title order), the selected ones, and a row's data (null
-    // for a row without it). The zoom-mode text of a row is m_pTitleList->GetItemLabelText(row).
-    std::vector<wxTreeItemId> GetTitleRows() const;
-    std::vector<wxTreeItemId> GetSelectedRows() const;
-    ListDataTile* GetRowData(wxTreeItemId const& row) const;
     // "videoquality" of the preferences: Medium, Low, and High for anything else.
     _VIDEO_QUALITY GetVideoQuality();
-    // Bytes in the window's size unit, 2^30 / 1000 bytes (10 for a title below 0.01 x 2^30 bytes).
-    static double CalcGByteSize(unsigned long long bytes);
-    // A title's estimated size at the quality, in those units.
-    static double TitleUnits(_VIDEO_QUALITY quality, TitleFile* title);
-    // The files are being opened as titles (an add runs; its rows arrive in order).
-    bool IsAddingTitles() const { return m_pAddJob != nullptr; }
-    // Adds the paths as titles, as the add commands do after their dialog.
-    void StartAddingTitles(wxArrayString const& paths);
-    // The questions and choosers of the window; tests set their own (null: the standard ones).
-    CPrompter& Prompter();
-    CPrompter* m_pPrompter = nullptr;
-    // How the add opens a file (null: the bundle's picture extractor and the engine's probe).
-    CTitleOpenJob::Opener m_titleOpener;
+    void OnTitlesOpened();
+    void AppendTitleRow(TitleFile* title, wxImage const& thumbnail, wxString const& path);
+    void HideCutMarkerColumn();
+    bool ListShowsRows() const;
+    std::vector<bool> RowSelection() const;
+    // The context menu of the list (the edit menu's items).
+    std::unique_ptr<wxMenu> BuildTitleContextMenu() const;
 
     void OnAddFiles(wxCommandEvent& event);
     void OnMenuAddFile(wxCommandEvent& event);
@@ -291,9 +257,6 @@ class CMainDialog : public wxFrame
     void OnUpdateButtonEdit(wxUpdateUIEvent& event);
     void OnUpdateButtonUp(wxUpdateUIEvent& event);
     void OnUpdateButtonDown(wxUpdateUIEvent& event);
-    // The context menu of the list (the edit menu's items).
-    std::unique_ptr<wxMenu> BuildTitleContextMenu() const;
-    // ---- end of the title list
 
     // ---- Destination, disc size and capacity bar (MainDialogDestination.cpp)
     // Draws the capacity bar's columns for the total (units of CalcGByteSize), the disc size's
@@ -302,51 +265,167 @@ class CMainDialog : public wxFrame
     // Rebuilds the destination list (a chosen path stays in front) and starts a drive scan.
     // 0, or -1 without a worker.
     int RefreshDst();
+    bool IsDstChoiceBusy() const;
+    int FirstWriterIndex() const;
+    // The destination entries: the chosen path (when there is one), the writers, folder, image.
+    void FillDstChoices(wxArrayString const& writers);
+    void ShowDstChoices(wxString const& text);
+    void RestoreDstText();
+    void ChooseDstFolder();
+    void ChooseDstImage();
+    void PutDstPathInFront(wxString const& path, int mode);
+    // Hands the destination box's text to the worker with the destination kind.
+    void HandDstToWorker();
+
     void OnProcMsgCdromInfo(wxCusterEvent& event);
     void OnProcMsgBurn(wxCusterEvent& event);
     void SelectDis(wxCommandEvent& event);
     void OnDstChange(wxCommandEvent& event);
     void SelectSize(wxCommandEvent& event);
 
-    CROZUderWorker* m_pWorker = nullptr; // the disc-job worker, owned
-    int m_nDstMode = 0;                  // the destination kind: 0 a writer, 1 a folder, 2 an image
-    int m_nDstDriveIndex = 0;            // the entry shown again when a folder or image choice is cancelled
-    bool m_bDstPathEntry = false;        // a chosen folder or image path is the list's first entry
-    wxString m_strDstPath;               // that path
-    int m_nDstPathMode = 0;              // and its kind (1 or 2)
-    wxString m_strDstWriter;             // the writer chosen last (the first listed one by default)
-    // ---- end of the destination
+    // ---- The burn command (MainDialogBurn.cpp)
+    // Copies the "DVDConfig" settings and the menu choices into the project.
+    void SetParameters();
+    // The free-space check of a run for the folder: true once the volume that holds it has twice
+    // the estimate free, false when the user gave up.
+    bool CheckFreeSpace(std::string const& folder);
+    // Checks that a run can start, makes sure of the room it needs, fills the project and shows
+    // the progress dialog of the run.
+    void OnBurn(wxCommandEvent& event);
+    void OnMenuBurn(wxCommandEvent& event);
+    // Estimates every title's size again (the quality changed).
+    void OnQuality(wxCusterEvent& event);
+    void OnUpdateButtonBurn(wxUpdateUIEvent& event);
+    void OnUpdateSettingsPreferences(wxUpdateUIEvent& event);
 
-    // Members shared with the commands.
-    wxBitmap m_bmpBackground;
-    wxImage m_imgBackground;
-    wxBitmap m_bmpCapacity, m_bmp4700, m_bmp8500, m_bmpCapacityNor, m_bmpCapacityOver;
+    // ---- The burn menu's folder and image burns (MainDialogBurnDialogs.cpp)
+    // The burn dialog of the class, stored in member while its modal loop runs.
+    template <class Dialog> void RunBurnDialog(unsigned long title, CForceClosable*& member);
+    // Open the burn-image and the burn-folder dialog modally with the writers of the last scan.
+    void OnBurnIso(wxCommandEvent& event);
+    void OnBurnFolder(wxCommandEvent& event);
+
+    // ---- The clip editor (MainDialogEdit.cpp)
+    // For the topmost selected title: only OK changes the row, its kept ranges, its cut marker,
+    // its thumbnail and the size total.
+    void OnEditMedia(wxCommandEvent& event);
+    void OnMenuEdit(wxCommandEvent& event); // the same as OnEditMedia
+
+    // ---- The menu editor, template strip, preferences, help and about (MainDialogMenu.cpp)
+    void OnEditMenu(wxCommandEvent& event);
+    void OnSelectTmpMenu(wxListEvent& event);
+    void OnSettingsPreferences(wxCommandEvent& event);
+    void OnMenuHelp(wxCommandEvent& event);
+    void OnMenuFeedBack(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void SetMenuName(wxString name);
+
+    // ---- Preview (MainDialogPreview.cpp)
+    // The player's callback after every picture, on the preview thread: posts the tick.
+    static void staticPlayView(void* window);
+    // Stops a playing preview.
+    void StopPreview();
+    // Starts a preview of the row's title; the slider range stays.
+    void StartPreviewOf(wxTreeItemId const& row);
+    // Stops the preview, then previews the next (or previous) row when there is one.
+    void StepPreview(bool next);
+    // The play button shows pause while playing.
+    void ShowPlaySet(bool playing);
+    void ShowView(int&) {}
+    void OnPlayView(wxCommandEvent& event);
+    void OnBnClickedStop(wxCommandEvent& event);
+    void OnBnClickedNext(wxCommandEvent& event);
+    void OnBnClickedPrevious(wxCommandEvent& event);
+    void OnSlider(wxScrollEvent& event);
+    void OnProcMsgPlayView(wxCusterEvent& event);
+    void OnUpdateButtonStartView(wxUpdateUIEvent& event);
+    void OnUpdateButtonStopView(wxUpdateUIEvent& event);
+    void OnUpdateSlider(wxUpdateUIEvent& event);
+    void OnUpdateButtonNext(wxUpdateUIEvent& event);
+    void OnUpdateButtonPrevious(wxUpdateUIEvent& event);
+
+    // ---- State
+    // The project of the runs: the settings are copied and the titles replaced before each run.
+    dvdSimpleProject m_project;
+    CROZUderWorker* m_pWorker = nullptr; // the disc-job worker, owned
+    CPrompter* m_pPrompter = nullptr;
+    CTitleOpenJob::Opener m_titleOpener;
+    FreeSpaceMeasure m_freeSpaceMeasure;
+
+    // The menu choices the menu editor changes and the burn copies into the project.
+    bool m_bMenuOn = false, m_bMusicOn = false, m_bBackgroundOn = false, m_bFontColourOn = false;
+    wxString m_strTemplatePath;
+    wxString m_strMusicPath;
+    wxString m_strBackgroundPath;
+    unsigned long m_nFontColour = 0xFFFFFF; // 0x00RRGGBB, white until the user chooses a colour
+    wxString m_strMenuTitle;
+    int m_nTemplateIndex = -1; // the strip's chosen template
+    wxArrayString m_arrTemplateNames;
+    wxArrayString m_arrTemplateTitles;
+
+    // The titles' size estimate (units of CalcGByteSize) and the disc size: true for 4.7 GB.
+    double m_dTotalMB = 0;
+    bool m_bD5 = true;
+
+    // The add that runs (MainDialogTitles.cpp).
+    std::unique_ptr<CTitleOpenJob> m_pAddJob;
+    wxArrayString m_arrAddPaths, m_arrAddFailures;
+    _VIDEO_QUALITY m_nAddQuality = VIDEO_QUALITY_HIGH;
+    wxString m_strAddZoomMode; // "resizemethod" of the preferences when the add started
+    int m_nAddCount = 0;
+
+    // The destination.
+    int m_nDstMode = 0;           // the destination kind: 0 a writer, 1 a folder, 2 an image
+    int m_nDstDriveIndex = 0;     // the entry shown again when a folder or image choice is cancelled
+    bool m_bDstPathEntry = false; // a chosen folder or image path is the list's first entry
+    wxString m_strDstPath;        // that path
+    int m_nDstPathMode = 0;       // and its kind (1 or 2)
+    wxString m_strDstWriter;      // the writer chosen last (the first listed one by default)
+    wxArrayString m_arrDstChoices;
+
+    // The preview.
+    CPlayViewThread* m_pPlayViewThread = nullptr;
+    wxTreeItemId m_itemPlayView; // the row of the current or last preview
+    int m_nSliderMax = 0;        // ten times the seconds of the title last started with play
+    bool m_bTmpPause = false;    // a thumb drag paused the player
+    bool m_bPreviewOn = false;
+    bool m_bPreviewPaused = false;
+
+    // The jobs' dialogs while they are open (a run's progress, the burn-image and burn-folder
+    // dialogs, the preferences) and the flag of a run.
     CForceClosable* m_pBurnFolderDlg = nullptr;
     CForceClosable* m_pBurnIsoDlg = nullptr;
     CForceClosable* m_pPreferencesDlg = nullptr;
     CForceClosable* m_pProgressDlg = nullptr;
-    bool m_bDragging = false;
-    wxPoint m_dragOffset; // the grab point: mouse minus window position, screen coordinates
-    bool m_bPreviewOn = false;
-    bool m_bPreviewPaused = false;
-    bool m_bPlayViewRefresh = false;
-    bool m_bCommandflag = false;
+    bool m_bBurning = false;
+
+    // Painting: the skin's pictures, the preview pictures and the skin positions, read when the
+    // window is built.
+    wxBitmap m_bmpBackground;
+    wxImage m_imgBackground;
+    wxBitmap m_bmpCapacity, m_bmp4700, m_bmp8500, m_bmpCapacityNor, m_bmpCapacityOver;
     wxBitmap m_bmpMenuPreview;
     wxBitmap m_bmpPlayView;
-    bool m_bD5 = true;
-    double m_dTotalMB = 0;
     // The capacity bar's columns as last drawn, for that column count and capacity column.
     wxBitmap m_bmpColumns;
     int m_nColumnsCount = -1, m_nColumnsCapacity = -1;
-    bool m_bBurning = false;
-    int m_nTemplateIndex = -1;
-    bool m_bMenuOn = false, m_bMusicOn = false, m_bBackgroundOn = false, m_bFontColourOn = false;
+    bool m_bPlayViewRefresh = false; // the next paint draws only the background under the preview
+    bool m_bCommandflag = false;
+    wxFont m_fontDialog;
+    wxFont m_fontTitle; // the product title drawn in the header
+    wxPoint m_ptGauge, m_ptSizeMarker, m_ptTitle;
+    wxSize m_szRegion;
+    int m_nPlayViewLeft = 0, m_nPlayViewTop = 0, m_nPlayViewWidth = 0, m_nPlayViewHeight = 0;
+    int m_nMenuViewLeft = 0, m_nMenuViewTop = 0, m_nMenuViewWidth = 0, m_nMenuViewHeight = 0;
+
+    // Dragging.
+    bool m_bDragging = false;
+    wxPoint m_dragOffset; // the grab point: mouse minus window position, screen coordinates
 
     // Controls (Init_Contorl).
     QUORVANE::wxTreeListCtrl* m_pTitleList = nullptr;
     wxTreeItemId m_idTitleRoot; // the title list's hidden root: every row is its child
     QUORVANE::wxVeskListCtrl* m_pTemplateList = nullptr;
-    bool m_bStartupFinished = false; // the work after the first paint has run (FinishStartup)
     wxImageList* m_pTitleImages = nullptr;
     wxImageList* m_pTemplateImages = nullptr;
     AButton *m_pBtnEdit = nullptr, *m_pBtnDelete = nullptr, *m_pBtnClear = nullptr, *m_pBtnUp = nullptr,
@@ -365,65 +444,15 @@ class CMainDialog : public wxFrame
            *m_pMenuHelp = nullptr;
     wxMenu* m_pMenuLanguage = nullptr;
     wxMenuBar* m_pMenuBar = nullptr;
-    wxArrayString m_arrDstChoices;
-    wxArrayString m_arrTemplateNames;
-    wxArrayString m_arrTemplateTitles;
-    wxFont m_fontDialog;
-    wxFont m_fontTitle; // the product title drawn in the header
-    // Skin positions the painting uses, read when the window is built.
-    wxPoint m_ptGauge, m_ptSizeMarker, m_ptTitle;
-    wxSize m_szRegion;
-    int m_nPlayViewLeft = 0, m_nPlayViewTop = 0, m_nPlayViewWidth = 0, m_nPlayViewHeight = 0;
-    int m_nMenuViewLeft = 0, m_nMenuViewTop = 0, m_nMenuViewWidth = 0, m_nMenuViewHeight = 0;
 
-  private:
-    void RecreateList(int left, int top, int width, int height);
-    void BuildMenuBar();
-    // The edit menu's items, as the menu bar and the title list's context menu show them.
-    static void AppendEditItems(wxMenu& menu);
-    void FillTemplateStrip();
-    // A skinned button of the control table at the rectangle of stem, with pictures picture1..4.
-    AButton* MakeButton(wxString const& stem, int id, wxString const& picture, bool windowButton = false);
-
-    // The title list's add (MainDialogTitles.cpp).
-    void OnTitlesOpened();
-    void AppendTitleRow(TitleFile* title, wxImage const& thumbnail, wxString const& path);
-    void HideCutMarkerColumn();
-    bool ListShowsRows() const;
-    std::vector<bool> RowSelection() const;
-    std::unique_ptr<CTitleOpenJob> m_pAddJob;
-    wxArrayString m_arrAddPaths, m_arrAddFailures;
-    _VIDEO_QUALITY m_nAddQuality = VIDEO_QUALITY_HIGH;
-    wxString m_strAddZoomMode; // "resizemethod" of the preferences when the add started
-    int m_nAddCount = 0;
-
-    // The destination (MainDialogDestination.cpp).
-    bool IsDstChoiceBusy() const;
-    int FirstWriterIndex() const;
-    // The destination entries: the chosen path (when there is one), the writers, folder, image.
-    void FillDstChoices(wxArrayString const& writers);
-    void ShowDstChoices(wxString const& text);
-    void RestoreDstText();
-    void ChooseDstFolder();
-    void ChooseDstImage();
-    void PutDstPathInFront(wxString const& path, int mode);
-    // Hands the destination box's text to the worker with the destination kind.
-    void HandDstToWorker();
-
-    // The burn dialog of the class, stored in member while its modal loop runs (MainDialogBurnDialogs.cpp).
-    template <class Dialog> void RunBurnDialog(unsigned long title, CForceClosable*& member);
-
-    // Start-up work the first paint does not show (the template strip, the drive scan): right
-    // after the first paint, or after kStartupWaitMs when the window is not painted by then.
-    void FinishStartup();
+    // Start-up and closing.
     wxTimer m_startupTimer;
-
+    bool m_bPainted = false;
+    bool m_bStartupFinished = false; // the work after the first paint has run (FinishStartup)
     wxDialog* m_pModalDialog = nullptr;
     std::vector<wxDialog*> m_modalDialogs; // every loop of RunModal on the stack, innermost last
     // The window manager's close and the close button while one of those loops runs.
     std::unique_ptr<CModalCloseRoute> m_pCloseRoute;
-    bool ClosingIsRouted();
-    bool m_bPainted = false;
     bool m_bClosePending = false;
     bool m_bQuitNow = false; // the close asks nothing: the jobs are stopped already
 

@@ -1,5 +1,4 @@
-// The main window's event table. Commands whose behaviour comes with the title list, the
-// destination, the burn run, the preview and the editors are routed to OnCommandNotYet for now.
+// The main window's event table.
 #include "MainDialog.h"
 
 #include "CusterEvent.h"

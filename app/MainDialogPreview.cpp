@@ -25,8 +25,9 @@ constexpr int RESUME_STOP_MS = 100; // a paused preview runs this long before it
 constexpr uint64_t US_PER_SECOND = 1000000;
 constexpr int SLIDER_STEPS_PER_SECOND = 10;
 
-// The player's callback after every picture, on the preview thread: posts the tick.
-void staticPlayView(void* window)
+} // namespace
+
+void CMainDialog::staticPlayView(void* window)
 {
     static int oldpos = 0; // the last tick posted, kept across previews
     auto* main = static_cast<CMainDialog*>(window);
@@ -36,12 +37,10 @@ void staticPlayView(void* window)
     if (tick) PostPreviewTick(main, CUSTER_MAIN_PREVIEW_POS, *tick);
 }
 
-void ShowPlaySet(CMainDialog* window, bool playing)
+void CMainDialog::ShowPlaySet(bool playing)
 {
-    window->LoadButtonSet(window->m_pBtnStartView, playing ? "pause" : "play");
+    LoadButtonSet(m_pBtnStartView, playing ? "pause" : "play");
 }
-
-} // namespace
 
 void CMainDialog::StartPreviewOf(wxTreeItemId const& row)
 {
@@ -54,7 +53,7 @@ void CMainDialog::StartPreviewOf(wxTreeItemId const& row)
     m_pPlayViewThread->Run();
     m_bPreviewOn = true;
     m_bPreviewPaused = false;
-    ShowPlaySet(this, true);
+    ShowPlaySet(true);
 }
 
 void CMainDialog::OnPlayView(wxCommandEvent&)
@@ -72,7 +71,7 @@ void CMainDialog::OnPlayView(wxCommandEvent&)
     } else {
         avp_toggle_pause();
         m_bPreviewPaused = !m_bPreviewPaused;
-        ShowPlaySet(this, !m_bPreviewPaused);
+        ShowPlaySet(!m_bPreviewPaused);
     }
 }
 
@@ -88,7 +87,7 @@ void CMainDialog::StopPreview()
     m_bPreviewOn = false;
     if (m_pStaticMedieTime) m_pStaticMedieTime->SetLabel("00:00:00");
     if (m_pSlider) m_pSlider->SetValue(0);
-    if (m_pBtnStartView) ShowPlaySet(this, false);
+    if (m_pBtnStartView) ShowPlaySet(false);
     delete m_pPlayViewThread;
     m_pPlayViewThread = nullptr;
     Refresh(true);

@@ -3,6 +3,7 @@
 #include "App.h"
 #include "MainDialog.h"
 #include "Skin.h"
+#include "main_dialog_view.h"
 #include "wxtest.h"
 
 #include <wx/string.h>
@@ -13,7 +14,7 @@
 
 namespace fs = std::filesystem;
 
-AppBundle::AppBundle(std::string const& language)
+AppBundle::AppBundle(std::string const& language, std::string const& prefix) : m_dir(prefix)
 {
     fs::path source = fs::path(PALODREM_TEST_BUNDLE_DIR) / "Contents" / "Resources";
     fs::create_directories(fs::path(exePath()).parent_path());
@@ -32,7 +33,7 @@ CMainDialog* AppBundle::Start(bool finished)
     g_skinInfo = nullptr;
     app_StartServices(exePath().c_str());
     CMainDialog* window = ShowMainDialog();
-    if (finished) wxtest::WaitFor([window] { return window->m_bStartupFinished; });
+    if (finished) wxtest::WaitFor([window] { return View(window).StartupFinished(); });
     return window;
 }
 

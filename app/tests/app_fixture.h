@@ -11,8 +11,9 @@ class AppBundle
 {
   public:
     // Copies Contents/Resources of the built bundle; its config.ini (the shipped defaults) gets
-    // language=`language`. The home and the desktop's per-user folders are inside root().
-    explicit AppBundle(std::string const& language = "English");
+    // language=`language`. The home and the desktop's per-user folders are inside root(), a new
+    // folder whose name begins with `prefix`.
+    explicit AppBundle(std::string const& language = "English", std::string const& prefix = "palodrem-test");
     std::string exePath() const { return m_dir.path() + "/Palodrem.app/Contents/MacOS/Palodrem"; }
     std::string resources() const { return m_dir.path() + "/Palodrem.app/Contents/Resources"; }
     std::string shipped() const { return resources() + "/config.ini"; }

@@ -7,6 +7,7 @@
 #include "MainDialog.h"
 #include "ROZUderWorker.h"
 #include "app_fixture.h"
+#include "main_dialog_view.h"
 #include "wxtest.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,9 @@ class BurnMenu : public ::testing::Test
         setenv("PALODREM_PSEUDO_DRIVES", (dir / "a.img" + ":" + dir / "b.img").c_str(), 1);
         window = bundle.Start();
         wxtest::ShowAndWait(window);
-        window->m_pWorker->WaitHelpers(); // the start-up drive scan
+        View(window).Worker()->WaitHelpers(); // the start-up drive scan
         wxtest::Pump();
-        ASSERT_EQ(4u, window->m_pComboDst->GetCount());
+        ASSERT_EQ(4u, View(window).DstBox()->GetCount());
     }
     void TearDown() override
     {
@@ -44,27 +45,27 @@ TEST_F(BurnMenu, EachItemOpensItsDialogWithTheWriters)
     struct Case {
         int item;
         unsigned long title;
-        CForceClosable* CMainDialog::*member;
+        CForceClosable*& (CMainDialog::TestView::*member)() const;
     } const cases[] = {
-        {ID_MENU_BURNFOLDER, TXT_BURNFOLDER_TITLE, &CMainDialog::m_pBurnFolderDlg},
-        {ID_MENU_BURNISO, TXT_BURNISO_TITLE, &CMainDialog::m_pBurnIsoDlg},
+        {ID_MENU_BURNFOLDER, TXT_BURNFOLDER_TITLE, &CMainDialog::TestView::BurnFolderDlg},
+        {ID_MENU_BURNISO, TXT_BURNISO_TITLE, &CMainDialog::TestView::BurnIsoDlg},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.item);
         bool seen = false;
         wxTheApp->CallAfter([&] {
-            auto* dialog = dynamic_cast<CBurnDialogBase*>(window->*c.member);
+            auto* dialog = dynamic_cast<CBurnDialogBase*>((View(window).*c.member)());
             ASSERT_NE(nullptr, dialog);
             seen = dialog->IsModal();
             EXPECT_EQ(g_language->GetString(c.title), dialog->GetTitle());
             EXPECT_EQ(window, dialog->GetParent());
             EXPECT_EQ(2u, dialog->DriveBox()->GetCount()); // the two pseudo-drives
-            EXPECT_EQ(window->m_pComboDst->GetString(0), dialog->DriveBox()->GetValue());
+            EXPECT_EQ(View(window).DstBox()->GetString(0), dialog->DriveBox()->GetValue());
             dialog->Close(); // no burn: closes without a question
         });
         wxCommandEvent item(wxEVT_MENU, c.item);
         window->GetEventHandler()->ProcessEvent(item);
         EXPECT_TRUE(seen);
-        EXPECT_EQ(nullptr, window->*c.member);
+        EXPECT_EQ(nullptr, (View(window).*c.member)());
     }
 }

@@ -19,6 +19,7 @@
 #include "TmpFolderWarnDialog.h"
 #include "app_fixture.h"
 #include "dvd_reader.h"
+#include "main_dialog_view.h"
 #include "media.h"
 #include "modal_script.h"
 #include "treelist/TreeListCtrl.h"
@@ -100,7 +101,7 @@ class Burn : public ::testing::Test
         ASSERT_TRUE(testsupport::make_clip(dir / "long.mp4", testsupport::Clip().lasting(3).with_sound()));
         ASSERT_TRUE(testsupport::make_clip(dir / "short.mp4", testsupport::Clip().lasting(2).with_sound()));
         window = bundle.Start();
-        window->m_pPrompter = &prompter;
+        window->SetPrompter(&prompter);
         g_pref->PutString("videoquality", "Low", "DVDConfig");
         wxtest::ShowAndWait(window);
     }
@@ -116,7 +117,7 @@ class Burn : public ::testing::Test
         prompter.files.clear();
         for (auto const& name : names)
             prompter.files.Add(wxString::FromUTF8(dir / name));
-        Press(window->m_pBtnAddFile);
+        Press(View(window).AddFileButton());
         ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsAddingTitles(); }, 60000));
         ASSERT_EQ(window->GetTitleRows().size(), names.size());
     }
@@ -124,15 +125,15 @@ class Burn : public ::testing::Test
     // names the folder made in it.
     void ChooseFolder(std::string const& parent, wxString const& discName)
     {
-        window->m_pTextDVDName->SetValue(discName);
+        View(window).DiscNameText()->SetValue(discName);
         prompter.folder = wxString::FromUTF8(parent);
-        int const index = window->m_pComboDst->FindString(g_language->GetString(TXT_FOLDER_ENTRY), true);
+        int const index = View(window).DstBox()->FindString(g_language->GetString(TXT_FOLDER_ENTRY), true);
         ASSERT_NE(index, wxNOT_FOUND);
-        window->m_pComboDst->SetSelection(index);
+        View(window).DstBox()->SetSelection(index);
         wxCommandEvent event(wxEVT_COMBOBOX, ID_COMBO_DST);
         event.SetInt(index);
         window->GetEventHandler()->ProcessEvent(event);
-        ASSERT_EQ(window->m_nDstMode, kChooseFolder);
+        ASSERT_EQ(View(window).DstMode(), kChooseFolder);
     }
 
     // The burn button pressed; the run is waited for and must succeed.
@@ -143,7 +144,7 @@ class Burn : public ::testing::Test
             EXPECT_TRUE(dialog.ShowsSuccess());
             Press(dialog.ExitButton());
         }));
-        Press(window->m_pBtnBurn);
+        Press(View(window).BurnButton());
     }
     // The authoring tool made a copy of each run's description: author-1.xml, author-2.xml ...
     void CaptureDescriptions()
@@ -160,7 +161,8 @@ class Burn : public ::testing::Test
     }
 
     testsupport::TempDir dir;
-    AppBundle bundle{"English"};
+    // Blanks and quote marks in the bundle's path: the engine escapes the tools folder itself.
+    AppBundle bundle{"English", "palodrem burn \"q\" 'x'"};
     CMainDialog* window = nullptr;
     ScriptedPrompter prompter;
     wxtest::ModalScript script;
@@ -174,20 +176,20 @@ class Burn : public ::testing::Test
 TEST_F(Burn, FolderRunFromTheBurnButton)
 {
     AddFiles({"long.mp4", "short.mp4"});
-    window->m_pTitleList->SetItemLabelText(window->GetTitleRows()[1], "Full Screen");
+    View(window).TitleList()->SetItemLabelText(window->GetTitleRows()[1], "Full Screen");
     ChooseFolder(dir.path(), "Trip");
-    window->m_bMenuOn = true; // the menu editor's choice
-    window->m_strTemplatePath = wxString::FromUTF8(bundle.resources() + "/MenuTpl/menus/03_forest.menu");
+    View(window).MenuOn() = true; // the menu editor's choice
+    View(window).TemplatePath() = wxString::FromUTF8(bundle.resources() + "/MenuTpl/menus/03_forest.menu");
     script.Add(Inside<CProgressDialog>([](CProgressDialog& dialog) {
         EXPECT_TRUE(wxtest::WaitFor([&] { return !dialog.Working(); }, kRunLimitMs));
         EXPECT_TRUE(dialog.ShowsSuccess());
         Press(dialog.ExitButton());
     }));
-    Press(window->m_pBtnBurn);
+    Press(View(window).BurnButton());
     ASSERT_EQ(script.Seen(), std::vector<std::string>{"[CProgressDialog]"});
-    EXPECT_FALSE(window->m_bBurning);
-    EXPECT_EQ(window->m_pProgressDlg, nullptr);
-    EXPECT_EQ(window->m_pWorker->BoundWindow(), window);
+    EXPECT_FALSE(View(window).Burning());
+    EXPECT_EQ(View(window).ProgressDlg(), nullptr);
+    EXPECT_EQ(View(window).Worker()->BoundWindow(), window);
 
     std::string const out = dir / "Trip";
     std::vector<dvd_test::DiscTitle> titles;
@@ -200,10 +202,10 @@ TEST_F(Burn, FolderRunFromTheBurnButton)
     ASSERT_TRUE(nav.Open(out));
     ASSERT_GE(nav.WaitForMenu(), 2) << nav.Error();
     EXPECT_EQ(nav.ActivateAndWaitTitle(1), 1) << nav.Error();
-    ASSERT_EQ(window->m_project.m_titles.size(), 2u);
-    EXPECT_EQ(window->m_project.m_titles[0]->zoomMode, VIDEO_ZOOM_LETTERBOX);
-    EXPECT_EQ(window->m_project.m_titles[1]->zoomMode, VIDEO_ZOOM_FULLSCREEN);
-    EXPECT_EQ(std::string(window->m_project.m_volumeName.c_str()), "Trip");
+    ASSERT_EQ(View(window).Project().m_titles.size(), 2u);
+    EXPECT_EQ(View(window).Project().m_titles[0]->zoomMode, VIDEO_ZOOM_LETTERBOX);
+    EXPECT_EQ(View(window).Project().m_titles[1]->zoomMode, VIDEO_ZOOM_FULLSCREEN);
+    EXPECT_EQ(std::string(View(window).Project().m_volumeName.c_str()), "Trip");
 }
 
 // Closing the main window while the run's progress dialog is up asks that dialog's stop question:
@@ -216,9 +218,9 @@ TEST_F(Burn, ClosingTheWindowDuringARunAsksTheProgressDialog)
     wxWeakRef<CMainDialog> alive(window);
     bool workingAfterNo = false, aliveAfterNo = false;
     script.Add(Inside<CProgressDialog>([&](CProgressDialog& dialog) {
-        wxRect const button = window->m_pBtnClose->GetScreenRect();
+        wxRect const button = View(window).CloseButton()->GetScreenRect();
         ASSERT_FALSE(dialog.GetScreenRect().Intersects(button));
-        wxtest::ClickAt(window->m_pBtnClose, wxPoint(button.width / 2, button.height / 2));
+        wxtest::ClickAt(View(window).CloseButton(), wxPoint(button.width / 2, button.height / 2));
         ASSERT_TRUE(wxtest::WaitFor([&] { return script.StepsLeft() == 1; }));
         workingAfterNo = dialog.Working();
         aliveAfterNo = alive;
@@ -227,7 +229,7 @@ TEST_F(Burn, ClosingTheWindowDuringARunAsksTheProgressDialog)
     }));
     script.Answer(wxID_NO);
     script.Answer(wxID_YES);
-    Press(window->m_pBtnBurn);
+    Press(View(window).BurnButton());
     EXPECT_TRUE(wxtest::WaitFor([&] { return !alive; }));
     if (!alive) window = nullptr;
     std::string const question = DiscText(30147).utf8_string();
@@ -245,12 +247,12 @@ TEST_F(Burn, FreeSpaceQuestionUntilThereIsRoom)
     ChooseFolder(dir.path(), "Room");
     std::vector<std::string> measured;
     unsigned long long workFree = 0;
-    window->m_freeSpaceMeasure = [&](std::string const& folder, unsigned long long& bytes) {
+    window->SetFreeSpaceMeasure([&](std::string const& folder, unsigned long long& bytes) {
         measured.push_back(folder);
         bytes = folder == dir.path() ? ~0ull : workFree;
         return true;
-    };
-    int const neededMB = static_cast<int>(2 * window->m_dTotalMB);
+    });
+    int const neededMB = static_cast<int>(2 * View(window).TotalMB());
     script.Add(Inside<CTmpFolderWarnDialog>([&](CTmpFolderWarnDialog& dialog) {
         EXPECT_NE(dialog.Message().Find(wxString::Format("%d MB", neededMB)), wxNOT_FOUND)
             << dialog.Message();
@@ -264,7 +266,7 @@ TEST_F(Burn, FreeSpaceQuestionUntilThereIsRoom)
         script.Answer(wxID_YES); // stop creating the DVD
         Press(dialog.ExitButton());
     }));
-    Press(window->m_pBtnBurn);
+    Press(View(window).BurnButton());
     std::string const dvdFolder = CROZUderConfig::g_config.GetDvdDirectory();
     std::string const dvd = dvdFolder.substr(0, dvdFolder.size() - 1);
     EXPECT_EQ(measured, (std::vector<std::string>{dir.path(), dvd, dvd, dvd}));
@@ -275,7 +277,7 @@ TEST_F(Burn, FreeSpaceQuestionUntilThereIsRoom)
     workFree = 0;
     script.Add(Inside<CTmpFolderWarnDialog>(
         [](CTmpFolderWarnDialog& dialog) { Press(dialog.FindWindow(ID_TMPWARN_NO)); }));
-    Press(window->m_pBtnBurn);
+    Press(View(window).BurnButton());
     EXPECT_EQ(script.Seen().size(), 5u);
     EXPECT_EQ(script.StepsLeft(), 0u);
 }
@@ -284,7 +286,7 @@ TEST_F(Burn, FreeSpaceQuestionUntilThereIsRoom)
 TEST_F(Burn, ChecksBeforeARun)
 {
     script.Answer(wxID_OK);
-    Press(window->m_pBtnBurn);
+    Press(View(window).BurnButton());
     EXPECT_EQ(script.Seen(), std::vector<std::string>{g_language->GetString(30110).utf8_string()});
 
     // A DVD folder the run may not use (others can write it): refused before anything converts.
@@ -292,7 +294,7 @@ TEST_F(Burn, ChecksBeforeARun)
     ChooseFolder(dir.path(), "Gone");
     ASSERT_EQ(chmod((dir / "Gone").c_str(), 0777), 0);
     script.Answer(wxID_OK);
-    Press(window->m_pBtnBurn);
+    Press(View(window).BurnButton());
     ASSERT_EQ(script.Seen().size(), 2u);
     EXPECT_EQ(script.Seen()[1], g_language->GetString(30129).utf8_string());
     EXPECT_TRUE(fs::is_empty(dir / "Gone"));
@@ -301,7 +303,7 @@ TEST_F(Burn, ChecksBeforeARun)
     // A file removed after it was added: its name is shown, nothing runs.
     fs::remove(dir / "short.mp4");
     script.Answer(wxID_OK);
-    Press(window->m_pBtnBurn);
+    Press(View(window).BurnButton());
     ASSERT_EQ(script.Seen().size(), 3u);
     EXPECT_EQ(script.Seen()[2], "short.mp4 is missing.");
 }
@@ -329,13 +331,18 @@ TEST_F(Burn, SettingsCopiedIntoTheProject)
         g_pref->PutString("videoquality", c.quality, "DVDConfig");
         g_pref->PutString("aspectration", c.aspect ? c.aspect : "", "DVDConfig");
         g_pref->PutString("addchapter", c.addChapter, "DVDConfig");
-        window->m_pTextDVDName->SetValue(c.name);
-        window->SetParameters();
-        EXPECT_EQ(window->m_project.m_videoBitRate, c.bitRate);
-        EXPECT_EQ(window->m_project.m_wideScreen, c.wide);
-        EXPECT_EQ(window->m_project.m_chapterMinutes, c.chapters);
-        EXPECT_EQ(std::string(window->m_project.m_volumeName.c_str()), c.volume);
-        EXPECT_EQ(window->m_project.m_videoFormat, VIDEO_FORMAT_NTSC);
+        View(window).DiscNameText()->SetValue(c.name);
+        View(window).SetParameters();
+        EXPECT_EQ(View(window).Project().m_videoBitRate, c.bitRate);
+        EXPECT_EQ(View(window).Project().m_wideScreen, c.wide);
+        EXPECT_EQ(View(window).Project().m_chapterMinutes, c.chapters);
+        EXPECT_EQ(std::string(View(window).Project().m_volumeName.c_str()), c.volume);
+        EXPECT_EQ(View(window).Project().m_videoFormat, VIDEO_FORMAT_NTSC);
+        // Plain paths: the engine escapes them where it writes them into a command line.
+        EXPECT_EQ(std::string(View(window).Project().m_cmdFolder.c_str()),
+                  fs::path(bundle.exePath()).parent_path().string());
+        EXPECT_EQ(std::string(View(window).Project().m_silenceFile.c_str()),
+                  bundle.resources() + "/MenuTpl/silence.ac3");
     }
 }
 
@@ -351,8 +358,8 @@ TEST_F(Burn, SecondRunFollowsItsOwnSettings)
     g_pref->PutString("addchapter", "1", "DVDConfig");
     g_pref->PutString("chapterminutes", "1", "DVDConfig");
     g_pref->PutString("videominiature", "0", "DVDConfig");
-    window->m_bMenuOn = true;
-    window->m_strTemplatePath = wxString::FromUTF8(bundle.resources() + "/MenuTpl/menus/03_forest.menu");
+    View(window).MenuOn() = true;
+    View(window).TemplatePath() = wxString::FromUTF8(bundle.resources() + "/MenuTpl/menus/03_forest.menu");
     ChooseFolder(dir.path(), "One");
     RunToTheEnd();
     std::string const first = testsupport::read_file(dir / "author-1.xml");
@@ -363,24 +370,24 @@ TEST_F(Burn, SecondRunFollowsItsOwnSettings)
 
     g_pref->PutString("addchapter", "0", "DVDConfig");
     g_pref->PutString("videominiature", "1", "DVDConfig");
-    window->m_bMenuOn = false;
+    View(window).MenuOn() = false;
     ChooseFolder(dir.path(), "Two");
     // The burn-folder dialog's disc check chooses its drive in the worker.
     bool checked = false;
     script.Add(Inside<CBurnToolDialog>([&](CBurnToolDialog& dialog) {
-        window->m_pWorker->RefreshDVDDstAsyn(true, true);
+        View(window).Worker()->RefreshDVDDstAsyn(true, true);
         checked = true;
         dialog.Close();
     }));
     wxCommandEvent item(wxEVT_MENU, ID_MENU_BURNFOLDER);
     window->GetEventHandler()->ProcessEvent(item);
     ASSERT_TRUE(checked);
-    EXPECT_EQ(window->m_pWorker->DestinationKind(), kDestinationFolder);
+    EXPECT_EQ(View(window).Worker()->DestinationKind(), kDestinationFolder);
     RunToTheEnd();
     std::string const second = testsupport::read_file(dir / "author-2.xml");
     EXPECT_EQ(second.find("chapters="), std::string::npos) << second;
     EXPECT_NE(second.find("<post>jump titleset 1 title 1;</post>"), std::string::npos) << second;
-    EXPECT_EQ(std::string(window->m_project.m_dvdFolder.c_str()), dir / "Two");
+    EXPECT_EQ(std::string(View(window).Project().m_dvdFolder.c_str()), dir / "Two");
     std::vector<dvd_test::DiscTitle> titles;
     std::string error;
     ASSERT_TRUE(dvd_test::ListTitles(dir / "Two", titles, error)) << error;
@@ -396,17 +403,17 @@ TEST_F(Burn, RowCommandsWaitForAnAddInProgress)
     std::mutex lock;
     std::condition_variable released;
     bool open = false;
-    window->m_titleOpener = [&](std::string const& path) {
+    window->SetTitleOpener([&](std::string const& path) {
         std::unique_lock<std::mutex> hold(lock);
         released.wait(hold, [&] { return open; });
         return dvdSimpleProject::OpenTitleWithExtractor(
             (bundle.root() + "/Palodrem.app/Contents/MacOS/extractpic").c_str(), path.c_str());
-    };
+    });
     prompter.files = wxArrayString(1, wxString::FromUTF8(dir / "long.mp4"));
-    Press(window->m_pBtnAddFile);
+    Press(View(window).AddFileButton());
     EXPECT_TRUE(window->IsAddingTitles());
-    window->m_pTitleList->SelectAll();
-    double const total = window->m_dTotalMB;
+    View(window).TitleList()->SelectAll();
+    double const total = View(window).TotalMB();
     for (int id :
          {ID_BUTTON_BURN, ID_BUTTON_DELETE, ID_BUTTON_CLEAR, ID_BUTTON_UP, ID_BUTTON_DOWN, ID_BUTTON_EDIT}) {
         SCOPED_TRACE(id);
@@ -418,7 +425,7 @@ TEST_F(Burn, RowCommandsWaitForAnAddInProgress)
     }
     EXPECT_EQ(script.Seen(), std::vector<std::string>{}); // no run, no message, no editor
     EXPECT_EQ(window->GetTitleRows().size(), 1u);
-    EXPECT_EQ(window->m_dTotalMB, total);
+    EXPECT_EQ(View(window).TotalMB(), total);
     {
         std::lock_guard<std::mutex> hold(lock);
         open = true;

@@ -5,6 +5,7 @@
 #include "Prompter.h"
 #include "ROZUderWorker.h"
 #include "app_fixture.h"
+#include "main_dialog_view.h"
 #include "wxtest.h"
 
 #include <gtest/gtest.h>
@@ -61,13 +62,13 @@ class Destination : public ::testing::Test
         bundle.LinkTool("dvdinformation");
         setenv("PALODREM_PSEUDO_DRIVES", (dir / "a.img" + ":" + dir / "b.img").c_str(), 1);
         window = bundle.Start();
-        window->m_pPrompter = &prompter;
+        window->SetPrompter(&prompter);
         wxtest::ShowAndWait(window);
-        window->m_pWorker->WaitHelpers(); // the start-up drive scan
+        View(window).Worker()->WaitHelpers(); // the start-up drive scan
         wxtest::Pump();
-        ASSERT_EQ(4u, window->m_pComboDst->GetCount());
-        writerA = window->m_pComboDst->GetString(0);
-        writerB = window->m_pComboDst->GetString(1);
+        ASSERT_EQ(4u, View(window).DstBox()->GetCount());
+        writerA = View(window).DstBox()->GetString(0);
+        writerB = View(window).DstBox()->GetString(1);
     }
     void TearDown() override
     {
@@ -79,9 +80,9 @@ class Destination : public ::testing::Test
     // A user's choice of the entry with that text.
     void Choose(wxString const& entry)
     {
-        int index = window->m_pComboDst->FindString(entry, true);
+        int index = View(window).DstBox()->FindString(entry, true);
         ASSERT_NE(wxNOT_FOUND, index) << entry;
-        window->m_pComboDst->SetSelection(index);
+        View(window).DstBox()->SetSelection(index);
         wxCommandEvent event(wxEVT_COMBOBOX, ID_COMBO_DST);
         event.SetInt(index);
         window->GetEventHandler()->ProcessEvent(event);
@@ -89,14 +90,14 @@ class Destination : public ::testing::Test
     // A new drive scan, waited for: the list holds the empty entry until the writers come.
     void Rescan()
     {
-        window->RefreshDst();
-        window->m_pWorker->WaitHelpers();
+        View(window).RefreshDst();
+        View(window).Worker()->WaitHelpers();
         wxtest::Pump();
-        ASSERT_EQ(wxNOT_FOUND, window->m_pComboDst->FindString("", true));
+        ASSERT_EQ(wxNOT_FOUND, View(window).DstBox()->FindString("", true));
     }
     wxString Folder() const { return g_language->GetString(TXT_FOLDER_ENTRY); }
     wxString Image() const { return g_language->GetString(TXT_IMAGE_ENTRY); }
-    CROZUderWorker& Worker() { return *window->m_pWorker; }
+    CROZUderWorker& Worker() { return *View(window).Worker(); }
 
     testsupport::TempDir dir;
     AppBundle bundle{"English"};
@@ -108,30 +109,30 @@ class Destination : public ::testing::Test
 TEST_F(Destination, FirstWriterAtStartAndAChosenWriterStaysThroughScans)
 {
     EXPECT_TRUE(writerA.StartsWith("Image file ")) << writerA;
-    EXPECT_EQ(writerA, window->m_pComboDst->GetValue());
+    EXPECT_EQ(writerA, View(window).DstBox()->GetValue());
     EXPECT_EQ(kDestinationDisc, Worker().DestinationKind());
     EXPECT_EQ("S0", Worker().Destination());
 
     Choose(writerB);
     EXPECT_EQ("S1", Worker().Destination());
     Rescan();
-    EXPECT_EQ(writerB, window->m_pComboDst->GetValue());
+    EXPECT_EQ(writerB, View(window).DstBox()->GetValue());
     EXPECT_EQ("S1", Worker().Destination());
-    EXPECT_EQ(0, window->m_nDstMode);
+    EXPECT_EQ(0, View(window).DstMode());
 }
 
 TEST_F(Destination, FolderChoicesMakeTheFolderAndReachTheWorker)
 {
     testsupport::TempDir parent;
-    window->m_pTextDVDName->SetValue("My/DVD");
+    View(window).DiscNameText()->SetValue("My/DVD");
     prompter.folders = {parent.path()};
     Choose(Folder());
     wxString made = parent / "My_DVD";
     struct stat st;
     ASSERT_EQ(0, stat(made.fn_str(), &st));
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(made, window->m_pComboDst->GetValue());
-    EXPECT_EQ(made, window->m_pComboDst->GetString(0));
+    EXPECT_EQ(made, View(window).DstBox()->GetValue());
+    EXPECT_EQ(made, View(window).DstBox()->GetString(0));
     EXPECT_EQ(kDestinationFolder, Worker().DestinationKind());
     EXPECT_EQ(std::string(made.fn_str()), Worker().Destination());
 
@@ -144,12 +145,12 @@ TEST_F(Destination, FolderChoicesMakeTheFolderAndReachTheWorker)
 
     // A scan keeps the folder; a writer and then the first entry again give the folder back.
     Rescan();
-    EXPECT_EQ(made, window->m_pComboDst->GetValue());
+    EXPECT_EQ(made, View(window).DstBox()->GetValue());
     EXPECT_EQ(std::string(made.fn_str()), Worker().Destination());
     Choose(writerB);
     EXPECT_EQ("S1", Worker().Destination());
     Choose(made);
-    EXPECT_EQ(1, window->m_nDstMode);
+    EXPECT_EQ(1, View(window).DstMode());
     EXPECT_EQ(std::string(made.fn_str()), Worker().Destination());
 
     // An empty disc name takes today's date; D and D_1 exist, so D_1_2 is made. The new path
@@ -157,13 +158,13 @@ TEST_F(Destination, FolderChoicesMakeTheFolderAndReachTheWorker)
     wxString date = wxDateTime::Now().Format("%Y%m%d");
     ASSERT_EQ(0, mkdir((parent / std::string(date.fn_str())).c_str(), 0700));
     ASSERT_EQ(0, mkdir((parent / (std::string(date.fn_str()) + "_1")).c_str(), 0700));
-    window->m_pTextDVDName->SetValue("");
+    View(window).DiscNameText()->SetValue("");
     prompter.folders = {parent.path()};
     Choose(Folder());
     wxString dated = parent / (std::string(date.fn_str()) + "_1_2");
     EXPECT_TRUE(wxDirExists(dated));
-    EXPECT_EQ(dated, window->m_pComboDst->GetValue());
-    EXPECT_EQ(5u, window->m_pComboDst->GetCount()); // the path, two writers, folder, image
+    EXPECT_EQ(dated, View(window).DstBox()->GetValue());
+    EXPECT_EQ(5u, View(window).DstBox()->GetCount()); // the path, two writers, folder, image
 }
 
 TEST_F(Destination, RefusedFolderChoicesAskAgainAndCancelGoesBack)
@@ -183,16 +184,16 @@ TEST_F(Destination, RefusedFolderChoicesAskAgainAndCancelGoesBack)
     };
     for (Case const& c : cases) {
         prompter.messages.clear();
-        window->m_pTextDVDName->SetValue(c.discName);
+        View(window).DiscNameText()->SetValue(c.discName);
         prompter.folders = {c.folder, ""}; // refused, then cancelled
         Choose(Folder());
         ASSERT_EQ(1u, prompter.messages.size()) << c.discName << " " << c.folder;
         EXPECT_EQ(noAccess, prompter.messages[0]);
-        EXPECT_EQ(writerB, window->m_pComboDst->GetValue()); // back to the writer chosen last
+        EXPECT_EQ(writerB, View(window).DstBox()->GetValue()); // back to the writer chosen last
         EXPECT_EQ("S1", Worker().Destination());
-        EXPECT_EQ(0, window->m_nDstMode);
+        EXPECT_EQ(0, View(window).DstMode());
     }
-    EXPECT_EQ(4u, window->m_pComboDst->GetCount());
+    EXPECT_EQ(4u, View(window).DstBox()->GetCount());
 }
 
 TEST_F(Destination, ImageChoices)
@@ -200,7 +201,7 @@ TEST_F(Destination, ImageChoices)
     testsupport::TempDir parent;
     prompter.saveNames = {wxString(parent / "disc.ISO")};
     Choose(Image());
-    EXPECT_EQ(parent / "disc.ISO", window->m_pComboDst->GetValue()); // no second extension
+    EXPECT_EQ(parent / "disc.ISO", View(window).DstBox()->GetValue()); // no second extension
     EXPECT_EQ(kDestinationImage, Worker().DestinationKind());
     EXPECT_EQ(parent / "disc.ISO", Worker().Destination());
 
@@ -211,27 +212,27 @@ TEST_F(Destination, ImageChoices)
     Choose(Image());
     EXPECT_EQ(std::vector<wxString>{g_language->GetString(30113)}, prompter.questions);
     EXPECT_EQ(parent / "new.iso", Worker().Destination());
-    EXPECT_EQ(5u, window->m_pComboDst->GetCount());
+    EXPECT_EQ(5u, View(window).DstBox()->GetCount());
 
     // A folder whose name holds ".iso" stays a folder.
     ASSERT_EQ(0, mkdir((parent / "x.iso.d").c_str(), 0700));
-    window->m_pTextDVDName->SetValue("out");
+    View(window).DiscNameText()->SetValue("out");
     prompter.folders = {wxString(parent / "x.iso.d")};
     Choose(Folder());
     Choose(writerA);
-    Choose(window->m_pComboDst->GetString(0));
+    Choose(View(window).DstBox()->GetString(0));
     EXPECT_EQ(kDestinationFolder, Worker().DestinationKind());
     EXPECT_EQ(parent / "x.iso.d/out", Worker().Destination());
 }
 
 TEST_F(Destination, DiscSizeChoice)
 {
-    EXPECT_TRUE(window->m_bD5);
-    window->m_pComboSize->SetSelection(1);
+    EXPECT_TRUE(View(window).D5());
+    View(window).SizeBox()->SetSelection(1);
     wxCommandEvent event(wxEVT_COMBOBOX, ID_COMBO_SIZE);
     window->GetEventHandler()->ProcessEvent(event);
-    EXPECT_FALSE(window->m_bD5);
-    window->m_pComboSize->SetSelection(0);
+    EXPECT_FALSE(View(window).D5());
+    View(window).SizeBox()->SetSelection(0);
     window->GetEventHandler()->ProcessEvent(event);
-    EXPECT_TRUE(window->m_bD5);
+    EXPECT_TRUE(View(window).D5());
 }

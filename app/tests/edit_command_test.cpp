@@ -6,6 +6,7 @@
 #include "TitleFile.h"
 #include "VeskSlider.h"
 #include "dvdSimpleProject.h"
+#include "main_dialog_view.h"
 #include "media.h"
 #include "player/avplayer.h"
 #include "app_fixture.h"
@@ -49,7 +50,7 @@ class EditCommand : public ::testing::Test
         ASSERT_EQ(window->GetTitleRows().size(), 1u);
         row = window->GetTitleRows()[0];
         data = window->GetRowData(row);
-        window->m_pTitleList->SelectItem(row, wxTreeItemId(), true);
+        View(window).TitleList()->SelectItem(row, wxTreeItemId(), true);
         wxtest::Pump();
     }
     void TearDown() override
@@ -77,7 +78,7 @@ class EditCommand : public ::testing::Test
         window->GetEventHandler()->ProcessEvent(command);
         EXPECT_EQ(script.Seen(), std::vector<std::string>{"[CMediaDialog]"});
     }
-    int cutMarker() { return window->m_pTitleList->GetItemImage(row, 0); }
+    int cutMarker() { return View(window).TitleList()->GetItemImage(row, 0); }
 
     AppBundle bundle;
     CMainDialog* window = nullptr;
@@ -89,14 +90,14 @@ class EditCommand : public ::testing::Test
 // picture second.
 TEST_F(EditCommand, ExitAndOkTakeTheEditedRange)
 {
-    double const before = window->m_dTotalMB;
+    double const before = View(window).TotalMB();
     ASSERT_GT(before, 0);
     for (int const button : {ID_MEDIA_EXIT, ID_MEDIA_OK}) {
         SCOPED_TRACE(button == ID_MEDIA_EXIT ? "Exit" : "OK");
         data->m_lstRanges.clear();
         data->m_pTitle->ClearSegment();
-        window->m_pTitleList->SetItemImage(row, 0, -1);
-        window->m_dTotalMB = before;
+        View(window).TitleList()->SetItemImage(row, 0, -1);
+        View(window).TotalMB() = before;
         data->m_pTitle->titlePicStart = 7;
 
         EditMarking2To5(button);
@@ -108,9 +109,10 @@ TEST_F(EditCommand, ExitAndOkTakeTheEditedRange)
         EXPECT_EQ(data->m_pTitle->GetTotalSegmentSeconds(), 3);
         EXPECT_EQ(cutMarker(), 0);
         // 3 of the clip's 60 seconds are kept; the total is the one title's new estimate.
-        EXPECT_LT(window->m_dTotalMB, before);
-        EXPECT_DOUBLE_EQ(window->m_dTotalMB, CMainDialog::CalcGByteSize(dvdSimpleProject::CaculateTitleSize(
-                                                 window->GetVideoQuality(), data->m_pTitle)));
+        EXPECT_LT(View(window).TotalMB(), before);
+        EXPECT_DOUBLE_EQ(View(window).TotalMB(),
+                         CMainDialog::CalcGByteSize(dvdSimpleProject::CaculateTitleSize(
+                             View(window).GetVideoQuality(), data->m_pTitle)));
     }
 }
 
@@ -119,7 +121,7 @@ TEST_F(EditCommand, ExitAndOkTakeTheEditedRange)
 TEST_F(EditCommand, TitlePictureBecomesTheThumbnailAndTheMenuPictureTime)
 {
     constexpr int kThumbnailColumn = 1;
-    int const thumbnailBefore = window->m_pTitleList->GetItemImage(row, kThumbnailColumn);
+    int const thumbnailBefore = View(window).TitleList()->GetItemImage(row, kThumbnailColumn);
     int taken = -1;
     wxtest::ModalScript script;
     script.Add([&taken](wxDialog* dialog) {
@@ -147,10 +149,10 @@ TEST_F(EditCommand, TitlePictureBecomesTheThumbnailAndTheMenuPictureTime)
     wxImage picture;
     ASSERT_TRUE(picture.LoadFile(data->m_szTitlePicture, wxBITMAP_TYPE_BMP));
 
-    int const thumbnail = window->m_pTitleList->GetItemImage(row, kThumbnailColumn);
+    int const thumbnail = View(window).TitleList()->GetItemImage(row, kThumbnailColumn);
     EXPECT_NE(thumbnail, thumbnailBefore);
-    ASSERT_EQ(thumbnail, window->m_pTitleImages->GetImageCount() - 1);
-    wxImage const shown = window->m_pTitleImages->GetBitmap(thumbnail).ConvertToImage();
+    ASSERT_EQ(thumbnail, View(window).TitleImages()->GetImageCount() - 1);
+    wxImage const shown = View(window).TitleImages()->GetBitmap(thumbnail).ConvertToImage();
     wxImage const expected = picture.Scale(shown.GetWidth(), shown.GetHeight(), wxIMAGE_QUALITY_HIGH);
     long difference = 0;
     for (int y = 0; y < shown.GetHeight(); ++y)

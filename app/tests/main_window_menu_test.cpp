@@ -10,6 +10,7 @@
 #include "StaticLink.h"
 #include "VeskListCtrl.h"
 #include "app_fixture.h"
+#include "main_dialog_view.h"
 #include "wxtest.h"
 
 #include <gtest/gtest.h>
@@ -84,31 +85,30 @@ class MenuCommands : public ::testing::Test
 
 TEST_F(MenuCommands, MenuEditorOkTakesTheChoicesBackAndCancelChangesNothing)
 {
-    EXPECT_EQ(window->m_nFontColour, 0xFFFFFFu);
-    window->m_strMusicPath = "/old/song.mp3";
+    EXPECT_EQ(View(window).FontColour(), 0xFFFFFFu);
+    View(window).MusicPath() = "/old/song.mp3";
     RunMenuEditor(
         [](CMenuEditDialog* dialog) {
             Choose(dialog, 2);
             static_cast<wxTextCtrl*>(dialog->FindWindow(ID_MENUEDIT_TEXT_TITLE))->SetValue("Trip");
         },
         ID_MENUEDIT_OK);
-    EXPECT_TRUE(window->m_bMenuOn);
-    EXPECT_EQ(window->m_strTemplatePath, Menus() + "/02_sunset.menu");
-    EXPECT_EQ(window->m_pStaticMenuText->GetLabel(), "Sunset");
-    EXPECT_EQ(window->m_strMenuTitle, "Trip");
-    EXPECT_FALSE(window->m_bMusicOn);
-    EXPECT_EQ(window->m_strMusicPath, "/old/song.mp3"); // music off keeps the old path
-    EXPECT_FALSE(window->m_bFontColourOn);
-    EXPECT_EQ(window->m_bmpMenuPreview.GetSize(),
-              wxSize(window->m_nMenuViewWidth, window->m_nMenuViewHeight));
+    EXPECT_TRUE(View(window).MenuOn());
+    EXPECT_EQ(View(window).TemplatePath(), Menus() + "/02_sunset.menu");
+    EXPECT_EQ(View(window).MenuLabel()->GetLabel(), "Sunset");
+    EXPECT_EQ(View(window).MenuTitle(), "Trip");
+    EXPECT_FALSE(View(window).MusicOn());
+    EXPECT_EQ(View(window).MusicPath(), "/old/song.mp3"); // music off keeps the old path
+    EXPECT_FALSE(View(window).FontColourOn());
+    EXPECT_EQ(View(window).MenuPreview().GetSize(), View(window).MenuViewSize());
 
     // Cancel: every choice and the preview stay.
-    wxBitmap const preview = window->m_bmpMenuPreview;
+    wxBitmap const preview = View(window).MenuPreview();
     RunMenuEditor([](CMenuEditDialog* dialog) { Choose(dialog, 0); }, ID_MENUEDIT_CANCEL);
-    EXPECT_TRUE(window->m_bMenuOn);
-    EXPECT_EQ(window->m_strTemplatePath, Menus() + "/02_sunset.menu");
-    EXPECT_EQ(window->m_strMenuTitle, "Trip");
-    EXPECT_TRUE(window->m_bmpMenuPreview.IsSameAs(preview));
+    EXPECT_TRUE(View(window).MenuOn());
+    EXPECT_EQ(View(window).TemplatePath(), Menus() + "/02_sunset.menu");
+    EXPECT_EQ(View(window).MenuTitle(), "Trip");
+    EXPECT_TRUE(View(window).MenuPreview().IsSameAs(preview));
 
     // The editor starts on the window's choices; OK on the no-menu entry.
     wxString shownTitle;
@@ -119,9 +119,9 @@ TEST_F(MenuCommands, MenuEditorOkTakesTheChoicesBackAndCancelChangesNothing)
         },
         ID_MENUEDIT_OK);
     EXPECT_EQ(shownTitle, "Trip");
-    EXPECT_FALSE(window->m_bMenuOn);
-    EXPECT_TRUE(window->m_strTemplatePath.EndsWith("/menus/000_nonemenu.jpg"));
-    EXPECT_EQ(window->m_pStaticMenuText->GetLabel(), "No Menu");
+    EXPECT_FALSE(View(window).MenuOn());
+    EXPECT_TRUE(View(window).TemplatePath().EndsWith("/menus/000_nonemenu.jpg"));
+    EXPECT_EQ(View(window).MenuLabel()->GetLabel(), "No Menu");
 }
 
 // The dialog is released however it ends; its language switch relabels the main window while
@@ -136,7 +136,7 @@ TEST_F(MenuCommands, PreferencesLanguageSwitchRelabelsTheOpenMainWindow)
         Send(dialog->m_pLanguage, wxEVT_COMBOBOX, ID_PREF_LANGUAGE);
         // Queued behind the dialog's announcement to the main window.
         window->CallAfter([&, dialog] {
-            relabelled = window->m_pStaticDVDName->GetLabel();
+            relabelled = View(window).DiscNameLabel()->GetLabel();
             dialog->Close();
         });
     });
@@ -227,27 +227,27 @@ namespace
 // the user's own extras of another template; the first entry is no menu.
 TEST_F(MenuCommands, TemplateStripSelectionChoosesTheTemplate)
 {
-    window->m_bMusicOn = window->m_bBackgroundOn = window->m_bFontColourOn = true;
+    View(window).MusicOn() = View(window).BackgroundOn() = View(window).FontColourOn() = true;
     auto select = [&](long index) {
         wxListEvent event(wxEVT_LIST_ITEM_SELECTED, ID_TEMPLATE_LIST);
         event.m_itemIndex = index;
         window->GetEventHandler()->ProcessEvent(event);
     };
     select(1);
-    EXPECT_TRUE(window->m_bMenuOn);
-    EXPECT_EQ(window->m_nTemplateIndex, 1);
-    EXPECT_EQ(window->m_strTemplatePath, Menus() + "/" + window->m_arrTemplateNames[1] + ".menu");
-    EXPECT_EQ(window->m_pStaticMenuText->GetLabel(), window->m_arrTemplateTitles[1]);
-    EXPECT_FALSE(window->m_bMusicOn || window->m_bBackgroundOn || window->m_bFontColourOn);
-    EXPECT_FALSE(window->m_pTemplateList->IsShown());
+    EXPECT_TRUE(View(window).MenuOn());
+    EXPECT_EQ(View(window).TemplateIndex(), 1);
+    EXPECT_EQ(View(window).TemplatePath(), Menus() + "/" + View(window).TemplateNames()[1] + ".menu");
+    EXPECT_EQ(View(window).MenuLabel()->GetLabel(), View(window).TemplateTitles()[1]);
+    EXPECT_FALSE(View(window).MusicOn() || View(window).BackgroundOn() || View(window).FontColourOn());
+    EXPECT_FALSE(View(window).TemplateList()->IsShown());
 
-    window->m_bMusicOn = true;
+    View(window).MusicOn() = true;
     select(1); // the same template keeps the extras
-    EXPECT_TRUE(window->m_bMusicOn);
+    EXPECT_TRUE(View(window).MusicOn());
     select(0);
-    EXPECT_FALSE(window->m_bMenuOn);
-    EXPECT_TRUE(window->m_strTemplatePath.EndsWith("/menus/000_nonemenu.jpg"));
-    EXPECT_EQ(window->m_pStaticMenuText->GetLabel(), "No Menu");
+    EXPECT_FALSE(View(window).MenuOn());
+    EXPECT_TRUE(View(window).TemplatePath().EndsWith("/menus/000_nonemenu.jpg"));
+    EXPECT_EQ(View(window).MenuLabel()->GetLabel(), "No Menu");
 }
 
 } // namespace
@@ -279,15 +279,15 @@ namespace
 TEST_F(MenuCommands, MenuEditorWithoutAStripPictureKeepsThePreview)
 {
     std::filesystem::remove(Menus() + "/000_nonemenu.jpg");
-    window->m_bmpMenuPreview = wxBitmap(8, 8);
-    wxBitmap const preview = window->m_bmpMenuPreview;
+    View(window).MenuPreview() = wxBitmap(8, 8);
+    wxBitmap const preview = View(window).MenuPreview();
     bool stripMissing = false;
     RunMenuEditor([&](CMenuEditDialog* dialog) { stripMissing = !dialog->GetStripBitmap().IsOk(); },
                   ID_MENUEDIT_OK);
     EXPECT_TRUE(stripMissing);
-    EXPECT_FALSE(window->m_bMenuOn);
-    EXPECT_EQ(window->m_pStaticMenuText->GetLabel(), "No Menu");
-    EXPECT_TRUE(window->m_bmpMenuPreview.IsSameAs(preview));
+    EXPECT_FALSE(View(window).MenuOn());
+    EXPECT_EQ(View(window).MenuLabel()->GetLabel(), "No Menu");
+    EXPECT_TRUE(View(window).MenuPreview().IsSameAs(preview));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "ROZUderWorker.h"
 #include "Skin.h"
 #include "VeskListCtrl.h"
+#include "main_dialog_view.h"
 #include "treelist/TreeListCtrl.h"
 #include "app_fixture.h"
 #include "wxtest.h"
@@ -47,7 +48,7 @@ class FakeJob : public CForceClosable
 // The language item of the submenu with the name.
 int LanguageItemId(CMainDialog* window, wxString const& name)
 {
-    for (wxMenuItem* item : window->m_pMenuLanguage->GetMenuItems())
+    for (wxMenuItem* item : View(window).LanguageMenu()->GetMenuItems())
         if (item->GetItemLabelText() == name) return item->GetId();
     return wxID_NONE;
 }
@@ -55,7 +56,7 @@ int LanguageItemId(CMainDialog* window, wxString const& name)
 wxString CheckedLanguages(CMainDialog* window)
 {
     wxString checked;
-    for (wxMenuItem* item : window->m_pMenuLanguage->GetMenuItems())
+    for (wxMenuItem* item : View(window).LanguageMenu()->GetMenuItems())
         if (item->IsChecked()) checked += item->GetItemLabelText() + ";";
     return checked;
 }
@@ -99,12 +100,12 @@ TEST_F(MainWindow, ControlsSitAtTheirSkinPositions)
         char const* stem;
         bool sized; // skinned buttons take their picture's size
     } const cases[] = {
-        {window->m_pTitleList, "ListCtrl", true},
-        {window->m_pBtnBurn, "Button_Burn", false},
-        {window->m_pComboDst, "ComboBox_Dst", true},
-        {window->m_pTextDVDName, "Text_DVDName", true},
-        {window->m_pBtnStartView, "Button_StartView", false},
-        {window->m_pStaticMenuText, "Static_MenuText", true},
+        {View(window).TitleList(), "ListCtrl", true},
+        {View(window).BurnButton(), "Button_Burn", false},
+        {View(window).DstBox(), "ComboBox_Dst", true},
+        {View(window).DiscNameText(), "Text_DVDName", true},
+        {View(window).StartViewButton(), "Button_StartView", false},
+        {View(window).MenuLabel(), "Static_MenuText", true},
     };
     for (Case const& c : cases) {
         wxRect expected(g_skinInfo->GetInt(wxString(c.stem) + "_Left", -1, "Main"),
@@ -118,28 +119,28 @@ TEST_F(MainWindow, ControlsSitAtTheirSkinPositions)
     }
     EXPECT_EQ(wxPoint(g_skinInfo->GetInt("closebutton_left", -1, "Main"),
                       g_skinInfo->GetInt("closebutton_top", -1, "Main")),
-              window->m_pBtnClose->GetPosition());
+              View(window).CloseButton()->GetPosition());
     // Start state.
-    EXPECT_FALSE(window->m_pBtnStartView->IsButtonEnabled());
-    EXPECT_FALSE(window->m_pBtnStopView->IsButtonEnabled());
-    EXPECT_TRUE(window->m_pBtnBurn->IsButtonEnabled());
-    EXPECT_EQ("D5 4.7G", window->m_pComboSize->GetValue());
-    EXPECT_EQ("My DVD", window->m_pTextDVDName->GetValue());
-    EXPECT_EQ("No Menu", window->m_pStaticMenuText->GetLabel());
-    EXPECT_EQ("00:00:00", window->m_pStaticMedieTime->GetLabel());
-    EXPECT_FALSE(window->m_pTemplateList->IsShown());
-    EXPECT_EQ(window->m_arrTemplateTitles.size(),
-              static_cast<size_t>(window->m_pTemplateList->GetItemCount()));
-    EXPECT_GE(window->m_arrTemplateTitles.size(), 2u); // "No Menu" and the shipped templates
+    EXPECT_FALSE(View(window).StartViewButton()->IsButtonEnabled());
+    EXPECT_FALSE(View(window).StopViewButton()->IsButtonEnabled());
+    EXPECT_TRUE(View(window).BurnButton()->IsButtonEnabled());
+    EXPECT_EQ("D5 4.7G", View(window).SizeBox()->GetValue());
+    EXPECT_EQ("My DVD", View(window).DiscNameText()->GetValue());
+    EXPECT_EQ("No Menu", View(window).MenuLabel()->GetLabel());
+    EXPECT_EQ("00:00:00", View(window).TimeLabel()->GetLabel());
+    EXPECT_FALSE(View(window).TemplateList()->IsShown());
+    EXPECT_EQ(View(window).TemplateTitles().size(),
+              static_cast<size_t>(View(window).TemplateList()->GetItemCount()));
+    EXPECT_GE(View(window).TemplateTitles().size(), 2u); // "No Menu" and the shipped templates
     EXPECT_EQ("English;", CheckedLanguages(window));
-    EXPECT_EQ(5u, window->m_pMenuBar->GetMenuCount());
+    EXPECT_EQ(5u, View(window).MenuBar()->GetMenuCount());
     // Preferences in Settings above the language submenu; About stays last in Help.
-    wxMenu* settings = window->m_pMenuBar->GetMenu(3);
+    wxMenu* settings = View(window).MenuBar()->GetMenu(3);
     ASSERT_EQ(2u, settings->GetMenuItemCount());
     EXPECT_EQ(wxID_PREFERENCES, settings->FindItemByPosition(0)->GetId());
     EXPECT_EQ(ID_MENU_LANGUAGE, settings->FindItemByPosition(1)->GetId());
     EXPECT_TRUE(settings->FindItemByPosition(1)->IsSubMenu());
-    wxMenu* help = window->m_pMenuBar->GetMenu(4);
+    wxMenu* help = View(window).MenuBar()->GetMenu(4);
     EXPECT_EQ(nullptr, help->FindChildItem(wxID_PREFERENCES));
     EXPECT_EQ(wxID_ABOUT, help->FindItemByPosition(help->GetMenuItemCount() - 1)->GetId());
 }
@@ -150,15 +151,15 @@ TEST(MainWindowStart, TemplateStripAndDriveScanComeAfterTheWindow)
     CMainDialog* window = bundle.Start(false);
     wxWeakRef<wxWindow> alive = window;
     // Made and shown, not yet painted: no template preview read, no drive scan started.
-    EXPECT_FALSE(window->m_bStartupFinished);
-    EXPECT_EQ(0, window->m_pTemplateList->GetItemCount());
-    EXPECT_EQ(3u, window->m_arrDstChoices.size()); // the empty entry, folder, image
-    ASSERT_TRUE(wxtest::WaitFor([&] { return window->m_bStartupFinished; }));
-    EXPECT_GE(window->m_pTemplateList->GetItemCount(), 2); // "No Menu" and the shipped templates
+    EXPECT_FALSE(View(window).StartupFinished());
+    EXPECT_EQ(0, View(window).TemplateList()->GetItemCount());
+    EXPECT_EQ(3u, View(window).DstChoices().size()); // the empty entry, folder, image
+    ASSERT_TRUE(wxtest::WaitFor([&] { return View(window).StartupFinished(); }));
+    EXPECT_GE(View(window).TemplateList()->GetItemCount(), 2); // "No Menu" and the shipped templates
     // The scan ran and found no writer.
-    window->m_pWorker->WaitHelpers();
+    View(window).Worker()->WaitHelpers();
     wxtest::Pump();
-    EXPECT_EQ(2u, window->m_arrDstChoices.size());
+    EXPECT_EQ(2u, View(window).DstChoices().size());
     if (alive) alive->Destroy();
     wxtest::Pump();
 }
@@ -181,8 +182,8 @@ TEST(MainWindowSkin, StripWithoutKeysTakesTheDefaults)
     testsupport::write_file(ini, kept);
     CMainDialog* window = bundle.Start();
     wxtest::ShowAndWait(window);
-    EXPECT_EQ(window->m_pTemplateList->GetPosition(), wxPoint(300, 365));
-    EXPECT_EQ(window->m_pTemplateList->GetSize(), wxSize(365, 365));
+    EXPECT_EQ(View(window).TemplateList()->GetPosition(), wxPoint(300, 365));
+    EXPECT_EQ(View(window).TemplateList()->GetSize(), wxSize(365, 365));
     window->Destroy();
     wxtest::Pump();
 }
@@ -222,42 +223,43 @@ TEST_F(MainWindow, LanguageSwitchRelabelsEverythingAndStoresIt)
     Track();
     // The start-up drive scan is over: it found no writer, so only the folder and image entries
     // are left.
-    window->m_pWorker->WaitHelpers();
+    View(window).Worker()->WaitHelpers();
     wxtest::Pump();
-    ASSERT_EQ(2u, window->m_arrDstChoices.size());
+    ASSERT_EQ(2u, View(window).DstChoices().size());
     // A drive entry in front, selected: it stays selected through the relabelling.
-    window->m_arrDstChoices.Insert("DVD+/-RW Writer", 0);
-    window->m_pComboDst->Set(window->m_arrDstChoices);
-    window->m_pComboDst->SetSelection(0);
-    wxString englishMenu = window->m_pMenuBar->GetMenuLabelText(0);
+    View(window).DstChoices().Insert("DVD+/-RW Writer", 0);
+    View(window).DstBox()->Set(View(window).DstChoices());
+    View(window).DstBox()->SetSelection(0);
+    wxString englishMenu = View(window).MenuBar()->GetMenuLabelText(0);
 
     ChooseLanguage(window, "Japanese");
     EXPECT_EQ("Japanese", IniValue(bundle.config(), "DVDConfig", "language"));
     EXPECT_EQ("Japanese", g_language->GetLanguage());
     EXPECT_EQ("Japanese;", CheckedLanguages(window));
-    EXPECT_EQ(g_language->GetString(TXT_DESTINATION), window->m_pStaticDst->GetLabel());
-    EXPECT_EQ(g_language->GetString(TXT_EDIT_MENU_BUTTON), window->m_pBtnMenuEdit->GetLabel());
-    EXPECT_NE(englishMenu, window->m_pMenuBar->GetMenuLabelText(0));
-    EXPECT_EQ(g_language->GetString(30049), window->m_pMenuBar->GetMenuLabelText(0));
-    EXPECT_EQ(g_language->GetString(30029), window->m_pMenuBar->FindItem(ID_MENU_BURN)->GetItemLabelText());
+    EXPECT_EQ(g_language->GetString(TXT_DESTINATION), View(window).DstLabel()->GetLabel());
+    EXPECT_EQ(g_language->GetString(TXT_EDIT_MENU_BUTTON), View(window).MenuEditButton()->GetLabel());
+    EXPECT_NE(englishMenu, View(window).MenuBar()->GetMenuLabelText(0));
+    EXPECT_EQ(g_language->GetString(30049), View(window).MenuBar()->GetMenuLabelText(0));
+    EXPECT_EQ(g_language->GetString(30029),
+              View(window).MenuBar()->FindItem(ID_MENU_BURN)->GetItemLabelText());
     EXPECT_EQ(g_language->GetString(30030),
-              window->m_pMenuBar->FindItem(ID_MENU_LANGUAGE)->GetItemLabelText());
+              View(window).MenuBar()->FindItem(ID_MENU_LANGUAGE)->GetItemLabelText());
     for (int column = 2; column <= 6; ++column)
         EXPECT_EQ(g_language->GetString(TXT_COLUMN_NAME + column - 2),
-                  window->m_pTitleList->GetColumnText(column));
-    EXPECT_EQ("", window->m_pTitleList->GetColumnText(0));
-    ASSERT_EQ(3u, window->m_pComboDst->GetCount()); // the drive, folder, image
-    EXPECT_EQ("DVD+/-RW Writer", window->m_pComboDst->GetString(0));
-    EXPECT_EQ(g_language->GetString(TXT_FOLDER_ENTRY), window->m_pComboDst->GetString(1));
-    EXPECT_EQ(g_language->GetString(TXT_IMAGE_ENTRY), window->m_pComboDst->GetString(2));
-    EXPECT_EQ(0, window->m_pComboDst->GetSelection());
+                  View(window).TitleList()->GetColumnText(column));
+    EXPECT_EQ("", View(window).TitleList()->GetColumnText(0));
+    ASSERT_EQ(3u, View(window).DstBox()->GetCount()); // the drive, folder, image
+    EXPECT_EQ("DVD+/-RW Writer", View(window).DstBox()->GetString(0));
+    EXPECT_EQ(g_language->GetString(TXT_FOLDER_ENTRY), View(window).DstBox()->GetString(1));
+    EXPECT_EQ(g_language->GetString(TXT_IMAGE_ENTRY), View(window).DstBox()->GetString(2));
+    EXPECT_EQ(0, View(window).DstBox()->GetSelection());
 
     // The image entry selected: it shows in the new language afterwards.
-    window->m_pComboDst->SetSelection(2);
+    View(window).DstBox()->SetSelection(2);
     ChooseLanguage(window, "English");
     EXPECT_EQ("English", IniValue(bundle.config(), "DVDConfig", "language"));
     EXPECT_EQ("English;", CheckedLanguages(window));
-    EXPECT_EQ(g_language->GetString(TXT_IMAGE_ENTRY), window->m_pComboDst->GetValue());
+    EXPECT_EQ(g_language->GetString(TXT_IMAGE_ENTRY), View(window).DstBox()->GetValue());
 }
 
 TEST_F(MainWindow, PreferencesLanguageEventRelabels)
@@ -267,7 +269,7 @@ TEST_F(MainWindow, PreferencesLanguageEventRelabels)
     g_pref->PutString("language", "Deutsch", "DVDConfig");
     vesk_PostCusterEvent(window, CUSTER_LANGUAGE_CHANGED);
     ASSERT_TRUE(wxtest::WaitFor([&] { return CheckedLanguages(window) == "Deutsch;"; }));
-    EXPECT_EQ(g_language->GetString(TXT_DISC_NAME), window->m_pStaticDVDName->GetLabel());
+    EXPECT_EQ(g_language->GetString(TXT_DISC_NAME), View(window).DiscNameLabel()->GetLabel());
 }
 
 TEST(MainWindowLanguages, EveryLanguageFileGetsAWorkingItem)
@@ -278,7 +280,7 @@ TEST(MainWindowLanguages, EveryLanguageFileGetsAWorkingItem)
         testsupport::write_file(bundle.resources() + "/lang/Extra" + std::to_string(i) + ".lang",
                                 testsupport::read_file(bundle.resources() + "/lang/English.lang"));
     CMainDialog* window = bundle.Start();
-    ASSERT_EQ(12u, window->m_pMenuLanguage->GetMenuItemCount());
+    ASSERT_EQ(12u, View(window).LanguageMenu()->GetMenuItemCount());
     ChooseLanguage(window, "Extra8");
     EXPECT_EQ("Extra8", IniValue(bundle.config(), "DVDConfig", "language"));
     EXPECT_EQ("Extra8;", CheckedLanguages(window));
@@ -293,33 +295,33 @@ TEST_F(MainWindow, CloseChecksAskTheJobsInOrderAndHonourAVeto)
     FakeJob progressNo(asked, "progress", 0), isoNo(asked, "iso", 0), iso(asked, "iso", 1),
         folderNo(asked, "folder", 0), folder(asked, "folder", 1);
 
-    window->m_bBurning = true;
-    window->m_pProgressDlg = &progressNo;
-    window->m_pBurnIsoDlg = &iso;
-    window->m_pBurnFolderDlg = &folder;
+    View(window).Burning() = true;
+    View(window).ProgressDlg() = &progressNo;
+    View(window).BurnIsoDlg() = &iso;
+    View(window).BurnFolderDlg() = &folder;
     window->Close(false);
     wxtest::Pump();
     EXPECT_EQ((std::vector<std::string>{"progress"}), asked);
     ASSERT_TRUE(alive);
 
     asked.clear();
-    window->m_bBurning = false; // the progress dialog is asked only during a run
-    window->m_pBurnIsoDlg = &isoNo;
+    View(window).Burning() = false; // the progress dialog is asked only during a run
+    View(window).BurnIsoDlg() = &isoNo;
     window->Close(false);
     wxtest::Pump();
     EXPECT_EQ((std::vector<std::string>{"iso"}), asked);
     ASSERT_TRUE(alive);
 
     asked.clear();
-    window->m_pBurnIsoDlg = &iso;
-    window->m_pBurnFolderDlg = &folderNo;
+    View(window).BurnIsoDlg() = &iso;
+    View(window).BurnFolderDlg() = &folderNo;
     window->Close(false);
     wxtest::Pump();
     EXPECT_EQ((std::vector<std::string>{"iso", "folder"}), asked);
     ASSERT_TRUE(alive);
 
     asked.clear();
-    window->m_pBurnFolderDlg = &folder;
+    View(window).BurnFolderDlg() = &folder;
     window->Close(false);
     EXPECT_TRUE(wxtest::WaitFor([&] { return !alive; }));
     EXPECT_EQ((std::vector<std::string>{"iso", "folder"}), asked);
@@ -328,7 +330,7 @@ TEST_F(MainWindow, CloseChecksAskTheJobsInOrderAndHonourAVeto)
 TEST_F(MainWindow, CloseButtonClosesTheWindow)
 {
     Track();
-    wxtest::ClickAt(window->m_pBtnClose, wxPoint(12, 12));
+    wxtest::ClickAt(View(window).CloseButton(), wxPoint(12, 12));
     EXPECT_TRUE(wxtest::WaitFor([&] { return !alive; }));
 }
 

@@ -6,6 +6,7 @@
 #include "PlayViewThread.h"
 #include "PreviewTick.h"
 #include "app_fixture.h"
+#include "main_dialog_view.h"
 #include "player/avplayer.h"
 #include "preview_clips.h"
 #include "treelist/TreeListCtrl.h"
@@ -64,7 +65,7 @@ class MainPreview : public ::testing::Test
     }
     void select(size_t index)
     {
-        window->m_pTitleList->SelectItem(rows[index], wxTreeItemId(), true);
+        View(window).TitleList()->SelectItem(rows[index], wxTreeItemId(), true);
         wxtest::Pump();
     }
     void slide(wxEventType type, int position)
@@ -72,13 +73,11 @@ class MainPreview : public ::testing::Test
         wxScrollEvent event(type, ID_SLIDER, position);
         window->GetEventHandler()->ProcessEvent(event);
     }
-    wxString timeText() { return window->m_pStaticMedieTime->GetLabel(); }
+    wxString timeText() { return View(window).TimeLabel()->GetLabel(); }
     // A pixel hash of the preview rectangle as shown on screen.
     unsigned long previewPixels()
     {
-        return preview_test::preview_pixels(window,
-                                            wxRect(window->m_nPlayViewLeft, window->m_nPlayViewTop,
-                                                   window->m_nPlayViewWidth, window->m_nPlayViewHeight));
+        return preview_test::preview_pixels(window, View(window).PlayViewRect());
     }
 
     AppBundle bundle;
@@ -88,43 +87,43 @@ class MainPreview : public ::testing::Test
 
 TEST_F(MainPreview, PlaysPausesSeeksStopsAndSteps)
 {
-    window->m_pTitleList->UnselectAll();
+    View(window).TitleList()->UnselectAll();
     EXPECT_FALSE(enabled(ID_BUTTON_STARTVIEW));
     select(0);
     EXPECT_TRUE(enabled(ID_BUTTON_STARTVIEW));
     EXPECT_FALSE(enabled(ID_BUTTON_STOPVIEW));
     unsigned long const idle = previewPixels();
     click(ID_BUTTON_STARTVIEW);
-    ASSERT_TRUE(window->m_bPreviewOn);
-    EXPECT_EQ(window->m_nSliderMax, 100);
+    ASSERT_TRUE(View(window).PreviewOn());
+    EXPECT_EQ(View(window).SliderMax(), 100);
     EXPECT_TRUE(enabled(ID_BUTTON_STOPVIEW));
     EXPECT_TRUE(enabled(ID_SLIDER));
     ASSERT_TRUE(wxtest::WaitFor([&] { return timeText() == "00:00:01"; }));
-    EXPECT_GE(window->m_pSlider->GetValue(), 10);
+    EXPECT_GE(View(window).Slider()->GetValue(), 10);
     unsigned long const playing = previewPixels();
     EXPECT_NE(playing, idle);
     ASSERT_TRUE(wxtest::WaitFor([&] { return previewPixels() != playing; })); // the picture moves
 
     // Paused, the picture holds.
     click(ID_BUTTON_STARTVIEW);
-    EXPECT_TRUE(window->m_bPreviewPaused);
+    EXPECT_TRUE(View(window).PreviewPaused());
     wxtest::WaitFor([] { return false; }, 300);
     unsigned long const paused = previewPixels();
     EXPECT_FALSE(wxtest::WaitFor([&] { return previewPixels() != paused; }, 700));
     click(ID_BUTTON_STARTVIEW);
-    EXPECT_FALSE(window->m_bPreviewPaused);
+    EXPECT_FALSE(View(window).PreviewPaused());
 
     // Dragged to 70 % and released: it plays on from 7 s.
     slide(wxEVT_SCROLL_THUMBTRACK, 70);
     slide(wxEVT_SCROLL_THUMBRELEASE, 70);
     EXPECT_TRUE(wxtest::WaitFor([&] { return timeText() == "00:00:07" || timeText() == "00:00:08"; }));
-    EXPECT_GE(window->m_pSlider->GetValue(), 70);
-    EXPECT_FALSE(window->m_bTmpPause);
+    EXPECT_GE(View(window).Slider()->GetValue(), 70);
+    EXPECT_FALSE(View(window).ThumbPause());
 
     click(ID_BUTTON_STOPVIEW);
-    EXPECT_FALSE(window->m_bPreviewOn);
+    EXPECT_FALSE(View(window).PreviewOn());
     EXPECT_EQ(timeText(), "00:00:00");
-    EXPECT_EQ(window->m_pSlider->GetValue(), 0);
+    EXPECT_EQ(View(window).Slider()->GetValue(), 0);
     EXPECT_EQ(avp_get_length(), 0.0);
     EXPECT_FALSE(enabled(ID_BUTTON_NEXT));
 
@@ -133,14 +132,14 @@ TEST_F(MainPreview, PlaysPausesSeeksStopsAndSteps)
     EXPECT_TRUE(enabled(ID_BUTTON_NEXT));
     EXPECT_FALSE(enabled(ID_BUTTON_PREVIOUS));
     click(ID_BUTTON_NEXT);
-    EXPECT_TRUE(window->m_bPreviewOn);
-    EXPECT_TRUE(window->m_itemPlayView == rows[1]);
-    EXPECT_TRUE(window->m_pTitleList->IsSelected(rows[1]));
-    EXPECT_FALSE(window->m_pTitleList->IsSelected(rows[0]));
-    EXPECT_EQ(window->m_nSliderMax, 100);
+    EXPECT_TRUE(View(window).PreviewOn());
+    EXPECT_TRUE(View(window).PreviewRow() == rows[1]);
+    EXPECT_TRUE(View(window).TitleList()->IsSelected(rows[1]));
+    EXPECT_FALSE(View(window).TitleList()->IsSelected(rows[0]));
+    EXPECT_EQ(View(window).SliderMax(), 100);
     EXPECT_TRUE(wxtest::WaitFor([] { return avp_get_length() == 3.0; }));
     click(ID_BUTTON_PREVIOUS);
-    EXPECT_TRUE(window->m_itemPlayView == rows[0]);
+    EXPECT_TRUE(View(window).PreviewRow() == rows[0]);
     EXPECT_TRUE(wxtest::WaitFor([] { return avp_get_length() == 10.0; }));
 }
 
@@ -150,16 +149,16 @@ TEST_F(MainPreview, FileWithStartOffsetPlaysFromZeroAndEndsByItself)
 {
     select(1);
     click(ID_BUTTON_STARTVIEW);
-    EXPECT_EQ(window->m_nSliderMax, 30);
+    EXPECT_EQ(View(window).SliderMax(), 30);
     wxString latest;
     ASSERT_TRUE(wxtest::WaitFor(
         [&] {
-            if (window->m_bPreviewOn) latest = timeText();
-            return !window->m_bPreviewOn;
+            if (View(window).PreviewOn()) latest = timeText();
+            return !View(window).PreviewOn();
         },
         10000));
     EXPECT_TRUE(latest == "00:00:02" || latest == "00:00:03") << latest;
-    EXPECT_FALSE(window->m_itemPlayView.IsOk());
+    EXPECT_FALSE(View(window).PreviewRow().IsOk());
     EXPECT_EQ(timeText(), "00:00:00");
     EXPECT_FALSE(enabled(ID_BUTTON_NEXT));
 }
@@ -173,19 +172,19 @@ TEST_F(MainPreview, TicksOfAStoppedPreviewAreDropped)
     tick.SetInt(PREVIEW_TICK_END);
     tick.SetExtraLong(CPlayViewThread::CurrentSerial() - 1);
     window->GetEventHandler()->ProcessEvent(tick);
-    EXPECT_TRUE(window->m_bPreviewOn);
+    EXPECT_TRUE(View(window).PreviewOn());
     tick.SetExtraLong(CPlayViewThread::CurrentSerial());
     window->GetEventHandler()->ProcessEvent(tick);
-    EXPECT_FALSE(window->m_bPreviewOn);
+    EXPECT_FALSE(View(window).PreviewOn());
 }
 
 TEST_F(MainPreview, SelectingAnotherRowStopsThePreview)
 {
     select(0);
     click(ID_BUTTON_STARTVIEW);
-    ASSERT_TRUE(window->m_bPreviewOn);
+    ASSERT_TRUE(View(window).PreviewOn());
     select(2);
-    EXPECT_FALSE(window->m_bPreviewOn);
+    EXPECT_FALSE(View(window).PreviewOn());
     EXPECT_EQ(avp_get_length(), 0.0);
 }
 

@@ -10,6 +10,7 @@
 #include "ROZUderConfig.h"
 #include "ROZUderWorker.h"
 #include "app_fixture.h"
+#include "main_dialog_view.h"
 #include "media.h"
 #include "modal_script.h"
 #include "wxtest.h"
@@ -78,8 +79,8 @@ std::vector<std::string> FilesUnder(std::string const& folder)
 {
     std::vector<std::string> files;
     std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error))
+    for (auto it = fs::recursive_directory_iterator(folder, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error))
         if (it->is_regular_file() && it->path().filename() != ".palodrem-made") files.push_back(it->path());
     return files;
 }
@@ -99,24 +100,24 @@ TEST(QuitSignalDriver, ConvertsUntilTheSignal)
     if (!std::getenv(kDriverVariable)) GTEST_SKIP() << "run by QuitSignal tests";
     testsupport::TempDir dir;
     AppBundle bundle("English");
-    for (char const* tool : {"ctt", "dvdmaker", "dvdmux", "dvdencoder", "dvdcompress", "dvdburner", "extractpic",
-                             "dvdinformation"})
+    for (char const* tool : {"ctt", "dvdmaker", "dvdmux", "dvdencoder", "dvdcompress", "dvdburner",
+                             "extractpic", "dvdinformation"})
         bundle.LinkTool(tool);
     ASSERT_TRUE(testsupport::make_clip(dir / "long.mp4", testsupport::Clip().lasting(120).sized("160x120")));
     CMainDialog* window = bundle.Start();
     Answers answers;
-    window->m_pPrompter = &answers;
+    window->SetPrompter(&answers);
     app_WatchQuitSignals([window](int) { window->QuitNow(); });
     ASSERT_TRUE(wxtest::ShowAndWait(window));
 
     answers.files.Add(wxString::FromUTF8(dir / "long.mp4"));
-    wxtest::Press(window->m_pBtnAddFile);
+    wxtest::Press(View(window).AddFileButton());
     ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsAddingTitles(); }, 60000));
-    window->m_pTextDVDName->SetValue("Quit");
+    View(window).DiscNameText()->SetValue("Quit");
     answers.folder = wxString::FromUTF8(dir.path());
-    int const index = window->m_pComboDst->FindString(g_language->GetString(TXT_FOLDER_ENTRY), true);
+    int const index = View(window).DstBox()->FindString(g_language->GetString(TXT_FOLDER_ENTRY), true);
     ASSERT_NE(index, wxNOT_FOUND);
-    window->m_pComboDst->SetSelection(index);
+    View(window).DstBox()->SetSelection(index);
     wxCommandEvent choose(wxEVT_COMBOBOX, ID_COMBO_DST);
     choose.SetInt(index);
     window->GetEventHandler()->ProcessEvent(choose);
@@ -128,7 +129,7 @@ TEST(QuitSignalDriver, ConvertsUntilTheSignal)
         Say("converting");
     }));
     wxWeakRef<CMainDialog> alive(window);
-    wxtest::Press(window->m_pBtnBurn);
+    wxtest::Press(View(window).BurnButton());
     ASSERT_TRUE(wxtest::WaitFor([&] { return !alive; }, 120000)) << "the window stayed";
     Say("ended");
     std::fflush(nullptr);

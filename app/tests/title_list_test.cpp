@@ -11,6 +11,7 @@
 #include "Prompter.h"
 #include "TitleFile.h"
 #include "app_fixture.h"
+#include "main_dialog_view.h"
 #include "media.h"
 #include "mp4_rotation.h"
 #include "treelist/TreeListCtrl.h"
@@ -94,7 +95,7 @@ class TitleList : public ::testing::Test
     void SetUp() override
     {
         window = bundle.Start();
-        window->m_pPrompter = &prompter;
+        window->SetPrompter(&prompter);
         wxtest::ShowAndWait(window);
     }
     void TearDown() override
@@ -105,7 +106,7 @@ class TitleList : public ::testing::Test
 
     void UseFakeOpener()
     {
-        window->m_titleOpener = [this](std::string const& path) { return opener(path); };
+        window->SetTitleOpener([this](std::string const& path) { return opener(path); });
     }
     // Runs an add command and waits until its rows are in.
     void Add(int id, int mode = 0)
@@ -135,15 +136,15 @@ class TitleList : public ::testing::Test
     {
         wxString names;
         for (wxTreeItemId const& row : window->GetTitleRows())
-            names += window->m_pTitleList->GetItemText(row, 2);
+            names += View(window).TitleList()->GetItemText(row, 2);
         return names;
     }
     void Select(wxString const& names)
     {
-        window->m_pTitleList->UnselectAll();
+        View(window).TitleList()->UnselectAll();
         for (wxTreeItemId const& row : window->GetTitleRows())
-            if (names.Contains(window->m_pTitleList->GetItemText(row, 2)))
-                window->m_pTitleList->SelectItem(row, wxTreeItemId(), false);
+            if (names.Contains(View(window).TitleList()->GetItemText(row, 2)))
+                View(window).TitleList()->SelectItem(row, wxTreeItemId(), false);
     }
 
     AppBundle bundle{"English"};
@@ -163,8 +164,8 @@ TEST_F(TitleList, OneAddTakesAtMost99TitlesAndGivesTheRestBack)
     Add(ID_BUTTON_ADDFILE);
     std::vector<wxTreeItemId> rows = window->GetTitleRows();
     ASSERT_EQ(99u, rows.size());
-    EXPECT_EQ("t000", window->m_pTitleList->GetItemText(rows.front(), 2));
-    EXPECT_EQ("t098", window->m_pTitleList->GetItemText(rows.back(), 2));
+    EXPECT_EQ("t000", View(window).TitleList()->GetItemText(rows.front(), 2));
+    EXPECT_EQ("t098", View(window).TitleList()->GetItemText(rows.back(), 2));
     ASSERT_EQ(1u, prompter.messages.size());
     EXPECT_EQ("Message: " + g_language->GetString(30146), prompter.messages[0]);
     EXPECT_TRUE(prompter.logs.empty());
@@ -184,32 +185,32 @@ TEST_F(TitleList, OneAddTakesAtMost99TitlesAndGivesTheRestBack)
     Command(ID_MENU_CLEAR);
     for (TitleFile* title : opener.made)
         EXPECT_EQ(1, title->GetRefCount());
-    EXPECT_EQ(0.0, window->m_dTotalMB);
+    EXPECT_EQ(0.0, View(window).TotalMB());
 }
 
 TEST_F(TitleList, RowsShowTheTitleAndAThumbnailOfTheImageListsSize)
 {
     UseFakeOpener();
-    int imagesBefore = window->m_pTitleImages->GetImageCount();
+    int imagesBefore = View(window).TitleImages()->GetImageCount();
     AddNames({"A", "fail-B", "C"});
     ASSERT_EQ("AC", Names());
     ASSERT_EQ(1u, prompter.logs.size());
     EXPECT_EQ(Paths({"fail-B"}), prompter.logs[0]);
     wxTreeItemId row = window->GetTitleRows()[1];
-    auto* list = window->m_pTitleList;
+    auto* list = View(window).TitleList();
     EXPECT_EQ("64*48", list->GetItemText(row, 3));
     EXPECT_EQ("Letterbox", list->GetItemLabelText(row)); // resizemethod is missing
     EXPECT_EQ("01:02:05", list->GetItemText(row, 5));
     EXPECT_EQ("C", list->GetItemText(row, 6));
-    ASSERT_EQ(imagesBefore + 2, window->m_pTitleImages->GetImageCount());
+    ASSERT_EQ(imagesBefore + 2, View(window).TitleImages()->GetImageCount());
     EXPECT_EQ(imagesBefore + 1, list->GetItemImage(row, 1));
     int w = 0, h = 0;
-    window->m_pTitleImages->GetSize(imagesBefore + 1, w, h);
+    View(window).TitleImages()->GetSize(imagesBefore + 1, w, h);
     EXPECT_EQ(wxSize(40, 30), wxSize(w, h));
-    EXPECT_EQ(wxSize(40, 30), window->m_pTitleImages->GetBitmap(imagesBefore + 1).GetSize());
+    EXPECT_EQ(wxSize(40, 30), View(window).TitleImages()->GetBitmap(imagesBefore + 1).GetSize());
     EXPECT_DOUBLE_EQ(2 * window->CalcGByteSize(dvdSimpleProject::CaculateTitleSize(
-                             window->GetVideoQuality(), window->GetRowData(row)->m_pTitle)),
-                     window->m_dTotalMB);
+                             View(window).GetVideoQuality(), window->GetRowData(row)->m_pTitle)),
+                     View(window).TotalMB());
 
     g_pref->PutString("resizemethod", "Pan and Scan", "DVDConfig");
     AddNames({"D"});
@@ -253,26 +254,26 @@ TEST_F(TitleList, MovingSelectingAndRemovingRows)
     Select("B");
     Command(ID_MENU_INVERT);
     EXPECT_EQ(2u, window->GetSelectedRows().size());
-    EXPECT_FALSE(window->m_pTitleList->IsSelected(window->GetTitleRows()[1]));
+    EXPECT_FALSE(View(window).TitleList()->IsSelected(window->GetTitleRows()[1]));
 
     Select("");
     EXPECT_FALSE(Enabled(ID_MENU_REMOVE));
     EXPECT_TRUE(Enabled(ID_MENU_SELECTALL));
-    window->m_pBtnStartView->Enable(true);
+    View(window).StartViewButton()->Enable(true);
     Command(ID_MENU_REMOVE); // nothing selected: nothing removed, the preview buttons go off
     EXPECT_EQ("ABC", Names());
-    EXPECT_FALSE(window->m_pBtnStartView->IsButtonEnabled());
-    EXPECT_FALSE(window->m_pBtnStopView->IsButtonEnabled());
+    EXPECT_FALSE(View(window).StartViewButton()->IsButtonEnabled());
+    EXPECT_FALSE(View(window).StopViewButton()->IsButtonEnabled());
 
     Command(ID_MENU_SELECTALL);
     EXPECT_EQ(3u, window->GetSelectedRows().size());
     Select("AC");
-    double one = window->m_dTotalMB / 3;
+    double one = View(window).TotalMB() / 3;
     Command(ID_MENU_REMOVE);
     EXPECT_EQ("B", Names());
-    EXPECT_DOUBLE_EQ(one, window->m_dTotalMB);
+    EXPECT_DOUBLE_EQ(one, View(window).TotalMB());
     Command(ID_MENU_CLEAR);
-    EXPECT_EQ(0.0, window->m_dTotalMB);
+    EXPECT_EQ(0.0, View(window).TotalMB());
     EXPECT_FALSE(Enabled(ID_MENU_SELECTALL));
     EXPECT_FALSE(Enabled(ID_BUTTON_CLEAR));
     EXPECT_FALSE(Enabled(ID_MENU_INVERT));
@@ -283,19 +284,19 @@ TEST_F(TitleList, SelectingARowEnablesThePreviewButtons)
     UseFakeOpener();
     AddNames({"A", "B"});
     wxtest::Pump();
-    wxRect rect = window->m_pTitleList->GetItemRect(window->GetTitleRows()[1], 2);
-    wxWindow* area = window->m_pTitleList->GetMainWindow();
+    wxRect rect = View(window).TitleList()->GetItemRect(window->GetTitleRows()[1], 2);
+    wxWindow* area = View(window).TitleList()->GetMainWindow();
     wxtest::ClickAt(area, rect.GetPosition() + wxPoint(5, rect.height / 2));
-    ASSERT_TRUE(wxtest::WaitFor([&] { return window->m_pBtnStartView->IsButtonEnabled(); }));
+    ASSERT_TRUE(wxtest::WaitFor([&] { return View(window).StartViewButton()->IsButtonEnabled(); }));
     EXPECT_EQ(1u, window->GetSelectedRows().size());
     // Stop follows the preview's state at every idle: no preview runs.
     wxtest::Pump();
-    EXPECT_FALSE(window->m_pBtnStopView->IsButtonEnabled());
+    EXPECT_FALSE(View(window).StopViewButton()->IsButtonEnabled());
 }
 
 TEST_F(TitleList, ColumnZeroToggles)
 {
-    auto* list = window->m_pTitleList;
+    auto* list = View(window).TitleList();
     ASSERT_TRUE(list->IsColumnShown(0));
     wxCommandEvent toggle(wxEVT_BUTTON, ID_BUTTON_MODEL);
     window->GetEventHandler()->ProcessEvent(toggle);
@@ -339,7 +340,7 @@ TEST_F(RealTitles, FilesAndAFolder)
     EXPECT_EQ(Paths({text.c_str(), empty.c_str()}), prompter.logs[0]);
     std::vector<wxTreeItemId> rows = window->GetTitleRows();
     ASSERT_EQ(2u, rows.size());
-    auto* list = window->m_pTitleList;
+    auto* list = View(window).TitleList();
     EXPECT_EQ("one", list->GetItemText(rows[0], 2));
     EXPECT_EQ("640*480", list->GetItemText(rows[0], 3));
     EXPECT_EQ("00:00:02", list->GetItemText(rows[0], 5));
@@ -361,8 +362,10 @@ TEST_F(RealTitles, FilesAndAFolder)
     EXPECT_TRUE(names == "one;two;a;b;" || names == "one;two;b;a;") << names; // directory order
     EXPECT_EQ(1u, prompter.logs.size());
     // Each thumbnail is a real picture of the clip (test pattern: not one flat colour).
-    wxImage thumb =
-        window->m_pTitleImages->GetBitmap(list->GetItemImage(window->GetTitleRows()[2], 1)).ConvertToImage();
+    wxImage thumb = View(window)
+                        .TitleImages()
+                        ->GetBitmap(list->GetItemImage(window->GetTitleRows()[2], 1))
+                        .ConvertToImage();
     ASSERT_EQ(wxSize(40, 30), thumb.GetSize());
     EXPECT_NE(thumb.GetRed(2, 2) + thumb.GetGreen(2, 2), thumb.GetRed(37, 27) + thumb.GetGreen(37, 27));
 }
@@ -372,16 +375,20 @@ TEST_F(RealTitles, TurnedClipsThumbnailIsUprightAndPillarboxed)
 {
     // White above black, stored 320x240: shown a quarter clockwise, the white is on the right.
     std::string const turned = media / "turned.mp4";
-    ASSERT_TRUE(testsupport::make_clip(
-        turned, testsupport::Clip().of("color=c=black").sized("320x240").plus(
-                    {"-vf", "drawbox=x=0:y=0:w=320:h=120:color=white:t=fill"})));
+    ASSERT_TRUE(
+        testsupport::make_clip(turned, testsupport::Clip()
+                                           .of("color=c=black")
+                                           .sized("320x240")
+                                           .plus({"-vf", "drawbox=x=0:y=0:w=320:h=120:color=white:t=fill"})));
     ASSERT_TRUE(testsupport::set_mp4_quarter_turn(turned, true));
     prompter.files = Paths({turned.c_str()});
     Add(ID_BUTTON_ADDFILE);
     ASSERT_EQ(1u, window->GetTitleRows().size());
-    auto* list = window->m_pTitleList;
-    wxImage const thumb =
-        window->m_pTitleImages->GetBitmap(list->GetItemImage(window->GetTitleRows()[0], 1)).ConvertToImage();
+    auto* list = View(window).TitleList();
+    wxImage const thumb = View(window)
+                              .TitleImages()
+                              ->GetBitmap(list->GetItemImage(window->GetTitleRows()[0], 1))
+                              .ConvertToImage();
     ASSERT_EQ(wxSize(40, 30), thumb.GetSize());
     // Shown 240x320: 23x30 in the middle of the cell; the bars at the sides are black.
     for (int y : {2, 15, 27}) {
@@ -417,7 +424,7 @@ TEST(AboutDialog, TextsComeFromTheApplicationRecord)
     info.m_strCompanyName = "The Makers";
     info.m_strCompanyUrl = "example.org";
     {
-        CAboutDlg about(window, g_skinInfo->m_strSkinPath + "/aboutdlg.png", window->m_fontDialog);
+        CAboutDlg about(window, g_skinInfo->m_strSkinPath + "/aboutdlg.png", View(window).DialogFont());
         EXPECT_EQ(g_language->GetString(30157) + " Quorvane Palodrome", about.GetTitle());
         EXPECT_EQ("Quorvane Palodrome ", about.m_pVersionText->GetLabel()); // an empty version
         EXPECT_EQ("(c) the makers", about.m_pCompanyText->GetLabel());
@@ -439,12 +446,12 @@ TEST(CapacityBar, ColumnsPastTheDiscSizeShowTheOverPicture)
 {
     AppBundle bundle;
     CMainDialog* window = bundle.Start();
-    int width = window->m_bmpCapacity.GetWidth();
-    int capacity = width - window->m_bmp4700.GetWidth();
-    wxPoint gauge = window->m_ptGauge;
-    int row = gauge.y + window->m_bmpCapacity.GetHeight() - 5; // below the "%dMB" text
-    wxImage normal = window->m_bmpCapacityNor.ConvertToImage(),
-            over = window->m_bmpCapacityOver.ConvertToImage();
+    int width = View(window).CapacityFrame().GetWidth();
+    int capacity = width - View(window).Marker4700().GetWidth();
+    wxPoint gauge = View(window).GaugeOrigin();
+    int row = gauge.y + View(window).CapacityFrame().GetHeight() - 5; // below the "%dMB" text
+    wxImage normal = View(window).CapacityNormal().ConvertToImage(),
+            over = View(window).CapacityOver().ConvertToImage();
     auto same = [&](wxImage const& shot, int x, wxImage const& tile) {
         int y = row - gauge.y;
         return shot.GetRed(x, row) == tile.GetRed(0, y) && shot.GetGreen(x, row) == tile.GetGreen(0, y) &&
@@ -455,14 +462,14 @@ TEST(CapacityBar, ColumnsPastTheDiscSizeShowTheOverPicture)
         double total;
     } const cases[] = {{true, 4700 * 1.05}, {false, 8500 * 1.05}};
     for (Case const& c : cases) {
-        window->m_bD5 = c.d5;
+        View(window).D5() = c.d5;
         wxBitmap canvas(window->GetClientSize());
         {
             wxMemoryDC dc(canvas);
             dc.SetBackground(*wxWHITE_BRUSH);
             dc.Clear();
-            dc.DrawBitmap(window->m_bmpCapacity, gauge);
-            window->SetSizeProgress(c.total, dc);
+            dc.DrawBitmap(View(window).CapacityFrame(), gauge);
+            View(window).SetSizeProgress(c.total, dc);
         }
         wxImage shot = canvas.ConvertToImage();
         // 5 % over the size: the columns run past L by 5 % of the width L stands for.

@@ -5,6 +5,7 @@
 #include "MainDialog.h"
 #include "Skin.h"
 #include "app_fixture.h"
+#include "main_dialog_view.h"
 #include "treelist/TreeListCtrl.h"
 #include "wxtest.h"
 
@@ -42,7 +43,7 @@ TEST(ScreenshotTitles, MainWindowWithFiveTitles)
     window->StartAddingTitles(paths);
     ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsAddingTitles(); }, 60000));
     ASSERT_EQ(5u, window->GetTitleRows().size());
-    window->m_pTitleList->SelectItem(window->GetTitleRows()[1]);
+    View(window).TitleList()->SelectItem(window->GetTitleRows()[1]);
     wxtest::Pump();
     EXPECT_FALSE(wxtest::SaveScreenshot(window, "main_window_titles").empty());
     window->Destroy();
@@ -55,7 +56,7 @@ TEST(ScreenshotTitles, AboutAndLogDialogs)
     CMainDialog* window = bundle.Start();
     wxtest::ShowAndWait(window);
     {
-        CAboutDlg about(window, g_skinInfo->m_strSkinPath + "/aboutdlg.png", window->m_fontDialog);
+        CAboutDlg about(window, g_skinInfo->m_strSkinPath + "/aboutdlg.png", View(window).DialogFont());
         wxtest::ShowAndWait(&about);
         EXPECT_FALSE(wxtest::SaveScreenshot(&about, "about_dialog").empty());
     }
