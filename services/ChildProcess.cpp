@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -303,6 +304,12 @@ pid_t SpawnChild(std::vector<std::string> const& args, ChildStreams const& strea
     if (plan.program.empty()) {
         errno = ENOENT;
         return -1;
+    }
+    // A relative program path names it from this process's folder, not the child's.
+    if (streams.folder && plan.program[0] != '/') {
+        char here[PATH_MAX];
+        if (!::getcwd(here, sizeof here)) return -1;
+        plan.program = std::string(here) + "/" + plan.program;
     }
     plan.argv.reserve(args.size() + 1);
     for (std::string const& a : args)

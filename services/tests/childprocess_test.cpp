@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,6 +142,37 @@ TEST(SpawnChild, OwnGroupOnlyTheStandardStreamsAndTheExitStatus)
 
     EXPECT_EQ(-1, SpawnChild({}));
     EXPECT_EQ(-1, SpawnChild({"/no/such/program"}));
+}
+
+TEST(SpawnChild, ARelativeProgramIsFoundFromThisFolderNotTheChilds)
+{
+    char here[PATH_MAX];
+    ASSERT_TRUE(::getcwd(here, sizeof here));
+    char scratch[] = "/tmp/spawn-folder-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(scratch));
+    std::string const root = scratch;
+    ::mkdir((root + "/bin").c_str(), 0700);
+    ::mkdir((root + "/work").c_str(), 0700);
+    {
+        std::ofstream script(root + "/bin/where");
+        script << "#!/bin/sh\npwd > found\n";
+    }
+    ::chmod((root + "/bin/where").c_str(), 0700);
+    ASSERT_EQ(0, ::chdir(root.c_str()));
+    ChildStreams streams;
+    std::string const work = root + "/work";
+    streams.folder = work.c_str();
+    pid_t const pid = SpawnChild({"bin/where"}, streams);
+    EXPECT_EQ(0, ::chdir(here));
+    ASSERT_GT(pid, 0);
+    int const status = StatusOf(pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    std::ifstream found(work + "/found");
+    std::string line;
+    std::getline(found, line);
+    EXPECT_EQ(work, line);
+    std::filesystem::remove_all(root);
 }
 
 TEST(SpawnChild, TheTimeLimitKillsTheWholeGroup)
