@@ -175,6 +175,33 @@ TEST(SpawnChild, ARelativeProgramIsFoundFromThisFolderNotTheChilds)
     std::filesystem::remove_all(root);
 }
 
+TEST(SpawnChild, EnvironmentEntriesAddToOrReplaceThisProcesss)
+{
+    ::setenv("SPAWN_TEST_KEPT", "kept", 1);
+    ::setenv("SPAWN_TEST_CHANGED", "old", 1);
+    for (bool const given : {false, true}) {
+        int fds[2];
+        ASSERT_EQ(0, ::pipe2(fds, O_CLOEXEC));
+        SpawnOptions options;
+        if (given) options.environment = {"SPAWN_TEST_CHANGED=new", "SPAWN_TEST_ADDED=2"};
+        pid_t const pid = SpawnChild(
+            {"sh", "-c", "printf '%s|%s|%s|%s' \"$SPAWN_TEST_KEPT\" \"$SPAWN_TEST_CHANGED\" \"$SPAWN_TEST_ADDED\" "
+                         "\"$(env | grep -c '^SPAWN_TEST_CHANGED=')\""},
+            ChildStreams{-1, fds[1], -1}, options);
+        ::close(fds[1]);
+        ASSERT_GT(pid, 0);
+        std::string out;
+        char buffer[64];
+        for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            out.append(buffer, static_cast<size_t>(got));
+        ::close(fds[0]);
+        EXPECT_EQ(0, StatusOf(pid));
+        EXPECT_EQ(given ? "kept|new|2|1" : "kept|old||1", out);
+    }
+    ::unsetenv("SPAWN_TEST_KEPT");
+    ::unsetenv("SPAWN_TEST_CHANGED");
+}
+
 TEST(SpawnChild, TheTimeLimitKillsTheWholeGroup)
 {
     int fds[2];
