@@ -53,7 +53,7 @@ pid_t spawnChild(const std::vector<std::string>& argv, const ChildStreams& strea
         return -1;
     }
     // In our group, and handing on what the caller left without close-on-exec.
-    pid_t pid = SpawnChild(argv, streams, SpawnOptions{false, true});
+    pid_t pid = SpawnChild(argv, streams, SpawnOptions{false, true, {}});
     if (pid < 0) report(argv[0], strerror(errno));
     return pid;
 }
