@@ -10,7 +10,7 @@ class CROZUderConfig
   public:
     static CROZUderConfig g_config;
 
-    // Refreshes the three folders from the preference `temp` of "DVDConfig" and makes the missing
+    // Refreshes the three folders from the setting `temp` (settings::Temp) and makes the missing
     // subfolders "temp" and "dvd" (mode 0700, one level each; a failure is left to the callers,
     // which test the folders). An empty or relative `temp` takes the per-user default work
     // folder, never the file-system root. Returns the root.
