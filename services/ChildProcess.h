@@ -48,6 +48,8 @@ std::string FindProgram(std::string_view name);
 struct SpawnOptions {
     bool ownGroup = true;
     bool inheritDescriptors = false;
+    // "NAME=value" entries the child's environment has besides, or in place of, this process's.
+    std::vector<std::string> environment;
 };
 
 // Starts args[0] (searched in PATH when it holds no "/") with args, without a shell, with an

@@ -56,7 +56,7 @@ pid_t spawnChild(const std::vector<std::string>& argv, const ChildStreams& strea
     }
     // In our group, and handing on what the caller left without close-on-exec.
     pid_t pid = SpawnChild(argv, {streams.stdinFd, streams.stdoutFd, streams.stderrFd},
-                           SpawnOptions{false, true});
+                           SpawnOptions{false, true, {}});
     if (pid < 0) report(argv[0], strerror(errno));
     return pid;
 }
