@@ -69,13 +69,13 @@ struct Job {
 bool startJob(const std::vector<std::string>& argv, bool withProgress, int extraFd, Job* job)
 {
     int pipeFds[2] = {-1, -1};
-    tools::ChildStreams streams;
+    ChildStreams streams;
     if (withProgress) {
         if (pipe2(pipeFds, O_CLOEXEC) != 0) {
             tools::report(kTool, "cannot make a pipe");
             return false;
         }
-        streams.stdoutFd = pipeFds[1];
+        streams.out = pipeFds[1];
     }
     if (extraFd >= 0) fcntl(extraFd, F_SETFD, 0);
     job->pid = tools::spawnChild(argv, streams);
