@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ForceClose.h"
+#include "GuiHandOff.h"
 #include "ModalCloseRoute.h"
 #include "TitleOpenJob.h"
 #include "dvdSimpleProject.h"
@@ -381,6 +382,7 @@ class CMainDialog : public wxFrame
     bool ListShowsRows() const;
     std::vector<bool> RowSelection() const;
     std::unique_ptr<CTitleOpenJob> m_pAddJob;
+    CGuiHandOff m_titlesHandOff{this}; // the add's threads to OnTitlesOpened; closed with the window
     wxArrayString m_arrAddPaths, m_arrAddFailures;
     _VIDEO_QUALITY m_nAddQuality = VIDEO_QUALITY_HIGH;
     wxString m_strAddZoomMode; // "resizemethod" of the preferences when the add started

@@ -143,7 +143,8 @@ void CMainDialog::StartAddingTitles(wxArrayString const& paths)
     wxSize thumbnail = m_pTitleImages ? m_pTitleImages->GetSize() : wxSize(1, 1);
     unsigned threads = std::min(kOpenThreads, std::max(1u, std::thread::hardware_concurrency()));
     m_pAddJob = std::make_unique<CTitleOpenJob>(
-        std::move(files), opener, thumbnail, [this] { CallAfter(&CMainDialog::OnTitlesOpened); }, threads);
+        std::move(files), opener, thumbnail,
+        [handOff = m_titlesHandOff, this] { handOff.Post([this] { OnTitlesOpened(); }); }, threads);
 }
 
 void CMainDialog::OnTitlesOpened()

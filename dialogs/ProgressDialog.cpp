@@ -142,7 +142,7 @@ void CProgressDialog::Init_Contorl()
 
 CProgressDialog::~CProgressDialog()
 {
-    m_open->store(false);
+    m_handOff.Close();
     m_timer.Stop();
     m_failTimer.Stop();
     if (settings::DeleteTemp()) {
@@ -154,14 +154,6 @@ CProgressDialog::~CProgressDialog()
         if (m_thread->IsAlive()) m_thread->StopThread();
         m_thread->Wait();
     }
-}
-
-template <class F> void CProgressDialog::Queue(F fn)
-{
-    if (!m_open->load()) return;
-    CallAfter([open = m_open, fn = std::move(fn)] {
-        if (open->load()) fn();
-    });
 }
 
 void CProgressDialog::SetProject(dvdSimpleProject* project)
@@ -176,32 +168,29 @@ void CProgressDialog::SetProject(dvdSimpleProject* project)
 
 void CProgressDialog::SetTaskInfo(char const* text)
 {
-    Queue([this, label = FromEngine(text)] { m_task->SetLabel(label); });
+    m_handOff.Post([this, label = FromEngine(text)] { m_task->SetLabel(label); });
 }
 
 void CProgressDialog::SetTotalPos(int percent)
 {
-    Queue([this, percent] { m_gauge1->SetValue(percent); });
+    m_handOff.Post([this, percent] { m_gauge1->SetValue(percent); });
 }
 
 void CProgressDialog::SetCurrentTaskInfo(char const* text)
 {
-    Queue([this, label = FromEngine(text)] { m_step->SetLabel(label); });
+    m_handOff.Post([this, label = FromEngine(text)] { m_step->SetLabel(label); });
 }
 
 void CProgressDialog::SetCurrentPos(int percent)
 {
-    Queue([this, percent] { m_gauge->SetValue(percent); });
+    m_handOff.Post([this, percent] { m_gauge->SetValue(percent); });
 }
 
 int CProgressDialog::Ask(char const* text, int kind, int none)
 {
-    std::unique_lock<std::mutex> lock(m_answerLock);
-    if (m_questionsCancelled) return none;
-    m_answered = false;
-    vesk_PostCusterEvent(this, CUSTER_GENERATE_QUESTION, kind, FromEngine(text));
-    m_answerDone.wait(lock, [&] { return m_answered || m_questionsCancelled; });
-    return m_answered ? m_answer : none;
+    wxString const question = FromEngine(text);
+    return m_handOff.Ask([&] { vesk_PostCusterEvent(this, CUSTER_GENERATE_QUESTION, kind, question); })
+        .value_or(none);
 }
 
 int CProgressDialog::ShowMsgBoxYesNo(char const* text)
@@ -216,18 +205,13 @@ int CProgressDialog::ShowMsgBoxRetryIgnoreCancel(char const* text)
 
 void CProgressDialog::CancelQuestions()
 {
-    std::lock_guard<std::mutex> lock(m_answerLock);
-    m_questionsCancelled = true;
-    m_answerDone.notify_all();
+    m_handOff.Stop();
 }
 
 void CProgressDialog::OnProcMsgGenerateError(wxCusterEvent& event)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_answerLock);
-        if (m_questionsCancelled || m_answered) return;
-    }
-    int answer = -1;
+    if (!m_handOff.Asking()) return;
+    int answer = -1; // an unknown kind: counts as no / cancel
     if (event.GetInt() == kQuestionYesNo) {
         answer =
             vesk_ShowMessageBox(this, event.GetString(), "", wxYES_NO) == wxID_YES ? kAnswerYes : kAnswerNo;
@@ -237,10 +221,7 @@ void CProgressDialog::OnProcMsgGenerateError(wxCusterEvent& event)
         int const result = dialog.ShowModal();
         answer = result == RIC_IGNORE || result == RIC_RETRY ? result : kAnswerCancel;
     }
-    std::lock_guard<std::mutex> lock(m_answerLock);
-    if (answer >= 0) m_answer = answer;
-    m_answered = true;
-    m_answerDone.notify_all();
+    m_handOff.Answer(answer); // nothing when the run was stopped meanwhile
 }
 
 // ---- The disc ----
@@ -252,9 +233,9 @@ void CProgressDialog::WaitDialog()
 
 void CProgressDialog::OnProcMsgWaitDialog(wxCusterEvent&)
 {
-    if (!m_thread || m_thread->Stopped()) return;
+    if (!m_thread || m_thread->Stopped() || !m_handOff.Asking()) return;
     bool const ready = m_worker->RefreshDVDDstAsyn(true, true) == 1 || m_worker->CreateWaitDialog(true);
-    m_thread->SetWaitWord(ready ? DISC_READY : DISC_GIVEN_UP);
+    m_handOff.Answer(ready ? DISC_READY : DISC_GIVEN_UP);
 }
 
 void CProgressDialog::OnProcMsgBurn(wxCusterEvent& event)
@@ -329,7 +310,7 @@ void CProgressDialog::NextDisc()
 
 void CProgressDialog::RequestFail()
 {
-    Queue([this] { OnFail(); });
+    m_handOff.Post([this] { OnFail(); });
 }
 
 void CProgressDialog::OnFail()
@@ -408,7 +389,7 @@ void CProgressDialog::OnCancel()
             return;
         StopRun();
     }
-    m_open->store(false);
+    m_handOff.Close();
     BindParent();
     if (IsModal()) EndModal(wxID_CANCEL);
 }

@@ -4,11 +4,6 @@
 #include "BurnThreads.h"
 #include "CusterEvent.h"
 #include "DiscTexts.h"
-#include "MessageBox.h"
-
-#include <wx/app.h>
-#include <wx/msgdlg.h>
-#include <wx/window.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,10 +15,7 @@ namespace
 
 using namespace discproto;
 
-constexpr char kQuestionCaption[] = "message";
 constexpr double kSmallestShownGiB = 0.01; // what a non-empty job shows at least
-
-CROZUderWorker::Question g_questionHook;
 
 bool WriteOnce(std::uint32_t media)
 {
@@ -106,17 +98,10 @@ wxString DiscMediaName(std::uint32_t media)
     }
 }
 
-void CROZUderWorker::SetQuestionHook(Question hook)
-{
-    g_questionHook = std::move(hook);
-}
-
-CROZUderWorker::CROZUderWorker() = default;
+CROZUderWorker::CROZUderWorker(IDiscWorkerUser& user) : m_user(user) {}
 
 CROZUderWorker::~CROZUderWorker()
 {
-    *m_alive = false;
-    CancelDiscWait();
     EndBurnProcess();
     if (m_burnThread) m_burnThread->Join();
     ReapHelpers(true);
@@ -257,10 +242,12 @@ int CROZUderWorker::CdromOperator(char const* driveId, unsigned int operation)
 
 bool CROZUderWorker::Ask(unsigned long textId)
 {
-    wxString const text = DiscText(textId);
-    if (g_questionHook) return g_questionHook(text);
-    wxWindow* parent = dynamic_cast<wxWindow*>(m_window.load());
-    return vesk_ShowMessageBox(parent, text, kQuestionCaption, wxYES_NO) == wxID_YES;
+    return m_user.AskYesNo(*this, DiscText(textId));
+}
+
+bool CROZUderWorker::CreateWaitDialog(bool flag)
+{
+    return m_user.WaitForDisc(*this, flag);
 }
 
 int CROZUderWorker::RefreshDVDDstAsyn(bool waiting, bool askWhenEmpty)
@@ -324,39 +311,6 @@ int CROZUderWorker::RefreshDVDDstAsyn(bool waiting, bool askWhenEmpty)
     m_confirmed = false;
     Eject();
     return 0;
-}
-
-bool CROZUderWorker::WaitForDiscFromThread()
-{
-    std::unique_lock<std::mutex> lock(m_waitLock);
-    std::uint64_t const epoch = m_waitEpoch;
-    m_waitAnswer = -1;
-    wxAppConsole* const app = wxAppConsole::GetInstance(); // the GUI thread's loop
-    if (!app) return false;
-    app->CallAfter([this, alive = m_alive, epoch] {
-        if (!*alive) return;
-        {
-            std::lock_guard<std::mutex> check(m_waitLock);
-            if (m_waitEpoch != epoch) return; // cancelled before the GUI thread got here
-        }
-        bool const ok = RefreshDVDDstAsyn(true, true) == 1 || CreateWaitDialog(false);
-        if (!*alive) return;
-        std::lock_guard<std::mutex> answer(m_waitLock);
-        if (m_waitEpoch != epoch) return;
-        m_waitAnswer = ok ? 1 : 0;
-        m_waitDone.notify_all();
-    });
-    m_waitDone.wait(lock, [&] { return m_waitEpoch != epoch || m_waitAnswer != -1; });
-    bool const ok = m_waitEpoch == epoch && m_waitAnswer == 1;
-    if (m_waitEpoch == epoch) ++m_waitEpoch; // this answer is used up
-    return ok;
-}
-
-void CROZUderWorker::CancelDiscWait()
-{
-    std::lock_guard<std::mutex> lock(m_waitLock);
-    ++m_waitEpoch;
-    m_waitDone.notify_all();
 }
 
 bool CROZUderWorker::FillDVDBurnParam(char const* volumeName)

@@ -74,8 +74,9 @@ class BurnDialogs : public ::testing::Test
     std::unique_ptr<CROZUderWorker> worker;
     std::deque<wxString> chosen; // the choosers' answers ("" cancels)
     std::vector<ChooserRequest> requests;
-    std::vector<wxString> asked; // the worker's questions
-    wxtest::ModalScript modals;  // the message boxes and the wait-for-disc dialog
+    ScriptedDiscUser user;                           // yes to the worker's questions, the real wait dialog
+    std::vector<wxString> const& asked = user.asked; // the worker's questions
+    wxtest::ModalScript modals;                      // the message boxes and the wait-for-disc dialog
 
     void SetUp() override
     {
@@ -88,10 +89,8 @@ class BurnDialogs : public ::testing::Test
             chosen.pop_front();
             return path;
         });
-        CROZUderWorker::SetQuestionHook([this](wxString const& text) {
-            asked.push_back(text);
-            return true;
-        });
+        user.otherwise = true;
+        user.wait = RunWaitDialog;
     }
     void TearDown() override
     {
@@ -99,7 +98,6 @@ class BurnDialogs : public ::testing::Test
         main->Destroy();
         wxtest::Pump();
         vesk_SetChooserHook(nullptr);
-        CROZUderWorker::SetQuestionHook(nullptr);
         ClearEngineSettings();
         delete g_skinInfo;
         g_skinInfo = nullptr;
@@ -108,7 +106,7 @@ class BurnDialogs : public ::testing::Test
     void Install(char const* engine)
     {
         UseDiscEngine(dir, engine);
-        worker = std::make_unique<CROZUderWorker>();
+        worker = std::make_unique<CROZUderWorker>(user);
         worker->InitParam(main, "gui.out");
     }
 

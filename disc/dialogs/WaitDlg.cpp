@@ -218,12 +218,12 @@ int WaitDlgCallBack(void* context, WAITDLGCBACK* block)
     return 1;
 }
 
-bool CROZUderWorker::CreateWaitDialog(bool flag)
+bool RunWaitDialog(CROZUderWorker& worker, bool flag)
 {
     wxString image = DialogSkin::Picture("/waitdlg.png");
     wxFont font = skin_Font(kSection, SkinFontKeys{"", kDefaultFontSize});
-    WaitDlgContext context{this, flag};
-    CWaitDlg dialog(dynamic_cast<wxWindow*>(BoundWindow()), image, font, WaitDlgCallBack, &context,
-                    DiscSizeText(m_bytesToBurn));
+    WaitDlgContext context{&worker, flag};
+    CWaitDlg dialog(dynamic_cast<wxWindow*>(worker.BoundWindow()), image, font, WaitDlgCallBack, &context,
+                    DiscSizeText(worker.m_bytesToBurn));
     return dialog.ShowModal() == 0;
 }
