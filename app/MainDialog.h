@@ -105,17 +105,6 @@ enum {
     ID_LANGUAGE_ITEM0 = 20054,
 };
 
-// Texts of the language tables the main window shows.
-enum {
-    TXT_DESTINATION = 30010,
-    TXT_DISC_NAME = 30011,
-    TXT_FOLDER_ENTRY = 30015,
-    TXT_IMAGE_ENTRY = 30016,
-    TXT_MENU_LABEL = 30017,
-    TXT_COLUMN_NAME = 30050, // columns 2 to 6: 30050 to 30054
-    TXT_EDIT_MENU_BUTTON = 30131,
-};
-
 class CMainDialog : public wxFrame
 {
   public:

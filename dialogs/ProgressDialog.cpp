@@ -1,6 +1,5 @@
 #include "ProgressDialog.h"
 
-#include "AppPref.h"
 #include "CusterEvent.h"
 #include "DVDGenerateThread.h"
 #include "DialogSkin.h"
@@ -11,6 +10,7 @@
 #include "ROZUderConfig.h"
 #include "ROZUderWorker.h"
 #include "RetryIgnoreCancelDialog.h"
+#include "Settings.h"
 #include "VeskGauge.h"
 #include "dvdSimpleProject.h"
 
@@ -107,28 +107,30 @@ void CProgressDialog::Init_Contorl()
     m_gauge1 = new VeskGauge(this, wxID_ANY, kFullPercent, r.GetPosition(), r.GetSize(), wxGA_HORIZONTAL);
     m_step = label("StaticText_Proogress", "", body);
     m_task = label("StaticText_Proogress1", " ", body);
-    m_time = label("StaticText_Time", DiscText(30123), body);
-    m_msg = label("StaticText_Msg", DiscText(30120), heading);
+    m_time = label("StaticText_Time", DiscText(txt::kProgressTime), body);
+    m_msg = label("StaticText_Msg", DiscText(txt::kProgressWorking), heading);
     r = SkinRect("NextDisc", true);
-    m_next = new wxButton(this, ID_PROGRESS_NEXTDISC, DiscText(30117), r.GetPosition(), r.GetSize());
+    m_next = new wxButton(this, ID_PROGRESS_NEXTDISC, DiscText(txt::kProgressNextDisc), r.GetPosition(),
+                          r.GetSize());
     m_next->Disable();
     r = SkinRect("Exit", true);
-    m_exit = new wxButton(this, ID_PROGRESS_EXIT, DiscText(30164), r.GetPosition(), r.GetSize());
+    m_exit =
+        new wxButton(this, ID_PROGRESS_EXIT, DiscText(txt::kProgressCancel), r.GetPosition(), r.GetSize());
 
     m_working = 1;
     switch (m_worker->DestinationKind()) {
     case kDestinationDisc:
-        m_firstStage = DiscText(30124);
-        m_mainStage = DiscText(30125);
-        m_lastStage = DiscText(30126);
+        m_firstStage = DiscText(txt::kProgressBurnFirst);
+        m_mainStage = DiscText(txt::kProgressBurnMain);
+        m_lastStage = DiscText(txt::kProgressBurnLast);
         break;
     case kDestinationImage:
-        m_firstStage = m_mainStage = m_lastStage = DiscText(30168);
+        m_firstStage = m_mainStage = m_lastStage = DiscText(txt::kProgressImageStage);
         break;
     default:
         break;
     }
-    m_timePrefix = DiscText(30123);
+    m_timePrefix = DiscText(txt::kProgressTime);
     m_seconds = 0;
     char const* const frames[kAnimationFrames] = {"copynow_1.png", "copynow_2.png", "copynow_3.png",
                                                   "copynow_4.png"};
@@ -143,7 +145,7 @@ CProgressDialog::~CProgressDialog()
     m_handOff.Close();
     m_timer.Stop();
     m_failTimer.Stop();
-    if (g_pref && g_pref->GetString("deletetemp", "DVDConfig", "") == "1") {
+    if (settings::DeleteTemp()) {
         CROZUderConfig::g_config.GetTempDirectory();
         CROZUderConfig::g_config.RemoveMadeFolder("temp");
         CROZUderConfig::g_config.RemoveMadeFolder("dvd");
@@ -251,7 +253,7 @@ void CProgressDialog::OnProcMsgBurn(wxCusterEvent& event)
                      : p > kLastStageAbove   ? m_lastStage
                                              : m_mainStage);
     if (p < 0) {
-        if (vesk_ShowMessageBox(this, DiscText(30165), "", wxYES_NO) == wxID_YES)
+        if (vesk_ShowMessageBox(this, DiscText(txt::kAskRetryBurn), "", wxYES_NO) == wxID_YES)
             NextDisc();
         else
             OnFail();
@@ -269,12 +271,12 @@ void CProgressDialog::OnProcMsgBurn(wxCusterEvent& event)
     m_failure = 0;
     m_success = 1;
     if (m_worker->DestinationKind() == kDestinationDisc) m_next->Enable();
-    m_msg->SetLabel(DiscText(30121));
+    m_msg->SetLabel(DiscText(txt::kProgressDone));
     m_working = 0;
     m_timer.Stop();
-    m_exit->SetLabel(DiscText(30096));
-    m_step->SetLabel(DiscText(30169));
-    m_task->SetLabel(DiscText(30170));
+    m_exit->SetLabel(DiscText(txt::kFinish));
+    m_step->SetLabel(DiscText(txt::kProgressStepDone));
+    m_task->SetLabel(DiscText(txt::kProgressTaskDone));
     Refresh();
 }
 
@@ -299,7 +301,7 @@ void CProgressDialog::NextDisc()
     m_nextDiscMode = 1;
     m_working = 1;
     m_msg->SetLabel(m_mainStage);
-    m_exit->SetLabel(DiscText(30164));
+    m_exit->SetLabel(DiscText(txt::kProgressCancel));
     m_worker->StartBurnProcess(m_project ? m_project->m_volumeName.c_str() : "",
                                m_project ? m_project->m_dvdFolder.c_str() : "");
 }
@@ -313,7 +315,7 @@ void CProgressDialog::RequestFail()
 
 void CProgressDialog::OnFail()
 {
-    m_msg->SetLabel(DiscText(30122));
+    m_msg->SetLabel(DiscText(txt::kProgressFailed));
     m_working = 0;
     m_timer.Stop();
     m_failTimer.StartOnce(kFailPictureDelayMs);
@@ -324,7 +326,7 @@ void CProgressDialog::OnFailShown(wxTimerEvent&)
     m_success = 0;
     m_failure = 1;
     m_next->Disable();
-    m_exit->SetLabel(DiscText(30067));
+    m_exit->SetLabel(DiscText(txt::kProgressClose));
     Refresh();
 }
 
@@ -382,7 +384,9 @@ void CProgressDialog::OnCancel()
 {
     if (m_working) {
         bool const burning = m_thread && m_thread->BurnStarted();
-        if (vesk_ShowMessageBox(this, DiscText(burning ? 30119 : 30147), "", wxYES_NO) != wxID_YES) return;
+        if (vesk_ShowMessageBox(this, DiscText(burning ? txt::kAskStopBurn : txt::kAskStopCreating), "",
+                                wxYES_NO) != wxID_YES)
+            return;
         StopRun();
     }
     m_handOff.Close();
@@ -405,7 +409,9 @@ int CProgressDialog::ForceClose()
 {
     if (!m_working) return 0;
     bool const burning = m_thread && m_thread->BurnStarted();
-    if (vesk_ShowMessageBox(this, DiscText(burning ? 30119 : 30147), "", wxYES_NO) != wxID_YES) return 0;
+    if (vesk_ShowMessageBox(this, DiscText(burning ? txt::kAskStopBurn : txt::kAskStopCreating), "",
+                            wxYES_NO) != wxID_YES)
+        return 0;
     StopRun();
     return 1;
 }

@@ -15,15 +15,6 @@ namespace
 
 using namespace discproto;
 
-// Language texts of the disc check.
-constexpr unsigned long kAskNoDisc = 30167;
-constexpr unsigned long kAskUnusable = 30153;
-constexpr unsigned long kStatusUnusable = 30154;
-constexpr unsigned long kAskDualLayer = 30175;
-constexpr unsigned long kAskTooSmall = 30155;
-constexpr unsigned long kStatusTooSmall = 30156;
-constexpr unsigned long kAskConfirm = 30116;
-constexpr unsigned long kStatusChecking = 0x860418; // dialog text
 constexpr double kSmallestShownGiB = 0.01; // what a non-empty job shows at least
 
 bool WriteOnce(std::uint32_t media)
@@ -263,7 +254,7 @@ int CROZUderWorker::RefreshDVDDstAsyn(bool waiting, bool askWhenEmpty)
 {
     LoadCdromsInfo();
     SetDstInfo(kChooseDrive, m_driveName.c_str());
-    m_statusText = DiscDialogText(kStatusChecking);
+    m_statusText = DiscDialogText(txt::kWaitChecking);
     std::uint32_t const media = m_media;
     std::uint64_t const free = m_freeBytes;
     std::uint64_t const need = m_bytesToBurn;
@@ -273,22 +264,22 @@ int CROZUderWorker::RefreshDVDDstAsyn(bool waiting, bool askWhenEmpty)
     if (waiting) {
         if (media == kMediaNone) return 0;
         if (usedUp) {
-            m_statusText = DiscText(kStatusUnusable);
+            m_statusText = DiscText(txt::kStatusUnusable);
             Eject();
             return 0;
         }
         if (m_retried && notDualLayer) {
-            m_statusText = DiscText(kAskDualLayer);
+            m_statusText = DiscText(txt::kAskDualLayer);
             Eject();
             return 0;
         }
         if (free < need) {
-            m_statusText = DiscText(kStatusTooSmall);
+            m_statusText = DiscText(txt::kStatusTooSmall);
             Eject();
             return 0;
         }
         if (m_selfConfirm || m_confirmed) return 1;
-        if (Ask(kAskConfirm)) {
+        if (Ask(txt::kAskConfirm)) {
             m_confirmed = true;
             return 1;
         }
@@ -296,24 +287,24 @@ int CROZUderWorker::RefreshDVDDstAsyn(bool waiting, bool askWhenEmpty)
         return 0;
     }
 
-    if (media == kMediaNone) return askWhenEmpty && Ask(kAskNoDisc) ? 1 : 0;
+    if (media == kMediaNone) return askWhenEmpty && Ask(txt::kAskNoDisc) ? 1 : 0;
     if (usedUp) {
-        if (Ask(kAskUnusable)) return 1;
-        m_statusText = DiscText(kStatusUnusable);
+        if (Ask(txt::kAskUnusable)) return 1;
+        m_statusText = DiscText(txt::kStatusUnusable);
         Eject();
         return 0;
     }
-    if (notDualLayer && !Ask(kAskDualLayer)) {
+    if (notDualLayer && !Ask(txt::kAskDualLayer)) {
         Eject();
         return 0;
     }
-    if (free < need && !Ask(kAskTooSmall)) {
-        m_statusText = DiscText(kStatusTooSmall);
+    if (free < need && !Ask(txt::kAskTooSmall)) {
+        m_statusText = DiscText(txt::kStatusTooSmall);
         Eject();
         return 0;
     }
     if (m_selfConfirm) return 1;
-    if (Ask(kAskConfirm)) {
+    if (Ask(txt::kAskConfirm)) {
         m_confirmed = true;
         return 1;
     }

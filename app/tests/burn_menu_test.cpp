@@ -47,8 +47,8 @@ TEST_F(BurnMenu, EachItemOpensItsDialogWithTheWriters)
         unsigned long title;
         CForceClosable*& (CMainDialog::TestView::*member)() const;
     } const cases[] = {
-        {ID_MENU_BURNFOLDER, TXT_BURNFOLDER_TITLE, &CMainDialog::TestView::BurnFolderDlg},
-        {ID_MENU_BURNISO, TXT_BURNISO_TITLE, &CMainDialog::TestView::BurnIsoDlg},
+        {ID_MENU_BURNFOLDER, txt::kBurnFolderTitle, &CMainDialog::TestView::BurnFolderDlg},
+        {ID_MENU_BURNISO, txt::kBurnImageTitle, &CMainDialog::TestView::BurnIsoDlg},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.item);

@@ -127,7 +127,7 @@ class Burn : public ::testing::Test
     {
         View(window).DiscNameText()->SetValue(discName);
         prompter.folder = wxString::FromUTF8(parent);
-        int const index = View(window).DstBox()->FindString(g_language->GetString(TXT_FOLDER_ENTRY), true);
+        int const index = View(window).DstBox()->FindString(g_language->GetString(txt::kFolderEntry), true);
         ASSERT_NE(index, wxNOT_FOUND);
         View(window).DstBox()->SetSelection(index);
         wxCommandEvent event(wxEVT_COMBOBOX, ID_COMBO_DST);

@@ -95,8 +95,8 @@ class Destination : public ::testing::Test
         wxtest::Pump();
         ASSERT_EQ(wxNOT_FOUND, View(window).DstBox()->FindString("", true));
     }
-    wxString Folder() const { return g_language->GetString(TXT_FOLDER_ENTRY); }
-    wxString Image() const { return g_language->GetString(TXT_IMAGE_ENTRY); }
+    wxString Folder() const { return g_language->GetString(txt::kFolderEntry); }
+    wxString Image() const { return g_language->GetString(txt::kImageEntry); }
     CROZUderWorker& Worker() { return *View(window).Worker(); }
 
     testsupport::TempDir dir;

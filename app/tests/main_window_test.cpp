@@ -236,8 +236,8 @@ TEST_F(MainWindow, LanguageSwitchRelabelsEverythingAndStoresIt)
     EXPECT_EQ("Japanese", IniValue(bundle.config(), "DVDConfig", "language"));
     EXPECT_EQ("Japanese", g_language->GetLanguage());
     EXPECT_EQ("Japanese;", CheckedLanguages(window));
-    EXPECT_EQ(g_language->GetString(TXT_DESTINATION), View(window).DstLabel()->GetLabel());
-    EXPECT_EQ(g_language->GetString(TXT_EDIT_MENU_BUTTON), View(window).MenuEditButton()->GetLabel());
+    EXPECT_EQ(g_language->GetString(txt::kDestinationLabel), View(window).DstLabel()->GetLabel());
+    EXPECT_EQ(g_language->GetString(txt::kEditMenuButton), View(window).MenuEditButton()->GetLabel());
     EXPECT_NE(englishMenu, View(window).MenuBar()->GetMenuLabelText(0));
     EXPECT_EQ(g_language->GetString(30049), View(window).MenuBar()->GetMenuLabelText(0));
     EXPECT_EQ(g_language->GetString(30029),
@@ -245,13 +245,12 @@ TEST_F(MainWindow, LanguageSwitchRelabelsEverythingAndStoresIt)
     EXPECT_EQ(g_language->GetString(30030),
               View(window).MenuBar()->FindItem(ID_MENU_LANGUAGE)->GetItemLabelText());
     for (int column = 2; column <= 6; ++column)
-        EXPECT_EQ(g_language->GetString(TXT_COLUMN_NAME + column - 2),
-                  View(window).TitleList()->GetColumnText(column));
+        EXPECT_EQ(g_language->GetString(30050 + column - 2), View(window).TitleList()->GetColumnText(column));
     EXPECT_EQ("", View(window).TitleList()->GetColumnText(0));
     ASSERT_EQ(3u, View(window).DstBox()->GetCount()); // the drive, folder, image
     EXPECT_EQ("DVD+/-RW Writer", View(window).DstBox()->GetString(0));
-    EXPECT_EQ(g_language->GetString(TXT_FOLDER_ENTRY), View(window).DstBox()->GetString(1));
-    EXPECT_EQ(g_language->GetString(TXT_IMAGE_ENTRY), View(window).DstBox()->GetString(2));
+    EXPECT_EQ(g_language->GetString(txt::kFolderEntry), View(window).DstBox()->GetString(1));
+    EXPECT_EQ(g_language->GetString(txt::kImageEntry), View(window).DstBox()->GetString(2));
     EXPECT_EQ(0, View(window).DstBox()->GetSelection());
 
     // The image entry selected: it shows in the new language afterwards.
@@ -259,7 +258,7 @@ TEST_F(MainWindow, LanguageSwitchRelabelsEverythingAndStoresIt)
     ChooseLanguage(window, "English");
     EXPECT_EQ("English", IniValue(bundle.config(), "DVDConfig", "language"));
     EXPECT_EQ("English;", CheckedLanguages(window));
-    EXPECT_EQ(g_language->GetString(TXT_IMAGE_ENTRY), View(window).DstBox()->GetValue());
+    EXPECT_EQ(g_language->GetString(txt::kImageEntry), View(window).DstBox()->GetValue());
 }
 
 TEST_F(MainWindow, PreferencesLanguageEventRelabels)
@@ -269,7 +268,7 @@ TEST_F(MainWindow, PreferencesLanguageEventRelabels)
     g_pref->PutString("language", "Deutsch", "DVDConfig");
     vesk_PostCusterEvent(window, CUSTER_LANGUAGE_CHANGED);
     ASSERT_TRUE(wxtest::WaitFor([&] { return CheckedLanguages(window) == "Deutsch;"; }));
-    EXPECT_EQ(g_language->GetString(TXT_DISC_NAME), View(window).DiscNameLabel()->GetLabel());
+    EXPECT_EQ(g_language->GetString(txt::kDiscNameLabel), View(window).DiscNameLabel()->GetLabel());
 }
 
 TEST(MainWindowLanguages, EveryLanguageFileGetsAWorkingItem)

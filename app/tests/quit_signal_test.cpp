@@ -115,7 +115,7 @@ TEST(QuitSignalDriver, ConvertsUntilTheSignal)
     ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsAddingTitles(); }, 60000));
     View(window).DiscNameText()->SetValue("Quit");
     answers.folder = wxString::FromUTF8(dir.path());
-    int const index = View(window).DstBox()->FindString(g_language->GetString(TXT_FOLDER_ENTRY), true);
+    int const index = View(window).DstBox()->FindString(g_language->GetString(txt::kFolderEntry), true);
     ASSERT_NE(index, wxNOT_FOUND);
     View(window).DstBox()->SetSelection(index);
     wxCommandEvent choose(wxEVT_COMBOBOX, ID_COMBO_DST);
