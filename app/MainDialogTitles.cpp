@@ -273,6 +273,7 @@ void CMainDialog::OnShowCloumn(wxCommandEvent&)
         HideCutMarkerColumn();
     else {
         m_pTitleList->SetColumnShown(kCutMarkerColumn, true);
+        FitPathColumn();
         LoadButtonSet(m_pBtnModel, "normalview");
         wxTreeEvent none;
         OnSelect(none);
@@ -287,6 +288,7 @@ void CMainDialog::OnHideCloumn(wxCommandEvent&)
 void CMainDialog::HideCutMarkerColumn()
 {
     m_pTitleList->SetColumnShown(kCutMarkerColumn, false);
+    FitPathColumn();
     LoadButtonSet(m_pBtnModel, "fileview");
     wxTreeEvent none;
     OnSelect(none);
@@ -299,6 +301,7 @@ void CMainDialog::OnBeginDrag(wxListEvent&)
 
 void CMainDialog::OnEndDrag(wxListEvent&)
 {
+    FitPathColumn();
     m_pTitleList->OnMoveBox();
     m_pTitleList->ReSizeBox();
 }
