@@ -26,24 +26,39 @@ constexpr char kDvdName[] = "dvd";
 // In the root: one line "NAME DEVICE INODE" for each subfolder this program made.
 constexpr char kMadeRecord[] = "/.palodrem-made";
 
-bool IsFolder(std::string const& path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string RecordLine(std::string const& name, struct stat const& st)
 {
     return name + " " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino);
 }
 
-// Makes root/name when no folder of that name is there, and records it as ours. Any failure is
-// left to the callers.
+// Whether the root's record names a subfolder made by this program: with that identity, or with
+// any when `identity` is null.
+bool Recorded(std::string const& root, std::string const& name, struct stat const* identity)
+{
+    std::ifstream record(root + kMadeRecord);
+    std::string const wanted = identity ? RecordLine(name, *identity) : name + " ";
+    for (std::string line; std::getline(record, line);)
+        if (identity ? line == wanted : line.rfind(wanted, 0) == 0) return true;
+    return false;
+}
+
+// Makes root/name when no folder of that name is there, and records it as ours. What now holds a
+// name this program made is made afresh when it cannot be used: a link is removed (never
+// followed) and the folder made again; our folder that others may write gets its mode back.
+// Anything else, and any failure, is left to the callers, which refuse what they cannot use.
 void MakeSubfolder(std::string const& root, char const* name)
 {
     std::string const path = root + "/" + name;
-    if (IsFolder(path) || mkdir(path.c_str(), kFolderMode) != 0) return;
     struct stat st;
+    if (lstat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            if ((st.st_mode & (S_IWGRP | S_IWOTH)) && st.st_uid == geteuid() && Recorded(root, name, &st))
+                chmod(path.c_str(), kFolderMode);
+            return;
+        }
+        if (!S_ISLNK(st.st_mode) || !Recorded(root, name, nullptr) || unlink(path.c_str()) != 0) return;
+    }
+    if (mkdir(path.c_str(), kFolderMode) != 0) return;
     if (lstat(path.c_str(), &st) != 0) return;
     std::string const record = root + kMadeRecord;
     int const fd = open(record.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, kRecordMode);
@@ -89,10 +104,5 @@ bool CROZUderConfig::RemoveMadeFolder(std::string const& name)
     std::string const path = m_root + "/" + name;
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    std::ifstream record(m_root + kMadeRecord);
-    std::string const wanted = RecordLine(name, st);
-    bool ours = false;
-    for (std::string line; std::getline(record, line);)
-        ours = ours || line == wanted;
-    return ours && AutoRmDirectory(path.c_str()) == 0;
+    return Recorded(m_root, name, &st) && AutoRmDirectory(path.c_str()) == 0;
 }

@@ -12,7 +12,8 @@ class CROZUderConfig
 
     // Refreshes the three folders from the preference `temp` of "DVDConfig" and makes the missing
     // subfolders "temp" and "dvd" (mode 0700, one level each; a failure is left to the callers,
-    // which test the folders). An empty or relative `temp` takes the per-user default work
+    // which test the folders). A subfolder this program made that became a link, or that others
+    // may write, is made afresh. An empty or relative `temp` takes the per-user default work
     // folder, never the file-system root. Returns the root.
     std::string GetTempDirectory();
     std::string GetDvdDirectory() const { return m_dvd; } // root + "/dvd/", "" before a refresh

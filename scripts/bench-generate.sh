@@ -9,7 +9,7 @@ build=${1:-${BUILD_DIR:-build}}
 driver="$build/dvdauthorlib/tests/bench_generate"
 cmake -S . -B "$build" -G Ninja ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" >/dev/null # the driver, the tools and the bundle's resources
-bundle="$build/Palodrem.app"
+bundle=$(realpath "$build/Palodrem.app")
 template="$bundle/Contents/Resources/MenuTpl/menus/02_sunset.menu"
 
 work=$(mktemp -d)

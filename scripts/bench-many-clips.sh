@@ -12,7 +12,7 @@ driver="$build/dvdauthorlib/tests/bench_generate"
 cmake -S . -B "$build" -G Ninja ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" --target bench_generate ctt dvdmaker dvdmux dvdencoder dvdcompress dvdburner \
   extractpic resources menu_templates >/dev/null # the driver, the tools and the bundle's resources
-bundle="$build/Palodrem.app"
+bundle=$(realpath "$build/Palodrem.app")
 template="$bundle/Contents/Resources/MenuTpl/menus/02_sunset.menu"
 [ -f "$template" ] || { echo "no menu template $template" >&2; exit 1; }
 
@@ -43,7 +43,7 @@ measure() {
   "$driver" --bundle "$bundle" --quality medium --menu "$template" --title "Benchmark" \
     --work "$work/$1-tmp" --dvd "$work/$1-dvd" --silence "$work/silence.ac3" "${clips[@]}" \
     >"$work/$1.log" 2>&1 || {
-    tail -n 30 "$work/$1.log"
+    tail -n 30 "$work/$1.log" >&2
     echo "the generation of $1 failed" >&2
     exit 1
   }
@@ -62,8 +62,10 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "making twenty 10 s 1920x1080 and 99 two-second 640x480 H.264 clips with sound..."
 make_clips hd 20 10 1920x1080
 make_clips small 99 2 640x480
-read -r hd_generate hd_plain < <(measure hd)
-read -r small_generate small_plain < <(measure small)
+measure hd >"$work/hd.times"
+measure small >"$work/small.times"
+read -r hd_generate hd_plain <"$work/hd.times"
+read -r small_generate small_plain <"$work/small.times"
 
 LC_ALL=C awk -v hg="$hd_generate" -v hp="$hd_plain" -v sg="$small_generate" -v sp="$small_plain" \
   -v before="$load_before" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" -v cores="$(nproc)" 'BEGIN {

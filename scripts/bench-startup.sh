@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Start-up benchmark: the time from exec of the program to the first paint of its main window,
-# under a virtual display, against `true` started the same way (median of RUNS starts). Goal: < 0.5 s.
+# under a virtual display, against `true` started the same way (median of RUNS starts). Goal: < 0.3 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
@@ -30,5 +30,5 @@ first_paint()  # warm the file cache
 paint = statistics.median(first_paint() for _ in range(runs))
 base = statistics.median(true_exit() for _ in range(runs))
 shutil.rmtree(runtime, ignore_errors=True)
-print(f"exec to first paint: {paint:.3f} s (median of {runs}); true: {base:.3f} s; goal < 0.5 s")
+print(f"exec to first paint: {paint:.3f} s (median of {runs}); true: {base:.3f} s; goal < 0.3 s")
 PY

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -126,6 +128,7 @@ namespace
 struct Plan {
     std::string program;
     std::vector<char*> argv;
+    std::vector<char*> environment; // when set, envp points into it and the options' entries
     char** envp = nullptr;
     ChildStreams streams;
     SpawnOptions options;
@@ -304,13 +307,33 @@ pid_t SpawnChild(std::vector<std::string> const& args, ChildStreams const& strea
         errno = ENOENT;
         return -1;
     }
+    // A relative program path names it from this process's folder, not the child's.
+    if (streams.folder && plan.program[0] != '/') {
+        char here[PATH_MAX];
+        if (!::getcwd(here, sizeof here)) return -1;
+        plan.program = std::string(here) + "/" + plan.program;
+    }
     plan.argv.reserve(args.size() + 1);
     for (std::string const& a : args)
         plan.argv.push_back(const_cast<char*>(a.c_str()));
     plan.argv.push_back(nullptr);
-    plan.envp = environ;
     plan.streams = streams;
     plan.options = options;
+    plan.envp = environ;
+    if (!plan.options.environment.empty()) {
+        auto named = [](char const* entry, std::string const& setting) {
+            std::size_t const name = setting.find('=');
+            return name != std::string::npos && std::strncmp(entry, setting.c_str(), name + 1) == 0;
+        };
+        for (char** entry = environ; *entry; ++entry)
+            if (std::none_of(plan.options.environment.begin(), plan.options.environment.end(),
+                             [&](std::string const& setting) { return named(*entry, setting); }))
+                plan.environment.push_back(*entry);
+        for (std::string const& setting : plan.options.environment)
+            plan.environment.push_back(const_cast<char*>(setting.c_str()));
+        plan.environment.push_back(nullptr);
+        plan.envp = plan.environment.data();
+    }
     plan.maxFd = static_cast<int>(std::min<long>(::sysconf(_SC_OPEN_MAX), 65536));
     return Spawner::Get().Spawn(plan);
 }

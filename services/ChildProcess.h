@@ -29,7 +29,8 @@ std::string KVXEscapeQuoted(std::string_view path);
 // tools folder, which some command lines place outside quotes.
 std::string KVXEscapeWord(std::string_view word);
 
-// The descriptors that become the child's standard streams; -1 keeps this process's own.
+// The descriptors that become the child's standard streams; -1 keeps this process's own. The
+// tool programs use the same record.
 struct ChildStreams {
     int in = -1;
     int out = -1;
@@ -44,10 +45,13 @@ std::string FindProgram(std::string_view name);
 // How a child is started beyond its streams. The defaults are the program's: a process group
 // of its own and only the standard streams. The tool programs keep their own helpers in their
 // group (an abort that kills the group kills them too) and may hand on one more descriptor by
-// clearing its close-on-exec flag.
+// clearing its close-on-exec flag. Dying with the parent is no option: every child does, the
+// program's and the tools' alike.
 struct SpawnOptions {
     bool ownGroup = true;
     bool inheritDescriptors = false;
+    // "NAME=value" entries the child's environment has besides, or in place of, this process's.
+    std::vector<std::string> environment;
 };
 
 // Starts args[0] (searched in PATH when it holds no "/") with args, without a shell, with an

@@ -69,13 +69,13 @@ struct Job {
 bool startJob(const std::vector<std::string>& argv, bool withProgress, int extraFd, Job* job)
 {
     int pipeFds[2] = {-1, -1};
-    tools::ChildStreams streams;
+    ChildStreams streams;
     if (withProgress) {
         if (pipe2(pipeFds, O_CLOEXEC) != 0) {
             tools::report(kTool, "cannot make a pipe");
             return false;
         }
-        streams.stdoutFd = pipeFds[1];
+        streams.out = pipeFds[1];
     }
     if (extraFd >= 0) fcntl(extraFd, F_SETFD, 0);
     job->pid = tools::spawnChild(argv, streams);
@@ -175,10 +175,22 @@ bool outputsWritten(const FfmpegPlan& plan)
     return true;
 }
 
+long long positiveFromEnvironment(const char* name, long long fallback)
+{
+    const char* text = getenv(name);
+    auto value = text ? tools::parseDecimalInteger(text) : std::nullopt;
+    return value && *value > 0 ? *value : fallback;
+}
+
 int runOnePass(const FfmpegPlan& plan, ProgressPrinter& progress)
 {
+    std::vector<std::string> argv = plan.argv;
+    if (const long long threads = positiveFromEnvironment(kThreadsVariable, 0); threads > 0) {
+        const std::string count = tools::formatNumber(std::min(threads, 1000LL));
+        argv.insert(argv.begin() + plan.globalOptions.size(), {"-filter_threads", count, "-threads", count});
+    }
     std::vector<Job> jobs(1);
-    if (!startJob(plan.argv, plan.reportProgress, -1, &jobs[0])) return tools::kExitFailure;
+    if (!startJob(argv, plan.reportProgress, -1, &jobs[0])) return tools::kExitFailure;
     if (!runJobs(jobs, progress)) {
         tools::report(kTool, "ffmpeg failed");
         return tools::kExitFailure;
@@ -265,13 +277,6 @@ class Source
     AVFormatContext* m_context = nullptr;
     int64_t m_seekEarlierUs = 0;
 };
-
-long long positiveFromEnvironment(const char* name, long long fallback)
-{
-    const char* text = getenv(name);
-    auto value = text ? tools::parseDecimalInteger(text) : std::nullopt;
-    return value && *value > 0 ? *value : fallback;
-}
 
 // Segment files: created in a private folder next to the output and unlinked at once, so they
 // vanish with the last descriptor whatever ends this process.

@@ -20,6 +20,9 @@ inline constexpr int kMaxSegments = 8;
 // environment, each when set to a positive whole number.
 inline constexpr const char* kSplitSecondsVariable = "PALODREM_CTT_SPLIT_SECONDS";
 inline constexpr const char* kSegmentsVariable = "PALODREM_CTT_SEGMENTS";
+// The threads a one-pass conversion decodes and filters on, when set to a positive whole number
+// (the engine sets it for conversions that run side by side). The encoder's threads stay.
+inline constexpr const char* kThreadsVariable = "PALODREM_CTT_THREADS";
 
 // The output frame rate of a video output, and how its frames group into whole microseconds.
 struct FrameGrid {

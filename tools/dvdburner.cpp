@@ -153,13 +153,8 @@ int run(const dvdburner::Job& job)
 
 int main(int argc, char** argv)
 {
-    std::string error;
-    std::optional<dvdburner::Job> job =
-        dvdburner::parse(std::vector<std::string>(argv + 1, argv + argc), &error);
-    if (!job) {
-        tools::report("dvdburner", error);
-        return tools::kExitFailure;
-    }
+    std::optional<dvdburner::Job> job = tools::jobFromArguments("dvdburner", argc, argv, dvdburner::parse);
+    if (!job) return tools::kExitFailure;
     struct sigaction stop = {};
     stop.sa_handler = onStopSignal;
     for (int signalNumber : {SIGTERM, SIGINT, SIGHUP})

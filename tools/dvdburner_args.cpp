@@ -1,24 +1,19 @@
 #include "dvdburner_args.h"
 
+#include "toolcommon.h"
+
 namespace dvdburner
 {
 
 std::optional<Job> parse(const std::vector<std::string>& args, std::string* error)
 {
-    auto fail = [&](std::string message) -> std::optional<Job> {
-        if (error) *error = std::move(message);
-        return std::nullopt;
-    };
     Job job;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if ((arg == "-o" || arg == "-x") && i + 1 < args.size()) {
-            (arg == "-o" ? job.dvdFolder : job.xml) = args[++i];
-        } else {
-            return fail("unexpected argument " + arg);
-        }
-    }
-    if (job.dvdFolder.empty() || job.xml.empty()) return fail("usage: dvdburner -o DVD_FOLDER -x XML");
+    // No plain words, and an option without its value is an unexpected argument like any other.
+    const tools::ArgumentRules rules{
+        {{"-o", tools::storeIn(&job.dvdFolder)}, {"-x", tools::storeIn(&job.xml)}}, nullptr, {}};
+    if (!tools::readArguments(args, rules, error)) return std::nullopt;
+    if (job.dvdFolder.empty() || job.xml.empty())
+        return tools::refuse(error, "usage: dvdburner -o DVD_FOLDER -x XML");
     return job;
 }
 

@@ -8,13 +8,9 @@
 
 int main(int argc, char** argv)
 {
-    std::string error;
     std::optional<dvdcompress::Job> job =
-        dvdcompress::parse(std::vector<std::string>(argv + 1, argv + argc), &error);
-    if (!job) {
-        tools::report("dvdcompress", error);
-        return tools::kExitFailure;
-    }
+        tools::jobFromArguments("dvdcompress", argc, argv, dvdcompress::parse);
+    if (!job) return tools::kExitFailure;
     if (!tools::beginsWithSequenceHeader(job->input)) {
         tools::report("dvdcompress", job->input + " is not an MPEG-2 video stream");
         return tools::kExitFailure;

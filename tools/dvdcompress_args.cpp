@@ -7,10 +7,7 @@ namespace dvdcompress
 
 std::optional<Job> parse(const std::vector<std::string>& args, std::string* error)
 {
-    auto fail = [&](std::string message) -> std::optional<Job> {
-        if (error) *error = std::move(message);
-        return std::nullopt;
-    };
+    auto fail = [error](std::string message) { return tools::refuse(error, std::move(message)); };
     if (args.size() != 5) return fail("usage: dvdcompress FACTOR 3 SIZE INPUT OUTPUT");
     std::optional<double> factor = tools::parseDecimalNumber(args[0]);
     if (!factor || *factor <= 0) return fail("bad factor " + args[0]);

@@ -8,13 +8,8 @@
 
 int main(int argc, char** argv)
 {
-    std::string error;
-    std::optional<dvdencoder::Job> job =
-        dvdencoder::parse(std::vector<std::string>(argv + 1, argv + argc), &error);
-    if (!job) {
-        tools::report("dvdencoder", error);
-        return tools::kExitFailure;
-    }
+    std::optional<dvdencoder::Job> job = tools::jobFromArguments("dvdencoder", argc, argv, dvdencoder::parse);
+    if (!job) return tools::kExitFailure;
     std::ifstream in(job->input, std::ios::binary);
     std::string header;
     if (!std::getline(in, header)) {
@@ -26,6 +21,7 @@ int main(int argc, char** argv)
         tools::report("dvdencoder", job->input + " is not a YUV4MPEG2 stream");
         return tools::kExitFailure;
     }
+    std::string error;
     std::optional<std::vector<std::string>> ffmpeg = dvdencoder::ffmpegArgv(*job, *stream, &error);
     if (!ffmpeg) {
         tools::report("dvdencoder", error);

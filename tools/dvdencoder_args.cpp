@@ -12,38 +12,26 @@ using tools::formatNumber;
 
 std::optional<Job> parse(const std::vector<std::string>& args, std::string* error)
 {
-    auto fail = [&](std::string message) -> std::optional<Job> {
-        if (error) *error = std::move(message);
-        return std::nullopt;
-    };
     Job job;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "-b" || arg == "-f" || arg == "-o") {
-            if (i + 1 >= args.size()) return fail("option " + arg + " needs a value");
-            const std::string& value = args[++i];
-            if (arg == "-o") {
-                job.output = value;
-                continue;
-            }
-            std::optional<long long> number = tools::parseDecimalInteger(value);
-            if (arg == "-b") {
-                if (!number || *number <= 0) return fail("bad bit rate " + value);
-                job.kbitsPerSecond = *number;
-            } else if (!number || (*number != 3 && *number != 8)) {
-                return fail("format " + value + " is not MPEG-2");
-            }
-        } else if (!arg.empty() && arg[0] == '-') {
-            return fail("unknown option " + arg);
-        } else if (job.input.empty()) {
-            job.input = arg;
-        } else {
-            return fail("more than one input");
-        }
-    }
+    auto bitRate = [&job](const std::string& value) {
+        std::optional<long long> kbits = tools::parseDecimalInteger(value);
+        if (!kbits || *kbits <= 0) return "bad bit rate " + value;
+        job.kbitsPerSecond = *kbits;
+        return std::string();
+    };
+    // -f 3 (generic MPEG-2) and -f 8 (DVD) both mean MPEG-2.
+    auto format = [](const std::string& value) {
+        std::optional<long long> number = tools::parseDecimalInteger(value);
+        if (!number || (*number != 3 && *number != 8)) return "format " + value + " is not MPEG-2";
+        return std::string();
+    };
+    const tools::ArgumentRules rules{{{"-b", bitRate}, {"-f", format}, {"-o", tools::storeIn(&job.output)}},
+                                     tools::storeOnce(&job.input, "more than one input"),
+                                     "a value"};
+    if (!tools::readArguments(args, rules, error)) return std::nullopt;
     if (job.input.empty() || job.output.empty())
-        return fail("usage: dvdencoder INPUT -b KBITS -f 3 -o OUTPUT");
-    if (job.kbitsPerSecond == 0) return fail("no bit rate (-b)");
+        return tools::refuse(error, "usage: dvdencoder INPUT -b KBITS -f 3 -o OUTPUT");
+    if (job.kbitsPerSecond == 0) return tools::refuse(error, "no bit rate (-b)");
     return job;
 }
 

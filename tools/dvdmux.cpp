@@ -9,12 +9,8 @@
 
 int main(int argc, char** argv)
 {
-    std::string error;
-    std::optional<dvdmux::Job> job = dvdmux::parse(std::vector<std::string>(argv + 1, argv + argc), &error);
-    if (!job) {
-        tools::report("dvdmux", error);
-        return tools::kExitFailure;
-    }
+    std::optional<dvdmux::Job> job = tools::jobFromArguments("dvdmux", argc, argv, dvdmux::parse);
+    if (!job) return tools::kExitFailure;
     // Making the output removes what sits under its name: it must not be the input.
     if (job->input == job->output || tools::isSameFile(job->input, job->output)) {
         tools::report("dvdmux", "input and output are the same file");

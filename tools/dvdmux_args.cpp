@@ -1,30 +1,20 @@
 #include "dvdmux_args.h"
 
+#include "toolcommon.h"
+
 namespace dvdmux
 {
 
 std::optional<Job> parse(const std::vector<std::string>& args, std::string* error)
 {
-    auto fail = [&](std::string message) -> std::optional<Job> {
-        if (error) *error = std::move(message);
-        return std::nullopt;
-    };
     Job job;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "-i" || arg == "-o") {
-            if (i + 1 >= args.size()) return fail("option " + arg + " needs a file");
-            (arg == "-i" ? job.input : job.output) = args[++i];
-        } else if (!arg.empty() && arg[0] == '-') {
-            return fail("unknown option " + arg);
-        } else if (job.xml.empty()) {
-            job.xml = arg;
-        } else {
-            return fail("more than one subpicture description");
-        }
-    }
+    const tools::ArgumentRules rules{
+        {{"-i", tools::storeIn(&job.input)}, {"-o", tools::storeIn(&job.output)}},
+        tools::storeOnce(&job.xml, "more than one subpicture description"),
+        "a file"};
+    if (!tools::readArguments(args, rules, error)) return std::nullopt;
     if (job.input.empty() || job.output.empty() || job.xml.empty())
-        return fail("usage: dvdmux -i INPUT -o OUTPUT XML");
+        return tools::refuse(error, "usage: dvdmux -i INPUT -o OUTPUT XML");
     return job;
 }
 

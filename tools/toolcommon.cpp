@@ -1,7 +1,5 @@
 #include "toolcommon.h"
 
-#include "ChildProcess.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -55,8 +53,7 @@ pid_t spawnChild(const std::vector<std::string>& argv, const ChildStreams& strea
         return -1;
     }
     // In our group, and handing on what the caller left without close-on-exec.
-    pid_t pid = SpawnChild(argv, {streams.stdinFd, streams.stdoutFd, streams.stderrFd},
-                           SpawnOptions{false, true});
+    pid_t pid = SpawnChild(argv, streams, SpawnOptions{false, true, {}});
     if (pid < 0) report(argv[0], strerror(errno));
     return pid;
 }
@@ -105,6 +102,61 @@ void forEachLine(int fd, const std::function<void(std::string_view)>& onLine)
         pending.erase(0, start);
     }
     if (!pending.empty()) onLine(pending);
+}
+
+namespace
+{
+
+// Takes args[i] (and its value, moving i past it); "" or why it is refused.
+std::string takeArgument(const std::vector<std::string>& args, size_t& i, const ArgumentRules& rules)
+{
+    const std::string& arg = args[i];
+    for (const ValueOption& option : rules.options) {
+        if (option.name != arg) continue;
+        if (i + 1 < args.size()) return option.take(args[++i]);
+        if (!rules.valueName.empty()) return "option " + arg + " needs " + std::string(rules.valueName);
+        return "unexpected argument " + arg;
+    }
+    if (!rules.word) return "unexpected argument " + arg;
+    if (!arg.empty() && arg[0] == '-') return "unknown option " + arg;
+    return rules.word(arg);
+}
+
+} // namespace
+
+bool readArguments(const std::vector<std::string>& args, const ArgumentRules& rules, std::string* error)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string refused = takeArgument(args, i, rules);
+        if (!refused.empty()) {
+            refuse(error, std::move(refused));
+            return false;
+        }
+    }
+    return true;
+}
+
+std::function<std::string(const std::string&)> storeIn(std::string* into)
+{
+    return [into](const std::string& value) {
+        *into = value;
+        return std::string();
+    };
+}
+
+std::function<std::string(const std::string&)> storeOnce(std::string* into, std::string refusal)
+{
+    return [into, refusal = std::move(refusal)](const std::string& word) {
+        if (!into->empty()) return refusal;
+        *into = word;
+        return std::string();
+    };
+}
+
+std::nullopt_t refuse(std::string* error, std::string message)
+{
+    if (error) *error = std::move(message);
+    return std::nullopt;
 }
 
 std::optional<long long> parseDecimalInteger(std::string_view text)

@@ -1,6 +1,8 @@
 // Shared helpers of the tool programs: run a Debian tool with redirected streams, read its lines,
-// and parse the numbers of a command line without regard to the locale.
+// read a command line's options, and parse its numbers without regard to the locale.
 #pragma once
+
+#include "ChildProcess.h"
 
 #include <sys/types.h>
 
@@ -17,13 +19,6 @@ namespace tools
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 3;
 
-// Where the child's standard streams go; -1 keeps ours.
-struct ChildStreams {
-    int stdinFd = -1;
-    int stdoutFd = -1;
-    int stderrFd = -1;
-};
-
 // Writes "NAME: MESSAGE" and a line feed to standard error.
 void report(std::string_view tool, std::string_view message);
 
@@ -31,9 +26,11 @@ void report(std::string_view tool, std::string_view message);
 // Empty when there is none.
 std::string findProgram(std::string_view name);
 
-// Starts argv[0] (looked up on PATH) with the given streams. The child stays in our process group
-// and gets SIGKILL when this process dies, so neither an abort that kills the group nor our own
-// death leaves it behind. Returns its process id, or -1 (with a message) when it could not start.
+// Starts argv[0] (looked up on PATH) with the given streams, on the program's spawn core
+// (ChildProcess.h). The child stays in our process group and gets SIGKILL when this process dies,
+// so neither an abort that kills the group nor our own death leaves it behind; it inherits what
+// the caller left without close-on-exec. Returns its process id, or -1 (with a message) when it
+// could not start.
 pid_t spawnChild(const std::vector<std::string>& argv, const ChildStreams& streams = {});
 
 // Waits for the child: its exit status, or -1 when it ended by a signal or could not be waited for.
@@ -45,6 +42,51 @@ void execProgram(const std::vector<std::string>& argv);
 // Calls onLine for every line read from fd until its end; line feeds and carriage returns end a
 // line and are not part of it; empty lines are skipped.
 void forEachLine(int fd, const std::function<void(std::string_view)>& onLine);
+
+// One option of a tool's command line that takes the next argument as its value. take stores or
+// checks the value: "" when it is taken, else why it is refused.
+struct ValueOption {
+    std::string_view name; // "-o"
+    std::function<std::string(const std::string& value)> take;
+};
+
+// How a tool reads its arguments, left to right.
+struct ArgumentRules {
+    std::vector<ValueOption> options;
+    // Takes an argument that is no option: "" when it is taken, else why not. Without it such an
+    // argument, and an unknown option, is refused as "unexpected argument ARG"; with it, an
+    // unknown option (anything beginning with "-") is "unknown option ARG".
+    std::function<std::string(const std::string& word)> word;
+    // What a value is called in "option -o needs a file"; empty: an option at the end, without
+    // its value, is an unexpected argument.
+    std::string_view valueName;
+};
+
+// Reads args by the rules. False, with the reason in *error (when asked for), at the first
+// argument refused.
+bool readArguments(const std::vector<std::string>& args, const ArgumentRules& rules, std::string* error);
+
+// A take of ValueOption that stores the value as it stands.
+std::function<std::string(const std::string&)> storeIn(std::string* into);
+// A take of ArgumentRules::word for a tool that takes one word: stores it while *into is empty,
+// else refuses it with `refusal`.
+std::function<std::string(const std::string&)> storeOnce(std::string* into, std::string refusal);
+
+// Puts message into *error (when asked for) and gives nothing: how a parser refuses.
+std::nullopt_t refuse(std::string* error, std::string message);
+
+// The job that parse makes of the program's arguments (argv without the program name), or
+// nothing after reporting why parse refused them.
+template <typename Job>
+std::optional<Job> jobFromArguments(std::string_view tool, int argc, char** argv,
+                                    std::optional<Job> (*parse)(const std::vector<std::string>&,
+                                                                std::string*))
+{
+    std::string error;
+    std::optional<Job> job = parse(std::vector<std::string>(argv + 1, argv + argc), &error);
+    if (!job) report(tool, error);
+    return job;
+}
 
 // What the tools' parsers take at most: a picture side or pad amount in pixels, a bit-rate
 // figure before its k or M suffix, a term of a frame-rate ratio.

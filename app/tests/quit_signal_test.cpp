@@ -196,7 +196,9 @@ TEST_P(QuitSignal, DuringAConversionLeavesNoToolRunning)
     for (pid_t child : left)
         ::kill(child, SIGKILL);
     EXPECT_TRUE(left.empty()) << left.size() << " tools outlived the program";
-    if (sig == SIGTERM) EXPECT_EQ(std::vector<std::string>{}, FilesUnder(work)) << "the run's files stayed";
+    if (sig == SIGTERM) {
+        EXPECT_EQ(std::vector<std::string>{}, FilesUnder(work)) << "the run's files stayed";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGTERM, SIGKILL),

@@ -20,6 +20,21 @@ wxTreeListItem* Item(wxTreeItemId const& id)
 constexpr int kSmallRowPx = 30; // rows below this height get 2 px more, larger ones a tenth
 constexpr int kStripeColourR = 237, kStripeColourG = 243, kStripeColourB = 254;
 
+// Where a cell's contents (its image, then its text) start: x, moved to the right or to the
+// middle of a column columnW wide as its alignment says, never to the left of x.
+int AlignedX(int x, int alignment, int columnW, int contentW)
+{
+    int const free = std::max(0, columnW - contentW - 2);
+    switch (alignment) {
+    case wxALIGN_RIGHT:
+        return x + free;
+    case wxALIGN_CENTER:
+        return x + free / 2;
+    default:
+        return x;
+    }
+}
+
 } // namespace
 
 int wxTreeListMainWindow::ItemHeightFor(int contentHeight)
@@ -93,17 +108,18 @@ void wxTreeListMainWindow::UpdateButtonAndImageSizes()
         m_indent = std::max<unsigned>(m_btnWidth + 5, kTreeListMinIndentPx);
 }
 
+int wxTreeListMainWindow::MainColumnContentX(wxTreeListItem const* item, int columnStart) const
+{
+    int const base = (IsFlagSet(wxTR_NO_LINES) && !item->HasPlus()) ? columnStart : item->m_x;
+    if (IsFlagSet(wxTR_BUTTON_ROOM_FOR_PARENTS))
+        return item->HasPlus() ? base + 2 + (m_btnWidth - m_btnWidth2) + 5 : base + 4;
+    if (HasButtons()) return base + 2 + (m_btnWidth - m_btnWidth2) + 5;
+    return base + 2 - static_cast<int>(m_indent) / 2;
+}
+
 int wxTreeListMainWindow::MainColumnTextX(wxTreeListItem const* item) const
 {
-    int const indent = static_cast<int>(m_indent);
-    int const base = (IsFlagSet(wxTR_NO_LINES) && !item->HasPlus()) ? MainColumnStart() : item->m_x;
-    int x;
-    if (IsFlagSet(wxTR_BUTTON_ROOM_FOR_PARENTS))
-        x = item->HasPlus() ? base + 2 + (m_btnWidth - m_btnWidth2) + 5 : base + 4;
-    else if (HasButtons())
-        x = base + 2 + (m_btnWidth - m_btnWidth2) + 5;
-    else
-        x = base + 2 - indent / 2;
+    int x = MainColumnContentX(item, MainColumnStart());
     int const image = m_imageListNormal ? item->GetCurrentImage() : -1;
     int room = image != -1 ? m_imgWidth + 2 : 0;
     wxTreeListHeaderWindow const* header = m_owner->GetHeaderWindow();
@@ -111,16 +127,7 @@ int wxTreeListMainWindow::MainColumnTextX(wxTreeListItem const* item) const
     wxCoord tw = 0;
     wxFont const font = GetItemFont(item);
     GetTextExtent(item->GetText(m_main_column), &tw, nullptr, nullptr, nullptr, &font);
-    switch (header->GetColumnAlignment(m_main_column)) {
-    case wxALIGN_RIGHT:
-        x += std::max(0, cw - (room + tw) - 2);
-        break;
-    case wxALIGN_CENTER:
-        x += std::max(0, (cw - (room + tw) - 2) / 2);
-        break;
-    default:
-        break;
-    }
+    x = AlignedX(x, header->GetColumnAlignment(m_main_column), cw, room + tw);
     if (item->m_topRootTag) room = 0;
     return x + room;
 }
@@ -545,7 +552,6 @@ void wxTreeListMainWindow::PaintItem(wxTreeListItem* item, wxDC& dc)
     int const textOffset = h > textH ? (h - textH) / 2 : 0;
     int const imageOffset = h > m_imgHeight ? (h - m_imgHeight) / 2 : 0;
     bool const spans = IsFlagSet(wxTR_PARENT_SPANS_ROW) && item->HasPlus();
-    int const indent = static_cast<int>(m_indent);
 
     int colStart = 0;
     for (int i = 0; i < header->GetColumnCount(); ++i) {
@@ -555,13 +561,7 @@ void wxTreeListMainWindow::PaintItem(wxTreeListItem* item, wxDC& dc)
 
         int x, image;
         if (i == m_main_column) {
-            int const base = (IsFlagSet(wxTR_NO_LINES) && !item->HasPlus()) ? colStart : item->m_x;
-            if (IsFlagSet(wxTR_BUTTON_ROOM_FOR_PARENTS))
-                x = item->HasPlus() ? base + 2 + (m_btnWidth - m_btnWidth2) + 5 : base + 4;
-            else if (HasButtons())
-                x = base + 2 + (m_btnWidth - m_btnWidth2) + 5;
-            else
-                x = base + 2 - indent / 2;
+            x = MainColumnContentX(item, colStart);
             image = m_imageListNormal ? item->GetCurrentImage() : -1;
         } else {
             x = colStart + 2;
@@ -571,16 +571,7 @@ void wxTreeListMainWindow::PaintItem(wxTreeListItem* item, wxDC& dc)
         wxCoord cellTextW = 0;
         dc.GetTextExtent(text, &cellTextW, nullptr);
         int room = (image != -1 && m_imageListNormal) ? m_imgWidth + 2 : 0;
-        switch (header->GetColumnAlignment(i)) {
-        case wxALIGN_RIGHT:
-            x += std::max(0, cw - (room + cellTextW) - 2);
-            break;
-        case wxALIGN_CENTER:
-            x += std::max(0, (cw - (room + cellTextW) - 2) / 2);
-            break;
-        default:
-            break;
-        }
+        x = AlignedX(x, header->GetColumnAlignment(i), cw, room + cellTextW);
         if (item->m_topRootTag) room = 0;
         int const textX = x + room;
         if (i == m_main_column) item->m_textX = textX;

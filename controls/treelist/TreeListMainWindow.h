@@ -227,6 +227,8 @@ class wxTreeListMainWindow : public wxScrolled<wxWindow>
     void MoveBoxToSelectedRow();
     void Move(bool up);
     int MainColumnStart() const;
+    // Where the item's image (or text) starts in the main column, after its button and indent.
+    int MainColumnContentX(wxTreeListItem const* item, int columnStart) const;
     int MainColumnTextX(wxTreeListItem const* item) const;
 
     void CalculateLineHeight();

@@ -104,6 +104,38 @@ TEST_F(Folders, OnlyFoldersWeMadeAreRemovedAndLinksAreNotFollowed)
     EXPECT_FALSE(config.RemoveMadeFolder("..")); // only the two subfolders
 }
 
+TEST_F(Folders, OurSubfoldersAreMadeAfreshWhenTheyCannotBeUsed)
+{
+    std::string const root = dir / "work";
+    std::string const own = dir / "users-own";
+    ASSERT_EQ(0, mkdir(root.c_str(), 0755));
+    ASSERT_EQ(0, mkdir(own.c_str(), 0755));
+    testsupport::write_file(own + "/keep.txt", "mine");
+    SetTemp(root);
+    config.GetTempDirectory();
+
+    // Our "temp" replaced by a link, our "dvd" opened to others.
+    ASSERT_EQ(0, testsupport::run_program({"rm", "-r", root + "/temp"}));
+    ASSERT_EQ(0, symlink(own.c_str(), (root + "/temp").c_str()));
+    ASSERT_EQ(0, chmod((root + "/dvd").c_str(), 0777));
+    config.GetTempDirectory();
+    EXPECT_TRUE(S_ISDIR(ModeOf(root + "/temp")));
+    EXPECT_EQ(0700u, ModeOf(root + "/temp") & 07777);
+    EXPECT_EQ(0700u, ModeOf(root + "/dvd") & 07777);
+    EXPECT_EQ("mine", testsupport::read_file(own + "/keep.txt"));
+    EXPECT_TRUE(config.RemoveMadeFolder("temp")); // the new one is recorded as ours too
+
+    // The user's own folder of that name keeps its mode, and a link the user made stays.
+    std::string const other = dir / "other";
+    ASSERT_EQ(0, testsupport::run_program({"mkdir", "-p", other + "/dvd"}));
+    ASSERT_EQ(0, chmod((other + "/dvd").c_str(), 0777));
+    ASSERT_EQ(0, symlink(own.c_str(), (other + "/temp").c_str()));
+    SetTemp(other);
+    config.GetTempDirectory();
+    EXPECT_EQ(0777u, ModeOf(other + "/dvd") & 07777);
+    EXPECT_TRUE(S_ISLNK(ModeOf(other + "/temp")));
+}
+
 TEST_F(Folders, RootThatIsALinkIsUsedThroughTheLink)
 {
     std::string const target = dir / "real-root";

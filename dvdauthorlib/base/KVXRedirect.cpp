@@ -141,7 +141,8 @@ int KVXRedirect::Spawn(std::vector<std::string> const& args)
 
     // The pipe ends are close-on-exec; only the three copies made by the spawn reach the program.
     pid_t const pid =
-        SpawnChild(args, ChildStreams{in[0], out[1], err[1], m_folder.empty() ? nullptr : m_folder.c_str()});
+        SpawnChild(args, ChildStreams{in[0], out[1], err[1], m_folder.empty() ? nullptr : m_folder.c_str()},
+                   SpawnOptions{true, false, m_environment});
     CloseFd(in[0]);
     CloseFd(out[1]);
     CloseFd(err[1]);

@@ -51,6 +51,8 @@ class KVXRedirect
     int StartChildCommand(std::string_view commandLine);
     // The child starts in this folder (empty: this process's working folder). Before a start.
     void SetWorkingFolder(std::string folder) { m_folder = std::move(folder); }
+    // "NAME=value" entries the program's environment has besides this process's.
+    void SetEnvironment(std::vector<std::string> environment) { m_environment = std::move(environment); }
 
     // 1 from a successful start until the end has been handled completely, else 0.
     int IsChildRunning() const { return m_running.load(); }
@@ -117,6 +119,7 @@ class KVXRedirect
     bool m_finished = true; // no child runs or its end has been handled
 
     std::string m_folder; // see SetWorkingFolder
+    std::vector<std::string> m_environment; // see SetEnvironment
 
     std::mutex m_stdinMutex; // guards m_stdinFd against a concurrent close
     int m_stdinFd = -1;

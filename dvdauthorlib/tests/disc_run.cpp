@@ -10,8 +10,11 @@
 
 #include "media.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 namespace disc_test
 {
@@ -20,6 +23,7 @@ namespace
 {
 
 std::mutex g_printLock;
+constexpr unsigned kOpenThreads = 8; // as many as the main window opens at once
 
 } // namespace
 
@@ -93,18 +97,35 @@ bool FillProject(dvdSimpleProject& project, std::string const& bundle, DiscSetti
         project.SetMenuTplPath(settings.menuTemplate.c_str());
         project.SetMenuTitle(settings.menuTitle.c_str());
     }
-    for (std::string const& source : sources) {
-        TitleFile* title = dvdSimpleProject::OpenTitle(source.c_str());
+    // Opened side by side, as the main window's add does; added in the given order.
+    std::vector<TitleFile*> titles(sources.size(), nullptr);
+    std::string const extractor = bundle + "/Contents/MacOS/extractpic";
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> openers;
+    unsigned const threads = std::min<unsigned>(kOpenThreads, std::max(1u, std::thread::hardware_concurrency()));
+    for (unsigned t = 0; t < std::min<size_t>(threads, sources.size()); ++t)
+        openers.emplace_back([&] {
+            for (size_t i; (i = next++) < sources.size();)
+                titles[i] = dvdSimpleProject::OpenTitleWithExtractor(extractor.c_str(), sources[i].c_str());
+        });
+    for (std::thread& opener : openers)
+        opener.join();
+    bool ok = true;
+    for (size_t i = 0; i < titles.size(); ++i) {
+        TitleFile* title = titles[i];
         if (!title) {
-            error = "the engine refused " + source;
-            return false;
+            if (ok) error = "the engine refused " + sources[i];
+            ok = false;
+            continue;
         }
-        title->zoomMode = VIDEO_ZOOM_LETTERBOX;
-        dvdSimpleProject::SetChapterDurationInTitle(title, settings.chapterMinutes);
-        project.AddTitle(title);
+        if (ok) {
+            title->zoomMode = VIDEO_ZOOM_LETTERBOX;
+            dvdSimpleProject::SetChapterDurationInTitle(title, settings.chapterMinutes);
+            project.AddTitle(title);
+        }
         title->Release();
     }
-    return true;
+    return ok;
 }
 
 void PrintingSink::SetTaskInfo(char const* text)

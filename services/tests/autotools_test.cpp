@@ -1,4 +1,5 @@
 #include "AutoTools.h"
+#include "AutoToolsReserve.h"
 #include "ChildProcess.h"
 
 #include "testsupport.h"
@@ -325,10 +326,10 @@ TEST(AutoPathToBlockDev, MountPointGivesItsDevice)
     EXPECT_EQ(tmp.path(), device);
 }
 
-TEST(AutoToolsInit, EmptyFolderFallsBackToTmp)
+TEST(AutoToolsInit, RefusesAnEmptyOrOverlongFolder)
 {
     EXPECT_EQ(-1, AutoToolsInit(""));
-    EXPECT_STREQ("/tmp", AutoToolsGetScratchDir());
+    EXPECT_EQ(-1, AutoToolsInit(nullptr));
+    EXPECT_EQ(-1, AutoToolsInit(std::string(AUTO_PATH_MAX, 'a').c_str()));
     EXPECT_EQ(0, AutoToolsInit("/var/tmp"));
-    EXPECT_STREQ("/var/tmp", AutoToolsGetScratchDir());
 }

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,6 +142,64 @@ TEST(SpawnChild, OwnGroupOnlyTheStandardStreamsAndTheExitStatus)
 
     EXPECT_EQ(-1, SpawnChild({}));
     EXPECT_EQ(-1, SpawnChild({"/no/such/program"}));
+}
+
+TEST(SpawnChild, ARelativeProgramIsFoundFromThisFolderNotTheChilds)
+{
+    char here[PATH_MAX];
+    ASSERT_TRUE(::getcwd(here, sizeof here));
+    char scratch[] = "/tmp/spawn-folder-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(scratch));
+    std::string const root = scratch;
+    ::mkdir((root + "/bin").c_str(), 0700);
+    ::mkdir((root + "/work").c_str(), 0700);
+    {
+        std::ofstream script(root + "/bin/where");
+        script << "#!/bin/sh\npwd > found\n";
+    }
+    ::chmod((root + "/bin/where").c_str(), 0700);
+    ASSERT_EQ(0, ::chdir(root.c_str()));
+    ChildStreams streams;
+    std::string const work = root + "/work";
+    streams.folder = work.c_str();
+    pid_t const pid = SpawnChild({"bin/where"}, streams);
+    EXPECT_EQ(0, ::chdir(here));
+    ASSERT_GT(pid, 0);
+    int const status = StatusOf(pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    std::ifstream found(work + "/found");
+    std::string line;
+    std::getline(found, line);
+    EXPECT_EQ(work, line);
+    std::filesystem::remove_all(root);
+}
+
+TEST(SpawnChild, EnvironmentEntriesAddToOrReplaceThisProcesss)
+{
+    ::setenv("SPAWN_TEST_KEPT", "kept", 1);
+    ::setenv("SPAWN_TEST_CHANGED", "old", 1);
+    for (bool const given : {false, true}) {
+        int fds[2];
+        ASSERT_EQ(0, ::pipe2(fds, O_CLOEXEC));
+        SpawnOptions options;
+        if (given) options.environment = {"SPAWN_TEST_CHANGED=new", "SPAWN_TEST_ADDED=2"};
+        pid_t const pid = SpawnChild(
+            {"sh", "-c", "printf '%s|%s|%s|%s' \"$SPAWN_TEST_KEPT\" \"$SPAWN_TEST_CHANGED\" \"$SPAWN_TEST_ADDED\" "
+                         "\"$(env | grep -c '^SPAWN_TEST_CHANGED=')\""},
+            ChildStreams{-1, fds[1], -1}, options);
+        ::close(fds[1]);
+        ASSERT_GT(pid, 0);
+        std::string out;
+        char buffer[64];
+        for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            out.append(buffer, static_cast<size_t>(got));
+        ::close(fds[0]);
+        EXPECT_EQ(0, StatusOf(pid));
+        EXPECT_EQ(given ? "kept|new|2|1" : "kept|old||1", out);
+    }
+    ::unsetenv("SPAWN_TEST_KEPT");
+    ::unsetenv("SPAWN_TEST_CHANGED");
 }
 
 TEST(SpawnChild, TheTimeLimitKillsTheWholeGroup)

@@ -20,6 +20,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -412,6 +415,36 @@ TEST_F(CttSegmentRun, FailedSegmentFailsTheConversion)
     EXPECT_EQ(r.exitCode, 3) << r.err;
     EXPECT_FALSE(tools::isNonEmptyFile(dir.file("t.m2v")));
     EXPECT_TRUE(noSegmentFolder(dir.path()));
+}
+
+// Side by side, a one-pass conversion decodes and filters on the threads the engine gives it; the
+// encoder's threads, and so the bytes, stay those of a conversion alone.
+TEST_F(CttSegmentRun, ThreadsOfAOnePassDecodeOnlyAndKeepTheBytes)
+{
+    EnvironmentValue onePass{ctt::kSplitSecondsVariable, "60"};
+    const std::string fakes = dir.file("fakes");
+    ASSERT_EQ(mkdir(fakes.c_str(), 0700), 0);
+    write_script(fakes + "/ffmpeg", "printf '%s\\n' \"$*\" >> '" + dir.file("calls") + "'\nexec '" +
+                                        tools::findProgram("ffmpeg") + "' \"$@\"\n");
+    std::string alone, beside;
+    for (std::string* bytes : {&alone, &beside}) {
+        std::optional<EnvironmentValue> threads;
+        if (bytes == &beside) threads.emplace(ctt::kThreadsVariable, "1");
+        RunResult r = run_capture(command(), RunOptions::found_first(fakes));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::ifstream in(dir.file("t.m2v"), std::ios::binary);
+        *bytes = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::ifstream in(dir.file("calls"));
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_EQ(first.find("-threads"), std::string::npos) << first;
+    const size_t threads = second.find("-filter_threads 1 -threads 1 ");
+    EXPECT_NE(threads, std::string::npos) << second;
+    EXPECT_LT(threads, second.find(" -i ")) << second;
+    EXPECT_FALSE(alone.empty());
+    EXPECT_TRUE(alone == beside) << "the threads changed the stream";
 }
 
 } // namespace

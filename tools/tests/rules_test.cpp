@@ -343,4 +343,45 @@ TEST(DvdburnerXml, EngineDescriptionKeepsAllButTheAttribute)
         EXPECT_FALSE(dvdburner::parse(words(bad), nullptr)) << bad;
 }
 
+// The three option-reading tools refuse with the same texts, each naming what is wrong.
+TEST(ToolArgs, RefusalsSayWhatIsWrong)
+{
+    using Parse = bool (*)(const std::vector<std::string>&, std::string*);
+    const Parse burner = [](const std::vector<std::string>& a, std::string* e) {
+        return dvdburner::parse(a, e).has_value();
+    };
+    const Parse mux = [](const std::vector<std::string>& a, std::string* e) {
+        return dvdmux::parse(a, e).has_value();
+    };
+    const Parse encoder = [](const std::vector<std::string>& a, std::string* e) {
+        return dvdencoder::parse(a, e).has_value();
+    };
+    const struct {
+        Parse parse;
+        const char* args;
+        const char* error;
+    } cases[] = {
+        {burner, "-o", "unexpected argument -o"},
+        {burner, "-o /t/dvd -x a.xml extra", "unexpected argument extra"},
+        {burner, "-z 1 -o /t/dvd -x a.xml", "unexpected argument -z"},
+        {burner, "-o /t/dvd", "usage: dvdburner -o DVD_FOLDER -x XML"},
+        {mux, "-i in.vob -o", "option -o needs a file"},
+        {mux, "-i in.vob -o out.vob -P a.xml", "unknown option -P"},
+        {mux, "-i in.vob -o out.vob a.xml b.xml", "more than one subpicture description"},
+        {mux, "-i in.vob page.xml", "usage: dvdmux -i INPUT -o OUTPUT XML"},
+        {encoder, "in.yuv -o m.m2v -b", "option -b needs a value"},
+        {encoder, "in.yuv -b 0 -f 3 -o m.m2v", "bad bit rate 0"},
+        {encoder, "in.yuv -b 3000 -f 1 -o m.m2v", "format 1 is not MPEG-2"},
+        {encoder, "in.yuv -q 1", "unknown option -q"},
+        {encoder, "a.yuv b.yuv", "more than one input"},
+        {encoder, "in.yuv -f 8 -o m.m2v", "no bit rate (-b)"},
+        {encoder, "-b 3000 -o m.m2v", "usage: dvdencoder INPUT -b KBITS -f 3 -o OUTPUT"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(c.parse(words(c.args), &error)) << c.args;
+        EXPECT_EQ(error, c.error) << c.args;
+    }
+}
+
 } // namespace

@@ -120,6 +120,9 @@ namespace
 // split threshold, also read from the same environment variable).
 constexpr int kConverterSplitSeconds = 20;
 constexpr char const* kConverterSplitVariable = "PALODREM_CTT_SPLIT_SECONDS";
+// How many threads each of the converter's ffmpeg runs decodes and filters on; the encoder's
+// own threads, and so the output, do not change.
+constexpr char const* kConverterThreadsVariable = "PALODREM_CTT_THREADS";
 
 int converterSplitSeconds()
 {
@@ -169,6 +172,14 @@ int dvdSimpleProject::GenerateTitlesConvert()
     for (size_t i = 0; i < titles.size(); ++i)
         conversions.push_back(std::make_unique<TitleConversion>());
     SideBySideRunner runner(titles.size(), SideBySideLimit());
+    // Titles converted side by side share the cores: each converter decodes on its share only,
+    // as the many threads of one ffmpeg for each core would only wait on each other.
+    size_t const sideBySide = std::min<size_t>(
+        SideBySideLimit(), std::count_if(titles.begin(), titles.end(),
+                                         [](TitleFile const* title) { return !ConvertsInSegments(*title); }));
+    std::string const converterThreads =
+        sideBySide > 1 ? std::to_string(std::max<long>(1, sysconf(_SC_NPROCESSORS_ONLN) / long(sideBySide)))
+                       : std::string();
     size_t started = 0;
     bool holding = false; // the title at `started` has no source
     auto startMore = [&]() {
@@ -182,6 +193,8 @@ int dvdSimpleProject::GenerateTitlesConvert()
             if (!runner.HasRoom(whole)) return;
             TitleConversion& conversion = *conversions[started];
             conversion.stop = runner.StopFlag();
+            if (!whole && !converterThreads.empty())
+                conversion.environment = {std::string(kConverterThreadsVariable) + "=" + converterThreads};
             int const number = static_cast<int>(started);
             runner.Start(started, whole, conversion.progress, [this, title, number, &conversion](int) {
                 return title->HasSegment() ? GenerateTitleM2vAc3File_Sub(number, title, conversion)
@@ -252,6 +265,7 @@ int dvdSimpleProject::GenerateTitleM2vAc3File(int titleNumber, TitleFile* title,
 
     CKeptProgress relay(0, kFullPercent, conversion.progress);
     MediaConvertor convertor(CKeptProgress::progress, &relay);
+    convertor.SetEnvironment(conversion.environment);
     if (convertor.Start(m_cmdFolder.c_str(), title->filePath.c_str(), video.c_str(), audio.c_str(),
                         m_videoFormat, &title->avInfo, title->zoomMode, m_videoBitRate, m_wideScreen, m_qMin,
                         m_qMax, 0, 0) != 1) {
@@ -294,6 +308,8 @@ int dvdSimpleProject::GenerateTitleM2vAc3File_Sub(int titleNumber, TitleFile* ti
         int const base = rangeSeconds > 0 ? static_cast<int>(secondsBefore * kFullPercent / rangeSeconds) : 0;
         CKeptProgress relay(base, kFullPercent, conversion.progress);
         MediaConvertor convertor(CKeptProgress::progress, &relay);
+        convertor.SetEnvironment(conversion.environment);
+    convertor.SetEnvironment(conversion.environment);
         convertor.SetTotalSeconds(rangeSeconds);
         if (convertor.Start(m_cmdFolder.c_str(), title->filePath.c_str(), video.c_str(), audio.c_str(),
                             m_videoFormat, &title->avInfo, title->zoomMode, m_videoBitRate, m_wideScreen,

@@ -180,6 +180,7 @@ class dvdSimpleProject
         std::vector<std::unique_ptr<TitleVideoAudioFile>> pieces; // in range order
         SideBySideProgress progress;            // title-wide percent
         std::atomic<int> const* stop = nullptr; // also ends the title's tools, besides the abort
+        std::vector<std::string> environment;   // what the converter's environment has besides
     };
 
     // Converts every title, asking the user about missing sources and failed conversions; fills
