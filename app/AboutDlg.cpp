@@ -15,7 +15,6 @@ namespace
 {
 
 constexpr int kAboutDialogId = 111;
-constexpr unsigned long kAboutTitleText = 30157;
 constexpr char kSkinSection[] = "PopUp";
 constexpr int kRightMargin = 16; // pixels kept free right of the copyright line
 constexpr int kLineGap = 6;      // pixels between a wrapped copyright line and the link
@@ -50,7 +49,7 @@ wxEND_EVENT_TABLE()
     SkinKeys const skin;
     auto key = [&skin](AboutKey const& k) { return skin.GetInt(k.key, k.def, kSkinSection); };
     wxString title =
-        (g_language ? g_language->GetString(kAboutTitleText) : wxString()) + " " + info.m_strProductTitle;
+        (g_language ? g_language->GetString(txt::kAboutTitle) : wxString()) + " " + info.m_strProductTitle;
     Create(parent, kAboutDialogId, title, wxDefaultPosition, wxSize(key(kSizeW), key(kSizeH)),
            wxDEFAULT_DIALOG_STYLE, "dialog");
     m_strPicture = picture;

@@ -5,6 +5,7 @@
 #include "Language.h"
 #include "MainDialog.h"
 #include "QuitSignals.h"
+#include "Settings.h"
 #include "SingleInstance.h"
 #include "Skin.h"
 #include "StartupLanguage.h"
@@ -32,14 +33,13 @@ void app_StartServices(char const* exePath)
     wxImage::AddHandler(new wxBMPHandler);
 
     g_pref = new CAppPref(exePath);
-    wxString language = g_pref->GetString("language", "DVDConfig", "");
+    wxString language = settings::Language();
     if (startup_IsLanguageUnset(language)) {
         wxString chosen = startup_DefaultLanguage(wxLocale::GetLanguageName(wxLocale::GetSystemLanguage()));
-        g_pref->PutString("language", chosen, "DVDConfig");
-        g_pref->PutString("Language", chosen, "DVDConfig");
+        settings::SetLanguage(chosen);
         delete g_pref;
         g_pref = new CAppPref(exePath);
-        language = g_pref->GetString("language", "DVDConfig", "");
+        language = settings::Language();
     }
     g_language = new KVXLanguage;
     g_language->Init(g_pref->GetAppLangDir(), language);

@@ -13,7 +13,6 @@ constexpr int kTextLeft = 20, kTextTop = 30;            // pixels
 constexpr int kTextWidth = 370, kTextHeight = 380;      // pixels
 constexpr int kHeadingLeft = 20, kHeadingTop = 0;       // pixels
 constexpr int kHeadingWidth = 400, kHeadingHeight = 20; // pixels
-constexpr unsigned long kHeadingText = 30143;
 
 } // namespace
 
@@ -40,9 +39,9 @@ void CLogDialog::Init_Contorl()
     CentreOnParent(wxBOTH);
     m_pText = new wxTextCtrl(this, wxID_ANY, " ", wxPoint(kTextLeft, kTextTop),
                              wxSize(kTextWidth, kTextHeight), wxTE_MULTILINE, wxDefaultValidator, "text");
-    m_pHeading =
-        new wxStaticText(this, wxID_ANY, g_language ? g_language->GetString(kHeadingText) : wxString(),
-                         wxPoint(kHeadingLeft, kHeadingTop), wxSize(kHeadingWidth, kHeadingHeight), 0);
+    m_pHeading = new wxStaticText(
+        this, wxID_ANY, g_language ? g_language->GetString(txt::kNotAddedHeading) : wxString(),
+        wxPoint(kHeadingLeft, kHeadingTop), wxSize(kHeadingWidth, kHeadingHeight), 0);
     for (wxString const& line : m_arrLines)
         m_pText->AppendText(line + "\n");
 }

@@ -2,6 +2,7 @@
 
 #include "AButton.h"
 #include "AppPref.h"
+#include "DiscWindows.h"
 #include "ListDataTile.h"
 #include "Prompter.h"
 #include "ROZUderWorker.h"
@@ -54,7 +55,7 @@ void CMainDialog::Init()
     m_bBurning = false;
     m_pProgressDlg = m_pBurnIsoDlg = m_pBurnFolderDlg = m_pPreferencesDlg = nullptr;
     m_nDstMode = 0;
-    m_pWorker = new CROZUderWorker;
+    m_pWorker = new CROZUderWorker(DiscWindows());
     m_pWorker->InitParam(this, "gui.out");
     m_nTemplateIndex = -1;
     m_bMenuOn = m_bMusicOn = m_bBackgroundOn = m_bFontColourOn = false;
@@ -268,6 +269,7 @@ CMainDialog::~CMainDialog()
     m_pCloseRoute.reset();
     // The preview's thread posts to this window.
     StopPreview();
+    m_titlesHandOff.Close();
     m_pAddJob.reset(); // its threads call back into this window
     delete m_pWorker;  // so do the worker's
     m_pWorker = nullptr;

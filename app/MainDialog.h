@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ForceClose.h"
+#include "GuiHandOff.h"
 #include "ModalCloseRoute.h"
 #include "TitleOpenJob.h"
 #include "dvdSimpleProject.h"
@@ -94,17 +95,6 @@ enum {
     ID_TEMPLATE_LIST = 10088,
     ID_LANGUAGE_FIRST = 20053, // the routed range starts here; items are 20054 + index
     ID_LANGUAGE_ITEM0 = 20054,
-};
-
-// Texts of the language tables the main window shows.
-enum {
-    TXT_DESTINATION = 30010,
-    TXT_DISC_NAME = 30011,
-    TXT_FOLDER_ENTRY = 30015,
-    TXT_IMAGE_ENTRY = 30016,
-    TXT_MENU_LABEL = 30017,
-    TXT_COLUMN_NAME = 30050, // columns 2 to 6: 30050 to 30054
-    TXT_EDIT_MENU_BUTTON = 30131,
 };
 
 class CMainDialog : public wxFrame
@@ -394,6 +384,7 @@ class CMainDialog : public wxFrame
     bool ListShowsRows() const;
     std::vector<bool> RowSelection() const;
     std::unique_ptr<CTitleOpenJob> m_pAddJob;
+    CGuiHandOff m_titlesHandOff{this}; // the add's threads to OnTitlesOpened; closed with the window
     wxArrayString m_arrAddPaths, m_arrAddFailures;
     _VIDEO_QUALITY m_nAddQuality = VIDEO_QUALITY_HIGH;
     wxString m_strAddZoomMode; // "resizemethod" of the preferences when the add started

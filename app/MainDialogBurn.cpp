@@ -14,6 +14,7 @@
 #include "ProgressDialog.h"
 #include "ROZUderConfig.h"
 #include "ROZUderWorker.h"
+#include "Settings.h"
 #include "TitleRules.h"
 #include "TmpFolderWarnDialog.h"
 #include "dvdEngineLog.h"
@@ -29,41 +30,12 @@ using namespace main_dialog;
 namespace
 {
 
-constexpr unsigned long kNoTempFolderText = 30149;
-constexpr unsigned long kNoTitlesText = 30110;
-constexpr unsigned long kNoDestinationText = 30171;
-constexpr unsigned long kMissingFileText = 30142;
-constexpr unsigned long kNoAccessText = 30129;
 constexpr int kMaxDiscTitles = 99;                          // titles a DVD-Video disc holds
 constexpr double kBytesPerSizeUnit = 1073741824.0 / 1000.0; // the window's "MB"
 constexpr double kRoomFactor = 2.0;                         // free space a run needs, times the estimate
 constexpr int kMenuFontSize = 60;                           // points of the user's own menu title font
 constexpr unsigned long kDefaultMenuColour = 0xFFFFFF;
 char const kProductTitle[] = "Quorvane Palodrome";
-wxString const kSection = "DVDConfig";
-
-wxString Pref(char const* key)
-{
-    return g_pref ? g_pref->GetString(key, kSection, "") : wxString();
-}
-
-// A number of the settings: its leading decimal digits, 0 for none.
-int PrefNumber(char const* key)
-{
-    long value = 0;
-    wxString const text = Pref(key);
-    std::size_t digits = 0;
-    while (digits < text.size() && wxIsdigit(text[digits]))
-        ++digits;
-    if (digits == 0 || !text.Left(digits).ToLong(&value)) return 0;
-    return static_cast<int>(value);
-}
-
-bool PrefFlag(char const* key)
-{
-    return PrefNumber(key) == 1;
-}
-
 std::string Utf8(wxString const& text)
 {
     return text.utf8_string();
@@ -110,12 +82,12 @@ void CMainDialog::OnBurn(wxCommandEvent&)
     auto fail = [&](unsigned long text) { vesk_ShowMessageBox(this, g_language->GetString(text), "", wxOK); };
 
     std::string const root = CROZUderConfig::g_config.GetTempDirectory();
-    if (!AutoIsDirectory(root.c_str())) return fail(kNoTempFolderText);
+    if (!AutoIsDirectory(root.c_str())) return fail(txt::kNoTempFolder);
     std::vector<wxTreeItemId> const rows = GetTitleRows();
-    if (rows.empty()) return fail(kNoTitlesText);
-    if (rows.size() > static_cast<std::size_t>(kMaxDiscTitles)) return fail(kTooManyTitlesText);
+    if (rows.empty()) return fail(txt::kNoTitles);
+    if (rows.size() > static_cast<std::size_t>(kMaxDiscTitles)) return fail(txt::kTooManyTitles);
     wxString const destination = m_pComboDst ? m_pComboDst->GetValue() : wxString();
-    if (destination.empty()) return fail(kNoDestinationText);
+    if (destination.empty()) return fail(txt::kNoDestination);
     // The burn dialogs' disc checks choose a drive in the worker: the run goes where this window
     // says.
     HandDstToWorker();
@@ -126,7 +98,7 @@ void CMainDialog::OnBurn(wxCommandEvent&)
     for (std::string const& folder : {runDvd, CROZUderConfig::g_config.GetAvcDirectory()}) {
         if (std::string const problem = RunFolderProblem(folder.c_str()); !problem.empty()) {
             dvdErrMsg("run in : OnBurn -- The folder cannot be used: %s.\n", problem.c_str());
-            return fail(kNoAccessText);
+            return fail(txt::kFolderRefused);
         }
     }
     m_pWorker->m_bytesToBurn = static_cast<std::uint64_t>(m_dTotalMB * kBytesPerSizeUnit);
@@ -144,7 +116,7 @@ void CMainDialog::OnBurn(wxCommandEvent&)
     for (wxTreeItemId const& row : rows) {
         wxString const path = m_pTitleList->GetItemText(row, kPathColumn);
         if (!wxFileName::FileExists(path)) {
-            wxString const text = lang_FillConversion(g_language->GetString(kMissingFileText), path);
+            wxString const text = lang_FillConversion(g_language->GetString(txt::kMissingFile), path);
             vesk_ShowMessageBox(this, text.AfterLast('/'), "", wxOK);
             return;
         }
@@ -208,16 +180,16 @@ void CMainDialog::SetParameters()
         m_project.SetMenuBackPictureCustom(m_bBackgroundOn,
                                            m_bBackgroundOn ? Utf8(m_strBackgroundPath).c_str() : nullptr);
     }
-    m_project.m_chapterMinutes = PrefFlag("addchapter") ? PrefNumber("chapterminutes") : 0;
-    m_project.m_skipMenu = PrefFlag("skipmenu") ? 1 : 0;
-    m_project.m_videoFormat = Pref("videoformat") == "NTSC" ? VIDEO_FORMAT_NTSC : VIDEO_FORMAT_PAL;
+    m_project.m_chapterMinutes = settings::AddChapter() ? settings::ChapterMinutes() : 0;
+    m_project.m_skipMenu = settings::SkipMenu() ? 1 : 0;
+    m_project.m_videoFormat = settings::VideoFormat() == "NTSC" ? VIDEO_FORMAT_NTSC : VIDEO_FORMAT_PAL;
     m_project.SetVideoQuality(GetVideoQuality());
     // Moving thumbnails play `durationseconds`; without them the menu keeps the length it has, as
     // a menu of no length is no menu.
-    m_project.m_animatedThumbnails = PrefFlag("videominiature") ? 1 : 0;
-    if (m_project.m_animatedThumbnails && PrefNumber("durationseconds") > 0)
-        m_project.m_menuVideoSeconds = PrefNumber("durationseconds");
-    m_project.m_wideScreen = Pref("aspectration") != "4:3" ? 1 : 0;
+    m_project.m_animatedThumbnails = settings::VideoMiniature() ? 1 : 0;
+    if (m_project.m_animatedThumbnails && settings::DurationSeconds() > 0)
+        m_project.m_menuVideoSeconds = settings::DurationSeconds();
+    m_project.m_wideScreen = settings::AspectRatio() != "4:3" ? 1 : 0;
     m_project.m_discCapacityMB = m_bD5 ? kD5CapacityMB : kD9CapacityMB;
 }
 

@@ -33,10 +33,10 @@ template <class Dialog> void CMainDialog::RunBurnDialog(unsigned long title, CFo
 
 void CMainDialog::OnBurnIso(wxCommandEvent&)
 {
-    RunBurnDialog<CBurnIsoDialog>(TXT_BURNISO_TITLE, m_pBurnIsoDlg);
+    RunBurnDialog<CBurnIsoDialog>(txt::kBurnImageTitle, m_pBurnIsoDlg);
 }
 
 void CMainDialog::OnBurnFolder(wxCommandEvent&)
 {
-    RunBurnDialog<CBurnToolDialog>(TXT_BURNFOLDER_TITLE, m_pBurnFolderDlg);
+    RunBurnDialog<CBurnToolDialog>(txt::kBurnFolderTitle, m_pBurnFolderDlg);
 }

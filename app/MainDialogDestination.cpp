@@ -28,8 +28,6 @@ using namespace main_dialog;
 namespace
 {
 
-constexpr unsigned long kChooseFolderText = 30111, kUseExistingFolderText = 30112, kReplaceImageText = 30113;
-constexpr unsigned long kNoAccessText = 30129;
 constexpr char kSaveImageTitle[] = "Save As";
 constexpr char kImageWildcard[] = "ISO files(*.iso)|*.iso";
 constexpr char kD9Entry[] = "D9 8.5G";
@@ -92,8 +90,8 @@ void CMainDialog::FillDstChoices(wxArrayString const& writers)
     if (m_bDstPathEntry) m_arrDstChoices.Add(m_strDstPath);
     for (wxString const& writer : writers)
         m_arrDstChoices.Add(writer);
-    m_arrDstChoices.Add(Text(TXT_FOLDER_ENTRY));
-    m_arrDstChoices.Add(Text(TXT_IMAGE_ENTRY));
+    m_arrDstChoices.Add(Text(txt::kFolderEntry));
+    m_arrDstChoices.Add(Text(txt::kImageEntry));
 }
 
 void CMainDialog::ShowDstChoices(wxString const& text)
@@ -165,9 +163,9 @@ void CMainDialog::SelectDis(wxCommandEvent&)
     int index = m_pComboDst->GetSelection();
     wxString entry =
         index >= 0 && index < static_cast<int>(m_arrDstChoices.size()) ? m_arrDstChoices[index] : wxString();
-    if (entry == Text(TXT_FOLDER_ENTRY))
+    if (entry == Text(txt::kFolderEntry))
         ChooseDstFolder();
-    else if (entry == Text(TXT_IMAGE_ENTRY))
+    else if (entry == Text(txt::kImageEntry))
         ChooseDstImage();
     else if (m_bDstPathEntry && index == 0) {
         m_nDstMode = m_nDstPathMode;
@@ -193,13 +191,13 @@ void CMainDialog::RestoreDstText()
 void CMainDialog::ChooseDstFolder()
 {
     for (;;) {
-        wxString parent = Prompter().ChooseFolder(this, Text(kChooseFolderText));
+        wxString parent = Prompter().ChooseFolder(this, Text(txt::kChooseFolder));
         if (parent.empty()) {
             RestoreDstText();
             return;
         }
         if (!UserMayUse(parent)) {
-            Prompter().ShowMessage(this, Text(kNoAccessText), kMessageCaption);
+            Prompter().ShowMessage(this, Text(txt::kFolderRefused), kMessageCaption);
             continue;
         }
         wxString discName = m_pTextDVDName->GetValue();
@@ -209,18 +207,18 @@ void CMainDialog::ChooseDstFolder()
         } else {
             wxString name = dst_FolderName(discName);
             if (name.empty()) {
-                Prompter().ShowMessage(this, Text(kNoAccessText), kMessageCaption);
+                Prompter().ShowMessage(this, Text(txt::kFolderRefused), kMessageCaption);
                 continue;
             }
             target = parent + "/" + name;
             if (AutoIsDirectory(target.fn_str())) {
-                if (!Prompter().AskYesNo(this, Text(kUseExistingFolderText))) continue;
+                if (!Prompter().AskYesNo(this, Text(txt::kUseExistingFolder))) continue;
                 PutDstPathInFront(target, kChooseFolder);
                 return;
             }
         }
         if (mkdir(target.fn_str(), kOutputFolderMode) != 0) {
-            Prompter().ShowMessage(this, Text(kNoAccessText), kMessageCaption);
+            Prompter().ShowMessage(this, Text(txt::kFolderRefused), kMessageCaption);
             continue;
         }
         PutDstPathInFront(target, kChooseFolder);
@@ -240,10 +238,10 @@ void CMainDialog::ChooseDstImage()
         wxString image = dst_ImagePath(chosen);
         wxString folder = image.BeforeLast('/');
         if (!UserMayUse(folder.empty() ? wxString("/") : folder)) {
-            Prompter().ShowMessage(this, Text(kNoAccessText), kMessageCaption);
+            Prompter().ShowMessage(this, Text(txt::kFolderRefused), kMessageCaption);
             continue;
         }
-        if (access(image.fn_str(), F_OK) == 0 && !Prompter().AskYesNo(this, Text(kReplaceImageText)))
+        if (access(image.fn_str(), F_OK) == 0 && !Prompter().AskYesNo(this, Text(txt::kReplaceImage)))
             continue;
         PutDstPathInFront(image, kChooseImage);
         return;

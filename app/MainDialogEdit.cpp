@@ -19,7 +19,6 @@ using namespace main_dialog;
 namespace
 {
 
-constexpr unsigned long kEditorTitleText = 30159;
 constexpr int kCutMarkerImage = 0; // the first entry of the title list's images
 constexpr int kNoImage = -1;
 
@@ -44,7 +43,7 @@ void CMainDialog::OnEditMedia(wxCommandEvent& /*event*/)
     if (!data || !data->m_pTitle) return;
     TitleFile* title = data->m_pTitle;
 
-    wxString const caption = g_language ? g_language->GetString(kEditorTitleText) : wxString();
+    wxString const caption = g_language ? g_language->GetString(txt::kClipEditorTitle) : wxString();
     CMediaDialog dialog(this, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
                         wxString::FromUTF8(title->filePath.c_str()), data->m_lstRanges,
                         data->m_szTitlePicture, 1);

@@ -7,6 +7,7 @@
 #include "CusterEvent.h"
 #include "Language.h"
 #include "MenuTpl.h"
+#include "Settings.h"
 #include "Skin.h"
 #include "SkinFont.h"
 #include "SkinKeys.h"
@@ -37,7 +38,7 @@ constexpr int kColumnDefaultWidth = 420;
 constexpr int kColumnPathWidth = 100;
 constexpr int kColumnPathMinWidth = 24; // below this the list scrolls sideways to the Path column
 constexpr int kTitleColumns = 7;
-constexpr int kHeadedColumnFirst = 2;                            // columns 2 to 6 carry texts 30050 to 30054
+constexpr int kHeadedColumnFirst = 2;                            // the first column with a heading
 constexpr int kCutMarkerWidth = 40, kCutMarkerHeight = 30;       // pixels
 constexpr int kTemplateIconWidth = 80, kTemplateIconHeight = 60; // pixels
 constexpr int kCaptionBufferSize = 1024;
@@ -103,14 +104,22 @@ struct MenuText {
     unsigned long text;
 };
 MenuText const kMenuItemTexts[] = {
-    {ID_MENU_ADDFILE, 30021},  {ID_MENU_ADDFOLDER, 30022}, {ID_MENU_EDIT, 30042},
-    {ID_MENU_UP, 30023},       {ID_MENU_DOWN, 30024},      {ID_MENU_REMOVE, 30025},
-    {ID_MENU_CLEAR, 30026},    {ID_MENU_SELECTALL, 30027}, {ID_MENU_INVERT, 30028},
-    {ID_MENU_BURN, 30029},     {ID_MENU_BURNISO, 30047},   {ID_MENU_BURNFOLDER, 30048},
-    {ID_MENU_LANGUAGE, 30030}, {ID_MENU_HELP, 30038},      {ID_MENU_FEEDBACK, 30041},
+    {ID_MENU_ADDFILE, txt::kMenuAddFiles},  {ID_MENU_ADDFOLDER, txt::kMenuAddFolder},
+    {ID_MENU_EDIT, txt::kMenuEdit},         {ID_MENU_UP, txt::kMenuMoveUp},
+    {ID_MENU_DOWN, txt::kMenuMoveDown},     {ID_MENU_REMOVE, txt::kMenuRemove},
+    {ID_MENU_CLEAR, txt::kMenuRemoveAll},   {ID_MENU_SELECTALL, txt::kMenuSelectAll},
+    {ID_MENU_INVERT, txt::kMenuInvert},     {ID_MENU_BURN, txt::kMenuCreateDvd},
+    {ID_MENU_BURNISO, txt::kMenuBurnImage}, {ID_MENU_BURNFOLDER, txt::kMenuBurnFolder},
+    {ID_MENU_LANGUAGE, txt::kMenuLanguage}, {ID_MENU_HELP, txt::kMenuHelp},
+    {ID_MENU_FEEDBACK, txt::kMenuFeedback},
 };
 // The titles of the five menus, in menu-bar order.
-unsigned long const kMenuTitleTexts[] = {30049, 30042, 30043, 30044, 30038};
+unsigned long const kMenuTitleTexts[] = {txt::kMenuTitleAdd, txt::kMenuEdit, txt::kMenuTitleBurn,
+                                         txt::kMenuTitleSettings, txt::kMenuHelp};
+// The headings of the columns from kHeadedColumnFirst on.
+unsigned long const kColumnTexts[] = {txt::kColumnName, txt::kColumnSize, txt::kColumnFit,
+                                      txt::kColumnDuration, txt::kColumnPath};
+static_assert(std::size(kColumnTexts) == kTitleColumns - kHeadedColumnFirst);
 
 } // namespace
 
@@ -137,7 +146,7 @@ void CMainDialog::RecreateList(int left, int top, int width, int height)
     m_pTitleList->SetFont(skin_Font("Main"));
     for (int column = 0; column < kTitleColumns; ++column) {
         wxString heading =
-            column >= kHeadedColumnFirst ? Text(TXT_COLUMN_NAME + column - kHeadedColumnFirst) : "";
+            column >= kHeadedColumnFirst ? Text(kColumnTexts[column - kHeadedColumnFirst]) : "";
         m_pTitleList->AddColumn(heading, kColumnPathWidth, wxALIGN_LEFT);
     }
     m_idTitleRoot = m_pTitleList->AddRoot("");
@@ -195,14 +204,15 @@ void CMainDialog::Init_Contorl()
     m_pBtnBurn = MakeButton("Button_Burn", ID_BUTTON_BURN, "burn");
     m_pBtnModel = MakeButton("Button_Model", ID_BUTTON_MODEL, "normalview");
     wxRect r = ControlRect("Static_Dst");
-    m_pStaticDst = new wxStaticText(this, ID_STATIC_DST, Text(TXT_DESTINATION), r.GetPosition(), r.GetSize());
+    m_pStaticDst =
+        new wxStaticText(this, ID_STATIC_DST, Text(txt::kDestinationLabel), r.GetPosition(), r.GetSize());
     r = ControlRect("Static_DVDName");
     m_pStaticDVDName =
-        new wxStaticText(this, ID_STATIC_DVDNAME, Text(TXT_DISC_NAME), r.GetPosition(), r.GetSize());
+        new wxStaticText(this, ID_STATIC_DVDNAME, Text(txt::kDiscNameLabel), r.GetPosition(), r.GetSize());
     m_arrDstChoices.Clear();
     m_arrDstChoices.Add("");
-    m_arrDstChoices.Add(Text(TXT_FOLDER_ENTRY));
-    m_arrDstChoices.Add(Text(TXT_IMAGE_ENTRY));
+    m_arrDstChoices.Add(Text(txt::kFolderEntry));
+    m_arrDstChoices.Add(Text(txt::kImageEntry));
     r = ControlRect("ComboBox_Dst");
     m_pComboDst = new wxComboBox(this, ID_COMBO_DST, "", r.GetPosition(), r.GetSize(), m_arrDstChoices,
                                  wxCB_DROPDOWN | wxCB_READONLY);
@@ -216,12 +226,12 @@ void CMainDialog::Init_Contorl()
     m_pTextDVDName = new wxTextCtrl(this, ID_TEXT_DVDNAME, kDefaultDiscName, r.GetPosition(), r.GetSize());
     r = ControlRect("Static_Menu");
     m_pStaticMenu =
-        new wxStaticText(this, ID_STATIC_MENU, Text(TXT_MENU_LABEL), r.GetPosition(), r.GetSize());
+        new wxStaticText(this, ID_STATIC_MENU, Text(txt::kMenuLabel), r.GetPosition(), r.GetSize());
     r = ControlRect("Static_MenuText");
     m_pStaticMenuText =
         new wxStaticText(this, ID_STATIC_MENUTEXT, m_sNoMenuTitle, r.GetPosition(), r.GetSize());
     m_pBtnMenuEdit = MakeButton("Button_MenuEdit", ID_BUTTON_MENUEDIT, "editmenu");
-    m_pBtnMenuEdit->SetLabel(Text(TXT_EDIT_MENU_BUTTON));
+    m_pBtnMenuEdit->SetLabel(Text(txt::kEditMenuButton));
     m_pBtnMenuEdit->SetFontPos(SkinInt("ButtonMenu_FontPos_X", 0), SkinInt("ButtonMenu_FontPos_Y", 0));
     m_pBtnAddFolder = MakeButton("Button_AddFolder", ID_BUTTON_ADDFOLDER, "addfolder");
     r = ControlRect("Slider");
@@ -294,18 +304,18 @@ void CMainDialog::Init_Contorl()
 void CMainDialog::BuildMenuBar()
 {
     m_pMenuAdd = new wxMenu;
-    m_pMenuAdd->Append(ID_MENU_ADDFILE, Text(30021));
-    m_pMenuAdd->Append(ID_MENU_ADDFOLDER, Text(30022));
+    m_pMenuAdd->Append(ID_MENU_ADDFILE, Text(txt::kMenuAddFiles));
+    m_pMenuAdd->Append(ID_MENU_ADDFOLDER, Text(txt::kMenuAddFolder));
     m_pMenuEdit = new wxMenu;
     AppendEditItems(*m_pMenuEdit);
     m_pMenuBurn = new wxMenu;
-    m_pMenuBurn->Append(ID_MENU_BURN, Text(30029));
+    m_pMenuBurn->Append(ID_MENU_BURN, Text(txt::kMenuCreateDvd));
     m_pMenuBurn->AppendSeparator();
-    m_pMenuBurn->Append(ID_MENU_BURNISO, Text(30047));
-    m_pMenuBurn->Append(ID_MENU_BURNFOLDER, Text(30048));
+    m_pMenuBurn->Append(ID_MENU_BURNISO, Text(txt::kMenuBurnImage));
+    m_pMenuBurn->Append(ID_MENU_BURNFOLDER, Text(txt::kMenuBurnFolder));
 
     m_pMenuLanguage = new wxMenu;
-    wxString stored = g_pref ? g_pref->GetString("language", "DVDConfig", "") : wxString();
+    wxString const stored = settings::Language();
     std::size_t count = g_language ? g_language->GetLanguageCount() : 0;
     for (std::size_t i = 0; i < count; ++i) {
         wxString name = g_language->GetLanguageString(i);
@@ -319,12 +329,12 @@ void CMainDialog::BuildMenuBar()
     m_pMenuSetting = new wxMenu;
     m_pMenuSetting->Append(wxID_PREFERENCES, "Preferences...");
     // AppendSubMenu takes its own id; give it the one the relabelling looks for.
-    m_pMenuSetting->AppendSubMenu(m_pMenuLanguage, Text(30030))->SetId(ID_MENU_LANGUAGE);
+    m_pMenuSetting->AppendSubMenu(m_pMenuLanguage, Text(txt::kMenuLanguage))->SetId(ID_MENU_LANGUAGE);
 
     m_pMenuHelp = new wxMenu;
-    m_pMenuHelp->Append(ID_MENU_HELP, Text(30038));
+    m_pMenuHelp->Append(ID_MENU_HELP, Text(txt::kMenuHelp));
     m_pMenuHelp->AppendSeparator();
-    m_pMenuHelp->Append(ID_MENU_FEEDBACK, Text(30041));
+    m_pMenuHelp->Append(ID_MENU_FEEDBACK, Text(txt::kMenuFeedback));
     m_pMenuHelp->Append(wxID_ABOUT,
                         "About " + (g_pref ? g_pref->GetAppInfo()->m_strProductTitle : wxString()));
 
@@ -337,16 +347,16 @@ void CMainDialog::BuildMenuBar()
 
 void CMainDialog::AppendEditItems(wxMenu& menu)
 {
-    menu.Append(ID_MENU_EDIT, Text(30042));
+    menu.Append(ID_MENU_EDIT, Text(txt::kMenuEdit));
     menu.AppendSeparator();
-    menu.Append(ID_MENU_UP, Text(30023));
-    menu.Append(ID_MENU_DOWN, Text(30024));
+    menu.Append(ID_MENU_UP, Text(txt::kMenuMoveUp));
+    menu.Append(ID_MENU_DOWN, Text(txt::kMenuMoveDown));
     menu.AppendSeparator();
-    menu.Append(ID_MENU_REMOVE, Text(30025));
-    menu.Append(ID_MENU_CLEAR, Text(30026));
+    menu.Append(ID_MENU_REMOVE, Text(txt::kMenuRemove));
+    menu.Append(ID_MENU_CLEAR, Text(txt::kMenuRemoveAll));
     menu.AppendSeparator();
-    menu.Append(ID_MENU_SELECTALL, Text(30027));
-    menu.Append(ID_MENU_INVERT, Text(30028));
+    menu.Append(ID_MENU_SELECTALL, Text(txt::kMenuSelectAll));
+    menu.Append(ID_MENU_INVERT, Text(txt::kMenuInvert));
 }
 
 void CMainDialog::FillTemplateStrip()
@@ -388,10 +398,10 @@ void CMainDialog::FillTemplateStrip()
 void CMainDialog::SetFontsFromIni(wxString name)
 {
     // 1. Labels.
-    m_pStaticMenu->SetLabel(Text(TXT_MENU_LABEL));
-    m_pStaticDVDName->SetLabel(Text(TXT_DISC_NAME));
-    m_pStaticDst->SetLabel(Text(TXT_DESTINATION));
-    m_pBtnMenuEdit->SetLabel(Text(TXT_EDIT_MENU_BUTTON));
+    m_pStaticMenu->SetLabel(Text(txt::kMenuLabel));
+    m_pStaticDVDName->SetLabel(Text(txt::kDiscNameLabel));
+    m_pStaticDst->SetLabel(Text(txt::kDestinationLabel));
+    m_pBtnMenuEdit->SetLabel(Text(txt::kEditMenuButton));
     // 2. The destination entries: the drives stay, the folder and image entries are relabelled.
     wxArrayString choices = m_arrDstChoices;
     int kept = wxNOT_FOUND;
@@ -399,8 +409,8 @@ void CMainDialog::SetFontsFromIni(wxString name)
         kept = m_pComboDst->GetSelection();
         choices.RemoveAt(choices.size() - 2, 2);
     }
-    choices.Add(Text(TXT_FOLDER_ENTRY));
-    choices.Add(Text(TXT_IMAGE_ENTRY));
+    choices.Add(Text(txt::kFolderEntry));
+    choices.Add(Text(txt::kImageEntry));
     m_arrDstChoices = choices;
     m_pComboDst->Set(m_arrDstChoices);
     if (kept == wxNOT_FOUND || kept >= static_cast<int>(m_arrDstChoices.size())) {
@@ -410,7 +420,7 @@ void CMainDialog::SetFontsFromIni(wxString name)
     }
     // 3. The column headings.
     for (int column = kHeadedColumnFirst; column < kTitleColumns; ++column) {
-        m_pTitleList->SetColumnText(column, Text(TXT_COLUMN_NAME + column - kHeadedColumnFirst));
+        m_pTitleList->SetColumnText(column, Text(kColumnTexts[column - kHeadedColumnFirst]));
     }
     // 4. The menus.
     for (std::size_t i = 0; i < std::size(kMenuTitleTexts); ++i)
@@ -445,9 +455,9 @@ void CMainDialog::ReSetCortlPos()
     move(m_pBtnBurn, "Button_Burn");
     move(m_pBtnModel, "Button_Model");
     place(m_pStaticDst, "Static_Dst");
-    m_pStaticDst->SetLabel(Text(TXT_DESTINATION));
+    m_pStaticDst->SetLabel(Text(txt::kDestinationLabel));
     place(m_pStaticDVDName, "Static_DVDName");
-    m_pStaticDVDName->SetLabel(Text(TXT_DISC_NAME));
+    m_pStaticDVDName->SetLabel(Text(txt::kDiscNameLabel));
     place(m_pComboDst, "ComboBox_Dst");
     place(m_pComboSize, "ComboBox_Size");
     place(m_pTextDVDName, "Text_DVDName");
@@ -475,8 +485,7 @@ void CMainDialog::OnLanguageSelection(wxCommandEvent& event)
     if (!item || !g_language || !g_pref) return;
     wxString name = item->GetItemLabelText();
     g_language->SetLanguage(name);
-    g_pref->PutString("Language", g_language->GetLanguage(), "DVDConfig");
-    g_pref->PutString("language", g_language->GetLanguage(), "DVDConfig");
+    settings::SetLanguage(g_language->GetLanguage());
     InitAppInfo(AppLangCode(g_language->GetLanguage()));
     SetFontsFromIni(name);
     ReSetCortlPos();
@@ -484,6 +493,6 @@ void CMainDialog::OnLanguageSelection(wxCommandEvent& event)
 
 void CMainDialog::OnChangelang(wxCusterEvent&)
 {
-    SetFontsFromIni(g_pref ? g_pref->GetString("language", "DVDConfig", "") : wxString());
+    SetFontsFromIni(settings::Language());
     ReSetCortlPos();
 }

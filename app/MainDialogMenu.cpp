@@ -25,11 +25,6 @@ using namespace main_dialog;
 namespace
 {
 
-enum {
-    TXT_MENU_EDITOR_TITLE = 30158,
-    TXT_PREFERENCES_TITLE = 30150,
-};
-
 constexpr int kTemplateNameSize = 1024;
 wxPoint const kMenuEditorPosition(20, 20);
 wxSize const kMenuEditorSize(50, 50); // the editor sizes itself from the skin
@@ -63,7 +58,7 @@ void CMainDialog::SetMenuName(wxString name)
 void CMainDialog::OnEditMenu(wxCommandEvent&)
 {
     StopPreview();
-    CMenuEditDialog dialog(this, -1, Text(TXT_MENU_EDITOR_TITLE), kMenuEditorPosition, kMenuEditorSize,
+    CMenuEditDialog dialog(this, -1, Text(txt::kMenuEditorTitle), kMenuEditorPosition, kMenuEditorSize,
                            wxDEFAULT_DIALOG_STYLE, m_nTemplateIndex);
     dialog.SetMenus(m_bMenuOn, m_strTemplatePath, m_bMusicOn, m_strMusicPath, m_strMenuTitle, m_bFontColourOn,
                     m_nFontColour, m_bBackgroundOn, m_strBackgroundPath);
@@ -137,7 +132,7 @@ void CMainDialog::OnSelectTmpMenu(wxListEvent& event)
 void CMainDialog::OnSettingsPreferences(wxCommandEvent&)
 {
     // A dialog of this command alone, released whatever ends its modal loop.
-    CPreferencesDialog dialog(this, -1, Text(TXT_PREFERENCES_TITLE), wxDefaultPosition, wxDefaultSize,
+    CPreferencesDialog dialog(this, -1, Text(txt::kPrefGeneral), wxDefaultPosition, wxDefaultSize,
                               wxDEFAULT_DIALOG_STYLE);
     RunModal(dialog);
 }

@@ -18,7 +18,6 @@ inline wxString Text(unsigned long id)
 constexpr int kCutMarkerColumn = 0, kThumbnailColumn = 1, kNameColumn = 2, kPictureSizeColumn = 3,
               kDurationColumn = 5, kPathColumn = 6;
 
-constexpr unsigned long kTooManyTitlesText = 30146;
 constexpr char kMessageCaption[] = "Message";
 constexpr char kDefaultDiscName[] = "My DVD";
 constexpr int kD5CapacityMB = 4700, kD9CapacityMB = 8500;

@@ -8,6 +8,7 @@
 #include "Language.h"
 #include "ListDataTile.h"
 #include "Prompter.h"
+#include "Settings.h"
 #include "Skin.h"
 #include "TitleOpenJob.h"
 #include "TitleRules.h"
@@ -29,7 +30,6 @@ namespace
 constexpr int kAddFolderMode = 2;    // the event int of the folder add
 constexpr unsigned kOpenThreads = 8; // titles opened at the same time, at most (about one per core)
 constexpr int kContextMenuDefaultWidth = 420, kContextMenuDefaultHeight = 306; // pixels
-constexpr unsigned long kEditText = 30042;
 constexpr char kChooseFolderMessage[] = "Choose a folder";
 constexpr char kOpenMessage[] = "open";
 
@@ -48,7 +48,7 @@ CPrompter& CMainDialog::Prompter()
 
 _VIDEO_QUALITY CMainDialog::GetVideoQuality()
 {
-    wxString quality = g_pref ? g_pref->GetString("videoquality", "DVDConfig", "") : wxString();
+    wxString const quality = settings::VideoQuality();
     if (quality == "Medium") return VIDEO_QUALITY_MEDIUM;
     if (quality == "Low") return VIDEO_QUALITY_LOW;
     return VIDEO_QUALITY_HIGH;
@@ -127,7 +127,7 @@ void CMainDialog::StartAddingTitles(wxArrayString const& paths)
     m_arrAddPaths = paths;
     m_arrAddFailures.Clear();
     m_nAddQuality = GetVideoQuality();
-    m_strAddZoomMode = g_pref ? g_pref->GetString("resizemethod", "DVDConfig", "") : wxString();
+    m_strAddZoomMode = settings::ResizeMethod();
     m_nAddCount = 1;
     std::vector<std::string> files;
     for (wxString const& path : paths)
@@ -143,7 +143,8 @@ void CMainDialog::StartAddingTitles(wxArrayString const& paths)
     wxSize thumbnail = m_pTitleImages ? m_pTitleImages->GetSize() : wxSize(1, 1);
     unsigned threads = std::min(kOpenThreads, std::max(1u, std::thread::hardware_concurrency()));
     m_pAddJob = std::make_unique<CTitleOpenJob>(
-        std::move(files), opener, thumbnail, [this] { CallAfter(&CMainDialog::OnTitlesOpened); }, threads);
+        std::move(files), opener, thumbnail,
+        [handOff = m_titlesHandOff, this] { handOff.Post([this] { OnTitlesOpened(); }); }, threads);
 }
 
 void CMainDialog::OnTitlesOpened()
@@ -162,7 +163,7 @@ void CMainDialog::OnTitlesOpened()
             // The add ends here: no further file, no "Log", no refresh. The title gets no row.
             title->Release();
             m_pAddJob.reset();
-            Prompter().ShowMessage(nullptr, Text(kTooManyTitlesText), kMessageCaption);
+            Prompter().ShowMessage(nullptr, Text(txt::kTooManyTitles), kMessageCaption);
             return;
         }
         AppendTitleRow(title, thumbnail, m_arrAddPaths[index]);
@@ -320,7 +321,7 @@ void CMainDialog::RightDown(wxMouseEvent& event)
 
 std::unique_ptr<wxMenu> CMainDialog::BuildTitleContextMenu() const
 {
-    auto menu = std::make_unique<wxMenu>(Text(kEditText));
+    auto menu = std::make_unique<wxMenu>(Text(txt::kMenuEdit));
     AppendEditItems(*menu);
     return menu;
 }

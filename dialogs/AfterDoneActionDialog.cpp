@@ -69,7 +69,7 @@ bool CAfterDoneActionDialog::Create(wxWindow* parent, int id, wxString const& ti
 
 wxString CAfterDoneActionDialog::LeftTimeText(int seconds)
 {
-    return lang_FillConversion(DiscText(TXT_ACTION_SECONDS_LEFT), wxString::Format("%d", seconds));
+    return lang_FillConversion(DiscText(txt::kAfterDoneSecondsLeft), wxString::Format("%d", seconds));
 }
 
 void CAfterDoneActionDialog::Init_Contorl()
@@ -81,14 +81,14 @@ void CAfterDoneActionDialog::Init_Contorl()
     m_nLeftSeconds = kCountdownSeconds;
 
     wxString announcement;
-    if (m_nAction == 1) announcement = DiscText(TXT_ACTION_ANNOUNCE_1);
-    if (m_nAction == 2) announcement = DiscText(TXT_ACTION_ANNOUNCE_2);
+    if (m_nAction == 1) announcement = DiscText(txt::kAfterDoneAnnounce1);
+    if (m_nAction == 2) announcement = DiscText(txt::kAfterDoneAnnounce2);
     m_pMessageText = new wxStaticText(this, wxID_ANY, vesk_MessageBoxText(announcement), Pos("Message_Text"),
                                       Size("Message_Text"), 0);
     m_pMessageText->SetFont(skin_Font(kSection, SkinFontKeys{"Message_", kDefaultFontSize, "FontItalic"}));
     m_pLeftTimeText = new wxStaticText(this, wxID_ANY, LeftTimeText(m_nLeftSeconds), Pos("Message_LeftTime"),
                                        Size("Message_LeftTime"), 0);
-    m_pExitButton = new wxButton(this, ID_ACTION_EXIT, DiscText(TXT_ACTION_EXIT), Pos("Button_Exit"),
+    m_pExitButton = new wxButton(this, ID_ACTION_EXIT, DiscText(txt::kCancel), Pos("Button_Exit"),
                                  Size("Button_Exit"), 0, wxDefaultValidator);
     m_pTimer = new wxTimer(this, ID_ACTION_TIMER);
     m_pTimer->Start(kTickMs);

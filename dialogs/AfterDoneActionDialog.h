@@ -14,10 +14,6 @@ enum {
     ID_ACTION_YES = 20051, // no control carries it
     ID_ACTION_EXIT = 20052,
     ID_ACTION_TIMER = 20053,
-    TXT_ACTION_EXIT = 30128,
-    TXT_ACTION_ANNOUNCE_1 = 30172,
-    TXT_ACTION_ANNOUNCE_2 = 30173,
-    TXT_ACTION_SECONDS_LEFT = 30174, // one "%d"
 };
 
 class CAfterDoneActionDialog : public wxDialog
@@ -38,7 +34,7 @@ class CAfterDoneActionDialog : public wxDialog
     void Init() {}
     void Init_Contorl();
 
-    // text 30174 with the seconds in place of its one conversion.
+    // Text txt::kAfterDoneSecondsLeft with the seconds in place of its one conversion.
     static wxString LeftTimeText(int seconds);
 
     void OnPaint(wxPaintEvent& event);

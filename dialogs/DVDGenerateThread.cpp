@@ -9,7 +9,7 @@
 #include "ROZUderWorker.h"
 #include "dvdSimpleProject.h"
 
-#include <thread>
+#include <optional>
 
 CDVDGenerateThread::CDVDGenerateThread(CProgressDialog* dialog, CROZUderWorker* worker)
     : wxThread(wxTHREAD_JOINABLE), m_dialog(dialog), m_worker(worker)
@@ -51,11 +51,8 @@ wxThread::ExitCode CDVDGenerateThread::Entry()
 
 bool CDVDGenerateThread::WaitForDisc()
 {
-    m_waitWord.store(DISC_WAITING);
-    m_dialog->WaitDialog();
-    while (m_waitWord.load() == DISC_WAITING && !Stopped())
-        std::this_thread::sleep_for(kGenerateWaitStep);
-    return m_waitWord.load() == DISC_READY && !Stopped();
+    std::optional<int> const answer = m_dialog->HandOff().Ask([this] { m_dialog->WaitDialog(); });
+    return answer == DISC_READY && !Stopped();
 }
 
 void CDVDGenerateThread::StopThread()

@@ -29,7 +29,6 @@ char const kSection[] = "MediaDialog";
 constexpr int THUMB_WIDTH = 125, THUMB_HEIGHT = 94; // the range list's snapshots
 constexpr int PAUSED_SEEK_SHOW_MS = 300;            // a paused preview runs this long after a seek
 constexpr double STEP_SECONDS = 1.0;                // the one-second steps
-constexpr int TXT_DELETE = 30066, TXT_OK = 30127, TXT_EXIT = 30118;
 
 DialogSkin const kSkin(kSection);
 
@@ -165,13 +164,13 @@ void CMediaDialog::Init_Contorl()
     m_pBtnReset = button("MediaDialog_Reset", ID_MEDIA_RESET, "reset");
     m_pBtnReset->SetFontPos(kSkin.Int("Button_Pos_Left", 0), kSkin.Int("Button_Pos_top", 0));
     m_pBtnDelete = button("MediaDialog_Delete", ID_MEDIA_DELETE, "delete");
-    m_pBtnDelete->SetLabel(Text(TXT_DELETE));
+    m_pBtnDelete->SetLabel(Text(txt::kClipEditorDelete));
     m_pBtnDelete->SetFontPos(kSkin.Int("Button_n_Pos_Left", 0), kSkin.Int("Button_n_Pos_top", 0));
 
     wxRect r = kSkin.Rect("MediaDialog_Ok");
-    m_pBtnOk = new wxButton(this, ID_MEDIA_OK, Text(TXT_OK), r.GetPosition(), r.GetSize());
+    m_pBtnOk = new wxButton(this, ID_MEDIA_OK, Text(txt::kOk), r.GetPosition(), r.GetSize());
     r = kSkin.Rect("MediaDialog_Exit");
-    m_pBtnExit = new wxButton(this, ID_MEDIA_EXIT, Text(TXT_EXIT), r.GetPosition(), r.GetSize());
+    m_pBtnExit = new wxButton(this, ID_MEDIA_EXIT, Text(txt::kClipEditorClose), r.GetPosition(), r.GetSize());
 
     r = kSkin.Rect("MediaDialog_List");
     m_pListCtrl = new QUORVANE::wxVeskListCtrl(this, ID_MEDIA_LIST, r.GetPosition(), r.GetSize(), wxLC_ICON,

@@ -39,15 +39,6 @@ constexpr char kChooserMessage[] = "open";
 constexpr int kNameBufferSize = 1024;
 constexpr int kPushButtonHeight = 20;
 
-enum {
-    TXT_MUSIC = 30055,
-    TXT_PICTURE = 30056,
-    TXT_TITLE = 30057,
-    TXT_OK = 30127,
-    TXT_CANCEL = 30128,
-    TXT_CHOOSE_MENU = 30166,
-};
-
 wxString Text(unsigned long id)
 {
     return g_language ? g_language->GetString(id) : wxString();
@@ -134,21 +125,21 @@ void CMenuEditDialog::Init_Contorl()
         return new wxButton(this, id, Text(label), r.GetPosition(), wxSize(r.width, kPushButtonHeight));
     };
 
-    m_pCheckMusic = check("CheckBox_Music", ID_MENUEDIT_CHECK_MUSIC, TXT_MUSIC);
+    m_pCheckMusic = check("CheckBox_Music", ID_MENUEDIT_CHECK_MUSIC, txt::kMenuEditorMusic);
     m_pBtnMusic = skinned("Button_Music", ID_MENUEDIT_BUTTON_MUSIC);
     m_pTextMusic = text("Text_Music", ID_MENUEDIT_TEXT_MUSIC);
     m_pTextMusic->Enable(false);
-    m_pCheckPicture = check("CheckBox_Picture", ID_MENUEDIT_CHECK_PICTURE, TXT_PICTURE);
+    m_pCheckPicture = check("CheckBox_Picture", ID_MENUEDIT_CHECK_PICTURE, txt::kMenuEditorPicture);
     m_pBtnPicture = skinned("Button_Picture", ID_MENUEDIT_BUTTON_PICTURE);
     m_pTextPicture = text("Text_Picture", ID_MENUEDIT_TEXT_PICTURE);
     m_pTextPicture->Enable(false);
     m_pTextTopic = text("Text_Topic", ID_MENUEDIT_TEXT_TITLE);
     m_pTextTopic->Enable(false);
-    m_pStaticTopic = caption("Static_Topic", TXT_TITLE);
-    m_pStaticChooseMenu = caption("Static_ChooseMenu", TXT_CHOOSE_MENU);
+    m_pStaticTopic = caption("Static_Topic", txt::kMenuEditorTitleCaption);
+    m_pStaticChooseMenu = caption("Static_ChooseMenu", txt::kMenuEditorTemplates);
     m_pBtnColour = skinned("Button_Topic", ID_MENUEDIT_BUTTON_COLOUR);
-    m_pBtnOk = push("Button_Ok", ID_MENUEDIT_OK, TXT_OK);
-    m_pBtnCancel = push("Button_Cancel", ID_MENUEDIT_CANCEL, TXT_CANCEL);
+    m_pBtnOk = push("Button_Ok", ID_MENUEDIT_OK, txt::kOk);
+    m_pBtnCancel = push("Button_Cancel", ID_MENUEDIT_CANCEL, txt::kCancel);
     wxRect list = skin.Rect("List_Mennu");
     m_pList = new QUORVANE::wxVeskListCtrl(this, ID_MENUEDIT_LIST, list.GetPosition(), list.GetSize(),
                                            wxLC_ICON, wxDefaultValidator, "ListCtrl");

@@ -2,11 +2,11 @@
 
 #include "AButton.h"
 #include "AppInfo.h"
-#include "AppPref.h"
 #include "CusterEvent.h"
 #include "DialogPrompts.h"
 #include "DialogSkin.h"
 #include "Language.h"
+#include "Settings.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -17,8 +17,6 @@
 #include <wx/textctrl.h>
 
 #include <unistd.h>
-
-char const PREF_SECTION[] = "DVDConfig";
 
 namespace
 {
@@ -33,56 +31,15 @@ constexpr int kQualityItems = 3;
 constexpr char const* kQualityWords[kQualityItems] = {"High", "Medium", "Low"};
 wxColour const kSeparatorColour(192, 192, 192);
 
-enum {
-    TXT_LANGUAGE = 30072,
-    TXT_TEMP = 30074,
-    TXT_DELETE_TEMP = 30075,
-    TXT_FORMAT = 30076,
-    TXT_ASPECT = 30077,
-    TXT_RESIZE = 30078,
-    TXT_QUALITY = 30080,
-    TXT_QUALITY_HIGH = 30081,
-    TXT_QUALITY_MEDIUM = 30082,
-    TXT_QUALITY_LOW = 30083,
-    TXT_SKIP_MENU = 30084,
-    TXT_ADD_CHAPTER = 30085,
-    TXT_EVERY = 30086,
-    TXT_MINUTES = 30087,
-    TXT_MINIATURE = 30088,
-    TXT_DURATION = 30089,
-    TXT_SECONDS = 30090,
-    TXT_FOLDER_REFUSED = 30129,
-    TXT_GENERAL = 30150,
-    TXT_VIDEO = 30151,
-    TXT_MENU = 30152,
-};
-
 wxString Text(unsigned long id)
 {
     return g_language ? g_language->GetString(id) : wxString();
 }
 
-wxString Stored(char const* key)
-{
-    return g_pref ? g_pref->GetString(key, PREF_SECTION, wxString()) : wxString();
-}
-
-void Store(char const* key, wxString const& value)
-{
-    if (g_pref) g_pref->PutString(key, value, PREF_SECTION);
-}
-
-// A stored flag is on when its text reads as the decimal integer 1.
-bool StoredFlag(char const* key)
-{
-    long value = 0;
-    return Stored(key).ToLong(&value) && value == 1;
-}
-
 // The entry equal to the stored text; none when no entry is.
-void SelectStored(wxChoice* box, char const* key)
+void SelectStored(wxChoice* box, settings::Key const& key)
 {
-    int index = box->FindString(Stored(key), true);
+    int index = box->FindString(settings::Text(key), true);
     box->SetSelection(index);
 }
 
@@ -174,15 +131,15 @@ void CPreferencesDialog::Init_Contorl()
         return new wxChoice(this, id, r.GetPosition(), r.GetSize(), choices);
     };
 
-    m_pBtnGeneral = page("Button_Ceneral", ID_PREF_PAGE_GENERAL, "s_general", TXT_GENERAL, "General");
+    m_pBtnGeneral = page("Button_Ceneral", ID_PREF_PAGE_GENERAL, "s_general", txt::kPrefGeneral, "General");
     wxRect tmp = skin.Rect("TextCtrl_Tmp");
-    m_pTempText = new wxTextCtrl(this, ID_PREF_TEMP_TEXT, Stored("temp"), tmp.GetPosition(), tmp.GetSize(),
+    m_pTempText = new wxTextCtrl(this, ID_PREF_TEMP_TEXT, settings::Temp(), tmp.GetPosition(), tmp.GetSize(),
                                  wxTE_READONLY);
-    m_pDeleteTemp = check("ChickBox_DelTmp", ID_PREF_DELETE_TEMP, TXT_DELETE_TEMP);
-    m_pBtnVideo = page("Button_Video", ID_PREF_PAGE_VIDEO, "s_video", TXT_VIDEO, "Video");
-    m_pStaticLanguage = label("StaticText_Languagep", TXT_LANGUAGE);
-    m_pStaticTemp = label("StaticText_Temp", TXT_TEMP);
-    m_pBtnMenu = page("Button_Menu", ID_PREF_PAGE_MENU, "s_menu", TXT_MENU, "Menu");
+    m_pDeleteTemp = check("ChickBox_DelTmp", ID_PREF_DELETE_TEMP, txt::kPrefDeleteTemp);
+    m_pBtnVideo = page("Button_Video", ID_PREF_PAGE_VIDEO, "s_video", txt::kPrefVideo, "Video");
+    m_pStaticLanguage = label("StaticText_Languagep", txt::kPrefLanguage);
+    m_pStaticTemp = label("StaticText_Temp", txt::kPrefTemp);
+    m_pBtnMenu = page("Button_Menu", ID_PREF_PAGE_MENU, "s_menu", txt::kPrefMenu, "Menu");
     wxRect change = skin.Rect("Button_Tmp");
     m_pBtnTmp = new AButton(this, ID_PREF_CHANGE_TEMP, change.GetPosition(), change.GetSize(), true, nullptr);
     DialogSkin::ShowStemButton(m_pBtnTmp, "/chgdir");
@@ -200,27 +157,29 @@ void CPreferencesDialog::Init_Contorl()
     m_pAspect = choice("ComboBox_Ratio", ID_PREF_ASPECT, Choices({"4:3", "16:9"}));
     m_pResize =
         choice("ComboBox_Resize", ID_PREF_RESIZE, Choices({"Letterbox", "Pan and Scan", "Full Screen"}));
-    m_pChapterMinutes = new wxSpinCtrl(this, ID_PREF_CHAPTER_MINUTES, Stored("chapterminutes"),
-                                       skin.Position("ComboBox_ChapterTime"), wxDefaultSize, wxSP_ARROW_KEYS);
+    m_pChapterMinutes =
+        new wxSpinCtrl(this, ID_PREF_CHAPTER_MINUTES, settings::Text(settings::kChapterMinutes),
+                       skin.Position("ComboBox_ChapterTime"), wxDefaultSize, wxSP_ARROW_KEYS);
     m_pChapterMinutes->SetRange(kChapterMinutesMin, kChapterMinutesMax);
     wxArrayString seconds;
     for (int s = kDurationMax; s >= 0; --s)
         seconds.Add(wxString::Format("%d", s));
     m_pDuration = choice("ComboBox_VideoDuration", ID_PREF_DURATION, seconds);
-    m_pStaticFormat = label("StaticText_Format", TXT_FORMAT);
-    m_pStaticAspect = label("StaticText_Ratio", TXT_ASPECT);
-    m_pStaticResize = label("StaticText_Resize", TXT_RESIZE);
-    m_pStaticEvery = label("StaticText_EveryVideo", TXT_EVERY);
-    m_pStaticMinutes = label("StaticText_MinutesVideo", TXT_MINUTES);
-    m_pStaticDuration = label("StaticText_VedioDuraton", TXT_DURATION);
-    m_pStaticSecond = label("StaticText_Second", TXT_SECONDS);
-    m_pSkipMenu = check("ChickBox_SkipMenu", ID_PREF_SKIP_MENU, TXT_SKIP_MENU);
-    m_pAddChapter = check("ChickBox_AddCaption", ID_PREF_ADD_CHAPTER, TXT_ADD_CHAPTER);
-    m_pMiniature = check("ChickBox_Miniature", ID_PREF_MINIATURE, TXT_MINIATURE);
-    wxString const qualities[kQualityItems] = {Text(TXT_QUALITY_HIGH), Text(TXT_QUALITY_MEDIUM),
-                                               Text(TXT_QUALITY_LOW)};
-    m_pQuality = new wxRadioBox(this, ID_PREF_QUALITY, Text(TXT_QUALITY), skin.Position("Radio_Quality"),
-                                wxDefaultSize, kQualityItems, qualities, kQualityItems, wxRA_SPECIFY_COLS);
+    m_pStaticFormat = label("StaticText_Format", txt::kPrefFormat);
+    m_pStaticAspect = label("StaticText_Ratio", txt::kPrefAspect);
+    m_pStaticResize = label("StaticText_Resize", txt::kPrefResize);
+    m_pStaticEvery = label("StaticText_EveryVideo", txt::kPrefEvery);
+    m_pStaticMinutes = label("StaticText_MinutesVideo", txt::kPrefMinutes);
+    m_pStaticDuration = label("StaticText_VedioDuraton", txt::kPrefDuration);
+    m_pStaticSecond = label("StaticText_Second", txt::kPrefSeconds);
+    m_pSkipMenu = check("ChickBox_SkipMenu", ID_PREF_SKIP_MENU, txt::kPrefSkipMenu);
+    m_pAddChapter = check("ChickBox_AddCaption", ID_PREF_ADD_CHAPTER, txt::kPrefAddChapter);
+    m_pMiniature = check("ChickBox_Miniature", ID_PREF_MINIATURE, txt::kPrefMiniature);
+    wxString const qualities[kQualityItems] = {Text(txt::kPrefQualityHigh), Text(txt::kPrefQualityMedium),
+                                               Text(txt::kPrefQualityLow)};
+    m_pQuality =
+        new wxRadioBox(this, ID_PREF_QUALITY, Text(txt::kPrefQuality), skin.Position("Radio_Quality"),
+                       wxDefaultSize, kQualityItems, qualities, kQualityItems, wxRA_SPECIFY_COLS);
     m_pQuality->SetFont(font);
 
     // What OnPaint draws.
@@ -237,19 +196,19 @@ void CPreferencesDialog::Init_Contorl()
     }
 
     // The stored settings.
-    m_pDeleteTemp->SetValue(StoredFlag("deletetemp"));
-    SelectStored(m_pFormat, "videoformat");
-    SelectStored(m_pAspect, "aspectration");
-    SelectStored(m_pResize, "resizemethod");
-    wxString const quality = Stored("videoquality");
+    m_pDeleteTemp->SetValue(settings::DeleteTemp());
+    SelectStored(m_pFormat, settings::kVideoFormat);
+    SelectStored(m_pAspect, settings::kAspectRatio);
+    SelectStored(m_pResize, settings::kResizeMethod);
+    wxString const quality = settings::VideoQuality();
     int item = 0;
     for (int i = 0; i < kQualityItems; ++i)
         if (quality == kQualityWords[i]) item = i;
     m_pQuality->SetSelection(item);
-    m_pSkipMenu->SetValue(StoredFlag("skipmenu"));
-    m_pAddChapter->SetValue(StoredFlag("addchapter"));
-    m_pMiniature->SetValue(StoredFlag("videominiature"));
-    SelectStored(m_pDuration, "durationseconds");
+    m_pSkipMenu->SetValue(settings::SkipMenu());
+    m_pAddChapter->SetValue(settings::AddChapter());
+    m_pMiniature->SetValue(settings::VideoMiniature());
+    SelectStored(m_pDuration, settings::kDurationSeconds);
 
     // The General page; the current page stays as it is.
     m_pBtnGeneral->PushDown();
@@ -285,7 +244,7 @@ void CPreferencesDialog::ShowPage(Page page)
         window->Show(page == PAGE_VIDEO);
     for (wxWindow* window : menu)
         window->Show(page == PAGE_MENU);
-    unsigned long const titles[] = {TXT_GENERAL, TXT_VIDEO, TXT_MENU};
+    unsigned long const titles[] = {txt::kPrefGeneral, txt::kPrefVideo, txt::kPrefMenu};
     SetTitle(Text(titles[page]));
     m_nCurrentPage = page;
     if (page == PAGE_VIDEO)
@@ -330,19 +289,18 @@ void CPreferencesDialog::OnSelectTmp(wxCommandEvent&)
     wxString const path = dialog_Prompts().chooseFolder(this, kFolderMessage);
     if (path.empty()) return;
     if (access(path.fn_str(), R_OK | W_OK | X_OK) != 0) {
-        dialog_Prompts().showMessage(this, Text(TXT_FOLDER_REFUSED), kMessageCaption);
+        dialog_Prompts().showMessage(this, Text(txt::kFolderRefused), kMessageCaption);
         return;
     }
-    Store("temp", path);
+    settings::SetTemp(path);
     m_pTempText->ChangeValue(path);
 }
 
 void CPreferencesDialog::SelectLang(wxCommandEvent&)
 {
     wxString const name = m_pLanguage->GetStringSelection();
-    Store("Language", name);
+    settings::SetLanguage(name);
     if (g_language) g_language->SetLanguage(name);
-    Store("language", name);
     InitAppInfo(AppLangCode(name));
     // Every control but the language choice is made anew in the new language.
     wxWindowList children = GetChildren();
@@ -350,65 +308,65 @@ void CPreferencesDialog::SelectLang(wxCommandEvent&)
         if (child != m_pLanguage) child->Destroy();
     Init_Contorl();
     m_nCurrentPage = PAGE_GENERAL;
-    SetTitle(Text(TXT_GENERAL));
+    SetTitle(Text(txt::kPrefGeneral));
     if (GetParent()) vesk_PostCusterEvent(GetParent(), CUSTER_LANGUAGE_CHANGED);
     Refresh(true);
 }
 
 void CPreferencesDialog::SetFormat(wxCommandEvent&)
 {
-    Store("videoformat", m_pFormat->GetStringSelection());
+    settings::SetVideoFormat(m_pFormat->GetStringSelection());
 }
 
 void CPreferencesDialog::SetRation(wxCommandEvent&)
 {
-    Store("aspectration", m_pAspect->GetStringSelection());
+    settings::SetAspectRatio(m_pAspect->GetStringSelection());
 }
 
 void CPreferencesDialog::SetMethod(wxCommandEvent&)
 {
-    Store("resizemethod", m_pResize->GetStringSelection());
+    settings::SetResizeMethod(m_pResize->GetStringSelection());
 }
 
 void CPreferencesDialog::SetcapterMibutes(wxSpinEvent&)
 {
-    Store("chapterminutes", wxString::Format("%d", m_pChapterMinutes->GetValue()));
+    settings::SetChapterMinutes(m_pChapterMinutes->GetValue());
 }
 
 void CPreferencesDialog::SetVideotime(wxCommandEvent&)
 {
-    Store("durationseconds", m_pDuration->GetStringSelection());
+    settings::SetText(settings::kDurationSeconds, m_pDuration->GetStringSelection());
 }
 
-void CPreferencesDialog::StoreCheck(wxCheckBox* box, char const* key)
+void CPreferencesDialog::StoreCheck(wxCheckBox* box, settings::Key const& key)
 {
-    Store(key, box->GetValue() ? "1" : "0");
+    settings::SetFlag(key, box->GetValue());
 }
 
 void CPreferencesDialog::DeleteTemp(wxCommandEvent&)
 {
-    StoreCheck(m_pDeleteTemp, "deletetemp");
+    StoreCheck(m_pDeleteTemp, settings::kDeleteTemp);
 }
 
 void CPreferencesDialog::SkipMenu(wxCommandEvent&)
 {
-    StoreCheck(m_pSkipMenu, "skipmenu");
+    StoreCheck(m_pSkipMenu, settings::kSkipMenu);
 }
 
 void CPreferencesDialog::AddChapter(wxCommandEvent&)
 {
-    StoreCheck(m_pAddChapter, "addchapter");
+    StoreCheck(m_pAddChapter, settings::kAddChapter);
 }
 
 void CPreferencesDialog::Miniature(wxCommandEvent&)
 {
-    StoreCheck(m_pMiniature, "videominiature");
+    StoreCheck(m_pMiniature, settings::kVideoMiniature);
 }
 
 void CPreferencesDialog::QMax(wxCommandEvent&)
 {
     int const item = m_pQuality->GetSelection();
     if (item < 0 || item >= kQualityItems) return;
-    Store("videoquality", kQualityWords[item]);
+    settings::SetVideoQuality(kQualityWords[item]);
     if (GetParent()) vesk_PostCusterEvent(GetParent(), CUSTER_QUALITY_CHANGED);
 }

@@ -1,5 +1,5 @@
 // The preferences: three pages (General, Video, Menu) switched by skinned page buttons. Every
-// control writes its key of section "DVDConfig" the moment it changes; a new language (20001)
+// control writes its setting (Settings.h) the moment it changes; a new language (20001)
 // and a new quality (20002) are posted to the parent window. No OK or Cancel: the close box ends
 // it. GUI thread only.
 #pragma once
@@ -15,6 +15,10 @@ class wxSpinCtrl;
 class wxSpinEvent;
 class wxStaticText;
 class wxTextCtrl;
+namespace settings
+{
+struct Key;
+}
 
 enum {
     ID_PREF_QUALITY = 10081,
@@ -34,9 +38,6 @@ enum {
     ID_PREF_DURATION = 10098,
     ID_PREF_TEMP_TEXT = 10099,
 };
-
-// The section every setting lives in.
-extern char const PREF_SECTION[]; // "DVDConfig"
 
 class CPreferencesDialog : public wxDialog
 {
@@ -94,7 +95,7 @@ class CPreferencesDialog : public wxDialog
     // Page buttons, shown controls, title, size; then a full repaint.
     void ShowPage(Page page);
     // Stores "1" or "0" for the box under key.
-    void StoreCheck(wxCheckBox* box, char const* key);
+    void StoreCheck(wxCheckBox* box, settings::Key const& key);
 
     int m_nCurrentPage = PAGE_GENERAL;
 

@@ -1,6 +1,5 @@
 #include "ProgressDialog.h"
 
-#include "AppPref.h"
 #include "CusterEvent.h"
 #include "DVDGenerateThread.h"
 #include "DialogSkin.h"
@@ -11,6 +10,7 @@
 #include "ROZUderConfig.h"
 #include "ROZUderWorker.h"
 #include "RetryIgnoreCancelDialog.h"
+#include "Settings.h"
 #include "VeskGauge.h"
 #include "dvdSimpleProject.h"
 
@@ -107,28 +107,30 @@ void CProgressDialog::Init_Contorl()
     m_gauge1 = new VeskGauge(this, wxID_ANY, kFullPercent, r.GetPosition(), r.GetSize(), wxGA_HORIZONTAL);
     m_step = label("StaticText_Proogress", "", body);
     m_task = label("StaticText_Proogress1", " ", body);
-    m_time = label("StaticText_Time", DiscText(30123), body);
-    m_msg = label("StaticText_Msg", DiscText(30120), heading);
+    m_time = label("StaticText_Time", DiscText(txt::kProgressTime), body);
+    m_msg = label("StaticText_Msg", DiscText(txt::kProgressWorking), heading);
     r = SkinRect("NextDisc", true);
-    m_next = new wxButton(this, ID_PROGRESS_NEXTDISC, DiscText(30117), r.GetPosition(), r.GetSize());
+    m_next = new wxButton(this, ID_PROGRESS_NEXTDISC, DiscText(txt::kProgressNextDisc), r.GetPosition(),
+                          r.GetSize());
     m_next->Disable();
     r = SkinRect("Exit", true);
-    m_exit = new wxButton(this, ID_PROGRESS_EXIT, DiscText(30164), r.GetPosition(), r.GetSize());
+    m_exit =
+        new wxButton(this, ID_PROGRESS_EXIT, DiscText(txt::kProgressCancel), r.GetPosition(), r.GetSize());
 
     m_working = 1;
     switch (m_worker->DestinationKind()) {
     case kDestinationDisc:
-        m_firstStage = DiscText(30124);
-        m_mainStage = DiscText(30125);
-        m_lastStage = DiscText(30126);
+        m_firstStage = DiscText(txt::kProgressBurnFirst);
+        m_mainStage = DiscText(txt::kProgressBurnMain);
+        m_lastStage = DiscText(txt::kProgressBurnLast);
         break;
     case kDestinationImage:
-        m_firstStage = m_mainStage = m_lastStage = DiscText(30168);
+        m_firstStage = m_mainStage = m_lastStage = DiscText(txt::kProgressImageStage);
         break;
     default:
         break;
     }
-    m_timePrefix = DiscText(30123);
+    m_timePrefix = DiscText(txt::kProgressTime);
     m_seconds = 0;
     char const* const frames[kAnimationFrames] = {"copynow_1.png", "copynow_2.png", "copynow_3.png",
                                                   "copynow_4.png"};
@@ -140,10 +142,10 @@ void CProgressDialog::Init_Contorl()
 
 CProgressDialog::~CProgressDialog()
 {
-    m_open->store(false);
+    m_handOff.Close();
     m_timer.Stop();
     m_failTimer.Stop();
-    if (g_pref && g_pref->GetString("deletetemp", "DVDConfig", "") == "1") {
+    if (settings::DeleteTemp()) {
         CROZUderConfig::g_config.GetTempDirectory();
         CROZUderConfig::g_config.RemoveMadeFolder("temp");
         CROZUderConfig::g_config.RemoveMadeFolder("dvd");
@@ -152,14 +154,6 @@ CProgressDialog::~CProgressDialog()
         if (m_thread->IsAlive()) m_thread->StopThread();
         m_thread->Wait();
     }
-}
-
-template <class F> void CProgressDialog::Queue(F fn)
-{
-    if (!m_open->load()) return;
-    CallAfter([open = m_open, fn = std::move(fn)] {
-        if (open->load()) fn();
-    });
 }
 
 void CProgressDialog::SetProject(dvdSimpleProject* project)
@@ -174,32 +168,29 @@ void CProgressDialog::SetProject(dvdSimpleProject* project)
 
 void CProgressDialog::SetTaskInfo(char const* text)
 {
-    Queue([this, label = FromEngine(text)] { m_task->SetLabel(label); });
+    m_handOff.Post([this, label = FromEngine(text)] { m_task->SetLabel(label); });
 }
 
 void CProgressDialog::SetTotalPos(int percent)
 {
-    Queue([this, percent] { m_gauge1->SetValue(percent); });
+    m_handOff.Post([this, percent] { m_gauge1->SetValue(percent); });
 }
 
 void CProgressDialog::SetCurrentTaskInfo(char const* text)
 {
-    Queue([this, label = FromEngine(text)] { m_step->SetLabel(label); });
+    m_handOff.Post([this, label = FromEngine(text)] { m_step->SetLabel(label); });
 }
 
 void CProgressDialog::SetCurrentPos(int percent)
 {
-    Queue([this, percent] { m_gauge->SetValue(percent); });
+    m_handOff.Post([this, percent] { m_gauge->SetValue(percent); });
 }
 
 int CProgressDialog::Ask(char const* text, int kind, int none)
 {
-    std::unique_lock<std::mutex> lock(m_answerLock);
-    if (m_questionsCancelled) return none;
-    m_answered = false;
-    vesk_PostCusterEvent(this, CUSTER_GENERATE_QUESTION, kind, FromEngine(text));
-    m_answerDone.wait(lock, [&] { return m_answered || m_questionsCancelled; });
-    return m_answered ? m_answer : none;
+    wxString const question = FromEngine(text);
+    return m_handOff.Ask([&] { vesk_PostCusterEvent(this, CUSTER_GENERATE_QUESTION, kind, question); })
+        .value_or(none);
 }
 
 int CProgressDialog::ShowMsgBoxYesNo(char const* text)
@@ -214,18 +205,13 @@ int CProgressDialog::ShowMsgBoxRetryIgnoreCancel(char const* text)
 
 void CProgressDialog::CancelQuestions()
 {
-    std::lock_guard<std::mutex> lock(m_answerLock);
-    m_questionsCancelled = true;
-    m_answerDone.notify_all();
+    m_handOff.Stop();
 }
 
 void CProgressDialog::OnProcMsgGenerateError(wxCusterEvent& event)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_answerLock);
-        if (m_questionsCancelled || m_answered) return;
-    }
-    int answer = -1;
+    if (!m_handOff.Asking()) return;
+    int answer = -1; // an unknown kind: counts as no / cancel
     if (event.GetInt() == kQuestionYesNo) {
         answer =
             vesk_ShowMessageBox(this, event.GetString(), "", wxYES_NO) == wxID_YES ? kAnswerYes : kAnswerNo;
@@ -235,10 +221,7 @@ void CProgressDialog::OnProcMsgGenerateError(wxCusterEvent& event)
         int const result = dialog.ShowModal();
         answer = result == RIC_IGNORE || result == RIC_RETRY ? result : kAnswerCancel;
     }
-    std::lock_guard<std::mutex> lock(m_answerLock);
-    if (answer >= 0) m_answer = answer;
-    m_answered = true;
-    m_answerDone.notify_all();
+    m_handOff.Answer(answer); // nothing when the run was stopped meanwhile
 }
 
 // ---- The disc ----
@@ -250,9 +233,9 @@ void CProgressDialog::WaitDialog()
 
 void CProgressDialog::OnProcMsgWaitDialog(wxCusterEvent&)
 {
-    if (!m_thread || m_thread->Stopped()) return;
+    if (!m_thread || m_thread->Stopped() || !m_handOff.Asking()) return;
     bool const ready = m_worker->RefreshDVDDstAsyn(true, true) == 1 || m_worker->CreateWaitDialog(true);
-    m_thread->SetWaitWord(ready ? DISC_READY : DISC_GIVEN_UP);
+    m_handOff.Answer(ready ? DISC_READY : DISC_GIVEN_UP);
 }
 
 void CProgressDialog::OnProcMsgBurn(wxCusterEvent& event)
@@ -270,7 +253,7 @@ void CProgressDialog::OnProcMsgBurn(wxCusterEvent& event)
                      : p > kLastStageAbove   ? m_lastStage
                                              : m_mainStage);
     if (p < 0) {
-        if (vesk_ShowMessageBox(this, DiscText(30165), "", wxYES_NO) == wxID_YES)
+        if (vesk_ShowMessageBox(this, DiscText(txt::kAskRetryBurn), "", wxYES_NO) == wxID_YES)
             NextDisc();
         else
             OnFail();
@@ -288,12 +271,12 @@ void CProgressDialog::OnProcMsgBurn(wxCusterEvent& event)
     m_failure = 0;
     m_success = 1;
     if (m_worker->DestinationKind() == kDestinationDisc) m_next->Enable();
-    m_msg->SetLabel(DiscText(30121));
+    m_msg->SetLabel(DiscText(txt::kProgressDone));
     m_working = 0;
     m_timer.Stop();
-    m_exit->SetLabel(DiscText(30096));
-    m_step->SetLabel(DiscText(30169));
-    m_task->SetLabel(DiscText(30170));
+    m_exit->SetLabel(DiscText(txt::kFinish));
+    m_step->SetLabel(DiscText(txt::kProgressStepDone));
+    m_task->SetLabel(DiscText(txt::kProgressTaskDone));
     Refresh();
 }
 
@@ -318,7 +301,7 @@ void CProgressDialog::NextDisc()
     m_nextDiscMode = 1;
     m_working = 1;
     m_msg->SetLabel(m_mainStage);
-    m_exit->SetLabel(DiscText(30164));
+    m_exit->SetLabel(DiscText(txt::kProgressCancel));
     m_worker->StartBurnProcess(m_project ? m_project->m_volumeName.c_str() : "",
                                m_project ? m_project->m_dvdFolder.c_str() : "");
 }
@@ -327,12 +310,12 @@ void CProgressDialog::NextDisc()
 
 void CProgressDialog::RequestFail()
 {
-    Queue([this] { OnFail(); });
+    m_handOff.Post([this] { OnFail(); });
 }
 
 void CProgressDialog::OnFail()
 {
-    m_msg->SetLabel(DiscText(30122));
+    m_msg->SetLabel(DiscText(txt::kProgressFailed));
     m_working = 0;
     m_timer.Stop();
     m_failTimer.StartOnce(kFailPictureDelayMs);
@@ -343,7 +326,7 @@ void CProgressDialog::OnFailShown(wxTimerEvent&)
     m_success = 0;
     m_failure = 1;
     m_next->Disable();
-    m_exit->SetLabel(DiscText(30067));
+    m_exit->SetLabel(DiscText(txt::kProgressClose));
     Refresh();
 }
 
@@ -401,10 +384,12 @@ void CProgressDialog::OnCancel()
 {
     if (m_working) {
         bool const burning = m_thread && m_thread->BurnStarted();
-        if (vesk_ShowMessageBox(this, DiscText(burning ? 30119 : 30147), "", wxYES_NO) != wxID_YES) return;
+        if (vesk_ShowMessageBox(this, DiscText(burning ? txt::kAskStopBurn : txt::kAskStopCreating), "",
+                                wxYES_NO) != wxID_YES)
+            return;
         StopRun();
     }
-    m_open->store(false);
+    m_handOff.Close();
     BindParent();
     if (IsModal()) EndModal(wxID_CANCEL);
 }
@@ -424,7 +409,9 @@ int CProgressDialog::ForceClose()
 {
     if (!m_working) return 0;
     bool const burning = m_thread && m_thread->BurnStarted();
-    if (vesk_ShowMessageBox(this, DiscText(burning ? 30119 : 30147), "", wxYES_NO) != wxID_YES) return 0;
+    if (vesk_ShowMessageBox(this, DiscText(burning ? txt::kAskStopBurn : txt::kAskStopCreating), "",
+                            wxYES_NO) != wxID_YES)
+        return 0;
     StopRun();
     return 1;
 }

@@ -6,19 +6,18 @@
 // Threads: every handler, the timers and painting run on the GUI thread. The sink operations are
 // called from the generation thread and the tools' reader threads: the progress ones queue their
 // update to the GUI thread (applied in call order, never blocking the caller), the questions block
-// their caller until the GUI thread has answered or the run is stopped.
+// their caller until the GUI thread has answered or the run is stopped. Both go through the
+// dialog's hand-off (HandOff), as does the generation thread's disc request.
 #pragma once
 
+#include "GuiHandOff.h"
 #include "dvdGenProgress.h"
 
 #include <wx/bitmap.h>
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 class CDVDGenerateThread;
 class CROZUderWorker;
@@ -80,10 +79,14 @@ class CProgressDialog : public wxDialog
     // The failure state (GUI thread); RequestFail queues it from any thread.
     void OnFail();
     void RequestFail();
-    // Asks the GUI thread for a usable blank disc (any thread).
+    // Posts the disc request to the GUI thread (any thread); its handler answers the hand-off's
+    // question with DISC_READY or DISC_GIVEN_UP.
     void WaitDialog();
-    // Answers every pending and later question with no / cancel (the run is being stopped).
+    // Answers every pending and later question (the engine's and the disc request) with no /
+    // cancel / given up: the run is being stopped.
     void CancelQuestions();
+    // The road of the run's threads to the dialog: its posts and its one question at a time.
+    CGuiHandOff const& HandOff() const { return m_handOff; }
 
     IdvdGenerateSink* Sink() { return m_sink.get(); }
     dvdSimpleProject* Project() const { return m_project; }
@@ -119,10 +122,9 @@ class CProgressDialog : public wxDialog
     void OnCancel();
     void NextDisc();
     void BindParent();
-    // The calling thread waits for the GUI thread's answer to the question (kind 0 or 1).
+    // The calling thread waits for the GUI thread's answer to the question (kind 0 or 1); none
+    // after a stop.
     int Ask(char const* text, int kind, int none);
-    // Queues fn to the GUI thread; dropped once the dialog is closing.
-    template <class F> void Queue(F fn);
 
     std::unique_ptr<CDVDGenerateThread> m_thread;
     VeskGauge* m_gauge = nullptr;  // current step
@@ -150,16 +152,9 @@ class CProgressDialog : public wxDialog
     int m_nextDiscMode = 0;
     int m_ticks = 0;
 
-    // The question hand-off.
-    std::mutex m_answerLock;
-    std::condition_variable m_answerDone;
-    bool m_answered = true;
-    int m_answer = 0;
-    bool m_questionsCancelled = false;
-
     std::unique_ptr<tSimpleGeSink<CProgressDialog>> m_sink;
     dvdSimpleProject* m_project = nullptr;
-    std::shared_ptr<std::atomic<bool>> m_open = std::make_shared<std::atomic<bool>>(true);
+    CGuiHandOff m_handOff{this}; // closed once the dialog is closing
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -43,11 +43,11 @@ wxEND_EVENT_TABLE()
 
 void CRetryIgnoreCancelDialog::CreateControls()
 {
-    m_retry = new wxButton(this, ID_RIC_RETRY, DiscText(30114), wxPoint(kRetryLeft, kButtonTop),
+    m_retry = new wxButton(this, ID_RIC_RETRY, DiscText(txt::kRetry), wxPoint(kRetryLeft, kButtonTop),
                            wxSize(kButtonWidth, kButtonHeight));
-    m_cancel = new wxButton(this, ID_RIC_CANCEL, DiscText(30128), wxPoint(kCancelLeft, kButtonTop),
+    m_cancel = new wxButton(this, ID_RIC_CANCEL, DiscText(txt::kCancel), wxPoint(kCancelLeft, kButtonTop),
                             wxSize(kButtonWidth, kButtonHeight));
-    m_ignore = new wxButton(this, ID_RIC_IGNORE, DiscText(30176), wxPoint(kIgnoreLeft, kButtonTop),
+    m_ignore = new wxButton(this, ID_RIC_IGNORE, DiscText(txt::kIgnore), wxPoint(kIgnoreLeft, kButtonTop),
                             wxSize(kButtonWidth, kButtonHeight));
     SetClientSize(kWidth, kHeight);
     Centre();

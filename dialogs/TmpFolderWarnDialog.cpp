@@ -39,7 +39,8 @@ wxEND_EVENT_TABLE()
 
 wxString CTmpFolderWarnDialog::MessageText(int requiredMB)
 {
-    return lang_FillConversion(vesk_MessageBoxText(DiscText(30130)), wxString::Format("%d", requiredMB));
+    return lang_FillConversion(vesk_MessageBoxText(DiscText(txt::kFreeSpaceNeeded)),
+                               wxString::Format("%d", requiredMB));
 }
 
 wxString CTmpFolderWarnDialog::Message() const
@@ -50,8 +51,10 @@ wxString CTmpFolderWarnDialog::Message() const
 void CTmpFolderWarnDialog::CreateControls()
 {
     m_label = new wxStaticText(this, wxID_ANY, MessageText(m_requiredMB), kLabelPos, kLabelSize);
-    m_yes = new wxButton(this, ID_TMPWARN_YES, DiscText(30114), wxPoint(kYesLeft, kButtonTop), kButtonSize);
-    m_no = new wxButton(this, ID_TMPWARN_NO, DiscText(30128), wxPoint(kNoLeft, kButtonTop), kButtonSize);
+    m_yes =
+        new wxButton(this, ID_TMPWARN_YES, DiscText(txt::kRetry), wxPoint(kYesLeft, kButtonTop), kButtonSize);
+    m_no =
+        new wxButton(this, ID_TMPWARN_NO, DiscText(txt::kCancel), wxPoint(kNoLeft, kButtonTop), kButtonSize);
     SetClientSize(kWidth, kHeight);
     Centre();
 }

@@ -24,7 +24,7 @@ class CTmpFolderWarnDialog : public wxDialog
     CTmpFolderWarnDialog(wxWindow* parent, int id, wxString const& title, wxPoint const& pos,
                          wxSize const& size, long style, int requiredMB);
 
-    // Text 30130 with its line breaks made and the required size put in its one conversion.
+    // Text txt::kFreeSpaceNeeded with its line breaks made and the required size put in its one conversion.
     static wxString MessageText(int requiredMB);
     wxString Message() const;
 

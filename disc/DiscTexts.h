@@ -2,7 +2,9 @@
 // English one (also when no language is loaded).
 #pragma once
 
+#include "TextIds.h"
+
 #include <wx/string.h>
 
-wxString DiscText(unsigned long id);       // a plain text (decimal ids)
-wxString DiscDialogText(unsigned long id); // a dialog text (hexadecimal ids)
+wxString DiscText(unsigned long id);       // a plain text (txt::k...)
+wxString DiscDialogText(unsigned long id); // a dialog text (txt::kWait...)

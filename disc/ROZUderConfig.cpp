@@ -1,8 +1,8 @@
 #include "ROZUderConfig.h"
 
-#include "AppPref.h"
 #include "AutoTools.h"
 #include "PrivateTemp.h"
+#include "Settings.h"
 
 #include <cstdio>
 #include <fstream>
@@ -19,8 +19,6 @@ namespace
 
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kRecordMode = 0600;
-constexpr char kSection[] = "DVDConfig";
-constexpr char kKey[] = "temp";
 constexpr char kWorkName[] = "temp";
 constexpr char kDvdName[] = "dvd";
 // In the root: one line "NAME DEVICE INODE" for each subfolder this program made.
@@ -80,8 +78,7 @@ std::string CROZUderConfig::RootFor(std::string const& stored)
 
 std::string CROZUderConfig::GetTempDirectory()
 {
-    wxString const stored = g_pref ? g_pref->GetString(kKey, kSection, "") : wxString();
-    m_root = RootFor(std::string(stored.utf8_str()));
+    m_root = RootFor(settings::Temp().utf8_string());
     if (!m_root.empty()) {
         MakeSubfolder(m_root, kWorkName);
         MakeSubfolder(m_root, kDvdName);
@@ -95,7 +92,7 @@ std::string CROZUderConfig::GetTempDirectory()
 void CROZUderConfig::SetTempDirectory(char const* root)
 {
     m_root = root ? root : "";
-    if (g_pref) g_pref->PutString(kKey, wxString::FromUTF8(m_root.c_str()), kSection);
+    settings::SetTemp(wxString::FromUTF8(m_root.c_str()));
 }
 
 bool CROZUderConfig::RemoveMadeFolder(std::string const& name)

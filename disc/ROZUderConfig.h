@@ -10,7 +10,7 @@ class CROZUderConfig
   public:
     static CROZUderConfig g_config;
 
-    // Refreshes the three folders from the preference `temp` of "DVDConfig" and makes the missing
+    // Refreshes the three folders from the setting `temp` (settings::Temp) and makes the missing
     // subfolders "temp" and "dvd" (mode 0700, one level each; a failure is left to the callers,
     // which test the folders). A subfolder this program made that became a link, or that others
     // may write, is made afresh. An empty or relative `temp` takes the per-user default work

@@ -4,11 +4,6 @@
 #include "BurnThreads.h"
 #include "CusterEvent.h"
 #include "DiscTexts.h"
-#include "MessageBox.h"
-
-#include <wx/app.h>
-#include <wx/msgdlg.h>
-#include <wx/window.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,19 +15,7 @@ namespace
 
 using namespace discproto;
 
-// Language texts of the disc check.
-constexpr unsigned long kAskNoDisc = 30167;
-constexpr unsigned long kAskUnusable = 30153;
-constexpr unsigned long kStatusUnusable = 30154;
-constexpr unsigned long kAskDualLayer = 30175;
-constexpr unsigned long kAskTooSmall = 30155;
-constexpr unsigned long kStatusTooSmall = 30156;
-constexpr unsigned long kAskConfirm = 30116;
-constexpr unsigned long kStatusChecking = 0x860418; // dialog text
-constexpr char kQuestionCaption[] = "message";
 constexpr double kSmallestShownGiB = 0.01; // what a non-empty job shows at least
-
-CROZUderWorker::Question g_questionHook;
 
 bool WriteOnce(std::uint32_t media)
 {
@@ -115,17 +98,10 @@ wxString DiscMediaName(std::uint32_t media)
     }
 }
 
-void CROZUderWorker::SetQuestionHook(Question hook)
-{
-    g_questionHook = std::move(hook);
-}
-
-CROZUderWorker::CROZUderWorker() = default;
+CROZUderWorker::CROZUderWorker(IDiscWorkerUser& user) : m_user(user) {}
 
 CROZUderWorker::~CROZUderWorker()
 {
-    *m_alive = false;
-    CancelDiscWait();
     EndBurnProcess();
     if (m_burnThread) m_burnThread->Join();
     ReapHelpers(true);
@@ -266,17 +242,19 @@ int CROZUderWorker::CdromOperator(char const* driveId, unsigned int operation)
 
 bool CROZUderWorker::Ask(unsigned long textId)
 {
-    wxString const text = DiscText(textId);
-    if (g_questionHook) return g_questionHook(text);
-    wxWindow* parent = dynamic_cast<wxWindow*>(m_window.load());
-    return vesk_ShowMessageBox(parent, text, kQuestionCaption, wxYES_NO) == wxID_YES;
+    return m_user.AskYesNo(*this, DiscText(textId));
+}
+
+bool CROZUderWorker::CreateWaitDialog(bool flag)
+{
+    return m_user.WaitForDisc(*this, flag);
 }
 
 int CROZUderWorker::RefreshDVDDstAsyn(bool waiting, bool askWhenEmpty)
 {
     LoadCdromsInfo();
     SetDstInfo(kChooseDrive, m_driveName.c_str());
-    m_statusText = DiscDialogText(kStatusChecking);
+    m_statusText = DiscDialogText(txt::kWaitChecking);
     std::uint32_t const media = m_media;
     std::uint64_t const free = m_freeBytes;
     std::uint64_t const need = m_bytesToBurn;
@@ -286,22 +264,22 @@ int CROZUderWorker::RefreshDVDDstAsyn(bool waiting, bool askWhenEmpty)
     if (waiting) {
         if (media == kMediaNone) return 0;
         if (usedUp) {
-            m_statusText = DiscText(kStatusUnusable);
+            m_statusText = DiscText(txt::kStatusUnusable);
             Eject();
             return 0;
         }
         if (m_retried && notDualLayer) {
-            m_statusText = DiscText(kAskDualLayer);
+            m_statusText = DiscText(txt::kAskDualLayer);
             Eject();
             return 0;
         }
         if (free < need) {
-            m_statusText = DiscText(kStatusTooSmall);
+            m_statusText = DiscText(txt::kStatusTooSmall);
             Eject();
             return 0;
         }
         if (m_selfConfirm || m_confirmed) return 1;
-        if (Ask(kAskConfirm)) {
+        if (Ask(txt::kAskConfirm)) {
             m_confirmed = true;
             return 1;
         }
@@ -309,63 +287,30 @@ int CROZUderWorker::RefreshDVDDstAsyn(bool waiting, bool askWhenEmpty)
         return 0;
     }
 
-    if (media == kMediaNone) return askWhenEmpty && Ask(kAskNoDisc) ? 1 : 0;
+    if (media == kMediaNone) return askWhenEmpty && Ask(txt::kAskNoDisc) ? 1 : 0;
     if (usedUp) {
-        if (Ask(kAskUnusable)) return 1;
-        m_statusText = DiscText(kStatusUnusable);
+        if (Ask(txt::kAskUnusable)) return 1;
+        m_statusText = DiscText(txt::kStatusUnusable);
         Eject();
         return 0;
     }
-    if (notDualLayer && !Ask(kAskDualLayer)) {
+    if (notDualLayer && !Ask(txt::kAskDualLayer)) {
         Eject();
         return 0;
     }
-    if (free < need && !Ask(kAskTooSmall)) {
-        m_statusText = DiscText(kStatusTooSmall);
+    if (free < need && !Ask(txt::kAskTooSmall)) {
+        m_statusText = DiscText(txt::kStatusTooSmall);
         Eject();
         return 0;
     }
     if (m_selfConfirm) return 1;
-    if (Ask(kAskConfirm)) {
+    if (Ask(txt::kAskConfirm)) {
         m_confirmed = true;
         return 1;
     }
     m_confirmed = false;
     Eject();
     return 0;
-}
-
-bool CROZUderWorker::WaitForDiscFromThread()
-{
-    std::unique_lock<std::mutex> lock(m_waitLock);
-    std::uint64_t const epoch = m_waitEpoch;
-    m_waitAnswer = -1;
-    wxAppConsole* const app = wxAppConsole::GetInstance(); // the GUI thread's loop
-    if (!app) return false;
-    app->CallAfter([this, alive = m_alive, epoch] {
-        if (!*alive) return;
-        {
-            std::lock_guard<std::mutex> check(m_waitLock);
-            if (m_waitEpoch != epoch) return; // cancelled before the GUI thread got here
-        }
-        bool const ok = RefreshDVDDstAsyn(true, true) == 1 || CreateWaitDialog(false);
-        if (!*alive) return;
-        std::lock_guard<std::mutex> answer(m_waitLock);
-        if (m_waitEpoch != epoch) return;
-        m_waitAnswer = ok ? 1 : 0;
-        m_waitDone.notify_all();
-    });
-    m_waitDone.wait(lock, [&] { return m_waitEpoch != epoch || m_waitAnswer != -1; });
-    bool const ok = m_waitEpoch == epoch && m_waitAnswer == 1;
-    if (m_waitEpoch == epoch) ++m_waitEpoch; // this answer is used up
-    return ok;
-}
-
-void CROZUderWorker::CancelDiscWait()
-{
-    std::lock_guard<std::mutex> lock(m_waitLock);
-    ++m_waitEpoch;
-    m_waitDone.notify_all();
 }
 
 bool CROZUderWorker::FillDVDBurnParam(char const* volumeName)

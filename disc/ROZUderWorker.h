@@ -6,19 +6,19 @@
 // Threads: the GUI thread binds, chooses the destination, checks discs and starts or stops
 // burns; the drive list is also reloaded on drive-list threads, ejects run on eject threads and
 // the fill on the burn thread. The drive table and the chosen drive's id are guarded by the
-// table lock; engine runs are serialised by the command layer.
+// table lock; engine runs are serialised by the command layer. Its questions and the wait for a
+// disc go to its user (IDiscWorkerUser); it shows no window itself.
 #pragma once
 
 #include "DiscProtocol.h"
+#include "DiscWorkerUser.h"
 #include "ProcessHandler.h"
 
 #include <wx/string.h>
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,13 +48,9 @@ wxString DiscMediaName(std::uint32_t media);
 class CROZUderWorker
 {
   public:
-    // A yes/no question to the user; true for yes. The default shows the message box over the
-    // bound window; tests replace it (null restores the default). GUI thread only.
-    using Question = std::function<bool(wxString const& text)>;
-    static void SetQuestionHook(Question hook);
-
-    CROZUderWorker();
-    // Answers a pending disc wait, stops a running burn and joins every thread of the worker.
+    // user answers the questions and waits for discs; it outlives the worker.
+    explicit CROZUderWorker(IDiscWorkerUser& user);
+    // Stops a running burn and joins every thread of the worker.
     ~CROZUderWorker();
     CROZUderWorker(CROZUderWorker const&) = delete;
     CROZUderWorker& operator=(CROZUderWorker const&) = delete;
@@ -79,15 +75,9 @@ class CROZUderWorker
     // be burned now, 0 when not (the status text says why; refused discs are ejected).
     // waiting: the caller waits for a usable disc; askWhenEmpty: ask whether to go on without one.
     int RefreshDVDDstAsyn(bool waiting, bool askWhenEmpty);
-    // The wait-for-disc dialog over the bound window: true when it ended with a usable disc in
-    // the drive, false when the user cancelled. GUI thread only.
+    // The user's wait for a disc (the wait-for-disc dialog over the bound window): true when it
+    // ended with a usable disc in the drive, false when the user cancelled. GUI thread only.
     bool CreateWaitDialog(bool flag);
-
-    // From a thread other than the GUI thread: the GUI thread runs the disc check in the waiting
-    // mode and, when it gives 0, the wait dialog; blocks until that answers. True with a usable
-    // disc. CancelDiscWait (from any thread) or the worker's end answers false at once.
-    bool WaitForDiscFromThread();
-    void CancelDiscWait();
 
     // Fills the parameter block for the burn or image job and measures the job (burn thread,
     // under CProcessHandler::LockRun). False, with a message on standard error, when the job
@@ -139,6 +129,7 @@ class CROZUderWorker
     void ReapHelpers(bool all);
     void Post(int id, int value = 0);
 
+    IDiscWorkerUser& m_user;
     wxString m_statusText;
     mutable std::mutex m_tableLock; // the drive table and the chosen drive's id
     std::array<CDROMINFOMINI, discproto::kDriveRecordCount> m_drives{};
@@ -155,11 +146,4 @@ class CROZUderWorker
 
     std::mutex m_helperLock;
     std::vector<std::unique_ptr<wxThread>> m_helpers; // drive-list and eject threads
-
-    // The hand-off of WaitForDiscFromThread: an answer belongs to the epoch it was asked in.
-    std::mutex m_waitLock;
-    std::condition_variable m_waitDone;
-    std::uint64_t m_waitEpoch = 0;
-    int m_waitAnswer = -1;                                        // -1 none yet, 0 no disc, 1 a usable disc
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // read by queued GUI calls
 };

@@ -1,6 +1,7 @@
 #include "AppInfo.h"
 
 #include "AppPref.h"
+#include "Settings.h"
 
 char const APP_PRODUCT_TITLE[] = "Quorvane Palodrome";
 
@@ -17,13 +18,12 @@ void InitAppInfo(unsigned int /*languageCode*/)
 {
     if (g_pref == nullptr) return;
     _AppInfo info;
-    wxString const section = "LinkStuff";
-    info.m_strCompanyName = g_pref->GetString("CompanyLongName", section, "");
-    info.m_strCompanyUrl = g_pref->GetString("CompanyUrl", section, "");
-    info.m_strFeedBack = g_pref->GetString("FeedBack", section, "");
-    info.m_strCopyRight = g_pref->GetString("CopyRight", section, "");
-    info.m_strProductVersion = g_pref->GetString("ProductVersion", section, "");
-    info.m_strHtmlHelp = g_pref->GetString("HtmlHelp", section, "");
+    info.m_strCompanyName = settings::CompanyLongName();
+    info.m_strCompanyUrl = settings::CompanyUrl();
+    info.m_strFeedBack = settings::FeedBack();
+    info.m_strCopyRight = settings::CopyRight();
+    info.m_strProductVersion = settings::ProductVersion();
+    info.m_strHtmlHelp = settings::HtmlHelp();
     info.m_strProductTitle = APP_PRODUCT_TITLE;
     g_pref->SetAppInfo(&info);
 }

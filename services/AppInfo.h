@@ -1,5 +1,5 @@
 // The application-information record: product title and the texts and links of config.ini
-// section "LinkStuff".
+// (settings::kCompanyLongName and the keys after it).
 #pragma once
 
 #include <wx/string.h>
@@ -33,6 +33,6 @@ enum {
 // 3 "Deutsch", 0 any other (case-insensitive prefixes).
 unsigned int AppLangCode(wxString const& languageName);
 
-// Builds a fresh record from section "LinkStuff" of config.ini and the fixed product title and
+// Builds a fresh record from the links of config.ini and the fixed product title and
 // stores it in g_pref. The code does not change the record.
 void InitAppInfo(unsigned int languageCode);

@@ -5,6 +5,8 @@
 // Init and SetLanguage, on the GUI thread, while no run goes on. Each lookup returns its own copy.
 #pragma once
 
+#include "TextIds.h" // the ids, by name
+
 #include <wx/dynarray.h>
 #include <wx/object.h>
 #include <wx/string.h>
@@ -102,8 +104,8 @@ class KVXLanguage : public wxObject
     // Relabels every item with an id of 0 or more (submenus first) from the menu texts, unless the
     // text is empty or the id lies in 33006 to 33020.
     void SetLangMenu(wxMenu* menu, int = 0, int = 0);
-    // Titles of the top menus 0..4 from the menu texts 28672, 28671, 28673, 28675, 28674, each
-    // followed by SetLangMenu.
+    // Titles of the top menus 0..4 from the menu texts txt::kMenuBarAdd, kMenuBarEdit,
+    // kMenuBarBurn, kMenuBarSettings and kMenuBarHelp, each followed by SetLangMenu.
     void SetMenuBar(wxMenuBar* menuBar);
     bool TranslateMenu(wxMenu*, int, bool) { return true; }
     // Copies the row named exactly `name`; with none, the first row and false.

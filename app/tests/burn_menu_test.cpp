@@ -46,8 +46,8 @@ TEST_F(BurnMenu, EachItemOpensItsDialogWithTheWriters)
         unsigned long title;
         CForceClosable* CMainDialog::*member;
     } const cases[] = {
-        {ID_MENU_BURNFOLDER, TXT_BURNFOLDER_TITLE, &CMainDialog::m_pBurnFolderDlg},
-        {ID_MENU_BURNISO, TXT_BURNISO_TITLE, &CMainDialog::m_pBurnIsoDlg},
+        {ID_MENU_BURNFOLDER, txt::kBurnFolderTitle, &CMainDialog::m_pBurnFolderDlg},
+        {ID_MENU_BURNISO, txt::kBurnImageTitle, &CMainDialog::m_pBurnIsoDlg},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.item);

@@ -126,7 +126,7 @@ class Burn : public ::testing::Test
     {
         window->m_pTextDVDName->SetValue(discName);
         prompter.folder = wxString::FromUTF8(parent);
-        int const index = window->m_pComboDst->FindString(g_language->GetString(TXT_FOLDER_ENTRY), true);
+        int const index = window->m_pComboDst->FindString(g_language->GetString(txt::kFolderEntry), true);
         ASSERT_NE(index, wxNOT_FOUND);
         window->m_pComboDst->SetSelection(index);
         wxCommandEvent event(wxEVT_COMBOBOX, ID_COMBO_DST);

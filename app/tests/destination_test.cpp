@@ -94,8 +94,8 @@ class Destination : public ::testing::Test
         wxtest::Pump();
         ASSERT_EQ(wxNOT_FOUND, window->m_pComboDst->FindString("", true));
     }
-    wxString Folder() const { return g_language->GetString(TXT_FOLDER_ENTRY); }
-    wxString Image() const { return g_language->GetString(TXT_IMAGE_ENTRY); }
+    wxString Folder() const { return g_language->GetString(txt::kFolderEntry); }
+    wxString Image() const { return g_language->GetString(txt::kImageEntry); }
     CROZUderWorker& Worker() { return *window->m_pWorker; }
 
     testsupport::TempDir dir;

@@ -143,7 +143,7 @@ TEST_F(MenuCommands, PreferencesLanguageSwitchRelabelsTheOpenMainWindow)
     });
     Send(window, wxEVT_MENU, wxID_PREFERENCES);
     EXPECT_EQ(OpenDialog<CPreferencesDialog>(), nullptr);
-    EXPECT_EQ(relabelled, g_language->GetString(TXT_DISC_NAME));
+    EXPECT_EQ(relabelled, g_language->GetString(txt::kDiscNameLabel));
     EXPECT_EQ(g_language->GetLanguage(), "Deutsch");
 }
 

@@ -235,21 +235,21 @@ TEST_F(MainWindow, LanguageSwitchRelabelsEverythingAndStoresIt)
     EXPECT_EQ("Japanese", IniValue(bundle.config(), "DVDConfig", "language"));
     EXPECT_EQ("Japanese", g_language->GetLanguage());
     EXPECT_EQ("Japanese;", CheckedLanguages(window));
-    EXPECT_EQ(g_language->GetString(TXT_DESTINATION), window->m_pStaticDst->GetLabel());
-    EXPECT_EQ(g_language->GetString(TXT_EDIT_MENU_BUTTON), window->m_pBtnMenuEdit->GetLabel());
+    EXPECT_EQ(g_language->GetString(txt::kDestinationLabel), window->m_pStaticDst->GetLabel());
+    EXPECT_EQ(g_language->GetString(txt::kEditMenuButton), window->m_pBtnMenuEdit->GetLabel());
     EXPECT_NE(englishMenu, window->m_pMenuBar->GetMenuLabelText(0));
     EXPECT_EQ(g_language->GetString(30049), window->m_pMenuBar->GetMenuLabelText(0));
     EXPECT_EQ(g_language->GetString(30029), window->m_pMenuBar->FindItem(ID_MENU_BURN)->GetItemLabelText());
     EXPECT_EQ(g_language->GetString(30030),
               window->m_pMenuBar->FindItem(ID_MENU_LANGUAGE)->GetItemLabelText());
     for (int column = 2; column <= 6; ++column)
-        EXPECT_EQ(g_language->GetString(TXT_COLUMN_NAME + column - 2),
+        EXPECT_EQ(g_language->GetString(30050 + column - 2),
                   window->m_pTitleList->GetColumnText(column));
     EXPECT_EQ("", window->m_pTitleList->GetColumnText(0));
     ASSERT_EQ(3u, window->m_pComboDst->GetCount()); // the drive, folder, image
     EXPECT_EQ("DVD+/-RW Writer", window->m_pComboDst->GetString(0));
-    EXPECT_EQ(g_language->GetString(TXT_FOLDER_ENTRY), window->m_pComboDst->GetString(1));
-    EXPECT_EQ(g_language->GetString(TXT_IMAGE_ENTRY), window->m_pComboDst->GetString(2));
+    EXPECT_EQ(g_language->GetString(txt::kFolderEntry), window->m_pComboDst->GetString(1));
+    EXPECT_EQ(g_language->GetString(txt::kImageEntry), window->m_pComboDst->GetString(2));
     EXPECT_EQ(0, window->m_pComboDst->GetSelection());
 
     // The image entry selected: it shows in the new language afterwards.
@@ -257,7 +257,7 @@ TEST_F(MainWindow, LanguageSwitchRelabelsEverythingAndStoresIt)
     ChooseLanguage(window, "English");
     EXPECT_EQ("English", IniValue(bundle.config(), "DVDConfig", "language"));
     EXPECT_EQ("English;", CheckedLanguages(window));
-    EXPECT_EQ(g_language->GetString(TXT_IMAGE_ENTRY), window->m_pComboDst->GetValue());
+    EXPECT_EQ(g_language->GetString(txt::kImageEntry), window->m_pComboDst->GetValue());
 }
 
 TEST_F(MainWindow, PreferencesLanguageEventRelabels)
@@ -267,7 +267,7 @@ TEST_F(MainWindow, PreferencesLanguageEventRelabels)
     g_pref->PutString("language", "Deutsch", "DVDConfig");
     vesk_PostCusterEvent(window, CUSTER_LANGUAGE_CHANGED);
     ASSERT_TRUE(wxtest::WaitFor([&] { return CheckedLanguages(window) == "Deutsch;"; }));
-    EXPECT_EQ(g_language->GetString(TXT_DISC_NAME), window->m_pStaticDVDName->GetLabel());
+    EXPECT_EQ(g_language->GetString(txt::kDiscNameLabel), window->m_pStaticDVDName->GetLabel());
 }
 
 TEST(MainWindowLanguages, EveryLanguageFileGetsAWorkingItem)

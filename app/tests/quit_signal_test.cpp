@@ -114,7 +114,7 @@ TEST(QuitSignalDriver, ConvertsUntilTheSignal)
     ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsAddingTitles(); }, 60000));
     window->m_pTextDVDName->SetValue("Quit");
     answers.folder = wxString::FromUTF8(dir.path());
-    int const index = window->m_pComboDst->FindString(g_language->GetString(TXT_FOLDER_ENTRY), true);
+    int const index = window->m_pComboDst->FindString(g_language->GetString(txt::kFolderEntry), true);
     ASSERT_NE(index, wxNOT_FOUND);
     window->m_pComboDst->SetSelection(index);
     wxCommandEvent choose(wxEVT_COMBOBOX, ID_COMBO_DST);

@@ -10,7 +10,9 @@
 #include "RetryIgnoreCancelDialog.h"
 #include "Skin.h"
 #include "VeskGauge.h"
+#include "WaitDlg.h"
 #include "disc_run.h"
+#include "engine_fixture.h"
 #include "dvd_reader.h"
 #include "modal_script.h"
 #include "media.h"
@@ -114,14 +116,11 @@ class GenerationRun : public testing::Test
         g_pref->PutString("temp", wxString::FromUTF8(m_dir.path() + "/root"), "DVDConfig");
         g_pref->PutString("deletetemp", "0", "DVDConfig");
         CROZUderConfig::g_config.GetTempDirectory();
-        CROZUderWorker::SetQuestionHook([this](wxString const& text) {
-            m_workerQuestions.push_back(text.utf8_string());
-            return true;
-        });
+        m_user.otherwise = true; // yes to the worker's questions
+        m_user.wait = RunWaitDialog;
     }
     void TearDown() override
     {
-        CROZUderWorker::SetQuestionHook(nullptr);
         m_project.DeleteAllVideo();
         unsetenv("PALODREM_PSEUDO_DRIVES");
     }
@@ -219,11 +218,11 @@ class GenerationRun : public testing::Test
     static TempDir* s_dir;
     static bool s_ready;
     TempDir m_dir{"palodrem-gen-run"};
-    CROZUderWorker m_worker;
+    ScriptedDiscUser m_user; // declared before the worker, which it outlives
+    CROZUderWorker m_worker{m_user};
     dvdSimpleProject m_project;
     wxtest::ModalScript m_script;
     std::unique_ptr<CProgressDialog> m_dialog;
-    std::vector<std::string> m_workerQuestions;
 };
 
 TempDir* GenerationRun::s_dir = nullptr;

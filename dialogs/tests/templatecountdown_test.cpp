@@ -109,8 +109,8 @@ TEST_F(Countdown, ControlsAtTheirSkinPlacesAndTheAnnouncementOfEachAction)
         int action;
         wxString announcement;
     } const cases[] = {
-        {1, DiscText(TXT_ACTION_ANNOUNCE_1)},
-        {2, DiscText(TXT_ACTION_ANNOUNCE_2)},
+        {1, DiscText(txt::kAfterDoneAnnounce1)},
+        {2, DiscText(txt::kAfterDoneAnnounce2)},
         {0, ""},
         {3, ""},
     };
@@ -125,7 +125,7 @@ TEST_F(Countdown, ControlsAtTheirSkinPlacesAndTheAnnouncementOfEachAction)
         EXPECT_EQ(SkinRect("ActionDialog", "Message_LeftTime"), dialog.LeftTimeLabel()->GetRect());
         EXPECT_EQ(SkinRect("ActionDialog", "Button_Exit"), dialog.ExitButton()->GetRect());
         EXPECT_EQ(ID_ACTION_EXIT, dialog.ExitButton()->GetId());
-        EXPECT_EQ(DiscText(TXT_ACTION_EXIT), dialog.ExitButton()->GetLabel());
+        EXPECT_EQ(DiscText(txt::kCancel), dialog.ExitButton()->GetLabel());
         EXPECT_EQ(c.announcement, dialog.MessageText()->GetLabel());
         EXPECT_EQ("30 seconds left", dialog.LeftTimeLabel()->GetLabel());
         EXPECT_TRUE(dialog.Timer()->IsRunning());

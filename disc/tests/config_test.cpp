@@ -2,6 +2,7 @@
 #include "ROZUderConfig.h"
 
 #include "AppPref.h"
+#include "Settings.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -41,10 +42,7 @@ class Folders : public ::testing::Test
     }
     void TearDown() override { g_pref = saved; }
 
-    void SetTemp(std::string const& value)
-    {
-        ASSERT_TRUE(pref->PutString("temp", wxString::FromUTF8(value), "DVDConfig"));
-    }
+    void SetTemp(std::string const& value) { ASSERT_TRUE(settings::SetTemp(wxString::FromUTF8(value))); }
 };
 
 } // namespace

@@ -51,3 +51,18 @@ std::string SmallFolder(testsupport::TempDir const& dir, std::string const& name
     testsupport::write_file_in_tree(folder + "/VIDEO_TS/VIDEO_TS.IFO", std::string(3000, 'x'));
     return folder;
 }
+
+bool ScriptedDiscUser::AskYesNo(CROZUderWorker&, wxString const& text)
+{
+    asked.push_back(text);
+    if (answers.empty()) return otherwise;
+    bool const yes = answers.front();
+    answers.pop_front();
+    return yes;
+}
+
+bool ScriptedDiscUser::WaitForDisc(CROZUderWorker& worker, bool flag)
+{
+    ++waits;
+    return wait && wait(worker, flag);
+}

@@ -3,8 +3,11 @@
 #pragma once
 
 #include "DiscProtocol.h"
+#include "DiscWorkerUser.h"
 #include "testsupport.h"
 
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,3 +24,16 @@ void ClearEngineSettings();
 
 // A DVD-Video folder of a few bytes (the fake engine does not look inside).
 std::string SmallFolder(testsupport::TempDir const& dir, std::string const& name);
+
+// The disc-job worker's user of a test: answers the questions from the list, then `otherwise`, and
+// records them; the wait for a disc runs `wait` (none: the user gives up) and is counted.
+struct ScriptedDiscUser : IDiscWorkerUser {
+    std::deque<bool> answers;
+    bool otherwise = false;
+    std::vector<wxString> asked;
+    std::function<bool(CROZUderWorker& worker, bool flag)> wait;
+    int waits = 0;
+
+    bool AskYesNo(CROZUderWorker& worker, wxString const& text) override;
+    bool WaitForDisc(CROZUderWorker& worker, bool flag) override;
+};

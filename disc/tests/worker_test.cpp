@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/app.h>
 #include <wx/init.h>
 
 #include <chrono>
@@ -116,29 +115,22 @@ class Worker : public ::testing::Test
   protected:
     TempDir dir{"palodrem-worker"};
     Recorder window;
-    std::deque<bool> answers;    // the user's answers, in order
-    std::vector<wxString> asked; // the questions, in order
+    ScriptedDiscUser user;
+    std::deque<bool>& answers = user.answers;  // the user's answers, in order (then no)
+    std::vector<wxString>& asked = user.asked; // the questions, in order
     std::unique_ptr<CROZUderWorker> worker;
 
     void SetUp() override { Install(FAKE_DISC_ENGINE); }
     void TearDown() override
     {
         worker.reset();
-        CROZUderWorker::SetQuestionHook(nullptr);
         ClearEngineSettings();
     }
 
     void Install(char const* engine)
     {
         UseDiscEngine(dir, engine);
-        CROZUderWorker::SetQuestionHook([this](wxString const& text) {
-            asked.push_back(text);
-            if (answers.empty()) return false;
-            bool const yes = answers.front();
-            answers.pop_front();
-            return yes;
-        });
-        worker = std::make_unique<CROZUderWorker>();
+        worker = std::make_unique<CROZUderWorker>(user);
         worker->InitParam(&window, "gui.out");
     }
 
@@ -467,36 +459,6 @@ TEST_F(Worker, DestructorJoinsItsThreads)
     // two lists; and the eject has run.
     EXPECT_EQ(6u, window.Values(CUSTER_DRIVES_LISTED).size());
     EXPECT_EQ("S0", GetText(testsupport::read_file(EjectLog()).data(), kOffSlot1));
-}
-
-TEST_F(Worker, DiscWaitFromAnotherThread)
-{
-    Drives({Record("S0", kMediaDvdPlusR, kSingleLayerBytes, kWriterFlags | kFlagSelfConfirm, "Pseudo")});
-    worker->LoadCdromsInfo();
-    worker->SetDstInfo(kChooseDrive, "S0");
-    worker->m_bytesToBurn = 1000;
-
-    // A usable disc: the GUI thread's check answers yes.
-    std::atomic<int> answer{-1};
-    std::thread waiter([&] { answer = worker->WaitForDiscFromThread() ? 1 : 0; });
-    while (answer == -1) {
-        wxAppConsole::GetInstance()->ProcessPendingEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    waiter.join();
-    EXPECT_EQ(1, answer.load());
-
-    // A stop answers a wait that the GUI thread has not reached.
-    answer = -1;
-    std::thread stopped([&] { answer = worker->WaitForDiscFromThread() ? 1 : 0; });
-    while (answer == -1) {
-        worker->CancelDiscWait();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    stopped.join();
-    EXPECT_EQ(0, answer.load());
-    wxAppConsole::GetInstance()->ProcessPendingEvents(); // the queued check sees the cancel and does nothing
-    EXPECT_TRUE(asked.empty());
 }
 
 // The real engine (genisoimage, libburn) with pseudo-drives: the outputs are checked for the

@@ -15,7 +15,8 @@ namespace
 constexpr int kFixedMenuFirst = 33006;
 constexpr int kFixedMenuLast = 33020;
 // Menu texts of the top menus 0..4 of a menu bar.
-constexpr unsigned long kMenuBarTitles[] = {28672, 28671, 28673, 28675, 28674};
+constexpr unsigned long kMenuBarTitles[] = {txt::kMenuBarAdd, txt::kMenuBarEdit, txt::kMenuBarBurn,
+                                            txt::kMenuBarSettings, txt::kMenuBarHelp};
 
 } // namespace
 

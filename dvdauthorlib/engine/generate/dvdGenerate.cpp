@@ -2,6 +2,7 @@
 #include "dvdSimpleProject.h"
 
 #include "AutoTools.h"
+#include "TextIds.h"
 #include "ToolWrappers.h"
 #include "dvdAuthorXml.h"
 #include "dvdEngineLog.h"
@@ -24,8 +25,6 @@ constexpr int kGenerateTitlesFailed = -18;
 constexpr int kGenerateAuthoringFailed = -20;
 constexpr int kGenerateAborted = -23;
 
-constexpr unsigned long kTextAuthoring = 30140; // task and sub-task text of the authoring step
-constexpr unsigned long kTextFreeSpace = 30139; // yes/no: the DVD folder, MiB needed; yes measures again
 constexpr unsigned int kBytesPerMiBShift = 20;
 
 // Frees the trees of the description on every way out of the run.
@@ -98,7 +97,7 @@ int dvdSimpleProject::GenerateRun(IdvdGenerateSink* sink, void* /*reserved*/)
     if (AuthorXmlWrite(trees.root, authorXml.c_str()) != 0) return kGenerateAuthoringFailed;
 
     CGenProgress relay(0, kFullPercent, this);
-    std::string const authoringText = dvdEngineText(kTextAuthoring);
+    std::string const authoringText = dvdEngineText(txt::kEngineAuthoring);
     newTask(m_authorWeight, 0, authoringText.c_str());
     newSubTask(kFullPercent, authoringText.c_str());
     AddToDeleteFile(authorXml.c_str());
@@ -118,7 +117,8 @@ int dvdSimpleProject::GenerateRun(IdvdGenerateSink* sink, void* /*reserved*/)
         }
         if (freeBytes >= neededBytes) break;
         int const neededMiB = static_cast<int>(neededBytes >> kBytesPerMiBShift);
-        if (AskYesNo(dvdEngineFormat(kTextFreeSpace, m_dvdFolder.c_str(), neededMiB).c_str()) != kAnswerYes)
+        if (AskYesNo(dvdEngineFormat(txt::kEngineFreeSpace, m_dvdFolder.c_str(), neededMiB).c_str()) !=
+            kAnswerYes)
             return kGenerateAuthoringFailed;
     }
 

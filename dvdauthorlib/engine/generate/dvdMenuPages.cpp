@@ -11,6 +11,7 @@
 #include "LangIds.h"
 #include "MediaConvertor.h"
 #include "MenuTpl.h"
+#include "TextIds.h"
 #include "ToolWrappers.h"
 #include "dvdAuthorXml.h"
 #include "dvdEngineText.h"
@@ -33,8 +34,6 @@
 namespace
 {
 
-constexpr int kLangMenusTask = 30133;   // task text of the menus step
-constexpr int kLangMenuPage = 30134;    // sub-task text of one page; "%d" the page number from 1
 constexpr int kPageToolsScale = 80;     // the menu video's percent takes 80 of a page's 100
 constexpr int kPageMuxedPercent = 90;   // page progress once its VOB is multiplexed
 constexpr unsigned kMenuMuxRate = 9000; // muxer rate of menu VOBs
@@ -121,7 +120,7 @@ int dvdSimpleProject::GetFrames()
 
 xmlnode_t* dvdSimpleProject::GenerateMenus()
 {
-    newTask(m_menuWeight, 0, dvdEngineText(kLangMenusTask).c_str());
+    newTask(m_menuWeight, 0, dvdEngineText(txt::kEngineMenusTask).c_str());
     const int pages = GetFrames();
     xmlnode_t* menus = AuthorXmlNewMenus(m_videoFormat);
     if (pages == 0 || !m_menuOn) {
@@ -210,7 +209,7 @@ bool dvdSimpleProject::GenerateMenuPages(xmlnode_t* menus, int pages)
     auto forward = [this](int percent) { subProgress(percent); };
 
     const int weight = kFullPercent / pages;
-    const wxString pageText = wxString::FromUTF8(dvdEngineText(kLangMenuPage));
+    const wxString pageText = wxString::FromUTF8(dvdEngineText(txt::kEngineMenuPage));
     for (int page = 0; page < pages && !IsAborted(); ++page) {
         const std::string text = lang_FillConversion(pageText, wxString::Format("%d", page + 1)).utf8_string();
         newSubTask(page == pages - 1 ? kFullPercent - weight * (pages - 1) : weight, text.c_str());

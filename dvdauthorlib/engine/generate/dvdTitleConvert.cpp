@@ -4,6 +4,7 @@
 #include "dvdSimpleProject.h"
 
 #include "MediaConvertor.h"
+#include "TextIds.h"
 #include "ToolWrappers.h"
 #include "dvdAuthorXml.h"
 #include "dvdEngineLog.h"
@@ -28,10 +29,6 @@ namespace
 {
 
 // Language ids of the conversion step.
-constexpr unsigned long kTextConvertTask = 30135;   // task text
-constexpr unsigned long kTextConvertTitle = 30136;  // sub-task: title number from 1, titles
-constexpr unsigned long kTextSourceMissing = 30137; // retry/ignore/cancel: the source path
-constexpr unsigned long kTextConvertFailed = 30138; // yes/no, yes goes on without: the path
 
 constexpr unsigned int kTitleMuxRate = 25000; // muxer rate of title VOBs
 
@@ -154,7 +151,7 @@ int dvdSimpleProject::SideBySideLimit() const
 int dvdSimpleProject::GenerateTitlesConvert()
 {
     ResetTitlesConvert();
-    newTask(m_convertWeight, 0, dvdEngineText(kTextConvertTask).c_str());
+    newTask(m_convertWeight, 0, dvdEngineText(txt::kEngineConvertTask).c_str());
 
     int const totalSeconds = GetTotalTitlesDurationInSecond();
     int const titleCount = static_cast<int>(m_titles.size());
@@ -210,13 +207,13 @@ int dvdSimpleProject::GenerateTitlesConvert()
         // Titles shorter than a second in all would divide by zero: share the task evenly.
         int const weight = totalSeconds > 0 ? title->GetDurationToBeConverted() * kFullPercent / totalSeconds
                                             : kFullPercent / std::max(titleCount, 1);
-        newSubTask(weight, dvdEngineFormat(kTextConvertTitle, next + 1, titleCount).c_str());
+        newSubTask(weight, dvdEngineFormat(txt::kEngineConvertTitle, next + 1, titleCount).c_str());
 
         startMore();
         bool ignored = false;
         while (static_cast<size_t>(next) == started && !exists(title->filePath.c_str())) {
-            int const answer =
-                AskRetryIgnoreCancel(dvdEngineFormat(kTextSourceMissing, title->filePath.c_str()).c_str());
+            int const answer = AskRetryIgnoreCancel(
+                dvdEngineFormat(txt::kEngineSourceMissing, title->filePath.c_str()).c_str());
             if (answer == kAnswerRetry) continue;
             if (answer == kAnswerIgnore) {
                 ++failed;
@@ -246,7 +243,8 @@ int dvdSimpleProject::GenerateTitlesConvert()
             dvdErrMsg("run in : GenerateTitlesConvert -- All file convert failed.\n");
             return 0;
         }
-        if (AskYesNo(dvdEngineFormat(kTextConvertFailed, title->filePath.c_str()).c_str()) != kAnswerYes) {
+        if (AskYesNo(dvdEngineFormat(txt::kEngineConvertFailed, title->filePath.c_str()).c_str()) !=
+            kAnswerYes) {
             dvdErrMsg("run in : GenerateTitlesConvert -- Convert %s failed.\n", title->filePath.c_str());
             return 0;
         }
@@ -686,7 +684,7 @@ bool dvdSimpleProject::GoOnWithoutTitle(int titleNumber, char const* step)
         dvdErrMsg("run in : %s -- All file convert failed.\n", step);
         return false;
     }
-    if (AskYesNo(dvdEngineFormat(kTextConvertFailed, source).c_str()) != kAnswerYes) {
+    if (AskYesNo(dvdEngineFormat(txt::kEngineConvertFailed, source).c_str()) != kAnswerYes) {
         dvdErrMsg("run in : %s -- Convert %s failed.\n", step, source);
         return false;
     }

@@ -360,7 +360,8 @@ class dvdSimpleProject
     // *failure 1 (not started), 2 (not successful) or 3 (aborted).
     int MuxPiece(TitleVideoAudioFile const& piece, int* failure);
     // A title of the list has failed (titleNumber) in `step`: true when the user goes on without
-    // it (question 30138, not asked when no other title is left), false with a diagnostic line.
+    // it (question txt::kEngineConvertFailed, not asked when no other title is left), false with a diagnostic
+    // line.
     bool GoOnWithoutTitle(int titleNumber, char const* step);
     // While the program chains are made, their pieces are multiplexed side by side ahead of them.
     struct MuxAhead;

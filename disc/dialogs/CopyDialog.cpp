@@ -78,20 +78,20 @@ void CCopyDialog::Init_Contorl()
     m_nextDisc = new AButton(this, ID_COPYDLG_NEXTDISC, r.GetPosition(), r.GetSize(), true, nullptr);
     DialogSkin::ShowButton(m_nextDisc, picture, picture, picture, picture);
     m_nextDisc->SetFont(font);
-    m_nextDisc->SetLabel(DiscText(30095));
+    m_nextDisc->SetLabel(DiscText(txt::kCopyNextDisc));
     m_nextDisc->SetFontPos(Skin("ButtonText_NextDisk_Left", 0), Skin("ButtonText_NextDisk_Top", 0));
 
     r = kSkin.Rect("Button_Finish");
     m_finish = new AButton(this, ID_COPYDLG_FINISH, r.GetPosition(), r.GetSize(), true, nullptr);
     DialogSkin::ShowButton(m_finish, picture, picture, picture, picture);
     m_finish->SetFont(font);
-    m_finish->SetLabel(DiscText(30096));
+    m_finish->SetLabel(DiscText(txt::kFinish));
     // Both coordinates of the label come from ButtonText_Finish_Left unless the skin has a top.
     int const labelLeft = Skin("ButtonText_Finish_Left", 0);
     m_finish->SetFontPos(labelLeft, Skin("ButtonText_Finish_Top", labelLeft));
 
     r = kSkin.Rect("CreateText");
-    m_creating = new wxStaticText(this, wxID_ANY, DiscText(30097), r.GetPosition(), r.GetSize());
+    m_creating = new wxStaticText(this, wxID_ANY, DiscText(txt::kCopyWorking), r.GetPosition(), r.GetSize());
     m_creating->SetFont(createFont);
 }
 
@@ -114,9 +114,9 @@ void CCopyDialog::OnPaint(wxPaintEvent& /*event*/)
         char const* left;
         char const* top;
     };
-    for (Caption const c : {Caption{30091, "ELAPSEDTIME_Left", "ELAPSEDTIME_Top"},
-                            Caption{30093, "Gauage1Text_Left", "Gauage1Text_Top"},
-                            Caption{30094, "Gauage2Text_Left", "Gauage2Text_Top"}})
+    for (Caption const c : {Caption{txt::kCopyElapsed, "ELAPSEDTIME_Left", "ELAPSEDTIME_Top"},
+                            Caption{txt::kCopyReading, "Gauage1Text_Left", "Gauage1Text_Top"},
+                            Caption{txt::kCopyWriting, "Gauage2Text_Left", "Gauage2Text_Top"}})
         dc.DrawText(DiscText(c.text), Skin(c.left, 0), Skin(c.top, 0));
 }
 

@@ -62,15 +62,16 @@ void CEraseDialog::Init_Contorl()
     m_gauge->SetValue(0);
 
     r = kSkin.Rect("StaticText_EraseDurnText");
-    m_elapsed = new wxStaticText(this, wxID_ANY, DiscText(30104), r.GetPosition(), r.GetSize());
+    m_elapsed = new wxStaticText(this, wxID_ANY, DiscText(txt::kBurnElapsed), r.GetPosition(), r.GetSize());
     r = kSkin.Rect("StaticText_EraseVolumn");
-    m_labelCaption = new wxStaticText(this, wxID_ANY, DiscText(30099), r.GetPosition(), r.GetSize());
+    m_labelCaption =
+        new wxStaticText(this, wxID_ANY, DiscText(txt::kBurnLabelCaption), r.GetPosition(), r.GetSize());
     r = kSkin.Rect("TextCtrl_EraseVolumn");
     m_label = new wxTextCtrl(this, wxID_ANY, " ", r.GetPosition(), r.GetSize());
-    m_quick = new wxCheckBox(this, wxID_ANY, DiscText(30107),
+    m_quick = new wxCheckBox(this, wxID_ANY, DiscText(txt::kEraseQuick),
                              wxPoint(Skin("Check_Quick_Left", 0), Skin("Check_Quick_Top", 0)));
     m_quick->SetValue(false);
-    m_driveCaption = new wxStaticText(this, wxID_ANY, DiscText(30100),
+    m_driveCaption = new wxStaticText(this, wxID_ANY, DiscText(txt::kBurnDriveCaption),
                                       wxPoint(Skin("StaticText_EraseCdrom_Left", kDialogDefaultRect.x),
                                               Skin("StaticText_EraseCdrom_Top", kDialogDefaultRect.y)),
                                       wxSize(Skin("StaticText_Cdrom_Width", kDialogDefaultRect.width),
@@ -80,7 +81,7 @@ void CEraseDialog::Init_Contorl()
     m_erase = new AButton(this, ID_ERASEDLG_ERASE, r.GetPosition(), r.GetSize(), true, nullptr);
     wxString const picture = DialogSkin::Picture("/editvideo.png");
     DialogSkin::ShowButton(m_erase, picture, picture, picture, picture);
-    m_erase->SetLabel(DiscText(30006));
+    m_erase->SetLabel(DiscText(txt::kStartButton));
     // The label's x is the finish button's; its y too unless the skin gives that a top.
     DialogSkin const labels(kLabelSection);
     int const labelLeft = labels.Int("ButtonText_Finish_Left", 0);

@@ -74,8 +74,9 @@ class BurnDialogs : public ::testing::Test
     std::unique_ptr<CROZUderWorker> worker;
     std::deque<wxString> chosen; // the choosers' answers ("" cancels)
     std::vector<ChooserRequest> requests;
-    std::vector<wxString> asked; // the worker's questions
-    wxtest::ModalScript modals;  // the message boxes and the wait-for-disc dialog
+    ScriptedDiscUser user;                           // yes to the worker's questions, the real wait dialog
+    std::vector<wxString> const& asked = user.asked; // the worker's questions
+    wxtest::ModalScript modals;                      // the message boxes and the wait-for-disc dialog
 
     void SetUp() override
     {
@@ -88,10 +89,8 @@ class BurnDialogs : public ::testing::Test
             chosen.pop_front();
             return path;
         });
-        CROZUderWorker::SetQuestionHook([this](wxString const& text) {
-            asked.push_back(text);
-            return true;
-        });
+        user.otherwise = true;
+        user.wait = RunWaitDialog;
     }
     void TearDown() override
     {
@@ -99,7 +98,6 @@ class BurnDialogs : public ::testing::Test
         main->Destroy();
         wxtest::Pump();
         vesk_SetChooserHook(nullptr);
-        CROZUderWorker::SetQuestionHook(nullptr);
         ClearEngineSettings();
         delete g_skinInfo;
         g_skinInfo = nullptr;
@@ -108,7 +106,7 @@ class BurnDialogs : public ::testing::Test
     void Install(char const* engine)
     {
         UseDiscEngine(dir, engine);
-        worker = std::make_unique<CROZUderWorker>();
+        worker = std::make_unique<CROZUderWorker>(user);
         worker->InitParam(main, "gui.out");
     }
 
@@ -238,7 +236,7 @@ TEST(BurnDialogTexts, SizesAndElapsedTimes)
 TEST_F(BurnDialogs, BothLayoutsAtTheirSkinPlaces)
 {
     Install(FAKE_DISC_ENGINE);
-    auto folder = Open<CBurnToolDialog>(TXT_BURNFOLDER_TITLE);
+    auto folder = Open<CBurnToolDialog>(txt::kBurnFolderTitle);
     using D = CBurnDialogBase const&;
     ExpectAtSkinPlaces(*folder, {
                                     {"Gauage_Process", [](D d) { return d.Gauge(); }},
@@ -251,7 +249,7 @@ TEST_F(BurnDialogs, BothLayoutsAtTheirSkinPlaces)
                                     {"Button_StartBurn", [](D d) { return d.StartButton(); }},
                                     {"ComboBox_Cdrom", [](D d) { return d.DriveBox(); }},
                                 });
-    EXPECT_EQ(DiscText(TXT_BURNFOLDER_TITLE), folder->GetTitle());
+    EXPECT_EQ(DiscText(txt::kBurnFolderTitle), folder->GetTitle());
     EXPECT_EQ(DiscText(30102) + "0.00GB", folder->SizeLabel()->GetLabel());
     EXPECT_EQ(DiscText(30103) + "0.00GB", folder->FreeLabel()->GetLabel());
     EXPECT_EQ(DiscText(30104), folder->ElapsedLabel()->GetLabel());
@@ -264,7 +262,7 @@ TEST_F(BurnDialogs, BothLayoutsAtTheirSkinPlaces)
     EXPECT_EQ(100, folder->Gauge()->GetRange());
     EXPECT_EQ(wxString("CBurnToolDialog"), folder->GetClassInfo()->GetClassName());
 
-    auto image = Open<CBurnIsoDialog>(TXT_BURNISO_TITLE);
+    auto image = Open<CBurnIsoDialog>(txt::kBurnImageTitle);
     ExpectAtSkinPlaces(*image, {
                                    {"Gauage_IsoProcess", [](D d) { return d.Gauge(); }},
                                    {"Button_IsoDVDSrc", [](D d) { return d.ChooseButton(); }},
@@ -289,7 +287,7 @@ TEST_F(BurnDialogs, FolderChooserRefusesFoldersWithoutVideoTsUntilOneHasIt)
     ASSERT_EQ(0, testsupport::run_program({"mkdir", "-p", plain, lower + "/video_ts", asFile}));
     testsupport::write_file(asFile + "/VIDEO_TS", "not a folder");
     std::string const good = SmallFolder("My Movie");
-    auto dialog = Open<CBurnToolDialog>(TXT_BURNFOLDER_TITLE);
+    auto dialog = Open<CBurnToolDialog>(txt::kBurnFolderTitle);
 
     // Cancelling at once leaves everything as it was.
     Click(dialog->ChooseButton());
@@ -307,7 +305,7 @@ TEST_F(BurnDialogs, FolderChooserRefusesFoldersWithoutVideoTsUntilOneHasIt)
     ASSERT_EQ(5u, requests.size());
     EXPECT_EQ(CHOOSE_FOLDER, requests[0].kind);
     EXPECT_EQ("Select a directory", requests[0].message);
-    EXPECT_EQ(std::vector<std::string>(4, DiscText(TXT_BURNFOLDER_NO_VIDEO_TS).utf8_string()), modals.Seen());
+    EXPECT_EQ(std::vector<std::string>(4, DiscText(txt::kNoVideoTs).utf8_string()), modals.Seen());
     EXPECT_EQ(good, dialog->SourceField()->GetValue());
     EXPECT_EQ("My Movie", dialog->LabelField()->GetValue());
     unsigned long long bytes = 0;
@@ -325,7 +323,7 @@ TEST_F(BurnDialogs, ImageChooserTakesAnyPathAndAChoiceReplacesTheLast)
     std::string const second = dir / "X.app/two.iso";
     testsupport::write_file(first, std::string(2048, 'a'));
     testsupport::write_file(second, "");
-    auto dialog = Open<CBurnIsoDialog>(TXT_BURNISO_TITLE);
+    auto dialog = Open<CBurnIsoDialog>(txt::kBurnImageTitle);
 
     Click(dialog->ChooseButton()); // cancelled
     EXPECT_EQ(" ", dialog->SourceField()->GetValue());
@@ -350,7 +348,7 @@ TEST_F(BurnDialogs, ImageChooserTakesAnyPathAndAChoiceReplacesTheLast)
 TEST_F(BurnDialogs, ClosingWithoutABurnAsksNothing)
 {
     Install(FAKE_DISC_ENGINE);
-    auto dialog = Open<CBurnToolDialog>(TXT_BURNFOLDER_TITLE);
+    auto dialog = Open<CBurnToolDialog>(txt::kBurnFolderTitle);
     EXPECT_EQ(1, dialog->ForceClose());
     EXPECT_EQ(wxID_CANCEL, RunModal(
                                *dialog, [&] { dialog->Close(); }, 10000));
@@ -372,7 +370,7 @@ TEST_F(BurnDialogs, EditedPathIsCheckedAgainAtTheStart)
     Install(FAKE_DISC_ENGINE);
     FakeDrive();
     ChooseDrive();
-    auto dialog = Open<CBurnToolDialog>(TXT_BURNFOLDER_TITLE);
+    auto dialog = Open<CBurnToolDialog>(txt::kBurnFolderTitle);
     chosen = {SmallFolder("dvd")};
     Click(dialog->ChooseButton());
     std::string const other = dir / "other";
@@ -380,7 +378,7 @@ TEST_F(BurnDialogs, EditedPathIsCheckedAgainAtTheStart)
     dialog->SourceField()->SetValue(other);
     modals.Answer(wxID_OK);
     Click(dialog->StartButton());
-    EXPECT_EQ(std::vector<std::string>{DiscText(TXT_BURNFOLDER_NO_VIDEO_TS).utf8_string()}, modals.Seen());
+    EXPECT_EQ(std::vector<std::string>{DiscText(txt::kNoVideoTs).utf8_string()}, modals.Seen());
     EXPECT_FALSE(dialog->IsBurning());
     EXPECT_FALSE(worker->IsBurning());
     EXPECT_TRUE(dialog->StartButton()->IsEnabled());
@@ -410,7 +408,7 @@ TEST_F(BurnDialogs, StopDuringABurnAsksAndYesEndsTheEngine)
     ChooseDrive();
     Scenario(kCmdCheckSource, "pid,result:kind=folder");
     Scenario(kCmdBurnFolder, "pid,info:1601,prog:100:10,hang");
-    auto dialog = Open<CBurnToolDialog>(TXT_BURNFOLDER_TITLE);
+    auto dialog = Open<CBurnToolDialog>(txt::kBurnFolderTitle);
     chosen = {SmallFolder("dvd")};
     Click(dialog->ChooseButton());
     dialog->LabelField()->SetValue(""); // an empty label is burnt as it is
@@ -440,7 +438,7 @@ TEST_F(BurnDialogs, StopDuringABurnAsksAndYesEndsTheEngine)
         dialog->Close();
     });
     EXPECT_EQ(wxID_CANCEL, result);
-    EXPECT_EQ(std::vector<std::string>(3, DiscText(TXT_BURN_ASK_STOP).utf8_string()), modals.Seen());
+    EXPECT_EQ(std::vector<std::string>(3, DiscText(txt::kAskStopBurn).utf8_string()), modals.Seen());
     EXPECT_FALSE(worker->IsBurning());
     EXPECT_FALSE(CProcessHandler::KillEngine()); // gone and reaped
 }
@@ -454,7 +452,7 @@ TEST_F(BurnDialogs, FailedBurnReportsAndCloses)
     Scenario(kCmdBurnImage, "pid,exit:3");
     std::string const image = dir / "disc.iso";
     testsupport::write_file(image, std::string(4096, 'i'));
-    auto dialog = Open<CBurnIsoDialog>(TXT_BURNISO_TITLE);
+    auto dialog = Open<CBurnIsoDialog>(txt::kBurnImageTitle);
     chosen = {image};
     Click(dialog->ChooseButton());
     modals.Answer(wxID_OK);
@@ -471,7 +469,7 @@ TEST_F(BurnDialogs, NoDiscAndTheWaitGivenUpClosesWithoutABurn)
     ChooseDrive();
     std::string const started = dir / "started.par";
     Scenario(kCmdCheckSource, "pid,copyblock:" + started);
-    auto dialog = Open<CBurnToolDialog>(TXT_BURNFOLDER_TITLE);
+    auto dialog = Open<CBurnToolDialog>(txt::kBurnFolderTitle);
     chosen = {SmallFolder("dvd")};
     Click(dialog->ChooseButton());
     // The user gives up in the wait-for-disc dialog as soon as it is shown.
@@ -509,7 +507,7 @@ class RealBurn : public BurnDialogs
     {
         modals.Answer(wxID_OK); // the success message
         EXPECT_EQ(wxID_CANCEL, RunModal(dialog, [&] { Click(dialog.StartButton()); }));
-        EXPECT_EQ(std::vector<std::string>{DiscText(TXT_BURN_DONE).utf8_string()}, modals.Seen());
+        EXPECT_EQ(std::vector<std::string>{DiscText(txt::kBurnDone).utf8_string()}, modals.Seen());
         EXPECT_EQ(100, dialog.Gauge()->GetValue());
         EXPECT_FALSE(dialog.IsBurning());
     }
@@ -517,7 +515,7 @@ class RealBurn : public BurnDialogs
 
 TEST_F(RealBurn, DvdFolderToThePseudoDrive)
 {
-    auto dialog = Open<CBurnToolDialog>(TXT_BURNFOLDER_TITLE);
+    auto dialog = Open<CBurnToolDialog>(txt::kBurnFolderTitle);
     chosen = {DvdFolder("HOLIDAY")};
     Click(dialog->ChooseButton());
     Burn(*dialog);
@@ -531,7 +529,7 @@ TEST_F(RealBurn, IsoImageToThePseudoDriveKeepsItsVolumeName)
     std::string const image = dir / "movie.iso";
     ASSERT_EQ(0, testsupport::run_program(
                      {"genisoimage", "-quiet", "-dvd-video", "-udf", "-V", "MYISO", "-o", image, folder}));
-    auto dialog = Open<CBurnIsoDialog>(TXT_BURNISO_TITLE);
+    auto dialog = Open<CBurnIsoDialog>(txt::kBurnImageTitle);
     chosen = {image};
     Click(dialog->ChooseButton());
     Burn(*dialog);
@@ -544,7 +542,7 @@ using ScreenshotBurnDialogs = BurnDialogs;
 TEST_F(ScreenshotBurnDialogs, FolderAndImage)
 {
     Install(FAKE_DISC_ENGINE);
-    auto folder = Open<CBurnToolDialog>(TXT_BURNFOLDER_TITLE);
+    auto folder = Open<CBurnToolDialog>(txt::kBurnFolderTitle);
     chosen = {SmallFolder("My Holiday")};
     Click(folder->ChooseButton());
     folder->SetCdromValues(wxArrayString(1, "Pseudo Writer"));
@@ -553,7 +551,7 @@ TEST_F(ScreenshotBurnDialogs, FolderAndImage)
     EXPECT_NE("", wxtest::SaveScreenshot(folder.get(), "burn_folder"));
     folder->Hide();
 
-    auto image = Open<CBurnIsoDialog>(TXT_BURNISO_TITLE);
+    auto image = Open<CBurnIsoDialog>(txt::kBurnImageTitle);
     image->SetCdromValues(wxArrayString(1, "Pseudo Writer"));
     wxtest::ShowAndWait(image.get());
     EXPECT_NE("", wxtest::SaveScreenshot(image.get(), "burn_image"));

@@ -78,18 +78,19 @@ void CBurnDialogBase::Init_Contorl()
     DialogSkin::ShowStemButton(m_pChooseButton, "/chgdir");
     m_pSourceCaption = text(m_layout.sourceCaption, DiscText(m_layout.sourceCaptionText));
     m_pSizeText = text(m_layout.sizeText, SizeText(DiscText(m_layout.sizeCaptionText), 0));
-    m_pFreeText = text(m_layout.freeText, SizeText(DiscText(TXT_BURN_FREE), 0));
-    m_pElapsedText = text(m_layout.elapsedText, DiscText(TXT_BURN_ELAPSED));
+    m_pFreeText = text(m_layout.freeText, SizeText(DiscText(txt::kBurnFree), 0));
+    m_pElapsedText = text(m_layout.elapsedText, DiscText(txt::kBurnElapsed));
     m_pSourceField =
         new wxTextCtrl(this, wxID_ANY, kInitialField, pos(m_layout.sourceField), size(m_layout.sourceField));
     if (m_layout.labelCaption) {
-        m_pLabelCaption = text(m_layout.labelCaption, DiscText(TXT_BURN_LABEL_CAPTION));
+        m_pLabelCaption = text(m_layout.labelCaption, DiscText(txt::kBurnLabelCaption));
         m_pLabelField = new wxTextCtrl(this, wxID_ANY, kInitialField, pos(m_layout.labelField),
                                        size(m_layout.labelField));
     }
-    m_pDriveCaption = text(m_layout.driveCaption, DiscText(TXT_BURN_DRIVE_CAPTION));
-    m_pStartButton = new wxButton(this, m_layout.startId, DiscText(TXT_BURN_START), pos(m_layout.startButton),
-                                  wxSize(size(m_layout.startButton).x, kStartButtonHeight));
+    m_pDriveCaption = text(m_layout.driveCaption, DiscText(txt::kBurnDriveCaption));
+    m_pStartButton =
+        new wxButton(this, m_layout.startId, DiscText(txt::kStartButton), pos(m_layout.startButton),
+                     wxSize(size(m_layout.startButton).x, kStartButtonHeight));
     m_pStartButton->Enable(false);
     wxString const empty[] = {wxString()};
     m_pDriveBox = new wxComboBox(this, wxID_ANY, "", pos(m_layout.driveBox), size(m_layout.driveBox), 1,
@@ -170,10 +171,10 @@ void CBurnDialogBase::SetProgressValue(int percent)
     bool const done = percent == kDonePercent;
     // The elapsed time stops when the success arrives, not when the message is read.
     if (done) m_stopWatch.Pause();
-    m_pElapsedText->SetLabel(DiscText(TXT_BURN_ELAPSED) + ElapsedTime(m_stopWatch.Time() / 1000));
+    m_pElapsedText->SetLabel(DiscText(txt::kBurnElapsed) + ElapsedTime(m_stopWatch.Time() / 1000));
     if (!done) return;
     m_bBurning = false;
-    CMessageBox(nullptr, DiscText(TXT_BURN_DONE), APP_PRODUCT_TITLE, wxOK).ShowModal();
+    CMessageBox(nullptr, DiscText(txt::kBurnDone), APP_PRODUCT_TITLE, wxOK).ShowModal();
     Finish();
 }
 
@@ -203,7 +204,7 @@ void CBurnDialogBase::OnPaint(wxPaintEvent&)
 int CBurnDialogBase::ForceClose()
 {
     if (!m_bBurning) return 1;
-    if (vesk_ShowMessageBox(this, DiscText(TXT_BURN_ASK_STOP), kQuestionCaption, wxYES_NO) != wxID_YES)
+    if (vesk_ShowMessageBox(this, DiscText(txt::kAskStopBurn), kQuestionCaption, wxYES_NO) != wxID_YES)
         return 0;
     m_pWorker->EndBurnProcess();
     return 1;
@@ -220,7 +221,7 @@ void CBurnDialogBase::SetCdromValues(wxArrayString const& drives)
     m_pDriveBox->Clear();
     m_pDriveBox->Append(drives);
     m_pDriveBox->SetSelection(0);
-    m_pFreeText->SetLabel(SizeText(DiscText(TXT_BURN_FREE), m_pWorker->FreeBytes()));
+    m_pFreeText->SetLabel(SizeText(DiscText(txt::kBurnFree), m_pWorker->FreeBytes()));
 }
 
 void CBurnDialogBase::Finish()

@@ -7,9 +7,6 @@
 enum {
     ID_BURNISO_CHOOSE = 10105,
     ID_BURNISO_START = 10106,
-    TXT_BURNISO_TITLE = 30161,
-    TXT_BURNISO_SOURCE = 30106,
-    TXT_BURNISO_SIZE = 30177,
 };
 
 // The image chooser's filter: ".iso" in any case (the chooser's patterns are case-sensitive).
@@ -20,7 +17,7 @@ inline constexpr char kIsoUnreadableText[] = "The image file cannot be read.";
 class CBurnIsoDialog : public CBurnDialogBase
 {
   public:
-    // As CBurnToolDialog's, with the title text 30161.
+    // As CBurnToolDialog's, with the title text txt::kBurnImageTitle.
     CBurnIsoDialog(wxWindow* parent, int id, wxString const& title, wxPoint const& pos, wxSize const& size,
                    long style, CROZUderWorker* worker);
 

@@ -34,6 +34,11 @@ struct WaitDlgContext {
     bool flag; // not used
 };
 
+// The wait-for-disc dialog over the worker's bound window, for one modal loop (the worker's
+// CreateWaitDialog through CDiscWindows): true when it ended with a usable disc in the drive,
+// false when the user cancelled.
+bool RunWaitDialog(CROZUderWorker& worker, bool flag);
+
 enum {
     ID_WAITDLG = 112,
     ID_WAITDLG_RETRY = 11,

@@ -7,17 +7,13 @@
 enum {
     ID_BURNFOLDER_CHOOSE = 10103,
     ID_BURNFOLDER_START = 10104,
-    TXT_BURNFOLDER_TITLE = 30160,
-    TXT_BURNFOLDER_SOURCE = 30098,
-    TXT_BURNFOLDER_SIZE = 30102,
-    TXT_BURNFOLDER_NO_VIDEO_TS = 30145,
 };
 
 class CBurnToolDialog : public CBurnDialogBase
 {
   public:
-    // The opener passes the main window, -1, text 30160, the default position and size, a caption
-    // with a close box, and its worker (not owned).
+    // The opener passes the main window, -1, text txt::kBurnFolderTitle, the default position and size, a
+    // caption with a close box, and its worker (not owned).
     CBurnToolDialog(wxWindow* parent, int id, wxString const& title, wxPoint const& pos, wxSize const& size,
                     long style, CROZUderWorker* worker);
 

@@ -27,8 +27,8 @@ unsigned long long FolderBytes(wxString const& path)
 wxIMPLEMENT_ABSTRACT_CLASS(CBurnToolDialog, wxDialog);
 
 CBurnDialogBase::Layout const CBurnToolDialog::kLayout = {
-    "BurnFolderDialog",   ID_BURNFOLDER_CHOOSE,  ID_BURNFOLDER_START,   TXT_BURNFOLDER_SOURCE,
-    TXT_BURNFOLDER_SIZE,  "Gauage_Process",      "Button_DVDSrc",       "StaticText_DVDSrc",
+    "BurnFolderDialog",   ID_BURNFOLDER_CHOOSE,  ID_BURNFOLDER_START,   txt::kBurnFolderSource,
+    txt::kBurnFolderSize, "Gauage_Process",      "Button_DVDSrc",       "StaticText_DVDSrc",
     "StaticText_DVDSize", "StaticText_DiskSize", "StaticText_DurnText", "TextCtrl_DVDSrc",
     "StaticText_Volumn",  "TextCtrl_Volumn",     "StaticText_Cdrom",    "Button_StartBurn",
     "ComboBox_Cdrom",
@@ -56,14 +56,14 @@ void CBurnToolDialog::ChooseSource()
             AcceptSource(path, FolderBytes(path));
             return;
         }
-        vesk_ShowMessageBox(this, DiscText(TXT_BURNFOLDER_NO_VIDEO_TS), wxString(), wxOK);
+        vesk_ShowMessageBox(this, DiscText(txt::kNoVideoTs), wxString(), wxOK);
     }
 }
 
 bool CBurnToolDialog::CheckSource(wxString const& path, unsigned long long* bytes)
 {
     if (!HasVideoTs(path)) {
-        vesk_ShowMessageBox(this, DiscText(TXT_BURNFOLDER_NO_VIDEO_TS), wxString(), wxOK);
+        vesk_ShowMessageBox(this, DiscText(txt::kNoVideoTs), wxString(), wxOK);
         return false;
     }
     *bytes = FolderBytes(path);

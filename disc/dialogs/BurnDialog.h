@@ -23,17 +23,6 @@ class wxComboBox;
 class wxStaticText;
 class wxTextCtrl;
 
-// The ids and texts shared by both dialogs.
-enum {
-    TXT_BURN_START = 30006,
-    TXT_BURN_LABEL_CAPTION = 30099,
-    TXT_BURN_DRIVE_CAPTION = 30100,
-    TXT_BURN_FREE = 30103,
-    TXT_BURN_ELAPSED = 30104,
-    TXT_BURN_DONE = 30109,
-    TXT_BURN_ASK_STOP = 30119,
-};
-
 // Shown when the burn thread reports a failure (a fixed text, not a language text).
 inline constexpr char kBurnFailedText[] = "burn failed!";
 

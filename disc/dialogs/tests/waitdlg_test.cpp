@@ -61,6 +61,7 @@ class WaitDialog : public ::testing::Test
   protected:
     TempDir dir{"palodrem-waitdlg"};
     wxFrame* frame = nullptr;
+    ScriptedDiscUser user; // yes to every question
     std::unique_ptr<CROZUderWorker> worker;
 
     void SetUp() override
@@ -70,14 +71,14 @@ class WaitDialog : public ::testing::Test
         frame = new wxFrame(nullptr, wxID_ANY, "owner");
         UseDiscEngine(dir, REAL_DISC_ENGINE);
         setenv("PALODREM_PSEUDO_DRIVES", (dir / "disc.img").c_str(), 1);
-        CROZUderWorker::SetQuestionHook([](wxString const&) { return true; });
-        worker = std::make_unique<CROZUderWorker>();
+        user.otherwise = true;
+        user.wait = ::RunWaitDialog;
+        worker = std::make_unique<CROZUderWorker>(user);
         worker->InitParam(frame, "gui.out");
     }
     void TearDown() override
     {
         worker.reset();
-        CROZUderWorker::SetQuestionHook(nullptr);
         unsetenv("PALODREM_PSEUDO_DRIVES");
         frame->Destroy();
         wxtest::Pump();

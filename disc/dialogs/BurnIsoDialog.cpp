@@ -4,6 +4,7 @@
 #include "Choosers.h"
 #include "IsoVolume.h"
 #include "MessageBox.h"
+#include "TextIds.h"
 
 #include <wx/filedlg.h>
 
@@ -30,8 +31,8 @@ CBurnDialogBase::Layout const CBurnIsoDialog::kLayout = {
     "BurnIsoDialog",
     ID_BURNISO_CHOOSE,
     ID_BURNISO_START,
-    TXT_BURNISO_SOURCE,
-    TXT_BURNISO_SIZE,
+    txt::kBurnImageSource,
+    txt::kBurnImageSize,
     "Gauage_IsoProcess",
     "Button_IsoDVDSrc",
     "StaticText_IsoDVDSrc",

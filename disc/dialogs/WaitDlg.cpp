@@ -82,7 +82,7 @@ wxEND_EVENT_TABLE()
 
     CWaitDlg::CWaitDlg(wxWindow* parent, wxString& imagePath, wxFont& font, WaitDlgCallBackFn callback,
                        void* context, wxString sizeText)
-    : wxDialog(parent, ID_WAITDLG, DiscDialogText(0x860000), wxDefaultPosition,
+    : wxDialog(parent, ID_WAITDLG, DiscDialogText(txt::kWaitTitle), wxDefaultPosition,
                wxSize(Skin("WaitDlgSizeW", 440), Skin("WaitDlgSizeH", 260)),
                wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU),
       m_timer(this, ID_WAITDLG_TIMER), m_imagePath(imagePath), m_sizeText(std::move(sizeText)),
@@ -103,25 +103,25 @@ CWaitDlg::~CWaitDlg()
 
 void CWaitDlg::CreateChildren()
 {
-    wxString const initial[kTextCount] = {DiscDialogText(0x860418),
-                                          DiscDialogText(0x860410),
+    wxString const initial[kTextCount] = {DiscDialogText(txt::kWaitChecking),
+                                          DiscDialogText(txt::kWaitDiscNeeded),
                                           kAcceptedKinds,
-                                          DiscDialogText(0x860412),
+                                          DiscDialogText(txt::kWaitDiscInDrive),
                                           kUnknown,
-                                          DiscDialogText(0x860414),
+                                          DiscDialogText(txt::kWaitSpaceNeeded),
                                           m_sizeText,
-                                          DiscDialogText(0x860416),
+                                          DiscDialogText(txt::kWaitSpaceLeft),
                                           kUnknown,
-                                          DiscDialogText(0x860420)};
+                                          DiscDialogText(txt::kWaitText)};
     for (int i = 0; i < kTextCount; ++i) {
         m_texts[i] =
             new wxStaticText(this, wxID_ANY, initial[i],
                              wxPoint(Skin(kTexts[i].keyX, kTexts[i].x), Skin(kTexts[i].keyY, kTexts[i].y)));
     }
     m_retry = MakeButton(ID_WAITDLG_RETRY, "WaitDlgRetryBtn", wxPoint(10, 190), wxSize(65, 20), "waitretry",
-                         DiscText(30114));
+                         DiscText(txt::kRetry));
     m_cancel = MakeButton(ID_WAITDLG_CANCEL, "WaitDlgCancelBtn", wxPoint(360, 190), wxSize(65, 20),
-                          "waitcancel", DiscText(30115));
+                          "waitcancel", DiscText(txt::kWaitCancel));
     SetEscapeId(ID_WAITDLG_CANCEL);
     wxCommandEvent first(wxEVT_BUTTON, ID_WAITDLG_RETRY);
     first.SetInt(kFirstFill);
@@ -217,12 +217,12 @@ int WaitDlgCallBack(void* context, WAITDLGCBACK* block)
     return 1;
 }
 
-bool CROZUderWorker::CreateWaitDialog(bool flag)
+bool RunWaitDialog(CROZUderWorker& worker, bool flag)
 {
     wxString image = DialogSkin::Picture("/waitdlg.png");
     wxFont font = skin_Font(kSection, SkinFontKeys{"", kDefaultFontSize});
-    WaitDlgContext context{this, flag};
-    CWaitDlg dialog(dynamic_cast<wxWindow*>(BoundWindow()), image, font, WaitDlgCallBack, &context,
-                    DiscSizeText(m_bytesToBurn));
+    WaitDlgContext context{&worker, flag};
+    CWaitDlg dialog(dynamic_cast<wxWindow*>(worker.BoundWindow()), image, font, WaitDlgCallBack, &context,
+                    DiscSizeText(worker.m_bytesToBurn));
     return dialog.ShowModal() == 0;
 }
