@@ -87,7 +87,9 @@ TEST(PlayerPlayback, PicturesKeepTheirPaceAfterAStall)
     host.stall_after(kStallAfter, kStallMs);
     ASSERT_EQ(host.open(media_test::video_no_audio()), 1);
     host.run();
-    ASSERT_TRUE(wait_until([&] { return host.player()->pictures_shown >= kStallAfter + kAfterStall + 1; }));
+    // The time of a picture is taken in the callback after it is shown: wait for the times.
+    ASSERT_TRUE(wait_until(
+        [&] { return host.picture_times().size() > static_cast<size_t>(kStallAfter + kAfterStall); }));
     std::vector<double> times = host.picture_times();
     ASSERT_GT(times.size(), static_cast<size_t>(kStallAfter + kAfterStall));
     EXPECT_GT(times[kStallAfter] - times[kStallAfter - 1], kStallMs / 1000.0 * 0.9);
