@@ -195,6 +195,8 @@ class CMainDialog : public wxFrame
     // ---- Controls, menus and language (MainDialogLayout.cpp)
     void Init_Contorl();
     void RecreateList(int left, int top, int width, int height);
+    // The Path column takes the width of the list that the other shown columns leave.
+    void FitPathColumn();
     void BuildMenuBar();
     // The edit menu's items, as the menu bar and the title list's context menu show them.
     static void AppendEditItems(wxMenu& menu);

@@ -23,6 +23,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 using namespace main_dialog;
 
 namespace
@@ -34,6 +36,7 @@ constexpr int kControlDefaultLeft = 0, kControlDefaultTop = 0, kControlDefaultWi
 constexpr int kWindowButtonDefaultLeft = 300, kWindowButtonDefaultTop = 365, kWindowButtonDefaultSize = 365;
 constexpr int kColumnDefaultWidth = 420;
 constexpr int kColumnPathWidth = 100;
+constexpr int kColumnPathMinWidth = 24; // below this the list scrolls sideways to the Path column
 constexpr int kTitleColumns = 7;
 constexpr int kHeadedColumnFirst = 2;                            // the first column with a heading
 constexpr int kCutMarkerWidth = 40, kCutMarkerHeight = 30;       // pixels
@@ -153,6 +156,24 @@ void CMainDialog::RecreateList(int left, int top, int width, int height)
             column, SkinInt(wxString::Format("ListCtrl_Column_Width_%d", column), kColumnDefaultWidth));
     }
     m_pTitleList->EnableMacStyle(true);
+    // The item area narrows when its scroll bar comes, without a size event of its own.
+    m_pTitleList->GetMainWindow()->Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        FitPathColumn();
+        event.Skip();
+    });
+    FitPathColumn();
+}
+
+void CMainDialog::FitPathColumn()
+{
+    if (!m_pTitleList) return;
+    int used = 0;
+    for (int column = 0; column < kPathColumn; ++column)
+        if (m_pTitleList->IsColumnShown(column)) used += m_pTitleList->GetColumnWidth(column);
+    // The item area is two pixels wider than the columns (the list's own scroll rule).
+    int const left = m_pTitleList->GetMainWindow()->GetClientSize().x - 2 - used;
+    int const width = std::max(left, kColumnPathMinWidth);
+    if (m_pTitleList->GetColumnWidth(kPathColumn) != width) m_pTitleList->SetColumnWidth(kPathColumn, width);
 }
 
 void CMainDialog::Init_Contorl()
@@ -454,6 +475,7 @@ void CMainDialog::ReSetCortlPos()
     for (int column = 0; column < kTitleColumns - 1; ++column)
         m_pTitleList->SetColumnWidth(
             column, SkinInt(wxString::Format("ListCtrl_Column_Width_%d", column), kColumnDefaultWidth));
+    FitPathColumn();
 }
 
 void CMainDialog::OnLanguageSelection(wxCommandEvent& event)

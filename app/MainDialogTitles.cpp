@@ -274,6 +274,7 @@ void CMainDialog::OnShowCloumn(wxCommandEvent&)
         HideCutMarkerColumn();
     else {
         m_pTitleList->SetColumnShown(kCutMarkerColumn, true);
+        FitPathColumn();
         LoadButtonSet(m_pBtnModel, "normalview");
         wxTreeEvent none;
         OnSelect(none);
@@ -288,6 +289,7 @@ void CMainDialog::OnHideCloumn(wxCommandEvent&)
 void CMainDialog::HideCutMarkerColumn()
 {
     m_pTitleList->SetColumnShown(kCutMarkerColumn, false);
+    FitPathColumn();
     LoadButtonSet(m_pBtnModel, "fileview");
     wxTreeEvent none;
     OnSelect(none);
@@ -300,6 +302,7 @@ void CMainDialog::OnBeginDrag(wxListEvent&)
 
 void CMainDialog::OnEndDrag(wxListEvent&)
 {
+    FitPathColumn();
     m_pTitleList->OnMoveBox();
     m_pTitleList->ReSizeBox();
 }

@@ -7,7 +7,6 @@
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
-#include <wx/msgdlg.h>
 
 namespace
 {
@@ -25,8 +24,7 @@ ChooserRunner ModalRunner(wxWindow* parent)
 }
 
 constexpr char kLogTitle[] = "Log";
-wxPoint const kLogPosition(20, 20);
-wxSize const kLogSize(50, 50); // the dialog sizes itself
+wxSize const kLogSize(50, 50); // the dialog sizes itself and centres itself over its parent
 
 } // namespace
 
@@ -56,12 +54,12 @@ bool CPrompter::AskYesNo(wxWindow* parent, wxString const& text)
 
 void CPrompter::ShowMessage(wxWindow* parent, wxString const& text, wxString const& caption)
 {
-    wxMessageDialog dialog(parent, text, caption, wxOK | wxCENTRE);
-    RunModal(parent, dialog);
+    CMessageBox box(parent, text, caption, wxOK);
+    RunModal(parent, box);
 }
 
 void CPrompter::ShowLog(wxWindow* parent, wxArrayString const& lines)
 {
-    CLogDialog dialog(parent, wxID_ANY, kLogTitle, kLogPosition, kLogSize, wxDEFAULT_DIALOG_STYLE, lines);
+    CLogDialog dialog(parent, wxID_ANY, kLogTitle, wxDefaultPosition, kLogSize, wxDEFAULT_DIALOG_STYLE, lines);
     RunModal(parent, dialog);
 }

@@ -1,11 +1,11 @@
 #include "DialogPrompts.h"
 
 #include "Choosers.h"
+#include "MessageBox.h"
 
 #include <wx/colordlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
-#include <wx/msgdlg.h>
 
 namespace
 {
@@ -39,7 +39,7 @@ std::optional<wxColour> NativeColour(wxWindow* parent)
 
 void NativeMessage(wxWindow* parent, wxString const& text, wxString const& caption)
 {
-    wxMessageBox(text, caption, wxOK | wxCENTRE, parent);
+    CMessageBox(parent, text, caption, wxOK).ShowModal();
 }
 
 DialogPrompts WithDefaults(DialogPrompts prompts)

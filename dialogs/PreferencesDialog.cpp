@@ -9,7 +9,7 @@
 #include "Settings.h"
 
 #include <wx/checkbox.h>
-#include <wx/combobox.h>
+#include <wx/choice.h>
 #include <wx/dcbuffer.h>
 #include <wx/radiobox.h>
 #include <wx/spinctrl.h>
@@ -37,7 +37,7 @@ wxString Text(unsigned long id)
 }
 
 // The entry equal to the stored text; none when no entry is.
-void SelectStored(wxComboBox* box, settings::Key const& key)
+void SelectStored(wxChoice* box, settings::Key const& key)
 {
     int index = box->FindString(settings::Text(key), true);
     box->SetSelection(index);
@@ -62,12 +62,12 @@ wxBEGIN_EVENT_TABLE(CPreferencesDialog, wxDialog)
     EVT_BUTTON(ID_PREF_PAGE_VIDEO, CPreferencesDialog::ShowSet)
     EVT_BUTTON(ID_PREF_PAGE_MENU, CPreferencesDialog::ShowMenu)
     EVT_BUTTON(ID_PREF_CHANGE_TEMP, CPreferencesDialog::OnSelectTmp)
-    EVT_COMBOBOX(ID_PREF_LANGUAGE, CPreferencesDialog::SelectLang)
-    EVT_COMBOBOX(ID_PREF_FORMAT, CPreferencesDialog::SetFormat)
-    EVT_COMBOBOX(ID_PREF_ASPECT, CPreferencesDialog::SetRation)
-    EVT_COMBOBOX(ID_PREF_RESIZE, CPreferencesDialog::SetMethod)
+    EVT_CHOICE(ID_PREF_LANGUAGE, CPreferencesDialog::SelectLang)
+    EVT_CHOICE(ID_PREF_FORMAT, CPreferencesDialog::SetFormat)
+    EVT_CHOICE(ID_PREF_ASPECT, CPreferencesDialog::SetRation)
+    EVT_CHOICE(ID_PREF_RESIZE, CPreferencesDialog::SetMethod)
     EVT_SPINCTRL(ID_PREF_CHAPTER_MINUTES, CPreferencesDialog::SetcapterMibutes)
-    EVT_COMBOBOX(ID_PREF_DURATION, CPreferencesDialog::SetVideotime)
+    EVT_CHOICE(ID_PREF_DURATION, CPreferencesDialog::SetVideotime)
     EVT_CHECKBOX(ID_PREF_DELETE_TEMP, CPreferencesDialog::DeleteTemp)
     EVT_CHECKBOX(ID_PREF_SKIP_MENU, CPreferencesDialog::SkipMenu)
     EVT_CHECKBOX(ID_PREF_ADD_CHAPTER, CPreferencesDialog::AddChapter)
@@ -125,10 +125,10 @@ void CPreferencesDialog::Init_Contorl()
         box->SetFont(font);
         return box;
     };
-    auto combo = [&](wxString const& stem, int id, wxArrayString const& choices) {
+    // A choice from a fixed list: no text of its own can be typed.
+    auto choice = [&](wxString const& stem, int id, wxArrayString const& choices) {
         wxRect r = skin.Rect(stem);
-        return new wxComboBox(this, id, wxString(), r.GetPosition(), r.GetSize(), choices,
-                              wxCB_READONLY | wxCB_DROPDOWN);
+        return new wxChoice(this, id, r.GetPosition(), r.GetSize(), choices);
     };
 
     m_pBtnGeneral = page("Button_Ceneral", ID_PREF_PAGE_GENERAL, "s_general", txt::kPrefGeneral, "General");
@@ -147,15 +147,16 @@ void CPreferencesDialog::Init_Contorl()
         wxArrayString languages;
         for (std::size_t i = 0; g_language && i < g_language->GetLanguageCount(); ++i)
             languages.Add(g_language->GetLanguageString(i));
-        m_pLanguage = combo("ComboBox_LanguageP", ID_PREF_LANGUAGE, languages);
-        int index = m_pLanguage->FindString(settings::Language(), true);
+        m_pLanguage = choice("ComboBox_LanguageP", ID_PREF_LANGUAGE, languages);
+        // The language in use, which the stored name may not be (the fallback is "english").
+        int index = g_language ? m_pLanguage->FindString(g_language->GetLanguage(), false) : wxNOT_FOUND;
         if (index == wxNOT_FOUND && !languages.empty()) index = 0;
         m_pLanguage->SetSelection(index);
     }
-    m_pFormat = combo("ComboBox_Format", ID_PREF_FORMAT, Choices({"NTSC", "PAL"}));
-    m_pAspect = combo("ComboBox_Ratio", ID_PREF_ASPECT, Choices({"4:3", "16:9"}));
+    m_pFormat = choice("ComboBox_Format", ID_PREF_FORMAT, Choices({"NTSC", "PAL"}));
+    m_pAspect = choice("ComboBox_Ratio", ID_PREF_ASPECT, Choices({"4:3", "16:9"}));
     m_pResize =
-        combo("ComboBox_Resize", ID_PREF_RESIZE, Choices({"Letterbox", "Pan and Scan", "Full Screen"}));
+        choice("ComboBox_Resize", ID_PREF_RESIZE, Choices({"Letterbox", "Pan and Scan", "Full Screen"}));
     m_pChapterMinutes =
         new wxSpinCtrl(this, ID_PREF_CHAPTER_MINUTES, settings::Text(settings::kChapterMinutes),
                        skin.Position("ComboBox_ChapterTime"), wxDefaultSize, wxSP_ARROW_KEYS);
@@ -163,7 +164,7 @@ void CPreferencesDialog::Init_Contorl()
     wxArrayString seconds;
     for (int s = kDurationMax; s >= 0; --s)
         seconds.Add(wxString::Format("%d", s));
-    m_pDuration = combo("ComboBox_VideoDuration", ID_PREF_DURATION, seconds);
+    m_pDuration = choice("ComboBox_VideoDuration", ID_PREF_DURATION, seconds);
     m_pStaticFormat = label("StaticText_Format", txt::kPrefFormat);
     m_pStaticAspect = label("StaticText_Ratio", txt::kPrefAspect);
     m_pStaticResize = label("StaticText_Resize", txt::kPrefResize);
@@ -297,7 +298,7 @@ void CPreferencesDialog::OnSelectTmp(wxCommandEvent&)
 
 void CPreferencesDialog::SelectLang(wxCommandEvent&)
 {
-    wxString const name = m_pLanguage->GetValue();
+    wxString const name = m_pLanguage->GetStringSelection();
     settings::SetLanguage(name);
     if (g_language) g_language->SetLanguage(name);
     InitAppInfo(AppLangCode(name));
@@ -314,17 +315,17 @@ void CPreferencesDialog::SelectLang(wxCommandEvent&)
 
 void CPreferencesDialog::SetFormat(wxCommandEvent&)
 {
-    settings::SetVideoFormat(m_pFormat->GetValue());
+    settings::SetVideoFormat(m_pFormat->GetStringSelection());
 }
 
 void CPreferencesDialog::SetRation(wxCommandEvent&)
 {
-    settings::SetAspectRatio(m_pAspect->GetValue());
+    settings::SetAspectRatio(m_pAspect->GetStringSelection());
 }
 
 void CPreferencesDialog::SetMethod(wxCommandEvent&)
 {
-    settings::SetResizeMethod(m_pResize->GetValue());
+    settings::SetResizeMethod(m_pResize->GetStringSelection());
 }
 
 void CPreferencesDialog::SetcapterMibutes(wxSpinEvent&)
@@ -334,7 +335,7 @@ void CPreferencesDialog::SetcapterMibutes(wxSpinEvent&)
 
 void CPreferencesDialog::SetVideotime(wxCommandEvent&)
 {
-    settings::SetText(settings::kDurationSeconds, m_pDuration->GetValue());
+    settings::SetText(settings::kDurationSeconds, m_pDuration->GetStringSelection());
 }
 
 void CPreferencesDialog::StoreCheck(wxCheckBox* box, settings::Key const& key)

@@ -9,7 +9,7 @@
 
 class AButton;
 class wxCheckBox;
-class wxComboBox;
+class wxChoice;
 class wxRadioBox;
 class wxSpinCtrl;
 class wxSpinEvent;
@@ -82,10 +82,10 @@ class CPreferencesDialog : public wxDialog
     wxCheckBox *m_pDeleteTemp = nullptr, *m_pSkipMenu = nullptr, *m_pAddChapter = nullptr,
                *m_pMiniature = nullptr;
     AButton *m_pBtnGeneral = nullptr, *m_pBtnVideo = nullptr, *m_pBtnMenu = nullptr, *m_pBtnTmp = nullptr;
-    wxComboBox* m_pLanguage = nullptr;
-    wxComboBox *m_pFormat = nullptr, *m_pAspect = nullptr, *m_pResize = nullptr;
+    wxChoice* m_pLanguage = nullptr;
+    wxChoice *m_pFormat = nullptr, *m_pAspect = nullptr, *m_pResize = nullptr;
     wxSpinCtrl* m_pChapterMinutes = nullptr;
-    wxComboBox* m_pDuration = nullptr;
+    wxChoice* m_pDuration = nullptr;
     wxStaticText *m_pStaticLanguage = nullptr, *m_pStaticTemp = nullptr, *m_pStaticFormat = nullptr,
                  *m_pStaticAspect = nullptr, *m_pStaticResize = nullptr, *m_pStaticEvery = nullptr,
                  *m_pStaticMinutes = nullptr, *m_pStaticDuration = nullptr, *m_pStaticSecond = nullptr;

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds, then starts each window on a virtual display and saves a PNG of it in
-# build/screenshots/ (the tests whose suite name begins with "Screenshot").
+# build/screenshots/ (the tests whose suite name begins with "Screenshot"): the main window, the
+# title list, the dialogs and the message boxes, English and Japanese. The virtual display has no
+# window manager, so the pictures show the windows without their title bars. JOBS=N builds with
+# N jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja ${CMAKE_ARGS:-}
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${JOBS:-$(nproc)}"
 out="$PWD/$build/screenshots"
 rm -rf "$out"
 mkdir -p "$out"

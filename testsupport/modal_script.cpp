@@ -16,7 +16,7 @@ int ModalScript::Enter(wxDialog* dialog)
     for (wxDialog* through : m_through)
         if (through == dialog) return wxID_NONE;
     std::string name;
-    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
         name = box->GetMessage().utf8_string();
     else {
         int status = 0;

@@ -11,8 +11,11 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -112,6 +115,34 @@ std::string SaveScreenshot(wxWindow* window, std::string const& name)
     std::filesystem::create_directories(dir, ec);
     std::string path = (dir / (name + ".png")).string();
     return image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG) ? path : "";
+}
+
+std::string TitleOnScreen(wxWindow* window)
+{
+    // The toolkit's headers are not at hand: its two calls are looked up in the running program.
+    using WidgetWindow = void* (*)(void*);
+    using WindowXid = unsigned long (*)(void*);
+    auto const widgetWindow = reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    auto const xid = reinterpret_cast<WindowXid>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+    if (!window || !widgetWindow || !xid) return "";
+    void* gdkWindow = widgetWindow(window->GetHandle());
+    if (!gdkWindow) return "";
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return "";
+    std::string title;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, xid(gdkWindow), XInternAtom(display, "_NET_WM_NAME", False), 0, 1024,
+                           False, XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        if (format == 8) title.assign(reinterpret_cast<char const*>(data), count);
+        XFree(data);
+    }
+    XCloseDisplay(display);
+    return title;
 }
 
 namespace

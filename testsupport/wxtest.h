@@ -30,6 +30,10 @@ wxImage Capture(wxWindow* window);
 // build/screenshots); returns the file's path, "" on failure.
 std::string SaveScreenshot(wxWindow* window, std::string const& name);
 
+// The title the window manager is given for the top-level window (its X window's _NET_WM_NAME,
+// UTF-8); "" when it has none or is not realized.
+std::string TitleOnScreen(wxWindow* window);
+
 // Synthetic events, handled at once by the window (no pointer needed).
 // `modifiers` is a mask of wxMOD_SHIFT, wxMOD_CONTROL, wxMOD_ALT.
 void SendMouse(wxWindow* window, wxEventType type, wxPoint const& pos, int modifiers = 0);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
@@ -133,7 +134,7 @@ TEST_F(MenuCommands, PreferencesLanguageSwitchRelabelsTheOpenMainWindow)
         auto* dialog = OpenDialog<CPreferencesDialog>();
         ASSERT_NE(dialog, nullptr);
         dialog->m_pLanguage->SetSelection(dialog->m_pLanguage->FindString("Deutsch", true));
-        Send(dialog->m_pLanguage, wxEVT_COMBOBOX, ID_PREF_LANGUAGE);
+        Send(dialog->m_pLanguage, wxEVT_CHOICE, ID_PREF_LANGUAGE);
         // Queued behind the dialog's announcement to the main window.
         window->CallAfter([&, dialog] {
             relabelled = View(window).DiscNameLabel()->GetLabel();

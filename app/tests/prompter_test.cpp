@@ -1,6 +1,7 @@
 // The main window's choosers open in the user's home folder, then where the user last chose in
-// that chooser; never in the working folder.
+// that chooser; never in the working folder. Its message boxes and its "Log" list.
 #include "Choosers.h"
+#include "MessageBox.h"
 #include "Prompter.h"
 #include "modal_script.h"
 #include "testsupport.h"
@@ -8,11 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/stattext.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -120,4 +126,104 @@ TEST_F(ChooserFolders, TheShownChooserIsInTheHomeFolder)
     EXPECT_TRUE(CPrompter().ChooseFiles(nullptr, "Open", "*").empty());
     EXPECT_EQ(script.StepsLeft(), 0u);
     EXPECT_EQ(shownIn, W(home.path()));
+}
+
+namespace
+{
+
+// What one shown box was, and the button found in it under each id.
+struct SeenBox {
+    std::string title;      // as the window manager gets it
+    wxString text;
+    int width = 0;
+    int titleWidth = 0;     // the least width for the caption with the title bar's buttons
+    std::vector<int> buttons;
+};
+
+wxtest::ModalScript::Step LookThenAct(SeenBox& seen, std::function<void(wxDialog*)> act)
+{
+    return wxtest::ShowAndAct([&seen, act](wxDialog* dialog) {
+        wxtest::WaitFor([&] { return !wxtest::TitleOnScreen(dialog).empty(); }, 2000);
+        seen.title = wxtest::TitleOnScreen(dialog);
+        seen.width = dialog->GetSize().x;
+        seen.titleWidth = CMessageBox::MinWidthFor(dialog, dialog->GetTitle());
+        for (wxWindow* child : dialog->GetChildren()) {
+            if (auto* text = dynamic_cast<wxStaticText*>(child)) seen.text = text->GetLabel();
+            if (dynamic_cast<wxButton*>(child)) seen.buttons.push_back(child->GetId());
+        }
+        act(dialog);
+    });
+}
+
+void Click(wxDialog* dialog, int id)
+{
+    if (wxWindow* button = dialog->FindWindow(id)) wxtest::Press(button);
+}
+
+} // namespace
+
+// The message boxes carry their caption as the window's title, "Message" too, are wide enough
+// to show it whole, and give the code of the way they were left.
+TEST(MessageBoxes, TitleTextButtonsAndAnswers)
+{
+    struct Case {
+        char const* name;
+        long style;
+        std::function<void(wxDialog*)> act;
+        int answer;
+        std::vector<int> buttons;
+    };
+    Case const cases[] = {
+        {"yes", wxYES_NO, [](wxDialog* d) { Click(d, wxID_YES); }, wxID_YES, {wxID_YES, wxID_NO}},
+        {"no", wxYES_NO, [](wxDialog* d) { Click(d, wxID_NO); }, wxID_NO, {wxID_YES, wxID_NO}},
+        {"enter takes yes", wxYES_NO, [](wxDialog*) { wxtest::TypeKey(WXK_RETURN); }, wxID_YES,
+         {wxID_YES, wxID_NO}},
+        {"escape", wxYES_NO, [](wxDialog*) { wxtest::TypeKey(WXK_ESCAPE); }, wxID_CANCEL, {wxID_YES, wxID_NO}},
+        {"ok", wxOK, [](wxDialog* d) { Click(d, wxID_OK); }, wxID_OK, {wxID_OK}},
+        {"closed", wxOK, [](wxDialog* d) { d->Close(); }, wxID_CANCEL, {wxID_OK}},
+    };
+    wxFrame parent(nullptr, wxID_ANY, "parent", wxPoint(40, 30), wxSize(700, 500));
+    wxtest::ShowAndWait(&parent);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        wxtest::ModalScript script;
+        SeenBox seen;
+        script.Add(LookThenAct(seen, c.act));
+        EXPECT_EQ(c.answer, vesk_ShowMessageBox(&parent, "Stop the run?\\nIt is not finished.", "Message", c.style));
+        EXPECT_EQ(script.Seen(), std::vector<std::string>{"Stop the run?\nIt is not finished."});
+        EXPECT_EQ("Quorvane Palodrome", seen.title);
+        EXPECT_EQ("Stop the run?\nIt is not finished.", seen.text);
+        EXPECT_GE(seen.width, seen.titleWidth);
+        std::sort(seen.buttons.begin(), seen.buttons.end());
+        EXPECT_EQ(c.buttons, seen.buttons);
+    }
+
+    // The main window's notices keep the caption they are given.
+    wxtest::ModalScript script;
+    SeenBox seen;
+    script.Add(LookThenAct(seen, [](wxDialog* d) { Click(d, wxID_OK); }));
+    CPrompter().ShowMessage(&parent, "This folder cannot be used.", "Message");
+    EXPECT_EQ(script.StepsLeft(), 0u);
+    EXPECT_EQ("Message", seen.title);
+    EXPECT_EQ(std::vector<int>{wxID_OK}, seen.buttons);
+}
+
+// The "Log" list opens centred over the window it belongs to.
+TEST(LogDialogPlace, CentredOverItsParent)
+{
+    wxFrame parent(nullptr, wxID_ANY, "parent", wxPoint(300, 180), wxSize(620, 520));
+    wxtest::ShowAndWait(&parent);
+    wxRect shown;
+    wxtest::ModalScript script;
+    script.Add(wxtest::ShowAndAct([&](wxDialog* dialog) {
+        shown = dialog->GetScreenRect();
+        dialog->EndModal(wxID_OK);
+    }));
+    wxArrayString lines;
+    lines.Add("/home/user/Videos/notes.txt");
+    CPrompter().ShowLog(&parent, lines);
+    ASSERT_EQ(script.StepsLeft(), 0u);
+    wxPoint const centre = parent.GetScreenRect().GetPosition() + parent.GetSize() / 2;
+    EXPECT_NEAR(centre.x, shown.x + shown.width / 2, 1);
+    EXPECT_NEAR(centre.y, shown.y + shown.height / 2, 1);
 }

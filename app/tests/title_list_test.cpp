@@ -188,6 +188,44 @@ TEST_F(TitleList, OneAddTakesAtMost99TitlesAndGivesTheRestBack)
     EXPECT_EQ(0.0, View(window).TotalMB());
 }
 
+// The Path column takes the width that the other shown columns leave: the columns end at the
+// list's edge with few rows and with many, with the cut-marker column hidden and after the
+// layout is made again; the list never scrolls sideways.
+TEST_F(TitleList, PathColumnTakesTheWidthThatIsLeft)
+{
+    UseFakeOpener();
+    auto* list = View(window).TitleList();
+    wxWindow* items = list->GetMainWindow();
+    auto check = [&](char const* when) {
+        wxtest::Pump();
+        int shown = 0;
+        for (int column = 0; column < list->GetColumnCount(); ++column)
+            if (list->IsColumnShown(column)) shown += list->GetColumnWidth(column);
+        EXPECT_EQ(items->GetClientSize().x - 2, shown) << when;
+        EXPECT_GE(list->GetColumnWidth(6), 40) << when;
+        EXPECT_LE(items->GetVirtualSize().x, items->GetClientSize().x) << when;
+    };
+    check("empty");
+    AddNames({"A", "B"});
+    check("two rows");
+    std::vector<std::string> names;
+    for (int i = 0; i < 20; ++i)
+        names.push_back("t" + std::to_string(i));
+    prompter.files.Clear();
+    for (std::string const& name : names)
+        prompter.files.Add(name);
+    Add(ID_BUTTON_ADDFILE);
+    check("more rows than the list shows");
+    wxCommandEvent toggle(wxEVT_BUTTON, ID_BUTTON_MODEL);
+    window->GetEventHandler()->ProcessEvent(toggle);
+    ASSERT_FALSE(list->IsColumnShown(0));
+    check("column 0 hidden");
+    window->GetEventHandler()->ProcessEvent(toggle);
+    ASSERT_TRUE(list->IsColumnShown(0));
+    window->ReSetCortlPos();
+    check("layout again");
+}
+
 TEST_F(TitleList, RowsShowTheTitleAndAThumbnailOfTheImageListsSize)
 {
     UseFakeOpener();

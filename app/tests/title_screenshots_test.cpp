@@ -1,8 +1,10 @@
-// Pictures of the main window with titles, the about dialog and the "Log" dialog
-// (scripts/screenshots.sh).
+// Pictures of the main window with titles, the about dialog, the "Log" dialog and the message
+// boxes (scripts/screenshots.sh).
 #include "AboutDlg.h"
+#include "Language.h"
 #include "LogDialog.h"
 #include "MainDialog.h"
+#include "MessageBox.h"
 #include "Skin.h"
 #include "app_fixture.h"
 #include "main_dialog_view.h"
@@ -72,3 +74,33 @@ TEST(ScreenshotTitles, AboutAndLogDialogs)
     window->Destroy();
     wxtest::Pump();
 }
+
+// A question with the product title and a notice captioned "Message", in each language.
+class ScreenshotMessageBoxes : public ::testing::TestWithParam<char const*>
+{
+};
+
+TEST_P(ScreenshotMessageBoxes, QuestionAndNotice)
+{
+    AppBundle bundle(GetParam());
+    CMainDialog* window = bundle.Start();
+    wxtest::ShowAndWait(window);
+    struct Box {
+        char const* name;
+        unsigned long text;
+        wxString caption;
+        long style;
+    } const boxes[] = {
+        {"message_question", 30147, vesk_MessageBoxCaption(""), wxYES_NO},
+        {"message_notice", 30129, "Message", wxOK},
+    };
+    for (Box const& b : boxes) {
+        CMessageBox box(window, vesk_MessageBoxText(g_language->GetString(b.text)), b.caption, b.style);
+        wxtest::ShowAndWait(&box);
+        EXPECT_FALSE(wxtest::SaveScreenshot(&box, std::string(b.name) + "_" + GetParam()).empty());
+    }
+    window->Destroy();
+    wxtest::Pump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScreenshotMessageBoxes, ::testing::Values("English", "Japanese"));

@@ -40,7 +40,6 @@ constexpr int kTreeListDragMotions = 3;         // pointer motions before a drag
 constexpr int kTreeListDragDelayMs = 250;       // ... and the time that must pass first
 constexpr int kTreeListFindDelayMs = 500;       // typed letters within this time extend a search
 constexpr int kTreeListZoomColumn = 4;          // column of the zoom-mode text and box
-constexpr int kTreeListZoomBoxHeightPx = 33;    // height of the zoom-mode box
 constexpr int kTreeListZoomBoxId = 10800;       // window id of the zoom-mode box
 constexpr int kTreeListLabelTextOffsetPx = 30;  // zoom-mode text drawn this far left of its cell x
 

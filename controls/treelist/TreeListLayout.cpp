@@ -188,7 +188,11 @@ void wxTreeListMainWindow::AdjustMyScrollbars()
     int width = 0, height = 0;
     m_rootItem->GetSize(width, height, this);
     height += yUnit + 2;
-    width = m_owner->GetHeaderWindow()->GetWidth() + 2;
+    // Hidden columns take no room.
+    wxTreeListHeaderWindow const* header = m_owner->GetHeaderWindow();
+    width = 2;
+    for (int i = 0; i < header->GetColumnCount(); ++i)
+        if (header->IsColumnShown(i)) width += header->GetColumnWidth(i);
     int xPos = GetScrollPos(wxHORIZONTAL);
     int const yPos = GetScrollPos(wxVERTICAL);
     if (width < GetClientSize().x) xPos = 0;

@@ -180,6 +180,9 @@ class wxTreeListMainWindow : public wxScrolled<wxWindow>
     bool HasButtons() const;
 
     // ---- title-list additions
+    // The zoom-mode box's rectangle over a cell: the cell's own, unless the box cannot be drawn
+    // as low as the cell, then its least height centred on the cell.
+    static wxRect ZoomBoxRect(wxRect const& cell, int leastHeight);
     void OnSelect();
     void OnMoveBox();
     void ReSizeBox();

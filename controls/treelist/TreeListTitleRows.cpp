@@ -14,6 +14,13 @@ wxTreeListItem* Item(wxTreeItemId const& id)
 
 } // namespace
 
+wxRect wxTreeListMainWindow::ZoomBoxRect(wxRect const& cell, int leastHeight)
+{
+    // The toolkit draws its box no lower than its least height: a lower cell gets it centred.
+    if (cell.height >= leastHeight) return cell;
+    return wxRect(cell.x, cell.y - (leastHeight - cell.height) / 2, cell.width, leastHeight);
+}
+
 wxTreeListItem* wxTreeListMainWindow::SingleSelection() const
 {
     wxArrayTreeItemIds selections;
@@ -51,7 +58,7 @@ void wxTreeListMainWindow::OnSelect()
     m_zoomModeBox->Append(kZoomPanScan);
     m_zoomModeBox->Append(kZoomFullScreen);
     m_zoomModeBox->SetValue(item->GetLabelText());
-    m_zoomModeBox->SetSize(rect.x, rect.y + rect.height / 4, rect.width, kTreeListZoomBoxHeightPx);
+    m_zoomModeBox->SetSize(ZoomBoxRect(rect, m_zoomModeBox->GetBestSize().y));
     m_zoomModeBox->Show();
 }
 
@@ -61,7 +68,7 @@ void wxTreeListMainWindow::OnMoveBox()
     wxTreeListItem* item = SingleSelection();
     if (!item) return;
     wxRect const rect = GetItemRect(wxTreeItemId(item), ZoomCellColumn());
-    m_zoomModeBox->Move(rect.x, rect.y + rect.height / 4);
+    m_zoomModeBox->Move(ZoomBoxRect(rect, m_zoomModeBox->GetSize().y).GetPosition());
 }
 
 void wxTreeListMainWindow::MoveBoxToSelectedRow()

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
-#include <wx/combobox.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/radiobox.h>
 #include <wx/spinctrl.h>
@@ -88,10 +88,10 @@ TEST_F(Preferences, EveryControlWritesItsExactKeyAtOnce)
             Send(box, wxEVT_CHECKBOX);
         };
     };
-    auto choose = [&](wxComboBox* box, char const* entry) {
+    auto choose = [&](wxChoice* box, char const* entry) {
         return [=, this] {
             box->SetSelection(box->FindString(entry, true));
-            Send(box, wxEVT_COMBOBOX);
+            Send(box, wxEVT_CHOICE);
         };
     };
     auto spin = [&](int value) {
@@ -152,23 +152,45 @@ TEST_F(Preferences, ShowsTheStoredSettings)
     EXPECT_FALSE(m_dialog->m_pDeleteTemp->GetValue());
     EXPECT_TRUE(m_dialog->m_pSkipMenu->GetValue());
     EXPECT_EQ(m_dialog->m_pQuality->GetSelection(), 1);
-    EXPECT_EQ(m_dialog->m_pFormat->GetValue(), "PAL");
+    EXPECT_EQ(m_dialog->m_pFormat->GetStringSelection(), "PAL");
     EXPECT_EQ(m_dialog->m_pAspect->GetSelection(),
               m_dialog->m_pAspect->FindString(Stored("aspectration"), true));
-    EXPECT_EQ(m_dialog->m_pDuration->GetValue(), "12");
+    EXPECT_EQ(m_dialog->m_pDuration->GetStringSelection(), "12");
     EXPECT_EQ(m_dialog->m_pChapterMinutes->GetValue(), 9);
-    EXPECT_EQ(m_dialog->m_pLanguage->GetValue(), "Deutsch");
+    EXPECT_EQ(m_dialog->m_pLanguage->GetStringSelection(), "English"); // the language in use
     EXPECT_EQ(m_dialog->m_pTempText->GetValue(), "/some/where");
     ASSERT_EQ(m_dialog->m_pDuration->GetCount(), 21u);
     EXPECT_EQ(m_dialog->m_pDuration->GetString(0), "20");
     EXPECT_EQ(m_dialog->m_pDuration->GetString(20), "0");
 
-    // A quality word that is none of the three (case matters) and a missing language.
+    // A quality word that is none of the three (case matters); the language in use whatever is
+    // stored, also under the fallback's own spelling.
     Store("videoquality", "medium");
     Store("Language", "Klingon");
+    g_language->SetLanguage("Japanese");
     Make();
     EXPECT_EQ(m_dialog->m_pQuality->GetSelection(), 0);
-    EXPECT_EQ(m_dialog->m_pLanguage->GetSelection(), 0);
+    EXPECT_EQ(m_dialog->m_pLanguage->GetStringSelection(), "Japanese");
+    g_language->SetLanguage("Klingon");
+    ASSERT_EQ(g_language->GetLanguage(), "english");
+    Make();
+    EXPECT_EQ(m_dialog->m_pLanguage->GetStringSelection(), "English");
+}
+
+// The choices are lists to pick from: no control of the dialog but the read-only folder text
+// takes typed text (no text cursor), and the spin control takes only numbers.
+TEST_F(Preferences, ChoicesTakeNoTypedText)
+{
+    Make();
+    for (wxChoice* choice : {m_dialog->m_pLanguage, m_dialog->m_pFormat, m_dialog->m_pAspect,
+                             m_dialog->m_pResize, m_dialog->m_pDuration})
+        EXPECT_EQ(nullptr, dynamic_cast<wxTextEntry*>(static_cast<wxWindow*>(choice))) << choice->GetId();
+    for (wxWindow* child : m_dialog->GetChildren()) {
+        auto* entry = dynamic_cast<wxTextEntry*>(child);
+        if (!entry || child == m_dialog->m_pChapterMinutes) continue;
+        EXPECT_EQ(child, m_dialog->m_pTempText) << child->GetId();
+        EXPECT_FALSE(entry->IsEditable()) << child->GetId();
+    }
 }
 
 TEST_F(Preferences, TheTemporaryFolderMustBeReadableWritableAndSearchable)
@@ -252,15 +274,15 @@ TEST_F(Preferences, LanguageSwitchRelabelsTheDialogAndPostsOnce)
     Make();
     Send(m_dialog->m_pBtnVideo, wxEVT_BUTTON);
     wxString const english = m_dialog->m_pStaticLanguage->GetLabel();
-    wxComboBox* language = m_dialog->m_pLanguage;
+    wxChoice* language = m_dialog->m_pLanguage;
     language->SetSelection(language->FindString("Deutsch", true));
-    Send(language, wxEVT_COMBOBOX);
+    Send(language, wxEVT_CHOICE);
 
     EXPECT_EQ(Stored("Language"), "Deutsch");
     EXPECT_EQ(Stored("language"), "Deutsch");
     EXPECT_EQ(g_language->GetLanguage(), "Deutsch");
     EXPECT_EQ(m_dialog->m_pLanguage, language); // kept, with its new selection
-    EXPECT_EQ(language->GetValue(), "Deutsch");
+    EXPECT_EQ(language->GetStringSelection(), "Deutsch");
     EXPECT_NE(m_dialog->m_pStaticLanguage->GetLabel(), english);
     EXPECT_EQ(m_dialog->m_pStaticLanguage->GetLabel(), g_language->GetString(30072));
     EXPECT_EQ(m_dialog->m_pBtnVideo->GetLabel(), g_language->GetString(30151));

@@ -12,7 +12,6 @@
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/dcclient.h>
-#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -175,14 +174,14 @@ void CBurnDialogBase::SetProgressValue(int percent)
     m_pElapsedText->SetLabel(DiscText(txt::kBurnElapsed) + ElapsedTime(m_stopWatch.Time() / 1000));
     if (!done) return;
     m_bBurning = false;
-    wxMessageBox(DiscText(txt::kBurnDone), APP_PRODUCT_TITLE, wxOK | wxCENTRE, nullptr);
+    CMessageBox(nullptr, DiscText(txt::kBurnDone), APP_PRODUCT_TITLE, wxOK).ShowModal();
     Finish();
 }
 
 void CBurnDialogBase::OnFailed()
 {
     m_bBurning = false;
-    wxMessageBox(kBurnFailedText, APP_PRODUCT_TITLE, wxOK | wxCENTRE, nullptr);
+    CMessageBox(nullptr, kBurnFailedText, APP_PRODUCT_TITLE, wxOK).ShowModal();
     Finish();
 }
 

@@ -18,8 +18,7 @@ namespace
 {
 
 constexpr char kSection[] = "PopUp";
-constexpr char kInitialKinds[] = "DVD-R/RW, DVD+R/RW";
-constexpr char kAcceptedKinds[] = "DVD-R/RW,DVD+R/RW";
+constexpr char kAcceptedKinds[] = "DVD-R/RW, DVD+R/RW";
 constexpr char kUnknown[] = "N/A";
 constexpr int kTicksPerRetry = 16;
 constexpr int kFirstFill = -1;
@@ -106,7 +105,7 @@ void CWaitDlg::CreateChildren()
 {
     wxString const initial[kTextCount] = {DiscDialogText(txt::kWaitChecking),
                                           DiscDialogText(txt::kWaitDiscNeeded),
-                                          kInitialKinds,
+                                          kAcceptedKinds,
                                           DiscDialogText(txt::kWaitDiscInDrive),
                                           kUnknown,
                                           DiscDialogText(txt::kWaitSpaceNeeded),

@@ -2,7 +2,10 @@
 #include "TreeListFixture.h"
 
 #include <wx/dcmemory.h>
+#include <wx/imaglist.h>
 #include <wx/settings.h>
+
+#include <algorithm>
 
 using namespace treelisttest;
 
@@ -14,6 +17,29 @@ wxColour const kStripe(237, 243, 254);
 wxColour Pixel(wxImage const& image, int x, int y)
 {
     return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+// The zoom-mode box covers the cell, at the toolkit's least height where the cell is lower
+// (centred on it), and with rows as tall as the title list's it stays clear of the next row.
+void ExpectBoxOverCell(wxComboBox* box, wxRect const& cell, int lineHeight)
+{
+    wxRect const r = box->GetRect();
+    EXPECT_EQ(cell.x, r.x);
+    EXPECT_EQ(cell.width, r.width);
+    EXPECT_EQ(std::max(cell.height, box->GetBestSize().y), r.height);
+    EXPECT_EQ(cell.y - (r.height - cell.height) / 2, r.y);
+    if (r.height <= lineHeight - 1) {
+        EXPECT_GE(r.y, cell.y - 1);                           // the row's top line
+        EXPECT_LE(r.GetBottom(), cell.y - 1 + lineHeight - 1); // above the next row's line
+    }
+}
+
+// The title list's 40x30 thumbnails, which make its rows as tall as the main window's.
+void UseThumbnailRows(wxTreeListCtrl* list)
+{
+    auto* images = new wxImageList(40, 30, true);
+    images->Add(wxBitmap(40, 30));
+    list->AssignImageList(images);
 }
 
 } // namespace
@@ -120,17 +146,20 @@ TEST_F(TreeListTest, ZoomBoxSitsOverTheSingleSelectedRow)
     frame->onTree = [&](wxTreeEvent& e) {
         if (e.GetEventType() == wxEVT_TREE_SEL_CHANGED) list->OnSelect();
     };
+    UseThumbnailRows(list);
     auto rows = AddNumberedRows(4);
     wxComboBox* box = main->GetZoomBox();
     ASSERT_NE(nullptr, box);
     EXPECT_FALSE(box->IsShown());
 
+    // A title row holds the whole box: the toolkit's box is no taller than the row.
     list->SetItemLabelText(rows[1], kZoomPanScan);
     Click(rows[1]);
     ASSERT_TRUE(box->IsShown());
     wxRect const cell = list->GetItemRect(rows[1], 4);
-    EXPECT_EQ(wxPoint(400, cell.y + cell.height / 4), box->GetPosition());
-    EXPECT_EQ(wxSize(kColumnWidth, 33), box->GetSize());
+    int const h = main->GetLineHeight();
+    EXPECT_LE(box->GetBestSize().y, h - 1);
+    ExpectBoxOverCell(box, cell, h);
     EXPECT_EQ(kZoomPanScan, box->GetValue());
 
     Click(rows[2], wxMOD_CONTROL);
@@ -138,7 +167,7 @@ TEST_F(TreeListTest, ZoomBoxSitsOverTheSingleSelectedRow)
     Click(rows[1], wxMOD_CONTROL); // leaves row 2 alone selected
     ASSERT_TRUE(box->IsShown());
     EXPECT_EQ(kZoomLetterbox, box->GetValue());
-    EXPECT_EQ(list->GetItemRect(rows[2], 4).y + cell.height / 4, box->GetPosition().y);
+    ExpectBoxOverCell(box, list->GetItemRect(rows[2], 4), h);
 
     list->UnselectAll();
     EXPECT_FALSE(box->IsShown());
@@ -176,16 +205,30 @@ TEST_F(TreeListTest, ZoomBoxFollowsItsRowWhenTheListScrolls)
     main->Scroll(0, 3);
     wxtest::Pump();
     EXPECT_EQ(top - 3 * h, box->GetPosition().y);
-    EXPECT_EQ(list->GetItemRect(rows[6], 4).y + list->GetItemRect(rows[6], 4).height / 4,
-              box->GetPosition().y);
+    ExpectBoxOverCell(box, list->GetItemRect(rows[6], 4), h);
 
     list->SetColumnShown(0, false);
     list->OnSelect();
     main->Scroll(0, 1);
     wxtest::Pump();
     EXPECT_EQ(300, box->GetPosition().x);
-    EXPECT_EQ(list->GetItemRect(rows[6], 3).y + list->GetItemRect(rows[6], 3).height / 4,
-              box->GetPosition().y);
+    ExpectBoxOverCell(box, list->GetItemRect(rows[6], 3), h);
+}
+
+TEST(TreeListZoomBox, ACellLowerThanTheBoxGetsItCentred)
+{
+    struct Case {
+        wxRect cell;
+        int least;
+        wxRect box;
+    } const cases[] = {
+        {{400, 38, 100, 37}, 34, {400, 38, 100, 37}}, // a title row: the cell itself
+        {{400, 38, 100, 34}, 34, {400, 38, 100, 34}},
+        {{400, 22, 100, 21}, 34, {400, 16, 100, 34}}, // 6 px above, 7 px below
+        {{300, 0, 120, 21}, 35, {300, -7, 120, 35}},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(c.box, wxTreeListMainWindow::ZoomBoxRect(c.cell, c.least)) << c.cell.height;
 }
 
 TEST_F(TreeListTest, MoveShiftsSelectedRowsPastUnselectedNeighboursOnly)

@@ -123,8 +123,8 @@ TEST_F(WaitDialog, TextsAndButtonsSitAtTheirSkinPositions)
                       dialog.Text(i)->GetPosition())
                 << kTextKeys[i][0];
         }
-        // The first fill replaced the initial kinds; no drive is chosen yet.
-        EXPECT_EQ("DVD-R/RW,DVD+R/RW", dialog.Text(kNeedValue)->GetLabel());
+        // The first fill wrote the accepted kinds; no drive is chosen yet.
+        EXPECT_EQ("DVD-R/RW, DVD+R/RW", dialog.Text(kNeedValue)->GetLabel());
         EXPECT_EQ("N/A", dialog.Text(kCurValue)->GetLabel());
         EXPECT_EQ(wxString(c.sizeText), dialog.Text(kSizeValue)->GetLabel());
         EXPECT_EQ("0.00G", dialog.Text(kLeftValue)->GetLabel()); // the free bytes of no disc
@@ -198,7 +198,7 @@ TEST(ScreenshotDiscDialogs, WaitDialog)
     g_skinInfo = new CSkinInfo();
     ASSERT_TRUE(g_skinInfo->Load(kSkinFolder));
     auto refused = [](void*, WAITDLGCBACK* block) {
-        std::snprintf(block->needKinds, sizeof block->needKinds, "DVD-R/RW,DVD+R/RW");
+        std::snprintf(block->needKinds, sizeof block->needKinds, "DVD-R/RW, DVD+R/RW");
         std::snprintf(block->curKind, sizeof block->curKind, "DVD+R");
         std::snprintf(block->sizeNeed, sizeof block->sizeNeed, "%s",
                       DiscSizeText(4692251770ULL).utf8_str().data());
