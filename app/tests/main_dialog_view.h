@@ -89,6 +89,7 @@ class CMainDialog::TestView
     int RefreshDst() const { return w.RefreshDst(); }
     _VIDEO_QUALITY GetVideoQuality() const { return w.GetVideoQuality(); }
     void SetSizeProgress(double total, wxDC& dc) const { w.SetSizeProgress(total, dc); }
+    void ReSetCortlPos() const { w.ReSetCortlPos(); }
 
   private:
     CMainDialog& w;

@@ -222,7 +222,7 @@ TEST_F(TitleList, PathColumnTakesTheWidthThatIsLeft)
     check("column 0 hidden");
     window->GetEventHandler()->ProcessEvent(toggle);
     ASSERT_TRUE(list->IsColumnShown(0));
-    window->ReSetCortlPos();
+    View(window).ReSetCortlPos();
     check("layout again");
 }
 
