@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,12 +46,27 @@ class ReadHandler : public wxEventLoopSourceHandler
     std::function<void()> m_onReadable;
 };
 
+// A watched descriptor's source and its handler; the source goes first.
+struct Watch {
+    std::unique_ptr<ReadHandler> handler;
+    std::unique_ptr<wxEventLoopSource> source;
+};
+
+// The watches live as long as the program and are let go at its exit.
+std::vector<Watch>& Watches()
+{
+    static std::vector<Watch> watches;
+    return watches;
+}
+
 } // namespace
 
 void app_WatchDescriptor(int fd, std::function<void()> onReadable)
 {
-    // Handler and source live as long as the program.
-    wxEventLoopBase::AddSourceForFD(fd, new ReadHandler(std::move(onReadable)), wxEVENT_SOURCE_INPUT);
+    auto handler = std::make_unique<ReadHandler>(std::move(onReadable));
+    std::unique_ptr<wxEventLoopSource> source(
+        wxEventLoopBase::AddSourceForFD(fd, handler.get(), wxEVENT_SOURCE_INPUT));
+    Watches().push_back({std::move(handler), std::move(source)});
 }
 
 void app_WatchQuitSignals(std::function<void(int)> onSignal)
