@@ -20,12 +20,15 @@ t1=$(now)
 steps=$(ninja -C "$build" -n bundle | grep -c '^\[' || true)
 cmake --build "$build" --target bundle -j"$(nproc)" >/dev/null
 t2=$(now)
+# The program prints the time of its first paint on the monotonic clock.
+t2m=$(python3 -c 'import time; print(time.clock_gettime(time.CLOCK_MONOTONIC))')
 paint=$(PALODREM_EXIT_AFTER_FIRST_PAINT=1 xvfb-run -a "$build/Palodrem.app/Contents/MacOS/Palodrem" |
   awk '/^first-paint /{print $2}')
-python3 - "$t0" "$t1" "$t2" "$paint" "$steps" "$(nproc)" <<'PY'
+python3 - "$t0" "$t1" "$t2" "$paint" "$steps" "$(nproc)" "$t2m" <<'PY'
 import sys
 t0, t1, t2, paint = map(float, sys.argv[1:5])
 steps, cpus = sys.argv[5:7]
+paint = t2 + (paint - float(sys.argv[7]))
 print(f"configure {t1 - t0:.1f} s, build of the bundle {t2 - t1:.1f} s ({steps} steps, {cpus} CPUs), "
       f"start to the first paint {paint - t2:.1f} s; clone to window {paint - t0:.1f} s")
 PY
