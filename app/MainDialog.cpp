@@ -4,6 +4,7 @@
 #include "AppPref.h"
 #include "DiscWindows.h"
 #include "ListDataTile.h"
+#include "MessageBox.h"
 #include "Prompter.h"
 #include "ROZUderWorker.h"
 #include "Skin.h"
@@ -13,6 +14,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/dialog.h>
 #include <wx/imaglist.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -201,6 +203,17 @@ void CMainDialog::QuitNow()
     for (CForceClosable* job : {m_pProgressDlg, m_pBurnIsoDlg, m_pBurnFolderDlg})
         if (job) job->StopJob();
     m_bQuitNow = true;
+    CloseUnasked();
+}
+
+void CMainDialog::CloseUnasked()
+{
+    // A question still open goes unanswered; the close waits until its loop has returned.
+    wxWeakRef<CMainDialog> self(this);
+    if (CMessageBox::EndAll([self] {
+            if (self) self->CloseUnasked();
+        }))
+        return;
     Close(true);
 }
 

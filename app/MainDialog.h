@@ -125,7 +125,8 @@ class CMainDialog : public wxFrame
     int RunModal(wxDialog& dialog);
     bool IsClosePending() const { return m_bClosePending; }
     // The program is told to end (a signal): the running generation or disc job stops as its
-    // Cancel stops it, without a question, and the window closes.
+    // Cancel stops it, without a question, and the window closes. A message box open then is
+    // ended as its Escape ends it.
     void QuitNow();
     // A later start of the program asked for this window.
     void BringToFront();
@@ -186,6 +187,7 @@ class CMainDialog : public wxFrame
     void OnMinDialog(wxCommandEvent& event);
     void OnCloseDialog(wxCommandEvent& event);
     void OnCloseEvent(wxCloseEvent& event);
+    void CloseUnasked();
     void testfu(wxActivateEvent& event) { event.Skip(); }
     void LeftDown(wxMouseEvent& event);
     void LeftUp(wxMouseEvent& event);

@@ -30,7 +30,9 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/evtloop.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include <X11/Xlib.h>
@@ -236,6 +238,45 @@ TEST_F(Burn, ClosingTheWindowDuringARunAsksTheProgressDialog)
     EXPECT_EQ(script.Seen(), (std::vector<std::string>{"[CProgressDialog]", question, question}));
     EXPECT_TRUE(workingAfterNo);
     EXPECT_TRUE(aliveAfterNo);
+}
+
+// A quit signal while the progress dialog's stop question is up: the question goes unanswered,
+// the run stops and the window closes.
+TEST_F(Burn, AQuitSignalEndsAnOpenQuestionAndTheRun)
+{
+    ASSERT_TRUE(testsupport::make_clip(dir / "slow.mp4", testsupport::Clip().lasting(60).sized("160x120")));
+    AddFiles({"slow.mp4"});
+    ChooseFolder(dir.path(), "Quit");
+    wxWeakRef<CMainDialog> alive(window);
+    bool workingAtQuit = false, leftOpen = false;
+    wxTimer guard; // ends a box the quit left open, so that a fault fails instead of hanging
+    CProgressDialog* progress = nullptr;
+    script.Add(Inside<CProgressDialog>([&](CProgressDialog& dialog) {
+        progress = &dialog;
+        dialog.Close(); // its stop question comes up
+    }));
+    script.Add(wxtest::ShowAndAct([&](wxDialog* box) {
+        workingAtQuit = progress->Working();
+        wxWeakRef<wxDialog> question(box), dialog(progress);
+        guard.Bind(wxEVT_TIMER, [&, question, dialog](wxTimerEvent&) {
+            if (!question && !dialog) return;
+            leftOpen = true;
+            if (question && question->IsModal())
+                question->EndModal(wxID_CANCEL);
+            else if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+                loop->Exit(wxID_CANCEL); // the progress dialog's loop, whose end was lost
+            guard.StartOnce(1000);
+        });
+        guard.StartOnce(20000);
+        window->QuitNow();
+    }));
+    Press(View(window).BurnButton());
+    EXPECT_TRUE(wxtest::WaitFor([&] { return !alive; }, 60000));
+    if (!alive) window = nullptr;
+    EXPECT_FALSE(leftOpen);
+    EXPECT_TRUE(workingAtQuit);
+    EXPECT_EQ(script.Seen(), (std::vector<std::string>{"[CProgressDialog]", DiscText(30147).utf8_string()}));
+    EXPECT_FALSE(fs::exists(fs::path(dir / "Quit") / "VIDEO_TS" / "VIDEO_TS.IFO"));
 }
 
 // A nearly full volume: the destination's volume has room, the work folder's has not; the
