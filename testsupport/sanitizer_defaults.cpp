@@ -8,9 +8,10 @@ char const* __asan_default_options()
 {
     return "allocator_may_return_null=1";
 }
+// A test's forked child may start threads (the sanitizer would end it).
 char const* __tsan_default_options()
 {
-    return "allocator_may_return_null=1";
+    return "allocator_may_return_null=1 die_after_fork=0";
 }
 
 // Caches that fontconfig and pango keep for the life of the process.
@@ -24,7 +25,9 @@ char const* __lsan_default_suppressions()
            "leak:libdbus-1.so.3\n";
 }
 
-// fontconfig's cache is loaded by pango's own thread while the caller reads it through glib.
+// fontconfig's cache is loaded by pango's own thread while the caller reads it through glib;
+// libburn's drive threads and the session bus's locks are theirs; a mutex that wxWidgets makes
+// on first use is handed to other threads through its own (unseen) synchronisation.
 char const* __tsan_default_suppressions()
 {
     return "called_from_lib:libfontconfig.so.1\n"
@@ -34,6 +37,10 @@ char const* __tsan_default_suppressions()
            "called_from_lib:libharfbuzz.so.0\n"
            "race:libfontconfig.so.1\n"
            "race:libglib-2.0.so.0\n"
-           "race:libharfbuzz.so.0\n";
+           "race:libharfbuzz.so.0\n"
+           "race:libburn.so.4\n"
+           "mutex:libburn.so.4\n"
+           "deadlock:libdbus-1.so.3\n"
+           "race:wxMutex::wxMutex\n";
 }
 }

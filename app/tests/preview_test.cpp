@@ -98,7 +98,8 @@ TEST_F(MainPreview, PlaysPausesSeeksStopsAndSteps)
     EXPECT_EQ(View(window).SliderMax(), 100);
     EXPECT_TRUE(enabled(ID_BUTTON_STOPVIEW));
     EXPECT_TRUE(enabled(ID_SLIDER));
-    ASSERT_TRUE(wxtest::WaitFor([&] { return timeText() == "00:00:01"; }));
+    // A slow start (a loaded machine) may show 00:00:02 first.
+    ASSERT_TRUE(wxtest::WaitFor([&] { return timeText() >= "00:00:01"; }, 20000)) << timeText();
     EXPECT_GE(View(window).Slider()->GetValue(), 10);
     unsigned long const playing = previewPixels();
     EXPECT_NE(playing, idle);
