@@ -26,8 +26,9 @@ char const* __lsan_default_suppressions()
 }
 
 // fontconfig's cache is loaded by pango's own thread while the caller reads it through glib;
-// libburn's drive threads and the session bus's locks are theirs; a mutex that wxWidgets makes
-// on first use is handed to other threads through its own (unseen) synchronisation.
+// libburn's drive threads and the session bus's locks and worker (dbus, gio) are theirs; a mutex
+// that wxWidgets makes on first use is handed to other threads through its own (unseen)
+// synchronisation.
 char const* __tsan_default_suppressions()
 {
     return "called_from_lib:libfontconfig.so.1\n"
@@ -41,6 +42,7 @@ char const* __tsan_default_suppressions()
            "race:libburn.so.4\n"
            "mutex:libburn.so.4\n"
            "deadlock:libdbus-1.so.3\n"
+           "race:libgio-2.0.so.0\n"
            "race:wxMutex::wxMutex\n";
 }
 }
