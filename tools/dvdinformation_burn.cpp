@@ -103,11 +103,7 @@ bool BurnStart()
     if (!burn_initialize()) return false;
     burn_msgs_set_severities(const_cast<char*>("NEVER"), const_cast<char*>("SORRY"),
                              const_cast<char*>(kMessagePrefix));
-#if !defined(__SANITIZE_THREAD__)
-    // Under the thread sanitizer libburn's catch-all handler ends the tool with a SIGSEGV that
-    // the tool never gets without it.
     burn_set_signal_handling(const_cast<char*>(kMessagePrefix), nullptr, 0);
-#endif
     return true;
 }
 
