@@ -27,9 +27,8 @@ char const* __lsan_default_suppressions()
 
 // fontconfig's cache is loaded by pango's own thread while the caller reads it through glib;
 // libburn's drive threads, the session bus's locks and worker (dbus, gio) and GLib's type
-// registry are theirs; a mutex
-// that wxWidgets makes on first use is handed to other threads through its own (unseen)
-// synchronisation.
+// registry are theirs; a mutex that wxWidgets makes on first use is handed to other threads
+// through its own (unseen) synchronisation.
 char const* __tsan_default_suppressions()
 {
     return "called_from_lib:libfontconfig.so.1\n"
