@@ -115,10 +115,14 @@ void CROZUderWorker::Post(int id, int value)
 void CROZUderWorker::InitParam(wxEvtHandler* window, char const* name)
 {
     m_window = window;
-    m_handler.SetName(name ? name : "");
-    m_handler.SetMarker(kMarker);
-    m_handler.SetTouchFlag(window);
-    m_handler.InitParam();
+    {
+        // A drive scan's thread may be running a command that reads these.
+        auto run = CProcessHandler::LockRun();
+        m_handler.SetName(name ? name : "");
+        m_handler.SetMarker(kMarker);
+        m_handler.SetTouchFlag(window);
+        m_handler.InitParam();
+    }
     if (m_burnThread) m_burnThread->Join();
     m_burnThread = std::make_unique<CDVDBurnThread>(this, window);
 }
