@@ -26,8 +26,8 @@ char const* __lsan_default_suppressions()
 }
 
 // fontconfig's cache is loaded by pango's own thread while the caller reads it through glib;
-// libburn's drive threads, the session bus's locks and worker (dbus, gio) and GLib's type
-// registry are theirs; a mutex that wxWidgets makes on first use is handed to other threads
+// libburn's drive threads, the session bus's locks and worker (dbus, gio, dconf) and GLib's
+// objects are theirs; a mutex that wxWidgets makes on first use is handed to other threads
 // through its own (unseen) synchronisation.
 char const* __tsan_default_suppressions()
 {
@@ -46,6 +46,8 @@ char const* __tsan_default_suppressions()
            "deadlock:libgio-2.0.so.0\n"
            "deadlock:libgobject-2.0.so.0\n"
            "mutex:libgobject-2.0.so.0\n"
+           "race:libgobject-2.0.so.0\n"
+           "race:libdconfsettings.so\n"
            "race:wxMutex::wxMutex\n";
 }
 }
