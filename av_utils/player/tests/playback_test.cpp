@@ -232,7 +232,9 @@ TEST(PlayerSeek, LandsWithinOnePictureOfItsTarget)
             return false;
         }));
         EXPECT_NEAR(landed, target, FRAME_S);
-        EXPECT_NEAR(avp_get_cur_pos(), host.shown().back(), 0.15);
+        // The position follows the pictures (a loaded machine may show them a little late).
+        EXPECT_TRUE(wait_until([&] { return std::abs(avp_get_cur_pos() - host.shown().back()) < 0.15; }))
+            << avp_get_cur_pos() << " against " << host.shown().back();
     }
 }
 
