@@ -7,7 +7,6 @@
 extern const char* const palodrem_lazy_names[];
 extern const unsigned char palodrem_lazy_owners[];
 extern const char* const palodrem_lazy_sonames[];
-extern const size_t palodrem_lazy_library_count;
 extern void* palodrem_lazy_slots[];
 
 __attribute__((visibility("hidden"))) void* palodrem_lazy_resolve(size_t index)
