@@ -19,6 +19,7 @@ namespace
 {
 
 constexpr auto kStatusPoll = std::chrono::milliseconds(100);
+constexpr auto kScanPoll = std::chrono::milliseconds(10);
 constexpr int kSectorBytes = 2048;
 constexpr char kMessagePrefix[] = "dvdinformation : ";
 
@@ -117,7 +118,11 @@ std::vector<Drive> ListRealDrives()
     std::vector<Drive> drives;
     burn_drive_info* infos = nullptr;
     unsigned int count = 0;
-    if (burn_drive_scan(&infos, &count) != 1) return drives;
+    // The scan runs on libburn's own thread; it is finished once the call returns nonzero.
+    int scanned;
+    while ((scanned = burn_drive_scan(&infos, &count)) == 0)
+        std::this_thread::sleep_for(kScanPoll);
+    if (scanned < 0) return drives;
     for (unsigned int i = 0; i < count; ++i) {
         Drive d;
         char adr[BURN_DRIVE_ADR_LEN] = {};
