@@ -58,6 +58,7 @@ TEST(PreviewTick, WaitingTicksAreFoldedIntoOne)
                 [&](wxCusterEvent& event) { taken.push_back(TakePreviewTick(event)); });
     auto deliver = [&] {
         wxAppConsole::GetInstance()->ProcessPendingEvents();
+        wxAppConsole::GetInstance()->ProcessIdle();
         return std::exchange(taken, {});
     };
     using Taken = std::vector<std::optional<int>>;
@@ -76,6 +77,39 @@ TEST(PreviewTick, WaitingTicksAreFoldedIntoOne)
     stale.SetInt(4);
     stale.SetExtraLong(CPlayViewThread::CurrentSerial() - 1);
     EXPECT_EQ(TakePreviewTick(stale), std::nullopt);
+    wxUninitialize();
+}
+
+// A window slower than the pictures: each handling sees a new picture posted meanwhile. One pass
+// over the pending events takes one tick and returns to the loop; the next tick, with the newest
+// position, comes after the loop has gone idle.
+TEST(PreviewTick, ASlowWindowTakesOneTickPerIdle)
+{
+    ASSERT_TRUE(wxInitialize());
+    std::vector<std::optional<int>> taken;
+    std::optional<int> during; // what the player posts while the window works
+    wxEvtHandler window;
+    window.Bind(wxEVT_COMMAND_CUSTEREVENT, [&](wxCusterEvent& event) {
+        taken.push_back(TakePreviewTick(event));
+        if (during && taken.size() < 10) PostPreviewTick(&window, CUSTER_CLIP_PREVIEW_POS, *during);
+    });
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    auto pass = [&](bool idleFirst) {
+        if (idleFirst) app->ProcessIdle();
+        app->ProcessPendingEvents();
+        return taken;
+    };
+    using Taken = std::vector<std::optional<int>>;
+
+    during = 101;
+    PostPreviewTick(&window, CUSTER_CLIP_PREVIEW_POS, 100);
+    EXPECT_EQ(pass(false), (Taken{100}));
+    EXPECT_EQ(pass(false), (Taken{100})); // nothing is queued before the idle
+    during = 0;                           // a picture without a new position
+    EXPECT_EQ(pass(true), (Taken{100, 101}));
+    during.reset();
+    EXPECT_EQ(pass(true), (Taken{100, 101, 0}));
+    EXPECT_EQ(pass(true), (Taken{100, 101, 0}));
     wxUninitialize();
 }
 
