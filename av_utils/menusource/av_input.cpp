@@ -270,6 +270,22 @@ av_input_s* jpeg_open_data(const uint8_t* data, size_t length)
     return source;
 }
 
+bool av_input_drawn_rect(const av_input_s* source, int* x0, int* y0, int* x1, int* y1)
+{
+    if (!source) return false;
+    const av_window_t* win = nullptr;
+    if (source->draw_picture == video_draw_picture)
+        win = &static_cast<const video_input_t*>(source)->window;
+    else if (source->draw_picture == jpg_draw_picture)
+        win = &static_cast<const jpg_input_t*>(source)->window;
+    if (!win || !win->drawable) return false;
+    *x0 = std::max(0, win->padleft);
+    *x1 = std::min(win->frame_width, win->padleft + win->scaled_width);
+    *y0 = std::max(0, win->padtop);
+    *y1 = std::min(win->frame_height, win->padtop + win->scaled_height);
+    return *x1 > *x0 && *y1 > *y0;
+}
+
 int video_draw_picture(av_input_s* source, av_picture_t* dst)
 {
     if (!source) return -1;

@@ -3,7 +3,8 @@
 // is decoded once and scaled again on every draw.
 //
 // Calling order: make a source, set_position, optionally set_seek (video only), draw_picture any
-// number of times, close. Each source is used by one thread at a time (the generation thread).
+// number of times, close. Each source is used by one thread at a time; sources whose drawn
+// rectangles do not overlap may draw into one frame at the same time.
 #pragma once
 
 #include "av2picture/av2picture.h"
@@ -56,6 +57,10 @@ typedef struct av_input_s {
     // Releases the source and everything it owns.
     void (*close)(av_input_s* source);
 } av_input_t;
+
+// The luma rectangle [x0, x1) x [y0, y1) of the frame that the source's draw_picture writes
+// (its chroma samples lie under it); false when it writes nothing there.
+bool av_input_drawn_rect(const av_input_s* source, int* x0, int* y0, int* x1, int* y1);
 
 // A media file decoded frame by frame.
 typedef struct video_input_s : av_input_s {

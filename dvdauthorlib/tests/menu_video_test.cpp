@@ -1,6 +1,7 @@
 // The menu video builder: frames written to a YUV4MPEG2 file (read back here), then the real menu
 // encoder of the bundle, whose MPEG-2 stream ffprobe reads.
 #include "dvdMenuMpegCreate.h"
+#include "menusource/av_input.h"
 
 #include "KVXRedirect.h"
 #include "media.h"
@@ -170,6 +171,63 @@ TEST(MenuVideo, SourcesStopAfterTheirSeconds)
     EXPECT_TRUE(Near(file.Rgb(50, 50, 50), kRgbRed, kTolerance)) << std::hex << file.Rgb(50, 50, 50);
     EXPECT_TRUE(Near(file.Rgb(50, 250, 50), kRgbBlue, kTolerance)) << std::hex << file.Rgb(50, 250, 50);
     EXPECT_TRUE(Near(file.Rgb(50, 150, 150), kRgbGreen, kTolerance));
+}
+
+// Four moving thumbnails apart from one another are drawn side by side: every frame is byte for
+// byte what drawing them one after another gives. Of two overlapping ones the later stays on top.
+TEST(MenuVideo, ThumbnailsSideBySideGiveTheFramesOfOneAfterAnother)
+{
+    TempDir dir;
+    const std::string clip = dir / "moving.avi";
+    ASSERT_TRUE(testsupport::run_ffmpeg(
+        {"-f", "lavfi", "-i", "testsrc=s=64x48:r=25:d=2", "-c:v", "mpeg4", "-q:v", "2", clip}));
+    struct Window {
+        int left, top, right, bottom;
+    };
+    const std::vector<Window> windows = {{0, 0, 100, 100}, {200, 0, 300, 100}, {0, 120, 100, 220},
+                                         {200, 120, 320, 240}};
+    dvdMenuMpegCreate builder;
+    ASSERT_EQ(builder.Open(320, 240, 1, y4m_ratio_t{25, 1}), 0);
+    for (Window const& w : windows)
+        builder.AddVideo(clip.c_str(), w.left, w.top, w.right, w.bottom, 0, 5);
+    const std::string yuv = dir / "menu.yuv";
+    builder.Generate("/nonexistent", yuv.c_str(), (dir / "m.m2v").c_str(), nullptr, nullptr, nullptr, {});
+    Yuv4mpeg file;
+    ASSERT_TRUE(file.Load(yuv));
+    ASSERT_EQ(file.frames.size(), 26u);
+
+    const size_t luma = 320 * 240, chroma = luma / 4;
+    std::vector<uint8_t> frame(luma + 2 * chroma, 128);
+    std::fill(frame.begin(), frame.begin() + luma, 16);
+    av_picture_t picture{{frame.data(), frame.data() + luma, frame.data() + luma + chroma}, {320, 160, 160}};
+    std::vector<av_input_s*> sources;
+    for (Window const& w : windows) {
+        sources.push_back(video_input_open_file(clip.c_str()));
+        ASSERT_NE(sources.back(), nullptr);
+        sources.back()->set_position(sources.back(), 320, 240, w.left, w.top, w.right - w.left, w.bottom - w.top);
+    }
+    for (size_t n = 0; n < file.frames.size(); ++n) {
+        for (av_input_s* source : sources)
+            source->draw_picture(source, &picture);
+        EXPECT_TRUE(file.frames[n] == frame) << "frame " << n;
+    }
+    for (av_input_s* source : sources)
+        source->close(source);
+
+    const std::string green = dir / "green.avi", blue = dir / "blue.avi";
+    ASSERT_TRUE(MakeSolidClip("lime", 1, green));
+    ASSERT_TRUE(MakeSolidClip("blue", 1, blue));
+    dvdMenuMpegCreate overlapping;
+    ASSERT_EQ(overlapping.Open(320, 240, 1, y4m_ratio_t{25, 1}), 0);
+    overlapping.AddVideo(green.c_str(), 0, 0, 200, 200, 0, 5);
+    overlapping.AddVideo(blue.c_str(), 100, 100, 300, 240, 0, 5);
+    overlapping.Generate("/nonexistent", yuv.c_str(), (dir / "m.m2v").c_str(), nullptr, nullptr, nullptr, {});
+    Yuv4mpeg layered;
+    ASSERT_TRUE(layered.Load(yuv));
+    for (size_t n : {size_t{0}, layered.frames.size() - 1}) {
+        EXPECT_TRUE(Near(layered.Rgb(n, 50, 50), kRgbGreen, kTolerance));
+        EXPECT_TRUE(Near(layered.Rgb(n, 150, 150), kRgbBlue, kTolerance)) << std::hex << layered.Rgb(n, 150, 150);
+    }
 }
 
 // The abort flag set before Generate: the stream header only, no encoder.

@@ -7,9 +7,14 @@
 #include "menusource/av_input.h"
 #include "menusource/yuvwriter.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -31,6 +36,127 @@ int roundUpEven(int v)
 int roundDownEven(int v)
 {
     return v / 2 * 2;
+}
+
+// Threads drawing thumbnails, counted across the pages made side by side: a page's own thread
+// counts while it makes its frames, a helper only while it draws. Helpers start no draw once the
+// count reaches the online cores.
+class CoreCount
+{
+  public:
+    bool TryTake()
+    {
+        if (m_busy.fetch_add(1) < m_cores) return true;
+        m_busy.fetch_sub(1);
+        return false;
+    }
+    void Take() { m_busy.fetch_add(1); }
+    void Give() { m_busy.fetch_sub(1); }
+
+  private:
+    int const m_cores = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+    std::atomic<int> m_busy{0};
+};
+
+CoreCount g_drawingThreads;
+
+// The helpers of one page: Run draws sources 0 to n - 1 of one frame, handing some to the helpers
+// while cores are free and drawing the rest on the calling thread.
+class SourceDrawers
+{
+  public:
+    explicit SourceDrawers(size_t helpers)
+    {
+        g_drawingThreads.Take();
+        for (size_t i = 0; i < helpers; ++i)
+            m_threads.emplace_back([this] { Help(); });
+    }
+    ~SourceDrawers()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_stop = true;
+        }
+        m_work.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+        g_drawingThreads.Give();
+    }
+    SourceDrawers(SourceDrawers const&) = delete;
+    SourceDrawers& operator=(SourceDrawers const&) = delete;
+
+    void Run(size_t n, std::function<void(size_t)> const& draw)
+    {
+        std::unique_lock lock(m_lock);
+        m_draw = &draw;
+        m_next = 0;
+        m_count = n;
+        m_left = n;
+        ++m_round;
+        lock.unlock();
+        m_work.notify_all();
+        lock.lock();
+        while (m_next < m_count) {
+            size_t const i = m_next++;
+            lock.unlock();
+            draw(i);
+            lock.lock();
+            --m_left;
+        }
+        m_done.wait(lock, [this] { return m_left == 0; });
+        m_draw = nullptr;
+    }
+
+  private:
+    void Help()
+    {
+        std::unique_lock lock(m_lock);
+        unsigned long seen = 0;
+        for (;;) {
+            m_work.wait(lock, [&] { return m_stop || m_round != seen; });
+            if (m_stop) return;
+            seen = m_round;
+            while (m_next < m_count && g_drawingThreads.TryTake()) {
+                size_t const i = m_next++;
+                std::function<void(size_t)> const& draw = *m_draw;
+                lock.unlock();
+                draw(i);
+                g_drawingThreads.Give();
+                lock.lock();
+                if (--m_left == 0) m_done.notify_one();
+            }
+        }
+    }
+
+    std::vector<std::thread> m_threads;
+    std::mutex m_lock;
+    std::condition_variable m_work;
+    std::condition_variable m_done;
+    std::function<void(size_t)> const* m_draw = nullptr;
+    size_t m_next = 0;
+    size_t m_count = 0;
+    size_t m_left = 0; // draws of this round not finished
+    unsigned long m_round = 0;
+    bool m_stop = false;
+};
+
+// Whether no two sources write the same part of the frame.
+bool ApartInFrame(std::vector<av_input_s*> const& sources)
+{
+    struct Rect {
+        int x0, y0, x1, y1;
+    };
+    std::vector<Rect> rects;
+    for (av_input_s* source : sources) {
+        Rect r{};
+        if (av_input_drawn_rect(source, &r.x0, &r.y0, &r.x1, &r.y1)) rects.push_back(r);
+    }
+    for (size_t a = 0; a < rects.size(); ++a)
+        for (size_t b = a + 1; b < rects.size(); ++b)
+            if (rects[a].x0 < rects[b].x1 && rects[b].x0 < rects[a].x1 && rects[a].y0 < rects[b].y1 &&
+                rects[b].y0 < rects[a].y1)
+                return false;
+    return true;
 }
 
 } // namespace
@@ -141,10 +267,25 @@ int dvdMenuMpegCreate::Generate(char const* toolsFolder, char const* yuvPath, ch
     const double total = static_cast<double>(seconds) * num * den;
     const int64_t end = num * seconds + 1;
     bool written = true;
+    // Thumbnails that do not overlap are drawn side by side; overlapping ones in their order.
+    std::vector<av_input_s*> inputs;
+    for (Source const& source : m_sources)
+        inputs.push_back(source.input);
+    bool const apart = ApartInFrame(inputs);
+    SourceDrawers drawers(apart && inputs.size() > 1 ? inputs.size() - 1 : 0);
+    std::vector<av_input_s*> drawing;
+    auto draw = [&](size_t i) { drawing[i]->draw_picture(drawing[i], &m_frame); };
     for (int64_t t = 0; t < end && !aborted(); t += den) {
+        drawing.clear();
         for (Source& source : m_sources)
             if (still ? t == 0 : t <= static_cast<int64_t>(source.secondsToMove) * num + 1)
-                source.input->draw_picture(source.input, &m_frame);
+                drawing.push_back(source.input);
+        if (apart) {
+            drawers.Run(drawing.size(), draw);
+        } else {
+            for (size_t i = 0; i < drawing.size(); ++i)
+                draw(i);
+        }
         if (pictures.PutFrame(m_frame.data[0], m_frame.data[1], m_frame.data[2]) != 0) {
             written = false;
             break;
