@@ -113,11 +113,11 @@ std::optional<int> TakePreviewTick(wxCusterEvent const& event)
     if (pending.serial != serial || !pending.queued || pending.taken)
         return event.GetInt(); // not posted here
     auto* receiver = wxDynamicCast(event.GetEventObject(), wxEvtHandler);
-    if (wxTheApp && receiver) {
+    if (wxAppConsole::GetInstance() && receiver) {
         static wxWeakRef<wxEvtHandler> boundTo; // the application whose idle events re-arm
-        if (boundTo.get() != wxTheApp) {
-            wxTheApp->Bind(wxEVT_IDLE, OnIdle);
-            boundTo = wxTheApp;
+        if (boundTo.get() != wxAppConsole::GetInstance()) {
+            wxAppConsole::GetInstance()->Bind(wxEVT_IDLE, OnIdle);
+            boundTo = wxAppConsole::GetInstance();
         }
         g_takers[event.GetId()] = receiver;
         pending.taken = true;
