@@ -271,8 +271,7 @@ int dvdMenuMpegCreate::Generate(char const* toolsFolder, char const* yuvPath, ch
     std::vector<av_input_s*> inputs;
     for (Source const& source : m_sources)
         inputs.push_back(source.input);
-    bool const apart = ApartInFrame(inputs);
-    SourceDrawers drawers(apart && inputs.size() > 1 ? inputs.size() - 1 : 0);
+    SourceDrawers drawers(ApartInFrame(inputs) && inputs.size() > 1 ? inputs.size() - 1 : 0);
     std::vector<av_input_s*> drawing;
     auto draw = [&](size_t i) { drawing[i]->draw_picture(drawing[i], &m_frame); };
     for (int64_t t = 0; t < end && !aborted(); t += den) {
@@ -280,12 +279,7 @@ int dvdMenuMpegCreate::Generate(char const* toolsFolder, char const* yuvPath, ch
         for (Source& source : m_sources)
             if (still ? t == 0 : t <= static_cast<int64_t>(source.secondsToMove) * num + 1)
                 drawing.push_back(source.input);
-        if (apart) {
-            drawers.Run(drawing.size(), draw);
-        } else {
-            for (size_t i = 0; i < drawing.size(); ++i)
-                draw(i);
-        }
+        drawers.Run(drawing.size(), draw); // without helpers, in their order on this thread
         if (pictures.PutFrame(m_frame.data[0], m_frame.data[1], m_frame.data[2]) != 0) {
             written = false;
             break;
