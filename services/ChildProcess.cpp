@@ -179,9 +179,17 @@ pid_t ForkAndExec(Plan& plan)
     if (::pipe2(errorPipe, O_CLOEXEC) != 0) return -1;
     plan.errorPipe = errorPipe[1];
     plan.parent = ::getpid();
-    pid_t const pid = ::fork();
+    // vfork: a fork would copy this large process's page tables and mark all its memory
+    // copy-on-write, which every thread then pays for in faults. The child runs on this thread's
+    // stack until its exec and makes only system calls, with every signal blocked until it has
+    // put their handlers back to the defaults.
+    sigset_t all, before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    pid_t const pid = ::vfork();
     if (pid == 0) RunChild(plan);
     int const forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     ::close(errorPipe[1]);
     if (pid < 0) {
         ::close(errorPipe[0]);
