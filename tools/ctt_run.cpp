@@ -1,5 +1,6 @@
 #include "ctt_run.h"
 
+#include "ctt_movie.h"
 #include "ctt_split.h"
 #include "ctt_stream.h"
 #include "dvd_limits.h"
@@ -428,6 +429,15 @@ std::optional<SplitJob> planSplit(const FfmpegPlan& plan)
         if (!job.durationUs) return std::nullopt;
     }
 
+    // A clip that is short for certain runs in one pass without loading FFmpeg here.
+    const long long thresholdUs =
+        positiveFromEnvironment(kSplitSecondsVariable, kSplitThresholdSeconds) * 1'000'000;
+    const int count = static_cast<int>(parallelJobs());
+    std::optional<long long> boundUs = movieDurationBoundUs(plan.input);
+    if (count < 2 || (job.durationUs && *job.durationUs <= thresholdUs) ||
+        (boundUs && *boundUs - job.startUs <= thresholdUs))
+        return std::nullopt;
+
     Source source;
     if (!source.open(plan.input) || !source.video || !source.durationUs) return std::nullopt;
     if (std::find(std::begin(kExactSeekFormats), std::end(kExactSeekFormats), source.formatName) ==
@@ -436,9 +446,6 @@ std::optional<SplitJob> planSplit(const FfmpegPlan& plan)
     long long lengthUs = *source.durationUs - job.startUs;
     if (job.durationUs) lengthUs = std::min(lengthUs, *job.durationUs);
 
-    const long long thresholdUs =
-        positiveFromEnvironment(kSplitSecondsVariable, kSplitThresholdSeconds) * 1'000'000;
-    const int count = static_cast<int>(parallelJobs());
     job.segments = cutSegments(job.grid, lengthUs, thresholdUs, count);
     if (job.segments.size() < 2) return std::nullopt;
     // Segments at key frames decode nothing they drop; they win unless the key frames lie so

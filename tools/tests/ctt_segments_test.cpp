@@ -2,6 +2,7 @@
 // frame number as a row of bits: the environment lowers the split threshold so a few seconds are
 // cut into three segments. Read back by ffmpeg (the decoded frames), ffprobe (pictures, durations)
 // and mplex (through dvdmaker); compared with the same conversion in one pass.
+#include "ctt_movie.h"
 #include "ctt_split.h"
 #include "ctt_stream.h"
 #include "dvd_limits.h"
@@ -519,6 +520,78 @@ TEST(CttKeyFrameSegments, BeginAtTheSourcesKeyFrames)
         for (long long join : joins)
             for (long long i = join - kFramesAroundJoin; i <= join + kFramesAroundJoin; ++i)
                 EXPECT_GT(psnr(splitFrames[i], wholeFrames[i]), kSameFramePsnrDb) << "frame " << i;
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// One 3 s clip in several containers, and what their own headers tell of its length.
+TEST(CttMovie, HeadersBoundTheLengthOrTellNothing)
+{
+    TempDir dir;
+    const std::vector<std::string> clip = {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25", "-f", "lavfi", "-i",
+                                           "sine=f=440:r=48000", "-t", "3", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                                           "-c:a", "aac"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool bounded;
+    };
+    const Case cases[] = {
+        {"end.mp4", {}, true}, // the movie box after the media
+        {"start.mp4", {"-movflags", "+faststart"}, true},
+        {"clip.mov", {}, true},
+        {"fragments.mp4", {"-movflags", "frag_keyframe+empty_moov"}, false},
+        {"clip.mkv", {}, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(run_ffmpeg(clip + c.options + std::vector<std::string>{dir.file(c.name)}));
+        std::optional<long long> boundUs = ctt::movieDurationBoundUs(dir.file(c.name));
+        ASSERT_EQ(boundUs.has_value(), c.bounded) << c.name;
+        if (!boundUs) continue;
+        EXPECT_GE(*boundUs, 4'000'000) << c.name; // the clip and the margin
+        EXPECT_LE(*boundUs, 4'200'000) << c.name;
+    }
+
+    // Cut before its movie box; empty; missing.
+    const std::string whole = read_file(dir.file("end.mp4"));
+    write_file(dir.file("cut.mp4"), whole.substr(0, whole.size() / 2));
+    write_file(dir.file("empty.mp4"), "");
+    for (const char* name : {"cut.mp4", "empty.mp4", "missing.mp4"})
+        EXPECT_FALSE(ctt::movieDurationBoundUs(dir.file(name))) << name;
+}
+
+// A clip that is short for certain is converted without FFmpeg's libraries loaded in the
+// converter; one that may be long enough to split is opened there.
+TEST(CttMovie, AShortClipLoadsNoFfmpegInTheConverter)
+{
+    TempDir dir;
+    ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25", "-t", "3", "-c:v", "libx264",
+                            "-pix_fmt", "yuv420p", dir.file("src.mp4")}));
+    const std::string ctt = toolPath("ctt");
+    for (const char* splitSeconds : {"20", "1"}) {
+        const std::string logs = dir.file(std::string("ld") + splitSeconds);
+        ASSERT_EQ(mkdir(logs.c_str(), 0700), 0);
+        EnvironmentValue threshold{ctt::kSplitSecondsVariable, splitSeconds};
+        RunResult r;
+        {
+            EnvironmentValue debug{"LD_DEBUG", "files"};
+            EnvironmentValue output{"LD_DEBUG_OUTPUT", (logs + "/ld").c_str()};
+            r = run_capture({ctt, "-y", "-i", dir.file("src.mp4"), "-f", "mpeg1video", "-b", "6291456", "-r", "25",
+                             "-s", "720x576", dir.file("t.m2v")});
+        }
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::string converter;
+        for (const std::string& name : testsupport::list_folder(logs)) {
+            std::string text = read_file(logs + "/" + name);
+            if (text.find("transferring control: " + ctt) != std::string::npos) converter = text;
+        }
+        ASSERT_FALSE(converter.empty()) << "no loader log of the converter";
+        EXPECT_EQ(converter.find("libavformat") == std::string::npos, std::string(splitSeconds) == "20")
+            << "split threshold " << splitSeconds;
     }
 }
 

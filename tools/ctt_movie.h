@@ -1,0 +1,17 @@
+// What a QuickTime or MP4 file's own headers say of its length, read without FFmpeg: a clip
+// that is short for certain is converted in one pass without loading FFmpeg's libraries here.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace ctt
+{
+
+// Microseconds that no track of the movie at path outlasts: the longest of the movie header's and
+// the tracks' stated durations, plus a second. Nothing when the file is not a QuickTime or MP4
+// movie with its index in one movie box (a fragmented movie tells its length only in its
+// fragments), or a duration is missing.
+std::optional<long long> movieDurationBoundUs(const std::string& path);
+
+} // namespace ctt
