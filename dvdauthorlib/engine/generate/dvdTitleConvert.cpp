@@ -307,7 +307,6 @@ int dvdSimpleProject::GenerateTitleM2vAc3File_Sub(int titleNumber, TitleFile* ti
         CKeptProgress relay(base, kFullPercent, conversion.progress);
         MediaConvertor convertor(CKeptProgress::progress, &relay);
         convertor.SetEnvironment(conversion.environment);
-    convertor.SetEnvironment(conversion.environment);
         convertor.SetTotalSeconds(rangeSeconds);
         if (convertor.Start(m_cmdFolder.c_str(), title->filePath.c_str(), video.c_str(), audio.c_str(),
                             m_videoFormat, &title->avInfo, title->zoomMode, m_videoBitRate, m_wideScreen,
