@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -63,6 +64,7 @@ struct Job {
     int progressFd = -1;
     std::string pending; // progress text after the last complete line
     long long doneUs = 0;
+    long long capUs = LLONG_MAX; // progress beyond this is other outputs' (the sound's)
 };
 
 // Starts argv with its standard output into a new progress pipe when withProgress; extraFd (when
@@ -101,7 +103,7 @@ bool readProgress(Job& job)
     size_t start = 0;
     for (size_t end; (end = job.pending.find_first_of("\r\n", start)) != std::string::npos; start = end + 1) {
         if (auto us = progressMicroseconds(std::string_view(job.pending).substr(start, end - start)))
-            job.doneUs = *us;
+            job.doneUs = std::min(*us, job.capUs);
     }
     job.pending.erase(0, start);
     return true;
@@ -316,6 +318,7 @@ struct SplitJob {
     std::vector<Segment> segments;
     long long startUs = 0;
     std::optional<long long> durationUs; // the clip length, when one was given
+    long long lengthUs = 0;              // of the video to convert
 };
 
 // How many ffmpeg jobs of one conversion's video run side by side: one a core, at most
@@ -445,6 +448,7 @@ std::optional<SplitJob> planSplit(const FfmpegPlan& plan)
         return std::nullopt;
     long long lengthUs = *source.durationUs - job.startUs;
     if (job.durationUs) lengthUs = std::min(lengthUs, *job.durationUs);
+    job.lengthUs = lengthUs;
 
     job.segments = cutSegments(job.grid, lengthUs, thresholdUs, count);
     if (job.segments.size() < 2) return std::nullopt;
@@ -458,12 +462,19 @@ std::optional<SplitJob> planSplit(const FfmpegPlan& plan)
     return job;
 }
 
+// withSound: the run also makes the sound outputs; its progress counts its segment alone.
 bool startSegment(const FfmpegPlan& plan, const SplitJob& split, size_t index, long long rcStartBits, int fd,
-                  Job* job)
+                  bool withSound, Job* job)
 {
     if (ftruncate(fd, 0) != 0) return false;
-    std::vector<std::string> argv = segmentCommand(plan, *split.video, split.grid, split.segments[index],
-                                                   split.startUs, split.durationUs, rcStartBits, fd);
+    const Segment& segment = split.segments[index];
+    std::vector<std::string> argv = segmentCommand(plan, *split.video, split.grid, segment, split.startUs,
+                                                   split.durationUs, rcStartBits, fd, withSound);
+    if (withSound) {
+        const long long firstUs = segment.firstFrame * split.grid.microsecondsPerStep / split.grid.framesPerStep;
+        job->capUs = segment.frames ? segment.frames * split.grid.microsecondsPerStep / split.grid.framesPerStep
+                                    : std::max(0LL, split.lengthUs - firstUs);
+    }
     return startJob(argv, plan.reportProgress, fd, job);
 }
 
@@ -496,7 +507,7 @@ bool mendJoins(const FfmpegPlan& plan, const SplitJob& split, const std::vector<
         if (run.underflow && i > 0) {
             std::vector<Job> jobs(1);
             ProgressPrinter none(false);
-            if (!startSegment(quiet, split, i, static_cast<long long>(fullness), fds[i], &jobs[0]) ||
+            if (!startSegment(quiet, split, i, static_cast<long long>(fullness), fds[i], false, &jobs[0]) ||
                 !runJobs(jobs, none))
                 return false;
             std::optional<StreamPictures> scanned = scanPictures(fds[i]);
@@ -546,17 +557,14 @@ int runPlan(const FfmpegPlan& plan)
         return tools::kExitFailure;
     }
 
+    // The last segment, as short as any or shorter, also makes the sound: one ffmpeg fewer to start.
     std::vector<Job> jobs;
-    std::vector<std::string> sound = soundCommand(plan);
     bool started = true;
-    if (!sound.empty()) {
-        jobs.emplace_back();
-        started = startJob(sound, false, -1, &jobs.back());
-    }
     const long long rcStartBits = static_cast<long long>(dvd::kVbvBufferBits * kSegmentStartFullness);
     for (size_t i = 0; i < split->segments.size() && started; ++i) {
         jobs.emplace_back();
-        started = startSegment(plan, *split, i, rcStartBits, files.fds[i], &jobs.back());
+        started = startSegment(plan, *split, i, rcStartBits, files.fds[i], i + 1 == split->segments.size(),
+                               &jobs.back());
     }
     if (!started) {
         stopJobs(jobs);

@@ -141,7 +141,7 @@ std::vector<long long> keyFrameCuts(const std::vector<long long>& keyFramesUs, l
 std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutput& video,
                                         const FrameGrid& grid, const Segment& segment, long long startUs,
                                         std::optional<long long> durationUs, long long rcStartBits,
-                                        int outputFd)
+                                        int outputFd, bool withSound)
 {
     std::vector<std::string> args = plan.globalOptions;
     if (plan.reportProgress) args.insert(args.end(), {"-progress", "pipe:1"});
@@ -166,6 +166,11 @@ std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutp
     if (seekUs != originUs) args.insert(args.end(), {"-itsoffset", formatMicroseconds(seekUs - originUs)});
     std::vector<std::string> input = inputPart(plan, start, duration);
     args.insert(args.end(), input.begin(), input.end());
+    withSound = withSound && hasSound(plan);
+    if (withSound) {
+        std::vector<std::string> sound = inputPart(plan, plan.start, plan.duration);
+        args.insert(args.end(), sound.begin(), sound.end());
+    }
 
     std::vector<std::string> options = {"-threads", "1", "-timecode",
                                         timecode(segment.firstFrame, grid.timecodeFramesPerSecond)};
@@ -191,22 +196,21 @@ std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutp
                                                                 "," + formatNumber(*gopFrames) + "),0)"});
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("pipe:" + formatNumber(static_cast<long long>(outputFd)));
+    for (const FfmpegOutput& file : plan.files) {
+        if (!withSound || file.isVideo) continue;
+        // The sound comes from the second input.
+        std::vector<std::string> sound = file.options;
+        for (auto map = sound.begin(); map != sound.end() && map + 1 != sound.end(); ++map)
+            if (*map == "-map" && map[1].rfind("0:", 0) == 0) map[1].replace(0, 1, "1");
+        args.insert(args.end(), sound.begin(), sound.end());
+        args.push_back(tools::asFileUrl(file.path));
+    }
     return args;
 }
 
-std::vector<std::string> soundCommand(const FfmpegPlan& plan)
+bool hasSound(const FfmpegPlan& plan)
 {
-    std::vector<std::string> args = plan.globalOptions;
-    std::vector<std::string> input = inputPart(plan, plan.start, plan.duration);
-    args.insert(args.end(), input.begin(), input.end());
-    bool any = false;
-    for (const FfmpegOutput& file : plan.files) {
-        if (file.isVideo) continue;
-        args.insert(args.end(), file.options.begin(), file.options.end());
-        args.push_back(tools::asFileUrl(file.path));
-        any = true;
-    }
-    return any ? args : std::vector<std::string>{};
+    return std::any_of(plan.files.begin(), plan.files.end(), [](const FfmpegOutput& file) { return !file.isVideo; });
 }
 
 } // namespace ctt

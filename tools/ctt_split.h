@@ -77,12 +77,14 @@ std::vector<long long> keyFrameCuts(const std::vector<long long>& keyFramesUs, l
 // GOPs keep to one pass's grid of whole GOPs. startUs is the clip start (0 when
 // none), durationUs the clip length when one was given. rcStartBits is the buffer fullness the
 // encoder assumes at the segment's first frame (ignored for the first segment).
+// withSound: the same run also makes plan's sound outputs, over the whole clip, from a second
+// opening of the source (its video is never decoded there).
 std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutput& video,
                                         const FrameGrid& grid, const Segment& segment, long long startUs,
                                         std::optional<long long> durationUs, long long rcStartBits,
-                                        int outputFd);
+                                        int outputFd, bool withSound = false);
 
-// The ffmpeg command line of plan's sound outputs alone; empty when it has none.
-std::vector<std::string> soundCommand(const FfmpegPlan& plan);
+// Whether plan has sound outputs.
+bool hasSound(const FfmpegPlan& plan);
 
 } // namespace ctt

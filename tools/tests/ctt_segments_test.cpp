@@ -285,6 +285,10 @@ TEST_P(CttSegments, JoinedStreamHasTheFramesOfOnePass)
     }
 
     if (!clip.hasSound) return;
+    // The sound, made beside the last segment, has as many AC-3 frames as one pass's.
+    const size_t soundBytes = read_file(dir.file("split.ac3")).size();
+    EXPECT_GT(soundBytes, 0u);
+    EXPECT_EQ(soundBytes, read_file(dir.file("whole.ac3")).size());
     // Muxed, sound and picture last as long within one frame, with no error one pass has not.
     std::string splitErrors = muxErrors(mux("split")), wholeErrors = muxErrors(mux("whole"));
     EXPECT_EQ(splitErrors, wholeErrors);
@@ -383,13 +387,13 @@ TEST_F(CttSegmentRun, AbortOfTheGroupLeavesNoProcessAndNoSegment)
     ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, &attributes, argv.data(), environ), 0);
     posix_spawnattr_destroy(&attributes);
 
-    // The sound and the three segments run side by side.
+    // The three segments run side by side, the last with the sound.
     std::vector<pid_t> children;
-    for (int i = 0; i < 3000 && children.size() < 4; ++i) {
+    for (int i = 0; i < 3000 && children.size() < size_t{kSegments}; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         children = childrenOf(pid);
     }
-    ASSERT_EQ(children.size(), 4u);
+    ASSERT_EQ(children.size(), size_t{kSegments});
     killpg(pid, SIGKILL);
     int status;
     waitpid(pid, &status, 0);

@@ -95,11 +95,15 @@ TEST(CttSplit, SegmentCommandsSeekBeforeAndKeepTheirFrames)
         << last;
     EXPECT_EQ(last.find("-frames:v"), std::string::npos) << last;
 
-    EXPECT_EQ(
-        joined(soundCommand(*plan)),
-        "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -y -ss 10 -t 30 -i file:in.mp4 -map 0:a:0 "
-        "-c:a ac3 -ac 2 -ar 48000 -af aresample=48000:async=1:first_pts=0 -max_muxing_queue_size 4096 "
-        "-f ac3 file:t.ac3");
+    // The last segment's run also makes the sound, over the whole clip, from a second input.
+    std::string sound =
+        joined(segmentCommand(*plan, video, grid, {500, 0}, 10'000'000, 30'000'000, 900000, 8, true));
+    EXPECT_NE(sound.find("-ss 28.000000 -t 12.000000 -i file:in.mp4 -ss 10 -t 30 -i file:in.mp4 -threads 1 "),
+              std::string::npos)
+        << sound;
+    EXPECT_TRUE(sound.ends_with(" pipe:8 -map 1:a:0 -c:a ac3 -ac 2 -ar 48000 "
+                                "-af aresample=48000:async=1:first_pts=0 -max_muxing_queue_size 4096 -f ac3 file:t.ac3"))
+        << sound;
 }
 
 TEST(CttSplit, KeyFrameCutsKeepTheLongestSegmentShort)
