@@ -436,9 +436,9 @@ std::optional<SplitJob> planSplit(const FfmpegPlan& plan)
     const long long thresholdUs =
         positiveFromEnvironment(kSplitSecondsVariable, kSplitThresholdSeconds) * 1'000'000;
     const int count = static_cast<int>(parallelJobs());
-    std::optional<long long> boundUs = movieDurationBoundUs(plan.input);
-    if (count < 2 || (job.durationUs && *job.durationUs <= thresholdUs) ||
-        (boundUs && *boundUs - job.startUs <= thresholdUs))
+    if (count < 2 || (job.durationUs && *job.durationUs <= thresholdUs)) return std::nullopt;
+    if (std::optional<long long> boundUs = movieDurationBoundUs(plan.input);
+        boundUs && *boundUs - job.startUs <= thresholdUs)
         return std::nullopt;
 
     Source source;

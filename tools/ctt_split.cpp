@@ -30,6 +30,11 @@ std::vector<std::string> inputPart(const FfmpegPlan& plan, const std::string& st
 }
 
 // "HH:MM:SS:FF" of a frame number, counted without dropped frames.
+bool hasSound(const FfmpegPlan& plan)
+{
+    return std::any_of(plan.files.begin(), plan.files.end(), [](const FfmpegOutput& file) { return !file.isVideo; });
+}
+
 std::string timecode(long long frame, int framesPerSecond)
 {
     long long seconds = frame / framesPerSecond;
@@ -206,11 +211,6 @@ std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutp
         args.push_back(tools::asFileUrl(file.path));
     }
     return args;
-}
-
-bool hasSound(const FfmpegPlan& plan)
-{
-    return std::any_of(plan.files.begin(), plan.files.end(), [](const FfmpegOutput& file) { return !file.isVideo; });
 }
 
 } // namespace ctt

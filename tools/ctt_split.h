@@ -84,7 +84,4 @@ std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutp
                                         std::optional<long long> durationUs, long long rcStartBits,
                                         int outputFd, bool withSound = false);
 
-// Whether plan has sound outputs.
-bool hasSound(const FfmpegPlan& plan);
-
 } // namespace ctt

@@ -8,6 +8,7 @@
 #include "menusource/yuvwriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
