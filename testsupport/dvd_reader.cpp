@@ -3,6 +3,7 @@
 #include "testsupport.h"
 
 #include <dvdnav/dvdnav.h>
+#include <dvdread/dvd_reader.h>
 
 #include <charconv>
 #include <cstring>
@@ -204,6 +205,18 @@ bool NavReader::Open(std::string const& folder)
     dvdnav_set_readahead_flag(m_nav, 0);
     dvdnav_set_PGC_positioning_flag(m_nav, 1);
     return true;
+}
+
+std::optional<std::string> UdfVolumeName(std::string const& disc)
+{
+    dvd_reader_t* reader = DVDOpen(disc.c_str());
+    if (!reader) return std::nullopt;
+    char name[33] = {}; // the identifier's 32 bytes and an end
+    unsigned char volumeSet[128];
+    bool const read = DVDUDFVolumeInfo(reader, name, sizeof name, volumeSet, sizeof volumeSet) == 0;
+    DVDClose(reader);
+    if (!read) return std::nullopt;
+    return std::string(name);
 }
 
 std::string NavReader::TitleString()

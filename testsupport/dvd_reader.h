@@ -3,6 +3,7 @@
 // testsupport_dvd.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ bool ListTitles(std::string const& folder, std::vector<DiscTitle>& titles, std::
 
 // Parses the text of "lsdvd -Oy"; exposed for its own test.
 bool ParseLsdvdPython(std::string const& text, std::vector<DiscTitle>& titles, std::string& error);
+
+// The UDF volume identifier as libdvdread reads it (its bytes: Latin-1 for a name stored 8 bits a
+// character); nothing when the disc cannot be opened or has none.
+std::optional<std::string> UdfVolumeName(std::string const& disc);
 
 // A disc opened with libdvdnav and played block by block, without rendering anything. Every wait
 // is bounded by a number of blocks, so a disc that loops or stops never hangs a test.

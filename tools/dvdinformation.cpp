@@ -39,6 +39,9 @@ constexpr char kRealIdPrefix = 'D';         // "D0" ... : the real drives, in sc
 constexpr char kPseudoIdPrefix = 'S';       // "S0" ... : the pseudo-drives, in the variable's order
 constexpr std::size_t kMaxVolumeBytes = 32; // an ISO 9660 volume identifier
 constexpr char kDefaultVolume[] = "DVD_VIDEO";
+constexpr char32_t kLastLatin1 = 0xFF;          // what a UDF name in 8 bits a character holds
+constexpr char32_t kFirstCombiningMark = 0x300; // accents that follow their letter
+constexpr char32_t kLastCombiningMark = 0x36F;
 constexpr off_t kIsoPvdOffset = 32768 + 1; // "CD001" of the primary volume descriptor
 constexpr off_t kIsoVolumeIdOffset = 32768 + 40; // its volume identifier
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
@@ -373,6 +376,7 @@ std::string IsoVolumeId(std::string const& label)
         auto const next = NextCharacter(label, at);
         char32_t const code = next ? next->first : U'_';
         at += next ? next->second : 1;
+        if (code >= kFirstCombiningMark && code <= kLastCombiningMark) continue; // an accent typed apart
         if (code >= 0x20 && code < 0x7F)
             id += static_cast<char>(code);
         else if (char const plain = Unaccented(code))
@@ -384,10 +388,28 @@ std::string IsoVolumeId(std::string const& label)
     return id;
 }
 
+// The UDF volume name of a label. genisoimage writes it 8 bits a character (OSTA compression 8)
+// when every character fits, which libdvdread and libdvdnav read back as typed; a name it
+// writes 16 bits a character they show garbled or empty, so a label beyond Latin-1 gets the
+// plain letters of its ISO 9660 name instead.
+std::string UdfVolumeName(std::string const& label)
+{
+    for (std::size_t at = 0; at < label.size();) {
+        auto const next = NextCharacter(label, at);
+        if (!next || next->first > kLastLatin1) {
+            std::string plain = IsoVolumeId(label);
+            plain.erase(plain.find_last_not_of(' ') + 1);
+            return plain;
+        }
+        at += next->second;
+    }
+    return label;
+}
+
 // genisoimage's options for a DVD-Video image of the folder; the folder is made absolute so
 // that no name is taken for an option. genisoimage writes one volume name into both file
-// systems: it gets the label as typed, which its UDF side keeps; the ISO 9660 identifier is
-// written afterwards (PatchIsoVolumeId).
+// systems: it gets the UDF name, and the ISO 9660 identifier is written afterwards
+// (RelayWithVolumeId, MakeImage).
 std::optional<std::vector<std::string>> ImageArgv(std::string const& folder, std::string const& label)
 {
     char resolved[PATH_MAX];
@@ -395,8 +417,9 @@ std::optional<std::vector<std::string>> ImageArgv(std::string const& folder, std
         Fail(folder + " is not a DVD-Video folder");
         return std::nullopt;
     }
+    std::string const volume = UdfVolumeName(label);
     return std::vector<std::string>{"genisoimage", "-dvd-video", "-udf", "-input-charset",
-                                    "utf-8",       "-V",         label, resolved};
+                                    "utf-8",       "-V",         volume, resolved};
 }
 
 // Copies genisoimage's stream from in to out with the ISO 9660 volume identifier put in; true

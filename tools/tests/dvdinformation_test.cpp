@@ -198,21 +198,23 @@ TEST_F(Engine, FolderBecomesAnImageAndBothBurnToPseudoDrives)
     ExpectProgressUpTo(FileSize(discB));
 }
 
-// Labels as typed: the UDF name keeps them (what the volume reader gives back), the ISO 9660 name
-// holds only what every reader shows (isoinfo); the image of the folder and the burned folder
-// carry the same names. libdvdnav shows the UDF name in its 8-bit form (a name that needs 16 bits
-// a character it cannot show: not checked).
+// Labels as typed: the UDF name keeps them where every character fits in 8 bits (the volume
+// reader gives it back in UTF-8; libdvdread and libdvdnav in Latin-1), else it holds the plain
+// letters of the ISO 9660 name, which has only what every reader shows (isoinfo); the image of
+// the folder and the burned folder carry the same names.
 TEST_F(Engine, VolumeLabelsReadBackWithEveryReader)
 {
     std::string const folder = MakeDvdFolder();
     struct Case {
-        std::string typed, udf, iso, nav;
+        std::string typed, udf, iso, latin1;
     };
     Case const cases[] = {
-        {"\xc3\xa9t\xc3\xa9 Trip", "\xc3\xa9t\xc3\xa9 Trip", "ete Trip", "\xe9t\xe9 Trip"},
+        {"Caf\xc3\xa9 No\xc3\xabl", "Caf\xc3\xa9 No\xc3\xabl", "Cafe Noel", "Caf\xe9 No\xebl"},
         {"Two\nLines\t", "Two_Lines_", "Two_Lines_", "Two_Lines_"},
         {"bad\xff\xc3(byte", "bad__(byte", "bad__(byte", "bad__(byte"},
-        {"\xc5\x81\xc3\xb3" "d\xc5\xba \xc2\xbd", "\xc5\x81\xc3\xb3" "d\xc5\xba \xc2\xbd", "Lodz _", ""},
+        {"\xc5\x81\xc3\xb3" "d\xc5\xba \xc2\xbd", "Lodz _", "Lodz _", "Lodz _"},
+        {"\xe6\x97\xa5\xe6\x9c\xac\xe3\x81\xae\xe6\x97\x85 2026", "____ 2026", "____ 2026", "____ 2026"},
+        {"Noe\xcc\x88l", "Noel", "Noel", "Noel"}, // the accent typed after its letter
     };
     std::string const disc = dir / "disc.img";
     setenv("PALODREM_PSEUDO_DRIVES", disc.c_str(), 1);
@@ -227,9 +229,10 @@ TEST_F(Engine, VolumeLabelsReadBackWithEveryReader)
             EXPECT_EQ(c.udf, name);
             std::string const info = testsupport::output_of({"isoinfo", "-d", "-i", made});
             EXPECT_NE(info.find("Volume id: " + c.iso + "\n"), std::string::npos) << info;
+            EXPECT_EQ(c.latin1, dvd_test::UdfVolumeName(made).value_or("(none)"));
             dvd_test::NavReader nav;
             ASSERT_TRUE(nav.Open(made));
-            if (!c.nav.empty()) EXPECT_EQ(c.nav, nav.TitleString());
+            EXPECT_EQ(c.latin1, nav.TitleString());
             ExpectTwoTitles(made);
         }
     }
