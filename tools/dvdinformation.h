@@ -34,8 +34,8 @@ void BurnEnd();
 // The real drives (no pseudo-drives), in the order the system lists them, each with the disc in it.
 std::vector<Drive> ListRealDrives();
 
-// Writes size bytes read from fd as one data track to the drive at address. True when the
-// drive reports the data written well; else false with a reason.
+// Writes size bytes read from fd (which stays open) as one data track to the drive at address.
+// True when the drive reports the data written well; else false with a reason.
 bool BurnTrack(std::string const& address, int fd, std::uint64_t size, BurnObserver& observer,
                std::string& error);
 

@@ -6,9 +6,11 @@
 #include <libburn/libburn.h>
 
 #include <algorithm>
-
 #include <chrono>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace burn; // the C++ form of libburn.h puts its declarations there
 
@@ -157,14 +159,18 @@ bool BurnTrack(std::string const& address, int fd, std::uint64_t size, BurnObser
         return false;
     }
 
-    burn_source* data = burn_fd_source_new(fd, -1, static_cast<off_t>(size));
-    burn_source* fifo = burn_fifo_source_new(data, kSectorBytes, 2048, 0); // 4 MiB of buffer
+    // libburn closes the descriptor of its source when it frees it; the caller's stays open.
+    int const sourceFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    burn_source* data = sourceFd >= 0 ? burn_fd_source_new(sourceFd, -1, static_cast<off_t>(size)) : nullptr;
+    if (!data && sourceFd >= 0) ::close(sourceFd);
+    burn_source* fifo = data ? burn_fifo_source_new(data, kSectorBytes, 2048, 0) : nullptr; // 4 MiB of buffer
     burn_disc* disc = burn_disc_create();
     burn_session* session = burn_session_create();
     burn_track* track = burn_track_create();
     burn_disc_add_session(disc, session, BURN_POS_END);
     burn_track_define_data(track, 0, 0, 1, BURN_MODE1);
-    bool ok = burn_track_set_source(track, fifo) == BURN_SOURCE_OK;
+    bool ok = fifo && burn_track_set_source(track, fifo) == BURN_SOURCE_OK;
+    if (!ok) error = "cannot read the data to burn";
     burn_session_add_track(session, track, BURN_POS_END);
 
     burn_write_opts* opts = burn_write_opts_new(drive);
@@ -209,8 +215,8 @@ bool BurnTrack(std::string const& address, int fd, std::uint64_t size, BurnObser
         }
     }
     burn_write_opts_free(opts);
-    burn_source_free(fifo);
-    burn_source_free(data);
+    if (fifo) burn_source_free(fifo);
+    if (data) burn_source_free(data);
     burn_disc_free(disc);
     burn_session_free(session);
     burn_track_free(track);
