@@ -4,11 +4,11 @@
 #include "BurnThreads.h"
 #include "CusterEvent.h"
 #include "DiscTexts.h"
+#include "InsideFolder.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 namespace
 {
@@ -37,28 +37,6 @@ bool IsWriter(CDROMINFOMINI const& r)
 std::string RecordText(char const* field, std::size_t size)
 {
     return std::string(field, strnlen(field, size));
-}
-
-// The path with its links resolved; a last part that does not exist yet is kept as given.
-std::string Resolved(std::string const& path)
-{
-    std::error_code error;
-    std::filesystem::path const absolute = std::filesystem::absolute(path, error);
-    if (error) return path;
-    std::filesystem::path const parent = std::filesystem::weakly_canonical(absolute.parent_path(), error);
-    if (error) return absolute.string();
-    std::filesystem::path const whole = parent / absolute.filename();
-    std::filesystem::path const real = std::filesystem::canonical(whole, error);
-    return error ? whole.string() : real.string();
-}
-
-// True when the image would be written into the folder it is made of (or over the folder).
-bool IsInsideFolder(std::string const& image, std::string const& folder)
-{
-    std::string const inner = Resolved(image);
-    std::string outer = Resolved(folder);
-    if (!outer.empty() && outer.back() != '/') outer += '/';
-    return inner + '/' == outer || inner.rfind(outer, 0) == 0;
 }
 
 } // namespace

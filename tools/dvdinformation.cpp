@@ -5,7 +5,12 @@
 //
 // PALODREM_PSEUDO_DRIVES=FILE[:FILE...] adds pseudo-drives after the real ones: each is shown as
 // an empty DVD+R writer of 4.7 GB, and a burn to it writes the disc's bytes into FILE.
+//
+// Images and pseudo-drive files are written into a hidden partial file beside their name and
+// renamed over it at the end, so that a link under the name is replaced, never followed, and a
+// job that fails or is killed leaves what the name held.
 #include "DiscProtocol.h"
+#include "InsideFolder.h"
 #include "dvdinformation.h"
 #include "toolcommon.h"
 
@@ -47,10 +52,87 @@ constexpr off_t kIsoVolumeIdOffset = 32768 + 40; // its volume identifier
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr auto kGrowthPoll = std::chrono::milliseconds(50);
 constexpr std::uint64_t kSectorBytes = 2048;
+constexpr char kStdioPrefix[] = "stdio:";             // libburn's address of a drive that is a file
+constexpr char kPartialPrefix[] = ".dvdinformation-"; // then mkostemp's letters: a file being written
+constexpr std::size_t kPartialLetters = 6;
 
 void Fail(std::string const& message)
 {
     tools::report(kTool, message);
+}
+
+// The file a job writes in place of target: made fresh beside it, hidden and private, renamed over
+// target at the end; removed when it is not put in place.
+class PartialFile
+{
+  public:
+    explicit PartialFile(std::string target) : m_target(std::move(target)) {}
+    PartialFile(PartialFile const&) = delete;
+    PartialFile& operator=(PartialFile const&) = delete;
+    ~PartialFile() { Abandon(); }
+
+    // Makes the file; false (after a message) when it cannot be made.
+    bool Open()
+    {
+        std::size_t const slash = m_target.rfind('/');
+        std::string const folder =
+            slash == std::string::npos ? std::string("./") : m_target.substr(0, slash + 1);
+        std::string path = folder + kPartialPrefix + std::string(kPartialLetters, 'X');
+        int const fd = ::mkostemp(path.data(), O_CLOEXEC);
+        if (fd < 0) {
+            Fail("cannot write beside " + m_target);
+            return false;
+        }
+        m_fd = fd;
+        m_path = path;
+        struct stat old; // a file that is replaced keeps who may read it
+        if (::lstat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 0777);
+        return true;
+    }
+
+    int Fd() const { return m_fd; }
+
+    // Puts the file in place: true when all of it is on disk under target's name.
+    bool Commit()
+    {
+        bool ok = ::fsync(m_fd) == 0;
+        if (!ok) Fail("cannot write " + m_target + ": " + std::strerror(errno));
+        if (ok && ::rename(m_path.c_str(), m_target.c_str()) != 0) {
+            Fail("cannot put the file in place: " + m_target);
+            ok = false;
+        }
+        if (!ok) {
+            Abandon();
+            return false;
+        }
+        ::close(m_fd);
+        m_fd = -1;
+        return true;
+    }
+
+  private:
+    void Abandon()
+    {
+        if (m_fd < 0) return;
+        ::unlink(m_path.c_str());
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+    std::string m_target;
+    std::string m_path;
+    int m_fd = -1;
+};
+
+// A job never writes into what it reads: true (after a message) when written, its links
+// followed, is source or lies inside it.
+bool WritesIntoSource(std::string const& what, std::string const& written, std::string const& source)
+{
+    if (!IsInsideFolder(written, source)) return false;
+    bool const same = ResolvedPath(written) == ResolvedPath(source);
+    Fail(what + " " + written + (same ? " is the source " : " lies inside the source ") + source +
+         " of the job: refused, nothing written");
+    return true;
 }
 
 // The engine's side of the transport: the two pipes and the shared file.
@@ -462,27 +544,21 @@ std::uint64_t ImageBytes(std::vector<std::string> argv)
     return sectors && *sectors > 0 ? static_cast<std::uint64_t>(*sectors) * kSectorBytes : 0;
 }
 
-// The image is written into a fresh file beside it, renamed over its name at the end: a link
-// under that name is replaced, never followed, and a failed job leaves what was there.
 bool MakeImage(unsigned char const* block, Channel& channel)
 {
+    std::string const folder = GetText(block, kOffSlot1);
     std::string const image = GetText(block, kOffSlot2);
     std::string const label = VolumeLabel(GetText(block, kOffSlot4));
-    auto argv = ImageArgv(GetText(block, kOffSlot1), label);
-    if (!argv || image.empty()) return false;
+    auto argv = ImageArgv(folder, label);
+    if (!argv || image.empty() || WritesIntoSource("the image", image, folder)) return false;
     std::uint64_t const total = ImageBytes(*argv);
     if (total == 0) {
         Fail("genisoimage cannot measure the image");
         return false;
     }
-    std::size_t const slash = image.rfind('/');
-    std::string fresh = (slash == std::string::npos ? std::string(".") : image.substr(0, slash)) +
-                        "/.dvdinformation-XXXXXX";
-    int const fd = ::mkostemp(fresh.data(), O_CLOEXEC);
-    if (fd < 0) {
-        Fail("cannot write beside the image " + image);
-        return false;
-    }
+    PartialFile partial(image);
+    if (!partial.Open()) return false;
+    int const fd = partial.Fd();
     channel.Info(kInfoSourceFile);
     channel.Progress(total, 0);
     pid_t const pid = tools::spawnChild(*argv, {-1, fd, -1});
@@ -495,33 +571,35 @@ bool MakeImage(unsigned char const* block, Channel& channel)
             channel.Progress(total, std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), total));
         std::this_thread::sleep_for(kGrowthPoll);
     }
-    bool ok = pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!ok) Fail("genisoimage failed");
-    std::string const id = IsoVolumeId(label);
-    ok = ok && ::pwrite(fd, id.data(), id.size(), kIsoVolumeIdOffset) == static_cast<ssize_t>(id.size());
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(fresh.c_str(), image.c_str()) != 0) {
-        Fail("cannot put the image in place: " + image);
-        ok = false;
+    if (pid <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        Fail("genisoimage failed");
+        return false;
     }
-    if (!ok) {
-        ::unlink(fresh.c_str());
+    std::string const id = IsoVolumeId(label);
+    if (::pwrite(fd, id.data(), id.size(), kIsoVolumeIdOffset) != static_cast<ssize_t>(id.size())) {
+        Fail("cannot write the image " + image);
         return false;
     }
     channel.Progress(total, total);
     channel.Info(kInfoCloseBegins);
-    return true;
+    return partial.Commit();
 }
 
-// A pseudo-drive's file starts empty, so that after the burn it holds exactly the disc's bytes.
-void PrepareTarget(std::string const& address)
+// Where libburn writes a burn of source to drive. A pseudo-drive's file gets it through a partial
+// file, which libburn writes through its descriptor; a device or other special file there is
+// written in place; a file that lies inside the source is refused. Nothing (after a message)
+// when refused or when no partial file can be made.
+std::optional<std::string> BurnAddress(dvdinfo::Drive const& drive, std::string const& source,
+                                       std::optional<PartialFile>& partial)
 {
-    if (address.rfind("stdio:", 0) != 0) return;
-    std::string const file = address.substr(6);
+    if (drive.address.rfind(kStdioPrefix, 0) != 0) return drive.address;
+    std::string const file = drive.address.substr(sizeof kStdioPrefix - 1);
+    if (WritesIntoSource("the pseudo-drive file", file, source)) return std::nullopt;
     struct stat st;
-    if (::lstat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;
-    int const fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) ::close(fd);
+    if (::lstat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return drive.address;
+    partial.emplace(file);
+    if (!partial->Open()) return std::nullopt;
+    return kStdioPrefix + std::string("/dev/fd/") + std::to_string(partial->Fd());
 }
 
 bool BurnImage(unsigned char const* block, Channel& channel)
@@ -535,28 +613,32 @@ bool BurnImage(unsigned char const* block, Channel& channel)
         Fail("cannot read the image " + image);
         return false;
     }
-    if (!drive) {
+    std::optional<PartialFile> partial;
+    std::optional<std::string> const address = drive ? BurnAddress(*drive, image, partial) : std::nullopt;
+    if (!address) {
         ::close(fd);
         return false;
     }
-    PrepareTarget(drive->address);
     MessageObserver observer(channel);
     std::string error;
-    bool const ok =
-        dvdinfo::BurnTrack(drive->address, fd, static_cast<std::uint64_t>(st.st_size), observer, error);
+    bool const ok = dvdinfo::BurnTrack(*address, fd, static_cast<std::uint64_t>(st.st_size), observer, error);
     ::close(fd);
     if (!ok) Fail(error);
-    return ok;
+    return ok && (!partial || partial->Commit());
 }
 
 // The folder's image goes from genisoimage to the drive through two pipes, with the ISO 9660
 // volume identifier put in between.
 bool BurnFolder(unsigned char const* block, Channel& channel)
 {
+    std::string const folder = GetText(block, kOffSlot1);
     std::string const label = VolumeLabel(GetText(block, kOffSlot4));
-    auto argv = ImageArgv(GetText(block, kOffSlot1), label);
+    auto argv = ImageArgv(folder, label);
     std::optional<dvdinfo::Drive> const drive = FindDrive(GetText(block, kOffSlot2));
-    if (!argv || !drive) return false;
+    std::optional<PartialFile> partial;
+    std::optional<std::string> const address =
+        argv && drive ? BurnAddress(*drive, folder, partial) : std::nullopt;
+    if (!address) return false;
     std::uint64_t const total = ImageBytes(*argv);
     if (total == 0) {
         Fail("genisoimage cannot measure the image");
@@ -583,10 +665,9 @@ bool BurnFolder(unsigned char const* block, Channel& channel)
         ::close(pipe[0]); // a genisoimage still writing ends on the broken pipe
         ::close(patched[1]);
     });
-    PrepareTarget(drive->address);
     MessageObserver observer(channel);
     std::string error;
-    bool ok = dvdinfo::BurnTrack(drive->address, patched[0], total, observer, error);
+    bool ok = dvdinfo::BurnTrack(*address, patched[0], total, observer, error);
     ::close(patched[0]);
     relay.join();
     if (!ok) Fail(error);
@@ -594,7 +675,7 @@ bool BurnFolder(unsigned char const* block, Channel& channel)
         Fail("genisoimage failed");
         ok = false;
     }
-    return ok;
+    return ok && (!partial || partial->Commit());
 }
 
 bool Eject(unsigned char const* block)
@@ -623,6 +704,7 @@ int main(int argc, char** argv)
         Fail(std::string("cannot read the parameter file ") + argv[1]);
         return tools::kExitFailure;
     }
+    std::signal(SIGXFSZ, SIG_IGN); // a file-size limit is a failed write, not a kill
     Channel channel;
     if (!channel.Open(argv[1], block.data())) return tools::kExitFailure;
     channel.AnnouncePid();

@@ -9,6 +9,7 @@
 #include "AutoTools.h"
 #include "dvd_reader.h"
 #include "test_support.h"
+#include "toolcommon.h"
 #include "transport_log.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -48,9 +51,13 @@ class Engine : public ::testing::Test
         g_log.Clear();
     }
 
-    // Runs one command of the engine to its end with the slots given; true on success. The
-    // messages it sent are in g_log.
-    bool Run(std::uint32_t command, std::vector<std::pair<std::size_t, std::string>> const& slots)
+    using Slots = std::vector<std::pair<std::size_t, std::string>>;
+
+    // Starts one command of the engine with the slots given, its output appended to log and its
+    // messages handed to callback; pid and status as RozUderToolsCreateProcess keeps them.
+    // wrapper: a program (with its arguments) that runs the engine.
+    bool Start(std::uint32_t command, Slots const& slots, RozUderToolsCallback callback, void* context,
+               std::atomic<int>& pid, std::atomic<int>& status)
     {
         std::vector<unsigned char> block(kBlockBytes);
         Put32(block.data(), kOffCommand, command);
@@ -60,15 +67,46 @@ class Engine : public ::testing::Test
         for (auto const& [offset, text] : slots)
             PutText(block.data(), offset, text);
         testsupport::write_file(gpcbPARAM_FILENAME, std::string(block.begin(), block.end()));
+        RozUderToolsCommand engine{wrapper, log};
+        engine.argv.insert(engine.argv.end(), {gpcbEXEC_FILENAME, gpcbPARAM_FILENAME});
+        return RozUderToolsCreateProcess(exchange.c_str(), engine, block.data(), callback, context, &pid,
+                                         &status) == 0;
+    }
+
+    // Runs one command of the engine to its end with the slots given; true on success. The
+    // messages it sent are in g_log.
+    bool Run(std::uint32_t command, Slots const& slots)
+    {
         std::atomic<int> pid{0}, status{kRunLaunching};
-        RozUderToolsCommand engine{{gpcbEXEC_FILENAME, gpcbPARAM_FILENAME}, ""};
         g_log.Clear();
-        if (RozUderToolsCreateProcess(exchange.c_str(), engine, block.data(),
-                                      testsupport::TransportLog::Record, &g_log, &pid, &status) != 0)
-            return false;
+        if (!Start(command, slots, testsupport::TransportLog::Record, &g_log, pid, status)) return false;
         RozUderToolsWaitIdle();
         return status == kRunSucceeded;
     }
+
+    // The slots of a job that writes target: the image of the folder, or a burn of the folder or
+    // of the image to the pseudo-drive target.
+    static Slots JobSlots(std::uint32_t command, std::string const& target, std::string const& folder,
+                          std::string const& image)
+    {
+        if (command == kCmdMakeImage) return {{kOffSlot1, folder}, {kOffSlot2, target}, {kOffSlot4, "JOB"}};
+        setenv("PALODREM_PSEUDO_DRIVES", target.c_str(), 1);
+        if (command == kCmdBurnImage) return {{kOffSlot1, image}, {kOffSlot2, "S0"}};
+        return {{kOffSlot1, folder}, {kOffSlot2, "S0"}, {kOffSlot4, "JOB"}};
+    }
+
+    // The partial files of jobs in the folder.
+    static std::vector<std::string> Partials(std::string const& folder)
+    {
+        std::vector<std::string> names;
+        for (std::string const& name : testsupport::list_folder(folder))
+            if (name.rfind(".dvdinformation-", 0) == 0) names.push_back(name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string const log = dir / "engine.log";
+    std::vector<std::string> wrapper;
 
     std::vector<CDROMINFOMINI> Drives()
     {
@@ -181,12 +219,16 @@ TEST_F(Engine, FolderBecomesAnImageAndBothBurnToPseudoDrives)
     EXPECT_EQ("kind=image\nbytes=" + std::to_string(imageBytes) + "\n",
               testsupport::read_file(gpcbDVD_SRC_INFO_OUTPUT_FILE));
 
-    // Burning the image writes exactly its bytes into the pseudo-drive's file, even over an older one.
+    // Burning the image writes exactly its bytes into the pseudo-drive's file, even over an older
+    // one, which keeps who may read it.
     std::string const discA = dir / "a.img", discB = dir / "b.img";
     testsupport::write_file(discA, std::string(3 * 1024 * 1024, 'x'));
+    fs::permissions(discA, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     setenv("PALODREM_PSEUDO_DRIVES", (discA + ":" + discB).c_str(), 1);
     ASSERT_TRUE(Run(kCmdBurnImage, {{kOffSlot1, image}, {kOffSlot2, "S0"}}));
     EXPECT_TRUE(testsupport::read_file(discA) == testsupport::read_file(image));
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+              fs::status(discA).permissions());
     ExpectProgressUpTo(imageBytes);
 
     // Burning the folder makes its image on the way; the disc reads as the folder does.
@@ -293,4 +335,92 @@ TEST_F(Engine, BadJobsFail)
     EXPECT_FALSE(Run(kCmdBurnImage, {{kOffSlot1, dir / "missing.iso"}, {kOffSlot2, "S0"}}));
     EXPECT_FALSE(Run(kCmdBurnFolder, {{kOffSlot1, dir.path()}, {kOffSlot2, "S0"}}));
     EXPECT_FALSE(Run(99, {}));
+}
+
+// A job never writes into what it reads: a pseudo-drive file or an image that is (or leads by a
+// link to) a file of the folder being burned, or the image being burned, is refused with its
+// reason in the log. A pseudo-drive file that links elsewhere is replaced by the disc, its
+// target left as it was. What each case must leave alone is compared byte for byte.
+TEST_F(Engine, JobsNeverWriteIntoTheirSourceNorThroughALink)
+{
+    std::string const folder = MakeDvdFolder();
+    std::string const vob = folder + "/VIDEO_TS/VTS_01_1.VOB";
+    std::string const image = dir / "source.iso";
+    ASSERT_TRUE(Run(kCmdMakeImage, {{kOffSlot1, folder}, {kOffSlot2, image}, {kOffSlot4, "SOURCE"}}));
+    std::string const victim = dir / "victim.txt", drive = dir / "drive";
+    testsupport::write_file(victim, "VICTIM\n");
+    struct Case {
+        std::uint32_t command;
+        std::string target; // the pseudo-drive file, or the image of kCmdMakeImage
+        std::string linkTo; // when not empty, target is made a link to it
+        bool written;
+    };
+    Case const cases[] = {
+        {kCmdBurnFolder, vob, "", false},
+        {kCmdBurnFolder, drive, vob, false},
+        {kCmdBurnFolder, folder + "/VIDEO_TS/../new.img", "", false},
+        {kCmdMakeImage, drive, vob, false},
+        {kCmdBurnImage, image, "", false},
+        {kCmdBurnImage, drive, image, false},
+        {kCmdBurnFolder, drive, victim, true},
+        {kCmdBurnImage, drive, victim, true},
+    };
+    std::string const vobBytes = testsupport::read_file(vob), imageBytes = testsupport::read_file(image);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + " " + c.target + " -> " + c.linkTo);
+        fs::remove(drive);
+        if (!c.linkTo.empty()) fs::create_symlink(c.linkTo, drive);
+        testsupport::write_file(log, "");
+        EXPECT_EQ(c.written, Run(c.command, JobSlots(c.command, c.target, folder, image)));
+        EXPECT_TRUE(vobBytes == testsupport::read_file(vob));
+        EXPECT_TRUE(imageBytes == testsupport::read_file(image));
+        EXPECT_EQ("VICTIM\n", testsupport::read_file(victim));
+        if (c.written) {
+            EXPECT_FALSE(fs::is_symlink(c.target));
+            ExpectTwoTitles(c.target);
+        } else {
+            EXPECT_NE(std::string::npos, testsupport::read_file(log).find(": refused, nothing written"))
+                << testsupport::read_file(log);
+            EXPECT_FALSE(fs::exists(folder + "/new.img"));
+        }
+        EXPECT_TRUE(Partials(dir.path()).empty());
+        EXPECT_TRUE(Partials(folder).empty());
+    }
+}
+
+// A file system that holds "OLD\n" and little more: a tmpfs where this test may mount one, else a
+// file-size limit on the engine. A burn to a pseudo-drive file there, and an image job, fail and
+// leave the file as it was, with no partial file.
+TEST_F(Engine, JobsOnAFullDiskFailAndKeepWhatTheFileHeld)
+{
+    std::string const folder = MakeDvdFolder();
+    std::string const image = dir / "source.iso";
+    ASSERT_TRUE(Run(kCmdMakeImage, {{kOffSlot1, folder}, {kOffSlot2, image}, {kOffSlot4, "SOURCE"}}));
+    constexpr std::uint64_t kRoomBytes = 256 * 1024; // far less than the image
+    ASSERT_GT(FileSize(image), 4 * kRoomBytes);
+    std::string const full = dir / "full";
+    fs::create_directory(full);
+    bool const mounted = ::mount("tmpfs", full.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                                 ("size=" + std::to_string(kRoomBytes)).c_str()) == 0;
+    if (!mounted) wrapper = {tools::findProgram("prlimit"), "--fsize=" + std::to_string(kRoomBytes), "--"};
+    std::string const reason = mounted ? "No space left on device" : "File too large";
+    struct Unmount {
+        std::string path;
+        bool mounted;
+        ~Unmount()
+        {
+            if (mounted) ::umount2(path.c_str(), MNT_DETACH);
+        }
+    } unmount{full, mounted};
+
+    std::string const target = full + "/disc.img";
+    for (std::uint32_t command : {kCmdBurnImage, kCmdBurnFolder, kCmdMakeImage}) {
+        SCOPED_TRACE(std::to_string(command) + (mounted ? " on a tmpfs" : " under a file-size limit"));
+        testsupport::write_file(target, "OLD\n");
+        testsupport::write_file(log, "");
+        EXPECT_FALSE(Run(command, JobSlots(command, target, folder, image)));
+        EXPECT_EQ("OLD\n", testsupport::read_file(target));
+        EXPECT_TRUE(Partials(full).empty());
+        EXPECT_NE(std::string::npos, testsupport::read_file(log).find(reason)) << testsupport::read_file(log);
+    }
 }
