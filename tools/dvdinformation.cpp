@@ -15,6 +15,7 @@
 #include "toolcommon.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -27,7 +28,9 @@
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -55,14 +58,70 @@ constexpr std::uint64_t kSectorBytes = 2048;
 constexpr char kStdioPrefix[] = "stdio:";             // libburn's address of a drive that is a file
 constexpr char kPartialPrefix[] = ".dvdinformation-"; // then mkostemp's letters: a file being written
 constexpr std::size_t kPartialLetters = 6;
+constexpr int kPartialAttempts = 8; // fresh names tried when another job's clean-up takes one
 
 void Fail(std::string const& message)
 {
     tools::report(kTool, message);
 }
 
-// The file a job writes in place of target: made fresh beside it, hidden and private, renamed over
-// target at the end; removed when it is not put in place.
+// The partial file this process writes, for the ends that skip its owner's clean-up: a quit
+// signal, and exit (libburn's signal handler and a lost transport end the process by exit).
+// The name is complete before it is published.
+char g_partialPath[PATH_MAX];
+std::atomic<bool> g_partialSet{false};
+
+void RemovePartial()
+{
+    if (g_partialSet.load()) ::unlink(g_partialPath);
+}
+
+void OnQuitSignal(int signal)
+{
+    RemovePartial();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+bool SameFile(struct stat const& a, struct stat const& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool IsPartialName(std::string_view name)
+{
+    std::string_view const prefix = kPartialPrefix;
+    if (name.size() != prefix.size() + kPartialLetters || name.substr(0, prefix.size()) != prefix)
+        return false;
+    return std::all_of(name.begin() + prefix.size(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+// Partial files that killed jobs left in folder: the engine's own names, regular files of this
+// user that no live job holds locked (a job locks its file before writing into it).
+void RemoveStalePartials(std::string const& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    int const at = ::dirfd(dir);
+    while (dirent const* entry = ::readdir(dir)) {
+        struct stat named, opened;
+        if (!IsPartialName(entry->d_name) || ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
+            continue;
+        int const fd = ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::fstat(fd, &opened) == 0 && SameFile(named, opened) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, opened))
+            ::unlinkat(at, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// The file a job writes in place of target: made fresh beside it, hidden and private, locked while
+// it is written, renamed over target at the end; removed when it is not put in place.
 class PartialFile
 {
   public:
@@ -71,28 +130,45 @@ class PartialFile
     PartialFile& operator=(PartialFile const&) = delete;
     ~PartialFile() { Abandon(); }
 
-    // Makes the file; false (after a message) when it cannot be made.
+    // Removes what killed jobs left beside target, then makes the file; false (after a message)
+    // when it cannot be made.
     bool Open()
     {
         std::size_t const slash = m_target.rfind('/');
         std::string const folder =
             slash == std::string::npos ? std::string("./") : m_target.substr(0, slash + 1);
-        std::string path = folder + kPartialPrefix + std::string(kPartialLetters, 'X');
-        int const fd = ::mkostemp(path.data(), O_CLOEXEC);
-        if (fd < 0) {
-            Fail("cannot write beside " + m_target);
-            return false;
+        RemoveStalePartials(folder);
+        for (int attempt = 0; attempt < kPartialAttempts; ++attempt) {
+            std::string path = folder + kPartialPrefix + std::string(kPartialLetters, 'X');
+            int const fd = ::mkostemp(path.data(), O_CLOEXEC);
+            if (fd < 0) break;
+            // Another job's clean-up may take the file between its making and its lock: then that
+            // job holds the lock or the name is gone, and another name is tried.
+            struct stat opened, named;
+            bool const locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+            if (locked && ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+                SameFile(opened, named)) {
+                m_fd = fd;
+                m_path = path;
+                struct stat old; // a file that is replaced keeps who may read it
+                if (::lstat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+                    ::fchmod(fd, old.st_mode & 0777);
+                if (path.size() < sizeof g_partialPath) {
+                    std::memcpy(g_partialPath, path.c_str(), path.size() + 1);
+                    g_partialSet = true;
+                }
+                return true;
+            }
+            ::close(fd);
         }
-        m_fd = fd;
-        m_path = path;
-        struct stat old; // a file that is replaced keeps who may read it
-        if (::lstat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 0777);
-        return true;
+        Fail("cannot write beside " + m_target);
+        return false;
     }
 
     int Fd() const { return m_fd; }
 
-    // Puts the file in place: true when all of it is on disk under target's name.
+    // Puts the file in place: true when all of it is on disk under target's name. The lock is
+    // held until then, so that no clean-up takes the finished file.
     bool Commit()
     {
         bool ok = ::fsync(m_fd) == 0;
@@ -105,6 +181,7 @@ class PartialFile
             Abandon();
             return false;
         }
+        g_partialSet = false;
         ::close(m_fd);
         m_fd = -1;
         return true;
@@ -115,6 +192,7 @@ class PartialFile
     {
         if (m_fd < 0) return;
         ::unlink(m_path.c_str());
+        g_partialSet = false;
         ::close(m_fd);
         m_fd = -1;
     }
@@ -704,6 +782,11 @@ int main(int argc, char** argv)
         Fail(std::string("cannot read the parameter file ") + argv[1]);
         return tools::kExitFailure;
     }
+    // A job's partial file goes with it, however it ends but by SIGKILL (the next job in its
+    // folder removes that).
+    std::atexit(RemovePartial);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(signal, OnQuitSignal);
     std::signal(SIGXFSZ, SIG_IGN); // a file-size limit is a failed write, not a kill
     Channel channel;
     if (!channel.Open(argv[1], block.data())) return tools::kExitFailure;

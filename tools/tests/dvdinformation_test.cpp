@@ -15,9 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -385,6 +390,94 @@ TEST_F(Engine, JobsNeverWriteIntoTheirSourceNorThroughALink)
         }
         EXPECT_TRUE(Partials(dir.path()).empty());
         EXPECT_TRUE(Partials(folder).empty());
+    }
+}
+
+// Holds the engine at its first information message, when its partial file is made, until released.
+class Gate
+{
+  public:
+    static int Hold(void* context, unsigned code, ROZUDERSHRMEM const*)
+    {
+        auto* gate = static_cast<Gate*>(context);
+        std::unique_lock<std::mutex> lock(gate->m_lock);
+        if (code != kMsgInfo || gate->m_reached) return 0;
+        gate->m_reached = true;
+        gate->m_changed.notify_all();
+        gate->m_changed.wait(lock, [gate] { return gate->m_released; });
+        return 0;
+    }
+    bool WaitReached()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_reached; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+  private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_reached = false, m_released = false;
+};
+
+// An image job or a pseudo-drive burn that is killed leaves what its file held. A quit signal
+// removes its partial file at once; after SIGKILL (the stop of the program) the next job in the
+// folder removes it, but no file it cannot be sure is a dead job's own: one a live job holds
+// locked, another name, a link.
+TEST_F(Engine, KilledJobsLeaveNoPartialFile)
+{
+    std::string const folder = MakeDvdFolder();
+    std::string const target = dir / "out.img", victim = dir / "victim.txt";
+    testsupport::write_file(victim, "VICTIM\n");
+    struct Case {
+        std::uint32_t command;
+        int signal;
+    };
+    for (Case const c : {Case{kCmdMakeImage, SIGTERM}, Case{kCmdMakeImage, SIGKILL},
+                         Case{kCmdBurnFolder, SIGINT}, Case{kCmdBurnFolder, SIGKILL}}) {
+        SCOPED_TRACE(std::to_string(c.command) + " signal " + std::to_string(c.signal));
+        testsupport::write_file(target, "OLD\n");
+        Gate gate;
+        std::atomic<int> pid{0}, status{kRunLaunching};
+        ASSERT_TRUE(
+            Start(c.command, JobSlots(c.command, target, folder, ""), Gate::Hold, &gate, pid, status));
+        bool const reached = gate.WaitReached();
+        EXPECT_TRUE(reached);
+        EXPECT_EQ(1u, Partials(dir.path()).size());
+        if (c.signal == SIGKILL)
+            EXPECT_TRUE(RozUderToolsKillProcess());
+        else if (pid > 1)
+            ::kill(pid, c.signal);
+        gate.Release();
+        RozUderToolsWaitIdle();
+        ASSERT_TRUE(reached);
+        EXPECT_EQ(kRunFailed, status.load());
+        EXPECT_EQ("OLD\n", testsupport::read_file(target));
+        if (c.signal != SIGKILL) {
+            EXPECT_TRUE(Partials(dir.path()).empty());
+            continue;
+        }
+        EXPECT_EQ(1u, Partials(dir.path()).size());
+        std::string const held = dir / ".dvdinformation-Held42", other = dir / ".dvdinformation-notes";
+        testsupport::write_file(held, "HELD\n");
+        testsupport::write_file(other, "NOTES\n");
+        fs::create_symlink(victim, dir / ".dvdinformation-Link42");
+        int const lock = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(0, ::flock(lock, LOCK_EX | LOCK_NB));
+        ASSERT_TRUE(Run(c.command, JobSlots(c.command, target, folder, "")));
+        ::close(lock);
+        ExpectTwoTitles(target);
+        EXPECT_EQ((std::vector<std::string>{".dvdinformation-Held42", ".dvdinformation-Link42",
+                                            ".dvdinformation-notes"}),
+                  Partials(dir.path()));
+        EXPECT_EQ("VICTIM\n", testsupport::read_file(victim));
+        for (std::string const& name : Partials(dir.path()))
+            fs::remove(dir / name);
     }
 }
 
