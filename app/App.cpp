@@ -4,6 +4,7 @@
 #include "ROZUderConfig.h"
 #include "Language.h"
 #include "MainDialog.h"
+#include "MessageBox.h"
 #include "QuitSignals.h"
 #include "Settings.h"
 #include "SingleInstance.h"
@@ -21,6 +22,13 @@ namespace
 // g_MainDC measures text on the GUI thread only: a memory context over a small picture.
 constexpr int kMainDCSize = 16; // pixels
 
+void TellSettingsUnsaved(wxString const& file)
+{
+    if (!g_language) return;
+    vesk_ShowMessageBox(wxTheApp->GetTopWindow(),
+                        lang_FillConversion(g_language->GetString(txt::kSettingsUnsaved), file));
+}
+
 } // namespace
 
 void app_StartServices(char const* exePath)
@@ -33,13 +41,15 @@ void app_StartServices(char const* exePath)
     wxImage::AddHandler(new wxBMPHandler);
 
     g_pref = new CAppPref(exePath);
+    // The store shows no window: its notice is shown from the GUI thread's queue.
+    g_pref->SetUnsavedHandler([](wxString const& file) {
+        if (wxTheApp) wxTheApp->CallAfter([file] { TellSettingsUnsaved(file); });
+    });
     wxString language = settings::Language();
     if (startup_IsLanguageUnset(language)) {
-        wxString chosen = startup_DefaultLanguage(wxLocale::GetLanguageName(wxLocale::GetSystemLanguage()));
-        settings::SetLanguage(chosen);
-        delete g_pref;
-        g_pref = new CAppPref(exePath);
-        language = settings::Language();
+        // The first start's choice holds for the session whether or not it could be saved.
+        language = startup_DefaultLanguage(wxLocale::GetLanguageName(wxLocale::GetSystemLanguage()));
+        settings::SetLanguage(language);
     }
     g_language = new KVXLanguage;
     g_language->Init(g_pref->GetAppLangDir(), language);

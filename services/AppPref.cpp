@@ -11,13 +11,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <string>
 #include <system_error>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 char const APP_CONFIG_FILE_NAME[] = "/Contents/Resources/config.ini";
@@ -107,6 +104,14 @@ void FillPath(char* buffer, std::string const& folder, char const* name)
         buffer[0] = '\0';
         std::fprintf(stderr, "\nno room for the path of %s.\n", name);
     }
+}
+
+void LogBadLines(std::string const& path, IniText const& text)
+{
+    if (text.BadLines() == 0) return;
+    std::fprintf(stderr,
+                 "\nsettings file %s: %zu lines do not parse and are passed over (the first is line %zu).\n",
+                 path.c_str(), text.BadLines(), text.FirstBadLine());
 }
 
 int HexDigit(int c)
@@ -206,31 +211,81 @@ wxString CAppPref::ShippedConfigPath()
     return GetAppDir() + APP_CONFIG_FILE_NAME;
 }
 
-wxString CAppPref::UserConfigPath()
+void CAppPref::LoadSettings()
 {
-    if (m_userConfigReady) return m_userConfig;
-    m_userConfigReady = true;
+    if (m_settingsLoaded) return;
+    m_settingsLoaded = true;
+    std::string const shipped(ShippedConfigPath().fn_str());
+    std::string shippedBytes, reason;
+    IniRead const shippedRead = ini_ReadFile(shipped, shippedBytes, reason);
+    if (shippedRead == IniRead::Refused)
+        std::fprintf(stderr, "\nshipped settings %s are not read: %s.\n", shipped.c_str(), reason.c_str());
+    m_shipped = IniText(shippedBytes);
+    LogBadLines(shipped, m_shipped);
+
     m_userConfigDir = UserConfigFolder();
-    if (m_userConfigDir.empty()) return m_userConfig;
-    std::string const path = m_userConfigDir + "/" + APP_USER_CONFIG_NAME;
-    m_userConfig = wxString(path.c_str(), *wxConvFileName);
-    // The first start makes the user's file from the shipped defaults.
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
-        std::string const shipped(ShippedConfigPath().fn_str());
-        std::ifstream in(shipped, std::ios::binary);
-        if (in && MakeUserFolder(m_userConfigDir))
-            ini_ReplaceFile(
-                path, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    if (m_userConfigDir.empty()) return;
+    m_userConfig = m_userConfigDir + "/" + APP_USER_CONFIG_NAME;
+    std::string bytes;
+    switch (ini_ReadFile(m_userConfig, bytes, reason)) {
+    case IniRead::Done:
+        m_user = IniText(bytes);
+        m_userFile = UserFile::Read;
+        LogBadLines(m_userConfig, m_user);
+        break;
+    case IniRead::Missing:
+        // The first start makes the user's file from the shipped defaults.
+        m_user = m_shipped;
+        m_userFile = shippedRead == IniRead::Done && MakeUserFolder(m_userConfigDir) &&
+                             ini_ReplaceFile(m_userConfig, shippedBytes)
+                         ? UserFile::Read
+                         : UserFile::Missing;
+        break;
+    case IniRead::Refused:
+        std::fprintf(stderr,
+                     "\nsettings file %s is not read: %s. The session runs on the shipped settings and "
+                     "saves none.\n",
+                     m_userConfig.c_str(), reason.c_str());
+        m_userFile = UserFile::Refused;
+        m_unsavedDue = true;
+        break;
     }
-    return m_userConfig;
 }
 
 bool CAppPref::ReadKey(wxString const& key, wxString const& section, wxString& value)
 {
-    wxString const user = UserConfigPath();
-    return (!user.empty() && ini_ReadKey(user, section, key, value)) ||
-           ini_ReadKey(ShippedConfigPath(), section, key, value);
+    std::string text;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(m_settingsLock);
+        LoadSettings();
+        std::string const name = key.utf8_string(), group = section.utf8_string();
+        found = m_user.Find(group, name, text) || m_shipped.Find(group, name, text);
+    }
+    TellUnsaved();
+    if (found) value = wxString::FromUTF8(text);
+    return found;
+}
+
+void CAppPref::TellUnsaved()
+{
+    std::function<void(wxString const&)> handler;
+    std::string file;
+    {
+        std::lock_guard<std::mutex> lock(m_settingsLock);
+        // Without a home there is no file to name: the log line says it.
+        if (!m_unsavedDue || m_unsavedTold || !m_onUnsaved || m_userConfig.empty()) return;
+        m_unsavedTold = true;
+        handler = m_onUnsaved;
+        file = m_userConfig;
+    }
+    handler(wxString(file.c_str(), *wxConvFileName));
+}
+
+void CAppPref::SetUnsavedHandler(std::function<void(wxString const& file)> handler)
+{
+    std::lock_guard<std::mutex> lock(m_settingsLock);
+    m_onUnsaved = std::move(handler);
 }
 
 wxString CAppPref::GetString(wxString key, wxString section, wxString def)
@@ -288,9 +343,26 @@ int CAppPref::GetBinary(wxString key, wxString section, void** out)
 
 bool CAppPref::PutString(wxString key, wxString value, wxString section)
 {
-    wxString const user = UserConfigPath();
-    if (user.empty() || !MakeUserFolder(m_userConfigDir)) return false;
-    return ini_WriteKey(user, section, key, value);
+    bool saved = false;
+    {
+        std::lock_guard<std::mutex> lock(m_settingsLock);
+        LoadSettings();
+        m_user.Set(section.utf8_string(), key.utf8_string(), value.utf8_string());
+        if (m_userFile == UserFile::Refused) {
+            // Whatever this session sets, the file stays as it was found.
+        } else if (m_userFile != UserFile::None && MakeUserFolder(m_userConfigDir) &&
+                   ini_ReplaceFile(m_userConfig, m_user.Bytes())) {
+            m_userFile = UserFile::Read;
+            saved = true;
+        } else if (!m_unsavedDue) {
+            std::fprintf(stderr, "\nsettings cannot be saved to %s: %s.\n",
+                         m_userConfig.empty() ? "a settings folder" : m_userConfig.c_str(),
+                         std::strerror(errno));
+            m_unsavedDue = true;
+        }
+    }
+    TellUnsaved();
+    return saved;
 }
 
 bool CAppPref::PutInt(wxString key, int value, wxString section)

@@ -3,9 +3,12 @@
 #pragma once
 
 #include "AppInfo.h"
+#include "IniFile.h"
 
 #include <wx/string.h>
 
+#include <functional>
+#include <mutex>
 #include <string>
 
 constexpr std::size_t APP_PATH_BUFFER = 512; // bytes of each exchange path, with its NUL
@@ -74,6 +77,11 @@ class CAppPref
 
     // The settings are the user's file (UserConfigFolder()/config.ini), made from the bundle's
     // config.ini by the first read or write; a key missing from it takes the bundle's value.
+    // Both files are read once, by the first read or write (ini_ReadFile), and every read and
+    // write after it works on that text in memory. A user's file that is there but cannot be
+    // read (a folder, a FIFO, a device, too big, unreadable) or whose lines do not parse is
+    // logged once on standard error; the session then reads the shipped values (and every line
+    // that parsed). Any thread may call these.
     // Reads: (key, section, default). Key and section names compare without regard to case;
     // a key in neither file gives the default. Numbers are parsed locale-independently
     // from their leading digits; text without a number gives the default.
@@ -86,13 +94,19 @@ class CAppPref
     int GetBinary(wxString key, wxString section, void** out);
 
     // Writes go to the user's file only: (key, value, section); the section is made when
-    // missing. True only when the value was written and the file was saved.
+    // missing. The value holds for the rest of the session in any case; true only when the file
+    // was saved as well. A user's file that is there but could not be read is never saved over.
     bool PutString(wxString key, wxString value, wxString section);
     bool PutInt(wxString key, int value, wxString section);
     bool PutDWord(wxString key, long value, wxString section);
     bool PutDouble(wxString key, double value, wxString section);
     // Stores size bytes (1 to APP_BINARY_MAX) as hexadecimal text.
     bool PutBinary(wxString key, void* data, int size, wxString section);
+
+    // Called once per store, on the thread that found it, when the session's settings cannot be
+    // saved: the user's file was there but could not be read, or a save failed. file: the user's
+    // settings file. Set it before the first read; it must not call back into the store.
+    void SetUnsavedHandler(std::function<void(wxString const& file)> handler);
 
     static void* AllocBinary(int size);
     static void ReleaseBinay(void* data);
@@ -102,17 +116,35 @@ class CAppPref
     void SetAppInfo(_AppInfo* info);
 
   private:
+    // What is known of the user's file.
+    enum class UserFile {
+        None,    // no settings folder (no home): nothing is saved
+        Missing, // not there, and could not be made from the shipped file
+        Read,    // read, or made by this store
+        Refused, // there, but not read: never saved over
+    };
+
     wxString ShippedConfigPath();
-    wxString UserConfigPath(); // "" without a home folder
+    // Reads both files the first time; under m_settingsLock.
+    void LoadSettings();
     bool ReadKey(wxString const& key, wxString const& section, wxString& value);
+    // Calls the unsaved handler when a notice is due and none was given yet; not under the lock.
+    void TellUnsaved();
 
     wxString m_appDir;
     _AppInfo m_appInfo;
     char m_bundleName[APP_PATH_BUFFER];
-    wxString m_exePath;          // absolute, resolved at construction
+    wxString m_exePath;        // absolute, resolved at construction
+    std::mutex m_settingsLock; // the two texts and what is known of the user's file
+    bool m_settingsLoaded = false;
+    IniText m_shipped;
+    IniText m_user; // the user's file with the session's changes
+    UserFile m_userFile = UserFile::None;
     std::string m_userConfigDir; // the user's settings folder, and the file in it
-    wxString m_userConfig;
-    bool m_userConfigReady = false;
+    std::string m_userConfig;
+    std::function<void(wxString const&)> m_onUnsaved;
+    bool m_unsavedDue = false;  // a notice is due
+    bool m_unsavedTold = false; // and was given
 };
 
 extern CAppPref* g_pref;

@@ -188,6 +188,8 @@ LangTextInfo const kTexts[] = {
     {txt::kIgnore, LANG_STRING, "retry/ignore/cancel dialog: ignore button", "Ignore", ""},
     {txt::kBurnImageSize, LANG_STRING, "burn-image dialog: size caption, followed by the size",
      "Image size: ", ""},
+    {txt::kSettingsUnsaved, LANG_STRING, "notice: the settings cannot be saved; argument: the settings file",
+     "The settings cannot be saved to %s. Changes made now last until the program closes.", "%s"},
     {txt::kMenuBarEdit, LANG_MENU, "menu bar title of menu 1 (edit)", "Edit", ""},
     {txt::kMenuBarAdd, LANG_MENU, "menu bar title of menu 0 (add)", "Add", ""},
     {txt::kMenuBarBurn, LANG_MENU, "menu bar title of menu 2 (burn)", "Burn", ""},

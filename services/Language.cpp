@@ -262,14 +262,15 @@ bool KVXLanguage::SetLanguage(wxString const& name)
     m_arrStrings.Empty();
     m_arrDialogs.Empty();
     m_nFallbacks = 0;
-    m_strLanguage = DEFAULT_LANG_SELECTION;
-    for (std::size_t i = 0; i < m_arrLanguages.GetCount(); ++i) {
-        if (m_arrLanguages[i] == name) {
-            m_strLanguage = name;
-            break;
-        }
-    }
-    ParseLanguageFile(name);
+    // A name of no file found (a stored value from elsewhere, or the unset one) takes the default
+    // language's file, so that no text is left empty.
+    wxString file;
+    for (std::size_t i = 0; i < m_arrLanguages.GetCount() && file.empty(); ++i)
+        if (m_arrLanguages[i] == name) file = name;
+    for (std::size_t i = 0; i < m_arrLanguages.GetCount() && file.empty(); ++i)
+        if (m_arrLanguages[i].CmpNoCase(DEFAULT_LANG_SELECTION) == 0) file = m_arrLanguages[i];
+    m_strLanguage = file.empty() ? DEFAULT_LANG_SELECTION : file;
+    if (!file.empty()) ParseLanguageFile(file);
     return true;
 }
 

@@ -56,8 +56,9 @@ class KVXLanguage : public wxObject
     bool Init(wxString const& baseFolder, wxString const& name);
     // Fills the language list, sorted byte-wise.
     void SearchLanguageFiles();
-    // Empties the tables; the current name becomes name when it is in the list, else "english";
-    // then parses name's file whatever the list holds. Returns true.
+    // Empties the tables, then parses the file of name when it is in the list (names compare
+    // with case), else the file of the default language (the list's "english", in any case).
+    // The current name becomes that of the file parsed; "english" when there is none. Returns true.
     bool SetLanguage(wxString const& name);
     // Adds the entries of "<base>/lang/<name>.lang"; a file that cannot be opened adds nothing.
     // A text whose printf conversions differ from the built-in table's is replaced by the

@@ -7,7 +7,8 @@
 // only comes through the shipped file. Flags and numbers are read from the text's leading
 // decimal digits (0 without any); a flag is on when that number is 1 and is written "1" or "0";
 // numbers are written as decimal text. Writes go to the user's file; each returns true when the
-// value was written and the file saved. Any thread may call them (each call opens the file).
+// value was written and the file saved, and the value holds for the session either way. Any
+// thread may call them (the store reads both files once and keeps them in memory).
 #pragma once
 
 #include <wx/string.h>

@@ -135,6 +135,7 @@ constexpr unsigned long kAfterDoneSecondsLeft = 30174;
 constexpr unsigned long kAskDualLayer = 30175;
 constexpr unsigned long kIgnore = 30176;
 constexpr unsigned long kBurnImageSize = 30177;
+constexpr unsigned long kSettingsUnsaved = 30185;
 
 // Menu texts (KVXLanguage::GetSubMenuItem).
 constexpr unsigned long kMenuBarEdit = 28671;

@@ -17,6 +17,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -117,6 +118,54 @@ std::string SaveScreenshot(wxWindow* window, std::string const& name)
     return image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG) ? path : "";
 }
 
+namespace
+{
+
+std::string Utf8Property(Display* display, Window window, char const* name)
+{
+    std::string text;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        if (format == 8) text.assign(reinterpret_cast<char const*>(data), count);
+        XFree(data);
+    }
+    return text;
+}
+
+// The 32-bit items of a property (Xlib hands them over as longs).
+std::vector<unsigned long> LongsProperty(Display* display, Window window, char const* name)
+{
+    std::vector<unsigned long> items;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 64, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+        if (format == 32) {
+            auto const* longs = reinterpret_cast<unsigned long const*>(data);
+            items.assign(longs, longs + count);
+        }
+        XFree(data);
+    }
+    return items;
+}
+
+// Windows of other programs may go at any moment: their errors are no failure here.
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+} // namespace
+
 std::string TitleOnScreen(wxWindow* window)
 {
     // The toolkit's headers are not at hand: its two calls are looked up in the running program.
@@ -129,20 +178,53 @@ std::string TitleOnScreen(wxWindow* window)
     if (!gdkWindow) return "";
     Display* display = XOpenDisplay(nullptr);
     if (!display) return "";
-    std::string title;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, xid(gdkWindow), XInternAtom(display, "_NET_WM_NAME", False), 0, 1024,
-                           False, XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after,
-                           &data) == Success &&
-        data) {
-        if (format == 8) title.assign(reinterpret_cast<char const*>(data), count);
-        XFree(data);
-    }
+    std::string const title = Utf8Property(display, xid(gdkWindow), "_NET_WM_NAME");
     XCloseDisplay(display);
     return title;
+}
+
+std::vector<ScreenWindow> ShownWindowsOf(long pid)
+{
+    std::vector<ScreenWindow> shown;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return shown;
+    auto const previous = XSetErrorHandler(IgnoreXError);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        Atom const dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, children[i], &attributes) ||
+                attributes.map_state != IsViewable)
+                continue;
+            std::vector<unsigned long> const owner = LongsProperty(display, children[i], "_NET_WM_PID");
+            if (owner.size() != 1 || owner[0] != static_cast<unsigned long>(pid)) continue;
+            std::vector<unsigned long> const types =
+                LongsProperty(display, children[i], "_NET_WM_WINDOW_TYPE");
+            shown.push_back({children[i], Utf8Property(display, children[i], "_NET_WM_NAME"),
+                             std::find(types.begin(), types.end(), dialog) != types.end()});
+        }
+        XFree(children);
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return shown;
+}
+
+void TouchWindow(unsigned long id)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    auto const previous = XSetErrorHandler(IgnoreXError);
+    long const value = 1;
+    XChangeProperty(display, id, XInternAtom(display, "_PALODREM_TEST_TOUCH", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char const*>(&value), 1);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
 }
 
 namespace

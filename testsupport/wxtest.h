@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace wxtest
 {
@@ -33,6 +34,19 @@ std::string SaveScreenshot(wxWindow* window, std::string const& name);
 // The title the window manager is given for the top-level window (its X window's _NET_WM_NAME,
 // UTF-8); "" when it has none or is not realized.
 std::string TitleOnScreen(wxWindow* window);
+
+// A top-level window on the display, of any program.
+struct ScreenWindow {
+    unsigned long id;  // its X window
+    std::string title; // _NET_WM_NAME, UTF-8
+    bool dialog;       // its type is _NET_WM_WINDOW_TYPE_DIALOG
+};
+
+// The shown (viewable) top-level windows of the process pid, known by their _NET_WM_PID.
+std::vector<ScreenWindow> ShownWindowsOf(long pid);
+
+// Changes a property of the window, so that its program gets an X event that is no input.
+void TouchWindow(unsigned long id);
 
 // Synthetic events, handled at once by the window (no pointer needed).
 // `modifiers` is a mask of wxMOD_SHIFT, wxMOD_CONTROL, wxMOD_ALT.

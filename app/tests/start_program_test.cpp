@@ -1,16 +1,25 @@
 // The program itself, started as a user starts it, from a bundle of its own.
+#include "AppInfo.h"
 #include "ChildProcess.h"
+#include "IniFile.h"
 #include "app_fixture.h"
+#include "wxtest.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <regex>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -33,7 +42,229 @@ bool WaitForFile(std::string const& path, std::chrono::seconds limit)
     return true;
 }
 
+constexpr uid_t kUnprivilegedUser = 65534; // "nobody"
+constexpr auto kWindowLimit = std::chrono::seconds(30);
+constexpr auto kQuitLimit = std::chrono::seconds(15);
+constexpr auto kPollPeriod = std::chrono::milliseconds(20);
+
+// What is at a path, as lstat and the bytes of a regular file tell it.
+struct PathState {
+    bool exists = false;
+    mode_t mode = 0;
+    off_t size = 0;
+    ino_t inode = 0;
+    uid_t owner = 0;
+    std::string bytes;
+    std::vector<std::string> names; // of a folder, sorted
+
+    bool operator==(PathState const&) const = default;
+};
+
+PathState StateOf(std::string const& path)
+{
+    PathState state;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return state;
+    state = {true, st.st_mode, S_ISDIR(st.st_mode) ? 0 : st.st_size, st.st_ino, st.st_uid, {}, {}};
+    if (S_ISREG(st.st_mode)) state.bytes = testsupport::read_file(path);
+    if (S_ISDIR(st.st_mode)) {
+        state.names = testsupport::list_folder(path);
+        std::sort(state.names.begin(), state.names.end());
+    }
+    return state;
+}
+
+// Everything under folder becomes the unprivileged user's, links themselves and not their targets.
+void GiveToUnprivilegedUser(std::string const& folder)
+{
+    ASSERT_EQ(0, lchown(folder.c_str(), kUnprivilegedUser, kUnprivilegedUser));
+    for (fs::directory_entry const& entry : fs::recursive_directory_iterator(folder))
+        ASSERT_EQ(0, lchown(entry.path().c_str(), kUnprivilegedUser, kUnprivilegedUser)) << entry.path();
+}
+
+// A settings file of the table in a bundle of its own, and the program started over it.
+struct SettingsStart {
+    std::unique_ptr<AppBundle> bundle;
+    std::string folder, file, log;
+    PathState folderBefore, fileBefore;
+    pid_t pid = -1;
+    std::chrono::steady_clock::time_point started;
+};
+
+// Starts the program with its home in the bundle, standard output and error into start.log; as
+// root it runs as the unprivileged user, for whom modes hold, with a copy of the display's key.
+void StartOver(SettingsStart& start)
+{
+    std::string const root = start.bundle->root();
+    std::string const runtime = root + "/runtime";
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    std::vector<std::string> environment = {
+        "HOME=" + root,
+        "XDG_CONFIG_HOME=" + root + "/config",
+        "XDG_STATE_HOME=" + root + "/state",
+        "XDG_CACHE_HOME=" + root + "/cache",
+        "XDG_DATA_HOME=" + root + "/data",
+        "XDG_RUNTIME_DIR=" + runtime,
+    };
+    std::vector<std::string> argv = {start.bundle->exePath()};
+    if (geteuid() == 0) {
+        if (char const* key = std::getenv("XAUTHORITY"); key && *key) {
+            fs::copy_file(key, root + "/Xauthority");
+            environment.push_back("XAUTHORITY=" + root + "/Xauthority");
+        }
+        GiveToUnprivilegedUser(root);
+        argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+    }
+    start.folderBefore = StateOf(start.folder);
+    start.fileBefore = StateOf(start.file);
+    start.log = root + "/start.log";
+    int const log = open(start.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(log, 0);
+    ChildStreams streams;
+    streams.out = streams.err = log;
+    SpawnOptions options;
+    options.environment = environment;
+    start.started = std::chrono::steady_clock::now();
+    start.pid = SpawnChild(argv, streams, options);
+    close(log);
+    ASSERT_GT(start.pid, 0);
+}
+
+// Waits until the program shows its main window and, when told is set, its own notice beside it.
+// Every window it shows must be its own, titled with the product title: the toolkit names its
+// boxes otherwise. "" when all came; else what went wrong.
+std::string WaitForWindows(SettingsStart const& start, bool told, unsigned long& main)
+{
+    std::string const title = APP_PRODUCT_TITLE;
+    // The starts run side by side: each is looked at once at least, whatever the time.
+    for (bool first = true; first || std::chrono::steady_clock::now() - start.started < kWindowLimit;
+         first = false) {
+        int status = 0;
+        if (waitpid(start.pid, &status, WNOHANG) == start.pid) return "ended with " + std::to_string(status);
+        bool notice = false;
+        main = 0;
+        for (wxtest::ScreenWindow const& shown : wxtest::ShownWindowsOf(start.pid)) {
+            if (shown.title != title) return "a box of the toolkit: \"" + shown.title + "\"";
+            if (shown.dialog)
+                notice = true;
+            else
+                main = shown.id;
+        }
+        if (main != 0 && notice == told) return "";
+        if (notice && !told) return "a notice came";
+        std::this_thread::sleep_for(kPollPeriod);
+    }
+    return main == 0 ? "no main window" : "no notice";
+}
+
+// Sends the quit signal and waits for the end. The window is touched meanwhile: a loop that sleeps
+// until its next X event still gets one, though no input.
+std::optional<int> QuitBySignal(pid_t pid, unsigned long main)
+{
+    ::kill(pid, SIGTERM);
+    auto const deadline = std::chrono::steady_clock::now() + kQuitLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        wxtest::TouchWindow(main);
+        std::this_thread::sleep_for(kPollPeriod * 5);
+    }
+    ::kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return std::nullopt;
+}
+
+std::size_t Count(std::string const& text, std::string const& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); !part.empty() && at != std::string::npos;
+         at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 } // namespace
+
+// Settings files a user may have: each start shows the main window within seconds with no box of
+// the toolkit, logs once why a file was passed over, tells once when the settings cannot be
+// saved, ends by its quit signal, and leaves the user's file and folder as they were.
+TEST(StartProgram, OddSettingsFilesNeitherStopTheStartNorAreWrittenOver)
+{
+    std::string const settings = "[DVDConfig]\nlanguage=English\nvideoformat=PAL\naspectration=16:9\n";
+    struct Case {
+        char const* name;
+        std::function<void(std::string const& file)> make;
+        char const* logged; // a part of the one log line it gives ("" none)
+        bool told;          // the program's own notice that the settings cannot be saved
+        fs::perms folder = fs::perms::owner_all;
+    } const cases[] = {
+        {"folder", [](std::string const& f) { fs::create_directory(f); }, "is a folder", true},
+        {"fifo", [](std::string const& f) { ASSERT_EQ(0, mkfifo(f.c_str(), 0600)); }, "is a FIFO", true},
+        {"device link", [](std::string const& f) { fs::create_symlink("/dev/zero", f); }, "is a device",
+         true},
+        {"big file",
+         [&](std::string const& f) {
+             testsupport::write_file(f, settings);
+             fs::resize_file(f, INI_MAX_BYTES + 1);
+         },
+         "larger than", true},
+        {"junk lines",
+         [&](std::string const& f) {
+             testsupport::write_file(f, settings + std::string("\xFF\xFE\0junk\n", 8) + "=" +
+                                            std::string(200000, 'x') + "\n\xC3\x28=1\n");
+         },
+         "do not parse", false},
+        {"empty key", [&](std::string const& f) { testsupport::write_file(f, settings + "=====\n"); },
+         "do not parse", false},
+        {"unknown language",
+         [](std::string const& f) { testsupport::write_file(f, "[DVDConfig]\nlanguage=Klingon\n"); }, "",
+         false},
+        {"unreadable",
+         [&](std::string const& f) {
+             testsupport::write_file(f, settings);
+             fs::permissions(f, fs::perms::none);
+         },
+         "Permission denied", true},
+        // The first start's language cannot be saved: it holds for the session all the same.
+        {"read-only folder",
+         [](std::string const& f) { testsupport::write_file(f, "[DVDConfig]\nlanguage=Undifined\n"); },
+         "cannot be saved", true, fs::perms::owner_read | fs::perms::owner_exec},
+    };
+
+    // The starts run side by side.
+    std::vector<SettingsStart> starts(std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SettingsStart& start = starts[i];
+        start.bundle = std::make_unique<AppBundle>("Undifined"); // a first start saves its language
+        fs::copy_file(fs::path(PALODREM_TEST_BUNDLE_DIR) / "Contents/MacOS/Palodrem",
+                      start.bundle->exePath());
+        start.file = start.bundle->config();
+        start.folder = fs::path(start.file).parent_path();
+        fs::create_directories(start.folder);
+        cases[i].make(start.file);
+        fs::permissions(start.folder, cases[i].folder);
+        StartOver(start);
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Case const& c = cases[i];
+        SettingsStart& start = starts[i];
+        if (start.pid <= 0) continue;
+        unsigned long main = 0;
+        EXPECT_EQ("", WaitForWindows(start, c.told, main)) << c.name;
+        std::optional<int> const ended = QuitBySignal(start.pid, main);
+        EXPECT_TRUE(ended && WIFEXITED(*ended) && WEXITSTATUS(*ended) == 128 + SIGTERM)
+            << c.name << ": " << ended.value_or(-1);
+
+        std::string const log = testsupport::read_file(start.log);
+        if (*c.logged) EXPECT_EQ(1u, Count(log, c.logged)) << c.name << ":\n" << log;
+        EXPECT_EQ(0u, Count(log, "assert")) << c.name << ":\n" << log;
+        EXPECT_EQ(0u, Count(log, "Error:")) << c.name << ":\n" << log;
+        EXPECT_TRUE(start.fileBefore == StateOf(start.file)) << c.name;
+        EXPECT_TRUE(start.folderBefore == StateOf(start.folder)) << c.name;
+        fs::permissions(start.folder, fs::perms::owner_all); // the bundle's folder can go
+    }
+}
 
 TEST(StartProgram, FirstStartWritesItsLanguageOnceAndShowsTheWindow)
 {

@@ -164,7 +164,7 @@ TEST_F(Preferences, ShowsTheStoredSettings)
     EXPECT_EQ(m_dialog->m_pDuration->GetString(20), "0");
 
     // A quality word that is none of the three (case matters); the language in use whatever is
-    // stored, also under the fallback's own spelling.
+    // stored, also when it is the fallback of a name of no language.
     Store("videoquality", "medium");
     Store("Language", "Klingon");
     g_language->SetLanguage("Japanese");
@@ -172,7 +172,7 @@ TEST_F(Preferences, ShowsTheStoredSettings)
     EXPECT_EQ(m_dialog->m_pQuality->GetSelection(), 0);
     EXPECT_EQ(m_dialog->m_pLanguage->GetStringSelection(), "Japanese");
     g_language->SetLanguage("Klingon");
-    ASSERT_EQ(g_language->GetLanguage(), "english");
+    ASSERT_EQ(g_language->GetLanguage(), "English");
     Make();
     EXPECT_EQ(m_dialog->m_pLanguage->GetStringSelection(), "English");
 }

@@ -1,5 +1,6 @@
 #include "AppPref.h"
 #include "DiscTransport.h"
+#include "IniFile.h"
 #include "UserDirs.h"
 
 #include "testsupport.h"
@@ -254,16 +255,93 @@ TEST_F(BundleFixture, LinkAtTheUsersFileIsReplacedNeverWrittenThrough)
     EXPECT_EQ("Deutsch", Str(pref.GetString("language", "DVDConfig", "")));
 }
 
-TEST_F(BundleFixture, UnusableSettingsFolderFailsTheSaveAndKeepsTheShippedValue)
+// The session keeps what it set; the user is told once.
+TEST_F(BundleFixture, UnusableSettingsFolderFailsTheSaveAndTheSessionKeepsTheValue)
 {
     testsupport::write_file(shipped, "[DVDConfig]\nlanguage=English\n");
     std::filesystem::create_directories(home + "/config");
     testsupport::write_file(userDir, "not a folder");
     CAppPref pref(exe.c_str());
+    std::vector<std::string> told;
+    pref.SetUnsavedHandler([&](wxString const& file) { told.push_back(Str(file)); });
     EXPECT_EQ("English", Str(pref.GetString("language", "DVDConfig", "")));
+    EXPECT_TRUE(told.empty());
     EXPECT_FALSE(pref.PutString("language", "Deutsch", "DVDConfig"));
-    EXPECT_EQ("English", Str(pref.GetString("language", "DVDConfig", "")));
+    EXPECT_FALSE(pref.PutString("videoformat", "PAL", "DVDConfig"));
+    EXPECT_EQ("Deutsch", Str(pref.GetString("language", "DVDConfig", "")));
+    EXPECT_EQ("PAL", Str(pref.GetString("videoformat", "DVDConfig", "")));
+    EXPECT_EQ(std::vector<std::string>{user}, told);
     EXPECT_EQ("[DVDConfig]\nlanguage=English\n", testsupport::read_file(shipped));
+    EXPECT_EQ("not a folder", testsupport::read_file(userDir));
+}
+
+// What is at the user's path but is no file to read: the session runs on the shipped values and
+// on what it sets itself, the user is told once, and the thing stays as it was.
+TEST_F(BundleFixture, UserFileThatCannotBeReadIsNeverSavedOver)
+{
+    testsupport::write_file(shipped, "[DVDConfig]\nlanguage=English\nvideoformat=NTSC\n");
+    struct Case {
+        char const* name;
+        void (*make)(std::string const& path);
+    } const cases[] = {
+        {"folder", [](std::string const& p) { ASSERT_EQ(0, mkdir(p.c_str(), 0700)); }},
+        {"fifo", [](std::string const& p) { ASSERT_EQ(0, mkfifo(p.c_str(), 0600)); }},
+        {"device", [](std::string const& p) { ASSERT_EQ(0, symlink("/dev/zero", p.c_str())); }},
+        {"dangling link",
+         [](std::string const& p) { ASSERT_EQ(0, symlink("/nowhere/config.ini", p.c_str())); }},
+        {"big",
+         [](std::string const& p) {
+             testsupport::write_file(p, "[DVDConfig]\nvideoformat=PAL\n");
+             ASSERT_EQ(0, truncate(p.c_str(), INI_MAX_BYTES + 1));
+         }},
+    };
+    for (Case const& c : cases) {
+        std::string const caseHome = home + "/" + c.name;
+        testsupport::use_private_home(caseHome);
+        std::string const folder = caseHome + "/config/palodrem", file = folder + "/config.ini";
+        std::filesystem::create_directories(folder);
+        c.make(file);
+        struct stat before;
+        ASSERT_EQ(0, lstat(file.c_str(), &before));
+
+        CAppPref pref(exe.c_str());
+        std::vector<std::string> told;
+        pref.SetUnsavedHandler([&](wxString const& path) { told.push_back(Str(path)); });
+        EXPECT_EQ("NTSC", Str(pref.GetString("videoformat", "DVDConfig", ""))) << c.name;
+        EXPECT_EQ(std::vector<std::string>{file}, told) << c.name;
+        EXPECT_FALSE(pref.PutString("videoformat", "PAL", "DVDConfig")) << c.name;
+        EXPECT_FALSE(pref.PutString("language", "Deutsch", "DVDConfig")) << c.name;
+        EXPECT_EQ("PAL", Str(pref.GetString("videoformat", "DVDConfig", ""))) << c.name;
+        EXPECT_EQ("Deutsch", Str(pref.GetString("language", "DVDConfig", ""))) << c.name;
+        EXPECT_EQ(1u, told.size()) << c.name;
+
+        struct stat after;
+        ASSERT_EQ(0, lstat(file.c_str(), &after)) << c.name;
+        EXPECT_EQ(before.st_ino, after.st_ino) << c.name;
+        EXPECT_EQ(before.st_mode, after.st_mode) << c.name;
+        EXPECT_EQ(before.st_size, after.st_size) << c.name;
+        EXPECT_EQ(std::vector<std::string>{"config.ini"}, testsupport::list_folder(folder)) << c.name;
+    }
+    testsupport::use_private_home(home);
+}
+
+// Lines that do not parse are passed over and kept; the file is read once, at the first read.
+TEST_F(BundleFixture, UsersFileIsReadOnceAndItsOtherLinesAreKept)
+{
+    testsupport::write_file(shipped, "[DVDConfig]\nlanguage=English\nvideoformat=NTSC\n");
+    std::string const junk = "[DVDConfig]\nvideoformat=PAL\n=====\n\xFF\xFE\x01\n";
+    testsupport::write_file_in_tree(user, junk);
+    CAppPref pref(exe.c_str());
+    bool told = false;
+    pref.SetUnsavedHandler([&](wxString const&) { told = true; });
+    EXPECT_EQ("PAL", Str(pref.GetString("videoformat", "DVDConfig", "")));
+    EXPECT_EQ("English", Str(pref.GetString("language", "DVDConfig", "")));
+    testsupport::write_file(user, "[DVDConfig]\nvideoformat=SECAM\n");
+    EXPECT_EQ("PAL", Str(pref.GetString("videoformat", "DVDConfig", "")));
+    EXPECT_TRUE(pref.PutString("language", "Deutsch", "DVDConfig"));
+    EXPECT_EQ("[DVDConfig]\nvideoformat=PAL\nlanguage=Deutsch\n=====\n\xFF\xFE\x01\n",
+              testsupport::read_file(user));
+    EXPECT_FALSE(told);
 }
 
 TEST(UserDirs, FollowTheBaseDirectoryVariables)
@@ -330,11 +408,15 @@ TEST_F(BundleFixture, AppInfoComesFromLinkStuffWithTheFixedTitle)
     EXPECT_EQ("Quorvane Palodrome", Str(pref.GetAppInfo()->m_strProductTitle));
     EXPECT_EQ("", Str(pref.GetAppInfo()->m_strCompanyName));
 
+    // The files are read once per store: the next start reads the new ones.
     testsupport::write_file(resources + "/config.ini",
                             "[LinkStuff]\nCompanyLongName=Co\nCompanyUrl=https://co.example.org/\n"
                             "FeedBack=https://co.example.org/f\nCopyRight=(C) Co\n"
                             "ProductVersion=2.0\nHtmlHelp=help.html\n");
-    _AppInfo* info = pref.GetAppInfo();
+    EXPECT_EQ("", Str(pref.GetString("CompanyLongName", "LinkStuff", "")));
+    CAppPref next(exe.c_str());
+    g_pref = &next;
+    _AppInfo* info = next.GetAppInfo();
     InitAppInfo(APP_LANG_OTHER);
     EXPECT_EQ("Co", Str(info->m_strCompanyName));
     EXPECT_EQ("https://co.example.org/", Str(info->m_strCompanyUrl));
@@ -346,9 +428,9 @@ TEST_F(BundleFixture, AppInfoComesFromLinkStuffWithTheFixedTitle)
 
     _AppInfo mine;
     mine.m_strCopyRight = "mine";
-    pref.SetAppInfo(&mine);
+    next.SetAppInfo(&mine);
     mine.m_strCopyRight = "changed";
-    EXPECT_EQ("mine", Str(pref.GetAppInfo()->m_strCopyRight));
+    EXPECT_EQ("mine", Str(next.GetAppInfo()->m_strCopyRight));
     g_pref = saved;
 }
 

@@ -148,13 +148,15 @@ TEST(LanguageTables, InitListsSetsAndFallsBack)
     EXPECT_EQ("B", Str(t.GetMainMenuItem(28672, 1)));
     EXPECT_EQ("", Str(t.GetMainMenuItem(28672, 5)));
 
-    EXPECT_TRUE(t.SetLanguage("Klingon"));
-    EXPECT_EQ("english", Str(t.GetLanguage()));
-    EXPECT_EQ("", Str(t.GetString(30157)));
-    EXPECT_EQ("de", Str(t.GetLangCode())); // headers keep their values until a file sets them
-
-    t.SetLanguage("deutsch"); // names compare with case: not in the list, yet its file is tried
-    EXPECT_EQ("english", Str(t.GetLanguage()));
+    // A name of no file takes the default language's texts, never none; so does the unset one.
+    for (char const* name : {"Klingon", "deutsch", "Undifined", "", "../lang/Deutsch"}) {
+        EXPECT_TRUE(t.SetLanguage("Deutsch"));
+        EXPECT_TRUE(t.SetLanguage(name));
+        EXPECT_EQ("English", Str(t.GetLanguage())) << name;
+        EXPECT_EQ("About", Str(t.GetString(30157))) << name;
+        EXPECT_EQ("en", Str(t.GetLangCode())) << name;
+        EXPECT_EQ("", Str(t.GetMainMenuItem(28672, 1))) << name;
+    }
 
     KVXLanguage none;
     none.Init(tmp / "nothing", "English");
