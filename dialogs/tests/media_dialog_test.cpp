@@ -7,6 +7,7 @@
 #include "PreviewTick.h"
 #include "SnapshotFolder.h"
 #include "VeskListCtrl.h"
+#include "VeskListPrivate.h"
 #include "VeskSlider.h"
 #include "disc_run.h"
 #include "dvd_reader.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcclient.h>
 #include <wx/stattext.h>
 
 #include <cstdlib>
@@ -264,6 +266,29 @@ TEST_F(MediaDialogTest, ExitAndCloseBoxKeepTheSession)
         // Taken after the begin snapshot, so the preview may have reached the next second.
         EXPECT_GE(d->m_nTitlePicTime, 6);
         EXPECT_LE(d->m_nTitlePicTime, 7);
+    }
+}
+
+// Each range's row shows its label whole under its thumbnail: a range handed to the editor and
+// one marked with Begin and End.
+TEST_F(MediaDialogTest, RangeRowsShowTheirLabels)
+{
+    CMediaDialog* d = open(preview_test::counting_clip(), {{10, 20, "00:00:01-00:00:03", 1, 3}}, "");
+    click(ID_MEDIA_PLAY);
+    ASSERT_TRUE(playAt(5.2));
+    click(ID_MEDIA_SET_BEGIN);
+    ASSERT_TRUE(playAt(7.2));
+    click(ID_MEDIA_SET_END);
+    ASSERT_EQ(d->m_pListCtrl->GetItemCount(), 2);
+    d->m_pListCtrl->OnInternalIdle();
+    QUORVANE::wxListMainWindow* area = d->m_pListCtrl->GetMainWindow();
+    wxClientDC dc(area);
+    dc.SetFont(area->GetFont());
+    for (auto [row, label] : {std::pair{0L, "00:00:01-00:00:03"}, std::pair{1L, "00:00:05-00:00:07"}}) {
+        SCOPED_TRACE(label);
+        EXPECT_EQ(label, d->m_pListCtrl->GetItemText(row));
+        EXPECT_EQ(label, area->GetLine(static_cast<size_t>(row))->m_gi->m_label);
+        EXPECT_GE(area->GetLineLabelRect(static_cast<size_t>(row)).width, dc.GetTextExtent(label).x);
     }
 }
 
