@@ -22,6 +22,7 @@
 #include <wx/dcclient.h>
 #include <wx/stattext.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -290,6 +291,28 @@ TEST_F(MediaDialogTest, RangeRowsShowTheirLabels)
         EXPECT_EQ(label, area->GetLine(static_cast<size_t>(row))->m_gi->m_label);
         EXPECT_GE(area->GetLineLabelRect(static_cast<size_t>(row)).width, dc.GetTextExtent(label).x);
     }
+}
+
+// Rows take their own range's begin snapshot; a range whose snapshot is gone shows none.
+TEST_F(MediaDialogTest, ARangeWithoutItsSnapshotShowsNoPicture)
+{
+    wxString const folder = GetSnapshotFolder();
+    ASSERT_FALSE(folder.empty());
+    ASSERT_TRUE(wxImage(16, 12).SaveFile(folder + "/" + SnapshotFileName(1), wxBITMAP_TYPE_BMP));
+    std::remove((folder + "/" + SnapshotFileName(5)).fn_str());
+    CMediaDialog* d = open(preview_test::counting_clip(),
+                           {{10, 20, "00:00:01-00:00:02", 1, 2}, {30, 40, "00:00:05-00:00:07", 5, 7}}, "");
+    ASSERT_EQ(d->m_pListCtrl->GetItemCount(), 2);
+    std::vector<int> images;
+    for (long row : {0L, 1L}) {
+        wxListItem item;
+        item.SetId(row);
+        item.SetMask(wxLIST_MASK_IMAGE);
+        d->m_pListCtrl->GetItem(item);
+        images.push_back(item.GetImage());
+    }
+    EXPECT_EQ(images, (std::vector<int>{0, -1}));
+    EXPECT_EQ(d->m_pImageList->GetImageCount(), 1);
 }
 
 TEST_F(MediaDialogTest, DeleteAndReset)
