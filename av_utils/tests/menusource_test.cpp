@@ -360,26 +360,17 @@ TEST(MenuSource, FittedWindowsShowThePictureUprightInItsShape)
         double frame_pixel_aspect;
         Rect picture; // in the frame
     };
-    // The window: (20, 10), 160 x 80 of a 200 x 100 frame.
+    // The window: (20, 10), 160 x 80 of a 200 x 100 frame; the picture fills its height.
+    const Rect tall{80, 10, 40, 80};
+    // clang-format off
     const Case cases[] = {
-        {"upright", half_white("upright.mp4", "64x128", "x=0:y=0:w=64:h=64", "", 0), 1.0, {80, 10, 40, 80}},
-        {"turned clockwise",
-         half_white("cw.mp4", "128x64", "x=0:y=0:w=64:h=64", "", 90),
-         1.0,
-         {80, 10, 40, 80}},
-        {"turned counter-clockwise",
-         half_white("ccw.mp4", "128x64", "x=64:y=0:w=64:h=64", "", 270),
-         1.0,
-         {80, 10, 40, 80}},
-        {"wide pixels",
-         half_white("sar.mp4", "32x128", "x=0:y=0:w=32:h=64", ",setsar=2", 0),
-         1.0,
-         {80, 10, 40, 80}},
-        {"in wide frame pixels",
-         half_white("narrow.mp4", "64x128", "x=0:y=0:w=64:h=64", "", 0),
-         2.0,
-         {90, 10, 20, 80}},
+        {"upright", half_white("upright.mp4", "64x128", "x=0:y=0:w=64:h=64", "", 0), 1.0, tall},
+        {"turned clockwise", half_white("cw.mp4", "128x64", "x=0:y=0:w=64:h=64", "", 90), 1.0, tall},
+        {"turned counter-clockwise", half_white("ccw.mp4", "128x64", "x=64:y=0:w=64:h=64", "", 270), 1.0, tall},
+        {"wide pixels", half_white("sar.mp4", "32x128", "x=0:y=0:w=32:h=64", ",setsar=2", 0), 1.0, tall},
+        {"in wide frame pixels", half_white("narrow.mp4", "64x128", "x=0:y=0:w=64:h=64", "", 0), 2.0, {90, 10, 20, 80}},
     };
+    // clang-format on
     const Rect window{20, 10, 160, 80};
     constexpr uint8_t kOutside = 60;
     for (const Case& c : cases) {
