@@ -33,7 +33,9 @@ wxArrayString dst_WriterNames(std::array<CDROMINFOMINI, discproto::kDriveRecordC
 
 wxString dst_ImagePath(wxString const& chosen)
 {
-    if (chosen.Lower().EndsWith(kImageExtension)) return chosen;
+    wxString const name = chosen.AfterLast('/').Lower();
+    if (name.empty() || name == kImageExtension) return wxString();
+    if (name.EndsWith(kImageExtension)) return chosen;
     return chosen + kImageExtension;
 }
 

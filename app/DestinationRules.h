@@ -14,7 +14,8 @@
 // record with an empty id: valid, the writer flag and at least one writable disc kind.
 wxArrayString dst_WriterNames(std::array<CDROMINFOMINI, discproto::kDriveRecordCount> const& drives);
 
-// The image path for a chosen name: ".iso" appended unless it already ends in ".iso" (any case).
+// The image path for a chosen name: ".iso" appended unless it already ends in ".iso" (any case);
+// "" when the chosen path names nothing before the extension (it ends in "/" or in "/.iso").
 wxString dst_ImagePath(wxString const& chosen);
 
 // The output folder's name for a disc name: "/" replaced by "_"; "" for "." and "..", which would

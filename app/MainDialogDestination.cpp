@@ -16,6 +16,7 @@
 #include <wx/combobox.h>
 #include <wx/dc.h>
 #include <wx/dcmemory.h>
+#include <wx/filefn.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -235,7 +236,10 @@ void CMainDialog::ChooseDstImage()
             RestoreDstText();
             return;
         }
+        // A folder never becomes an image's name, nor does a name with nothing before its
+        // extension: the chooser opens again, in the folder when its own name was given.
         wxString image = dst_ImagePath(chosen);
+        if (image.empty() || wxDirExists(chosen) || wxDirExists(image)) continue;
         wxString folder = image.BeforeLast('/');
         if (!UserMayUse(folder.empty() ? wxString("/") : folder)) {
             Prompter().ShowMessage(this, Text(txt::kFolderRefused), kMessageCaption);

@@ -7,6 +7,7 @@
 #include "ListDataTile.h"
 #include "MediaDialog.h"
 #include "TitleFile.h"
+#include "TitleRules.h"
 #include "treelist/TreeListCtrl.h"
 #include "dvdSimpleProject.h"
 
@@ -66,12 +67,16 @@ void CMainDialog::OnEditMedia(wxCommandEvent& /*event*/)
     m_pTitleList->SetItemImage(row, kCutMarkerColumn, count > 0 ? kCutMarkerImage : kNoImage);
     m_dTotalMB += TitleUnits(GetVideoQuality(), title);
 
-    // The title picture becomes the row's thumbnail.
+    // The title picture becomes the row's thumbnail, fitted as an opened title's is: the snapshot
+    // is the picture as stored.
     wxImage picture;
     if (m_pTitleImages && !data->m_szTitlePicture.empty() && wxFileExists(data->m_szTitlePicture) &&
         picture.LoadFile(data->m_szTitlePicture, wxBITMAP_TYPE_BMP)) {
-        wxSize const size = m_pTitleImages->GetSize();
-        m_pTitleImages->Add(wxBitmap(picture.Scale(size.x, size.y, wxIMAGE_QUALITY_HIGH)));
+        double shownWidth = 0, shownHeight = 0;
+        av_display_size(&title->avInfo, &shownWidth, &shownHeight);
+        m_pTitleImages->Add(
+            wxBitmap(titles_FitThumbnail(TitleUprightPicture(picture, title->avInfo.v_rotation), shownWidth,
+                                         shownHeight, m_pTitleImages->GetSize())));
         m_pTitleList->SetItemImage(row, kThumbnailColumn, m_pTitleImages->GetImageCount() - 1);
     }
     Refresh(true);

@@ -19,6 +19,27 @@ constexpr int kLabelMargin = 2; // around a label, each side
 
 } // namespace
 
+wxString FitText(wxDC& dc, wxString const& text, int width)
+{
+    auto fits = [&](wxString const& shown) { return dc.GetTextExtent(shown).x <= width; };
+    if (text.length() <= 1 || fits(text)) return text;
+    wxString const ellipsis = "...";
+    // The longest start that fits with the whole ellipsis: the widths grow with the length, so a
+    // halving search measures a long text only a few times.
+    size_t low = 1, high = text.length() - 1;
+    while (low < high) {
+        size_t const mid = (low + high + 1) / 2;
+        if (fits(text.Left(mid) + ellipsis))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    if (fits(text.Left(low) + ellipsis)) return text.Left(low) + ellipsis;
+    for (size_t dots = ellipsis.length() - 1; dots > 0; --dots)
+        if (fits(text.Left(1) + ellipsis.Left(dots))) return text.Left(1) + ellipsis.Left(dots);
+    return text.Left(1);
+}
+
 // --- wxListItemData ---
 
 wxListItemData::wxListItemData(wxListItemData const& other)
@@ -151,6 +172,7 @@ void wxListLineData::CalculateSize(wxDC* dc, int spacing)
         wxString const text = item.m_text;
         if (text.empty()) {
             gi.m_rectLabel.width = gi.m_rectLabel.height = 0;
+            gi.m_label.clear();
         } else {
             dc->GetTextExtent(text, &lw, &lh);
             lw += 2 * kLabelMargin;
@@ -158,6 +180,7 @@ void wxListLineData::CalculateSize(wxDC* dc, int spacing)
             gi.m_rectAll.height = spacing;
             gi.m_rectLabel.width = std::min(lw, spacing);
             gi.m_rectLabel.height = lh;
+            gi.m_label = FitText(*dc, text, gi.m_rectLabel.width - 2 * kLabelMargin);
         }
         if (item.HasImage()) {
             int w = 0, h = 0;
@@ -181,6 +204,7 @@ void wxListLineData::CalculateSize(wxDC* dc, int spacing)
         lh += 2 * kLabelMargin;
         gi.m_rectAll.width = gi.m_rectLabel.width = lw;
         gi.m_rectAll.height = gi.m_rectLabel.height = lh;
+        gi.m_label = item.m_text;
         if (item.HasImage()) {
             int w = 0, h = 0;
             m_owner->GetImageSize(item.m_image, w, h);
@@ -275,7 +299,7 @@ void wxListLineData::Draw(wxDC* dc)
     if (item.HasText()) {
         wxRect const& label = m_gi->m_rectLabel;
         wxDCClipper clip(*dc, label);
-        dc->DrawText(item.m_text, label.x, label.y);
+        dc->DrawText(m_gi->m_label, label.x, label.y);
     }
 }
 
@@ -306,32 +330,17 @@ void wxListLineData::DrawTextFormatted(wxDC* dc, wxString const& text, int col, 
 {
     wxCoord w = 0, h = 0;
     dc->GetTextExtent(text, &w, &h);
-    if (w <= width) {
-        int const format = col < m_owner->GetColumnCount() ? m_owner->GetColumnData(col).GetFormat()
-                                                           : static_cast<int>(wxLIST_FORMAT_LEFT);
-        if (format == wxLIST_FORMAT_RIGHT)
-            x += width - w;
-        else if (format == wxLIST_FORMAT_CENTRE)
-            x += (width - w) / 2;
-        dc->DrawText(text, x, y);
+    if (w > width) {
+        dc->DrawText(FitText(*dc, text, width), x, y);
         return;
     }
-    wxString ellipsis = "...";
-    wxCoord ew = 0;
-    dc->GetTextExtent(ellipsis, &ew, &h);
-    wxString shortened = text;
-    while (shortened.length() > 1 && w + ew > width) {
-        wxCoord cw = 0;
-        dc->GetTextExtent(shortened.Last(), &cw, &h);
-        shortened.RemoveLast();
-        w -= cw;
-    }
-    while (!ellipsis.empty() && w + ew > width) {
-        ellipsis.RemoveLast();
-        dc->GetTextExtent(ellipsis, &ew, &h);
-    }
-    dc->DrawText(shortened, x, y);
-    dc->DrawText(ellipsis, x + w, y);
+    int const format = col < m_owner->GetColumnCount() ? m_owner->GetColumnData(col).GetFormat()
+                                                       : static_cast<int>(wxLIST_FORMAT_LEFT);
+    if (format == wxLIST_FORMAT_RIGHT)
+        x += width - w;
+    else if (format == wxLIST_FORMAT_CENTRE)
+        x += (width - w) / 2;
+    dc->DrawText(text, x, y);
 }
 
 // --- wxListHeaderData ---

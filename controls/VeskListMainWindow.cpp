@@ -29,6 +29,16 @@ constexpr int kAutosizeExtra = 10;
 constexpr int kTextLengthExtra = 10;
 constexpr int kVirtualAutosizeWidth = 80;
 
+// The size of the list's images, known before the first image is added (owners often hand the
+// list over empty and fill it afterwards); else its first image's; 0 x 0 without a list.
+wxSize ImageListSize(wxImageList const* list)
+{
+    if (!list) return wxSize();
+    wxSize size = list->GetSize();
+    if ((size.x <= 0 || size.y <= 0) && list->GetImageCount() > 0) list->GetSize(0, size.x, size.y);
+    return size;
+}
+
 } // namespace
 
 wxBEGIN_EVENT_TABLE(wxListMainWindow, wxScrolled<wxWindow>) EVT_PAINT(wxListMainWindow::OnPaint)
@@ -358,11 +368,7 @@ int wxListMainWindow::GetHeaderWidth() const
 void wxListMainWindow::SetImageList(wxImageList* list, int which)
 {
     m_dirty = true;
-    int width = 0;
-    if (list && list->GetImageCount()) {
-        int h = 0;
-        list->GetSize(0, width, h);
-    }
+    int const width = ImageListSize(list).x;
     if (which == wxIMAGE_LIST_NORMAL) {
         m_normal_image_list = list;
         m_normal_spacing = width + kNormalSpacingExtra;
@@ -418,12 +424,7 @@ int wxListMainWindow::GetLineHeight() const
     if (!m_lineHeight) {
         wxClientDC dc(const_cast<wxListMainWindow*>(this));
         dc.SetFont(GetFont());
-        int height = dc.GetTextExtent("H").y;
-        if (m_small_image_list && m_small_image_list->GetImageCount()) {
-            int iw = 0, ih = 0;
-            m_small_image_list->GetSize(0, iw, ih);
-            height = std::max(height, ih);
-        }
+        int const height = std::max(dc.GetTextExtent("H").y, ImageListSize(m_small_image_list).y);
         m_lineHeight = height + kLineHeightExtra;
     }
     return m_lineHeight;

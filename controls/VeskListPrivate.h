@@ -1,5 +1,5 @@
 // The parts of QUORVANE::wxVeskListCtrl: its items, columns, item area, column header and rename
-// editor. Only the control's own sources include this. GUI thread only.
+// editor. Only the control's own sources and tests include this. GUI thread only.
 #pragma once
 
 #include "VeskListCtrl.h"
@@ -21,6 +21,10 @@ constexpr long kNone = -1;      // no item (current, last clicked, ...)
 constexpr int kScrollUnit = 15; // pixels per scroll unit of the flow layouts
 constexpr int kDragMotions = 3; // motion events with a button down that start a drag
 constexpr int kRenameDelayMs = 100;
+
+// The text as it shows in width pixels in the DC's font: whole when it fits, else cut at its end and
+// closed with "...", ".." or "." (its first character always stays).
+wxString FitText(wxDC& dc, wxString const& text, int width);
 
 // One sub-item: text, image, data, own colours and font.
 class wxListItemData
@@ -55,6 +59,7 @@ class wxListLineData
         wxRect m_rectLabel;     // where the text is drawn, clipped to it
         wxRect m_rectIcon;      // the image and its margin; the image at the top-left corner
         wxRect m_rectHighlight; // filled with the selection or background brush
+        wxString m_label;       // the text as drawn: cut to the label's width with an ellipsis
         // Widens the cell to w and centres the other rectangles in it.
         void ExtendWidth(int w);
     };
@@ -87,7 +92,7 @@ class wxListLineData
     void DrawInReportMode(wxDC* dc, wxRect const& rect, wxRect const& rectHL, bool highlighted);
     // Sets the text colour and font; true (with a brush set) when a background is wanted.
     bool SetAttributes(wxDC* dc, wxListItemAttr const* attr, bool highlighted);
-    // Draws text in width pixels, cut with "...", ".." or "." when it does not fit.
+    // Draws text in width pixels, cut as FitText cuts it.
     void DrawTextFormatted(wxDC* dc, wxString const& text, int col, int x, int y, int width);
 
     std::vector<wxListItemData> m_items; // one outside report mode, else one per column

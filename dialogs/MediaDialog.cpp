@@ -202,9 +202,11 @@ void CMediaDialog::InitWithIconItems()
     for (SelRange const& range : m_pClipSlider->m_listSelRange) {
         wxImage thumb;
         wxString const file = m_strSnapshotFolder + "/" + RangeSnapshotName(range.label);
+        // A range without its snapshot shows no picture rather than the previous range's.
+        int image = -1;
         if (!m_strSnapshotFolder.empty() && wxFileExists(file) && thumb.LoadFile(file, wxBITMAP_TYPE_BMP))
-            m_pImageList->Add(wxBitmap(thumb.Scale(THUMB_WIDTH, THUMB_HEIGHT)));
-        m_pListCtrl->InsertItem(row, range.label, m_pImageList->GetImageCount() - 1);
+            image = m_pImageList->Add(wxBitmap(thumb.Scale(THUMB_WIDTH, THUMB_HEIGHT)));
+        m_pListCtrl->InsertItem(row, range.label, image);
         m_pListCtrl->SetItemData(row, row);
         m_vRows.push_back({static_cast<unsigned>(range.startTime), static_cast<unsigned>(range.endTime)});
         ++row;

@@ -86,6 +86,15 @@ std::vector<std::string> list_folder(std::string const& path)
     return names;
 }
 
+std::string screenshot_path(std::string const& name)
+{
+    char const* env = std::getenv("PALODREM_SCREENSHOT_DIR");
+    std::filesystem::path dir = env && *env ? env : PALODREM_SCREENSHOT_DEFAULT_DIR;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return (dir / (name + ".png")).string();
+}
+
 namespace
 {
 

@@ -42,6 +42,10 @@ void write_script(std::string const& path, std::string const& body);
 // Names in the folder, without "." and "..", in directory order.
 std::vector<std::string> list_folder(std::string const& path);
 
+// The path of the picture NAME.png in the screenshot folder ($PALODREM_SCREENSHOT_DIR, else
+// build/screenshots), which is made when missing.
+std::string screenshot_path(std::string const& name);
+
 // How a program is run: the folder it starts in ("" the current one) and folders put in front
 // of PATH, colon-separated ("" none), so that fake tools there are found first.
 struct RunOptions {

@@ -1,5 +1,7 @@
 #include "wxtest.h"
 
+#include "testsupport.h"
+
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -20,7 +22,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 
 namespace wxtest
 {
@@ -110,11 +111,7 @@ std::string SaveScreenshot(wxWindow* window, std::string const& name)
 {
     wxImage image = Capture(window);
     if (!image.IsOk()) return "";
-    char const* env = std::getenv("PALODREM_SCREENSHOT_DIR");
-    std::filesystem::path dir = env && *env ? env : PALODREM_SCREENSHOT_DEFAULT_DIR;
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    std::string path = (dir / (name + ".png")).string();
+    std::string const path = testsupport::screenshot_path(name);
     return image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG) ? path : "";
 }
 

@@ -36,6 +36,9 @@ TEST(DestinationRules, ImageAndFolderNames)
     EXPECT_EQ("/a/x.iso", dst_ImagePath("/a/x.iso"));
     EXPECT_EQ("/a/x.ISO", dst_ImagePath("/a/x.ISO"));
     EXPECT_EQ("/a/x.iso.d.iso", dst_ImagePath("/a/x.iso.d"));
+    // Nothing before the extension: no image name.
+    for (char const* chosen : {"/a/", "/a/.iso", "/a/.ISO", "", "/"})
+        EXPECT_EQ("", dst_ImagePath(chosen)) << chosen;
     EXPECT_EQ("My DVD", dst_FolderName("My DVD"));
     EXPECT_EQ("a_b_", dst_FolderName("a/b/"));
     EXPECT_EQ("", dst_FolderName("."));

@@ -214,6 +214,20 @@ TEST_F(Destination, ImageChoices)
     EXPECT_EQ(parent / "new.iso", Worker().Destination());
     EXPECT_EQ(5u, View(window).DstBox()->GetCount());
 
+    // A name that is an existing folder, or has nothing before ".iso", asks again: no hidden
+    // ".iso" inside the folder, no question, no message.
+    ASSERT_EQ(0, mkdir((parent / "sub").c_str(), 0700));
+    ASSERT_EQ(0, mkdir((parent / "dir.iso").c_str(), 0700));
+    prompter.questions.clear();
+    prompter.saveNames = {wxString(parent / "sub"), wxString(parent / "sub/"), wxString(parent / "sub/.iso"),
+                          wxString(parent / "dir"), wxString(parent / "sub/disc")};
+    Choose(Image());
+    EXPECT_TRUE(prompter.saveNames.empty());
+    EXPECT_EQ(parent / "sub/disc.iso", Worker().Destination());
+    EXPECT_TRUE(prompter.questions.empty());
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_TRUE(testsupport::list_folder(parent / "sub").empty());
+
     // A folder whose name holds ".iso" stays a folder.
     ASSERT_EQ(0, mkdir((parent / "x.iso.d").c_str(), 0700));
     View(window).DiscNameText()->SetValue("out");

@@ -4,6 +4,7 @@
 #include "MainDialog.h"
 #include "MediaDialog.h"
 #include "TitleFile.h"
+#include "TitleRules.h"
 #include "VeskSlider.h"
 #include "dvdSimpleProject.h"
 #include "main_dialog_view.h"
@@ -117,10 +118,12 @@ TEST_F(EditCommand, ExitAndOkTakeTheEditedRange)
 }
 
 // The editor's title picture: the row's thumbnail becomes that picture, and the title's picture
-// time, from which the menu's button picture is made, is the moment it was taken.
+// time, from which the menu's button picture is made, is the moment it was taken. The snapshot is
+// the picture as stored: a title shown turned gets it upright and pillarboxed, as its first one.
 TEST_F(EditCommand, TitlePictureBecomesTheThumbnailAndTheMenuPictureTime)
 {
     constexpr int kThumbnailColumn = 1;
+    data->m_pTitle->avInfo.v_rotation = 90;
     int const thumbnailBefore = View(window).TitleList()->GetItemImage(row, kThumbnailColumn);
     int taken = -1;
     wxtest::ModalScript script;
@@ -153,7 +156,7 @@ TEST_F(EditCommand, TitlePictureBecomesTheThumbnailAndTheMenuPictureTime)
     EXPECT_NE(thumbnail, thumbnailBefore);
     ASSERT_EQ(thumbnail, View(window).TitleImages()->GetImageCount() - 1);
     wxImage const shown = View(window).TitleImages()->GetBitmap(thumbnail).ConvertToImage();
-    wxImage const expected = picture.Scale(shown.GetWidth(), shown.GetHeight(), wxIMAGE_QUALITY_HIGH);
+    wxImage const expected = titles_FitThumbnail(picture.Rotate90(true), 120, 160, shown.GetSize());
     long difference = 0;
     for (int y = 0; y < shown.GetHeight(); ++y)
         for (int x = 0; x < shown.GetWidth(); ++x)

@@ -110,6 +110,18 @@ TEST_F(ChooserFolders, EachChooserStartsAtHomeThenWhereTheUserLastChose)
     EXPECT_EQ(requests[0].style & wxFD_MULTIPLE, wxFD_MULTIPLE);
 }
 
+// A folder answered to the save chooser (a name typed as an existing folder) opens it next time.
+TEST_F(ChooserFolders, AFolderGivenAsASaveNameOpensTheSaveChooserThere)
+{
+    CPrompter prompter;
+    Script({W(files / "out"), W(files / "clips/"), ""});
+    for (int i = 0; i < 3; ++i)
+        prompter.ChooseSaveName(nullptr, "Save", "My DVD", "*.iso");
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].start, W(files / "out"));
+    EXPECT_EQ(requests[2].start, W(files / "clips"));
+}
+
 // The toolkit's own chooser, shown: it is in the home folder, not the working folder.
 TEST_F(ChooserFolders, TheShownChooserIsInTheHomeFolder)
 {

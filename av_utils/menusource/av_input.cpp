@@ -13,6 +13,8 @@ namespace
 constexpr int SCALE_FLAGS = SWS_BICUBIC; // the window's resampling filter
 constexpr int MIN_WINDOW = 2;            // pixels: smaller windows are not drawn
 constexpr int64_t NO_DERIVED = 0;
+constexpr uint8_t BLACK_LUMA = 16; // video-range black, the bars of a fitted window
+constexpr uint8_t NEUTRAL_CHROMA = 128;
 
 int floor_half(int v)
 {
@@ -34,8 +36,56 @@ void window_release(av_window_t* win)
     sws_freeContext(win->sws);
     win->sws = nullptr;
     av_picture_free(&win->scaled);
+    av_picture_free(&win->unturned);
     win->placed = false;
     win->drawable = false;
+    win->fitted = false;
+}
+
+// Video black over the whole of a YUV 4:2:0 picture of width x height.
+void fill_black(av_picture_t* pic, int width, int height)
+{
+    for (int plane = 0; plane < 3; ++plane) {
+        const int w = plane == 0 ? width : (width + 1) / 2;
+        const int h = plane == 0 ? height : (height + 1) / 2;
+        const uint8_t value = plane == 0 ? BLACK_LUMA : NEUTRAL_CHROMA;
+        for (int y = 0; y < h; ++y)
+            std::memset(pic->data[plane] + static_cast<ptrdiff_t>(y) * pic->linesize[plane], value,
+                        static_cast<size_t>(w));
+    }
+}
+
+// Copies a width x height plane turned clockwise by the degrees (0, 90, 180 or 270); the copy is
+// height x width for 90 and 270.
+void turn_plane(const uint8_t* src, int src_stride, int width, int height, uint8_t* dst, int dst_stride,
+                int degrees)
+{
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = src + static_cast<ptrdiff_t>(y) * src_stride;
+        if (degrees != 90 && degrees != 180 && degrees != 270) {
+            std::memcpy(dst + static_cast<ptrdiff_t>(y) * dst_stride, row, static_cast<size_t>(width));
+            continue;
+        }
+        for (int x = 0; x < width; ++x) {
+            int dx = x, dy = y;
+            if (degrees == 90) {
+                dx = height - 1 - y;
+                dy = x;
+            } else if (degrees == 180) {
+                dx = width - 1 - x;
+                dy = height - 1 - y;
+            } else if (degrees == 270) {
+                dx = y;
+                dy = width - 1 - x;
+            }
+            dst[static_cast<ptrdiff_t>(dy) * dst_stride + dx] = row[x];
+        }
+    }
+}
+
+int even_down(double v)
+{
+    return static_cast<int>(v) / 2 * 2;
 }
 
 // Places the window by its pads and makes the scaling context from a src_width x src_height
@@ -85,12 +135,24 @@ int window_draw(av_window_t* win, const uint8_t* const src[4], const int src_str
                 int src_height, AVPixelFormat src_format, av_picture_t* dst)
 {
     if (!win->drawable || !dst) return -1;
-    win->sws =
-        sws_getCachedContext(win->sws, src_width, src_height, src_format, win->scaled_width,
-                             win->scaled_height, AV_PIX_FMT_YUV420P, SCALE_FLAGS, nullptr, nullptr, nullptr);
+    // A fitted window scales into its picture's rectangle, before the turn, and keeps its bars.
+    const bool sideways = win->turn == 90 || win->turn == 270;
+    const int width = !win->fitted ? win->scaled_width : sideways ? win->fit_height : win->fit_width;
+    const int height = !win->fitted ? win->scaled_height : sideways ? win->fit_width : win->fit_height;
+    av_picture_t* target = win->fitted ? &win->unturned : &win->scaled;
+    win->sws = sws_getCachedContext(win->sws, src_width, src_height, src_format, width, height,
+                                    AV_PIX_FMT_YUV420P, SCALE_FLAGS, nullptr, nullptr, nullptr);
     if (!win->sws) return -1;
-    if (sws_scale(win->sws, src, src_stride, 0, src_height, win->scaled.data, win->scaled.linesize) <= 0)
-        return -1;
+    if (sws_scale(win->sws, src, src_stride, 0, src_height, target->data, target->linesize) <= 0) return -1;
+    if (win->fitted)
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1;
+            uint8_t* into = win->scaled.data[plane] +
+                            static_cast<ptrdiff_t>(win->fit_y >> shift) * win->scaled.linesize[plane] +
+                            (win->fit_x >> shift);
+            turn_plane(target->data[plane], target->linesize[plane], width >> shift, height >> shift, into,
+                       win->scaled.linesize[plane], win->turn);
+        }
 
     const int left = win->padleft;
     const int top = win->padtop;
@@ -318,6 +380,39 @@ int video_set_position(av_input_s* source, int frame_width, int frame_height, in
     pads p = compute_pads(frame_width, frame_height, x, y, y, w, h, derived_height, derived_width);
     return window_place(&v->window, frame_width, frame_height, p.left, p.top, p.right, p.bottom,
                         v->v2p->v_info.v_width, v->v2p->v_info.v_height, video_codec(v)->pix_fmt);
+}
+
+int video_fit_window(av_input_s* source, double frame_pixel_aspect)
+{
+    if (!source || source->draw_picture != video_draw_picture || !(frame_pixel_aspect > 0)) return -1;
+    video_input_t* v = as_video(source);
+    av_window_t* win = &v->window;
+    double shown_width = 0, shown_height = 0;
+    av_display_size(&v->v2p->v_info, &shown_width, &shown_height);
+    if (!win->drawable || shown_width <= 0 || shown_height <= 0) return -1;
+    // The shown picture in frame pixels, scaled whole into the window.
+    const double width = shown_width / frame_pixel_aspect;
+    const double scale = std::min(win->scaled_width / width, win->scaled_height / shown_height);
+    const int fit_width =
+        std::clamp(even_down(width * scale + 0.5), MIN_WINDOW, even_down(win->scaled_width));
+    const int fit_height =
+        std::clamp(even_down(shown_height * scale + 0.5), MIN_WINDOW, even_down(win->scaled_height));
+    const int turn = v->v2p->v_info.v_rotation;
+    const bool sideways = turn == 90 || turn == 270;
+    av_picture_t unturned{};
+    if (av_picture_alloc(&unturned, AV_PIX_FMT_YUV420P, sideways ? fit_height : fit_width,
+                         sideways ? fit_width : fit_height) != 0)
+        return -1;
+    av_picture_free(&win->unturned);
+    win->unturned = unturned;
+    win->fitted = true;
+    win->fit_width = fit_width;
+    win->fit_height = fit_height;
+    win->fit_x = even_down((win->scaled_width - fit_width) / 2);
+    win->fit_y = even_down((win->scaled_height - fit_height) / 2);
+    win->turn = turn;
+    fill_black(&win->scaled, win->scaled_width, win->scaled_height);
+    return 0;
 }
 
 int video_set_seek(av_input_s* source, int seconds)

@@ -31,6 +31,12 @@ typedef struct av_window_s {
     av_picture_t scaled; // the picture at the window's size (YUV 4:2:0), null planes until placed
     int scaled_width;
     int scaled_height;
+    // Set by video_fit_window: the picture's rectangle in the window (even position and size,
+    // window pixels; black around it in scaled) and the clockwise degrees it is turned by.
+    bool fitted;
+    int fit_x, fit_y, fit_width, fit_height;
+    int turn;
+    av_picture_t unturned; // fitted: the picture scaled before its turn (sides swapped for 90, 270)
 } av_window_t;
 
 // The common head of every source.
@@ -94,6 +100,12 @@ int video_draw_picture(av_input_s* source, av_picture_t* dst);
 int video_get_width(av_input_s* source);
 int video_get_height(av_input_s* source);
 int video_set_position(av_input_s* source, int frame_width, int frame_height, int x, int y, int w, int h);
+// After set_position: the window shows the picture as players show it, its pixel shape applied
+// and turned upright by the file's display matrix, scaled whole into the window and centred, with
+// black bars beside or above and below it. frame_pixel_aspect: the shown width of a frame pixel
+// over its height. 0, or -1 for a source that is not a video, a window that draws nothing, an
+// aspect not above 0 or no memory (the window then stays as it was).
+int video_fit_window(av_input_s* source, double frame_pixel_aspect);
 // Seeks the container to the second (from the file's start time); when the container cannot
 // seek, decodes forward that many seconds of frames, and on a failure there goes back to the start
 // and gives -1.

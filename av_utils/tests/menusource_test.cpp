@@ -3,6 +3,7 @@
 #include "menusource/av_input.h"
 #include "menusource/yuvwriter.h"
 #include "media_fixtures.h"
+#include "mp4_rotation.h"
 #include "still_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -327,6 +328,88 @@ TEST(MenuSource, SeekMovesTheVideoOn)
         ++left;
     EXPECT_GE(left, 25);
     EXPECT_LE(left, 25 + 12);
+}
+
+namespace
+{
+
+// 0.2 s of H.264 in MP4: gray with one half white (filled box x, y, w, h of the stored picture),
+// its pixels shaped by the filter and its track turned (0, 90 clockwise, 270) by its display matrix.
+std::string half_white(const std::string& name, const std::string& size, const std::string& box,
+                       const std::string& shape, int turn)
+{
+    std::string path = media_test::make_media(
+        name, {"-f", "lavfi", "-i",
+               "color=c=gray:s=" + size + ":r=25:d=0.2,drawbox=" + box + ":color=white:t=fill" + shape,
+               "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-pix_fmt", "yuv420p"});
+    if (!path.empty() && turn != 0 && !testsupport::set_mp4_quarter_turn(path, turn == 90)) path.clear();
+    return path;
+}
+
+} // namespace
+
+// A fitted window shows the picture as players do, whatever its storage: a 64 x 128 picture with
+// its top half white, stored upright, turned either way or with pixels twice as wide, stands
+// upright in a wide window, scaled whole, centred between black bars; the frame's own pixel shape
+// narrows it further.
+TEST(MenuSource, FittedWindowsShowThePictureUprightInItsShape)
+{
+    struct Case {
+        const char* name;
+        std::string clip;
+        double frame_pixel_aspect;
+        Rect picture; // in the frame
+    };
+    // The window: (20, 10), 160 x 80 of a 200 x 100 frame; the picture fills its height.
+    const Rect tall{80, 10, 40, 80};
+    // clang-format off
+    const Case cases[] = {
+        {"upright", half_white("upright.mp4", "64x128", "x=0:y=0:w=64:h=64", "", 0), 1.0, tall},
+        {"turned clockwise", half_white("cw.mp4", "128x64", "x=0:y=0:w=64:h=64", "", 90), 1.0, tall},
+        {"turned counter-clockwise", half_white("ccw.mp4", "128x64", "x=64:y=0:w=64:h=64", "", 270), 1.0, tall},
+        {"wide pixels", half_white("sar.mp4", "32x128", "x=0:y=0:w=32:h=64", ",setsar=2", 0), 1.0, tall},
+        {"in wide frame pixels", half_white("narrow.mp4", "64x128", "x=0:y=0:w=64:h=64", "", 0), 2.0, {90, 10, 20, 80}},
+    };
+    // clang-format on
+    const Rect window{20, 10, 160, 80};
+    constexpr uint8_t kOutside = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Source video = open(c.clip);
+        ASSERT_NE(video, nullptr);
+        Frame f(200, 100);
+        std::memset(f.pic.data[0], kOutside, 200 * 100);
+        video->set_position(video.get(), 200, 100, window.x, window.y, window.w, window.h);
+        ASSERT_EQ(video_fit_window(video.get(), c.frame_pixel_aspect), 0);
+        ASSERT_EQ(video->draw_picture(video.get(), &f.pic), 0);
+        const Rect& p = c.picture;
+        const int middle = p.y + p.h / 2;
+        int wrong = 0;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x) {
+                const int v = f.at(0, x, y);
+                const bool in_window =
+                    x >= window.x && x < window.x + window.w && y >= window.y && y < window.y + window.h;
+                const bool in_picture = x >= p.x && x < p.x + p.w && y >= p.y && y < p.y + p.h;
+                bool ok = true;
+                if (!in_window)
+                    ok = v == kOutside;
+                else if (!in_picture)
+                    ok = v == 16; // the bars
+                else if (y < middle - 2)
+                    ok = v > 200;
+                else if (y > middle + 2)
+                    ok = v > 90 && v < 160;
+                if (!ok && wrong++ < 5) ADD_FAILURE() << "(" << x << ", " << y << ") = " << v;
+            }
+        EXPECT_TRUE(f.guards_intact());
+    }
+    // A still has no shape of its own to keep.
+    Source still = open(still_file());
+    still->set_position(still.get(), 200, 100, 0, 0, 50, 50);
+    EXPECT_EQ(video_fit_window(still.get(), 1.0), -1);
+    Source video = open(video_352());
+    EXPECT_EQ(video_fit_window(video.get(), 1.0), -1); // not placed
 }
 
 namespace

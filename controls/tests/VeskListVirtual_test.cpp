@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/dnd.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
@@ -307,4 +310,59 @@ TEST_F(VeskListVirtualTest, AutosizeAndInterfaceForwarding)
     list->PopupMenu(&menu, wxPoint(30, 80));
     closer.Stop();
     EXPECT_EQ(Area(), invoking);
+}
+
+namespace
+{
+
+// An owner whose every row shows the same text in one column of 80 pixels.
+class SameTextList : public wxVeskListCtrl
+{
+  public:
+    SameTextList(wxWindow* parent, wxString const& text)
+        : wxVeskListCtrl(parent, wxID_ANY, wxPoint(0, 0), wxSize(200, 100), wxLC_REPORT | wxLC_VIRTUAL),
+          m_text(text)
+    {
+        InsertColumn(0, "Range", wxLIST_FORMAT_LEFT, 80);
+        SetItemCount(3);
+    }
+
+  protected:
+    wxString OnGetItemText(long, long) const override { return m_text; }
+
+  private:
+    wxString m_text;
+};
+
+wxImage Rendered(wxVeskListCtrl* list)
+{
+    list->OnInternalIdle();
+    wxBitmap bitmap(200, 100);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    list->GetMainWindow()->Render(dc);
+    dc.SelectObject(wxNullBitmap);
+    return bitmap.ConvertToImage();
+}
+
+} // namespace
+
+// A virtual row draws the owner's own text, cut like an icon's label: the same pixels as a row
+// whose text is the cut text itself.
+TEST_F(VeskListVirtualTest, RowsDrawTheirOwnTextCutWithAnEllipsis)
+{
+    wxString const label = "00:00:01-00:00:05";
+    auto* whole = new SameTextList(frame->panel, label);
+    wxClientDC measure(whole->GetMainWindow());
+    measure.SetFont(whole->GetMainWindow()->GetFont());
+    wxString const cut = QUORVANE::FitText(measure, label, 80 - 8); // the cell's text room
+    ASSERT_TRUE(cut.EndsWith("...")) << cut;
+    auto* shortened = new SameTextList(frame->panel, cut);
+    wxtest::Pump();
+    wxImage const a = Rendered(whole), b = Rendered(shortened);
+    ASSERT_TRUE(a.IsOk() && b.IsOk());
+    EXPECT_EQ(0, memcmp(a.GetData(), b.GetData(), 200 * 100 * 3));
+    auto* other = new SameTextList(frame->panel, "0");
+    EXPECT_NE(0, memcmp(a.GetData(), Rendered(other).GetData(), 200 * 100 * 3));
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcclient.h>
 #include <wx/textctrl.h>
 
 #include <string>
@@ -214,19 +215,57 @@ TEST_F(VeskListTest, FlowLayoutWrapsAtTheWindowEdgeAndReturnsToTheTop)
     EXPECT_EQ(0, vy);
 }
 
-TEST_F(VeskListTest, LabelsAreCentredUnderTheIconAndClippedToTheSpacing)
+// The spacing is the image list's, also for a list handed over empty and filled afterwards; each
+// label is drawn whole under its icon when it fits the cell, else cut with an ellipsis.
+TEST_F(VeskListTest, LabelsAreCentredUnderTheIconAndCutToTheSpacing)
 {
     MakeList(0);
+    wxImageList later(80, 60, false);
+    list->SetImageList(&later, wxIMAGE_LIST_NORMAL);
+    later.Add(wxBitmap(widgettest::SolidImage(80, 60, *wxBLUE)));
+    wxString const wide('W', 60);
     list->InsertItem(0, "A", 0);
-    list->InsertItem(1, wxString('W', 60), 0);
+    list->InsertItem(1, wide, 0);
     Layout();
     wxRect const cell = Area()->GetLineRect(0), label = Area()->GetLineLabelRect(0);
     EXPECT_EQ(88, cell.width);
     EXPECT_EQ(2 + 2 + 88 / 2 - label.width / 2, label.x);
     EXPECT_EQ(cell.y + cell.height + 2 - label.height, label.y);
+    EXPECT_EQ("A", Area()->GetLine(0)->m_gi->m_label);
     EXPECT_EQ(88, Area()->GetLineLabelRect(1).width);
     EXPECT_EQ(88, Area()->GetLineRect(1).width);
     EXPECT_EQ(Area()->GetLineRect(0).height, Area()->GetLineRect(1).height);
+    wxClientDC dc(Area());
+    dc.SetFont(Area()->GetFont());
+    EXPECT_EQ(QUORVANE::FitText(dc, wide, 88 - 2 * 2), Area()->GetLine(1)->m_gi->m_label);
+    EXPECT_TRUE(Area()->GetLine(1)->m_gi->m_label.EndsWith("W..."));
+    list->SetImageList(&images, wxIMAGE_LIST_NORMAL);
+}
+
+// A text is cut at its end to the longest start that fits with "...", then with fewer dots; its
+// first character always stays.
+TEST_F(VeskListTest, FitTextCutsWithAnEllipsis)
+{
+    wxClientDC dc(frame->panel);
+    dc.SetFont(frame->panel->GetFont());
+    auto width = [&](wxString const& shown) { return dc.GetTextExtent(shown).x; };
+    wxString const range = "00:00:01-00:00:05";
+    struct {
+        wxString text;
+        int width;
+        wxString shown;
+    } const cases[] = {
+        {range, width(range), range},
+        {range, width("00:00:01-0..."), "00:00:01-0..."},
+        {range, width("00:00:01-0...") - 1, "00:00:01-..."},
+        {"Wide", width("W.."), "W.."},
+        {"Wide", width("W."), "W."},
+        {"Wide", 1, "W"},
+        {"W", 0, "W"},
+        {"", -5, ""},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(c.shown, QUORVANE::FitText(dc, c.text, c.width)) << c.text << " in " << c.width;
 }
 
 TEST_F(VeskListTest, ClicksSendTheirEventsInOrder)

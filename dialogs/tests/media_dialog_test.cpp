@@ -7,6 +7,7 @@
 #include "PreviewTick.h"
 #include "SnapshotFolder.h"
 #include "VeskListCtrl.h"
+#include "VeskListPrivate.h"
 #include "VeskSlider.h"
 #include "disc_run.h"
 #include "dvd_reader.h"
@@ -18,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcclient.h>
 #include <wx/stattext.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -265,6 +268,51 @@ TEST_F(MediaDialogTest, ExitAndCloseBoxKeepTheSession)
         EXPECT_GE(d->m_nTitlePicTime, 6);
         EXPECT_LE(d->m_nTitlePicTime, 7);
     }
+}
+
+// Each range's row shows its label whole under its thumbnail: a range handed to the editor and
+// one marked with Begin and End.
+TEST_F(MediaDialogTest, RangeRowsShowTheirLabels)
+{
+    CMediaDialog* d = open(preview_test::counting_clip(), {{10, 20, "00:00:01-00:00:03", 1, 3}}, "");
+    click(ID_MEDIA_PLAY);
+    ASSERT_TRUE(playAt(5.2));
+    click(ID_MEDIA_SET_BEGIN);
+    ASSERT_TRUE(playAt(7.2));
+    click(ID_MEDIA_SET_END);
+    ASSERT_EQ(d->m_pListCtrl->GetItemCount(), 2);
+    d->m_pListCtrl->OnInternalIdle();
+    QUORVANE::wxListMainWindow* area = d->m_pListCtrl->GetMainWindow();
+    wxClientDC dc(area);
+    dc.SetFont(area->GetFont());
+    for (auto [row, label] : {std::pair{0L, "00:00:01-00:00:03"}, std::pair{1L, "00:00:05-00:00:07"}}) {
+        SCOPED_TRACE(label);
+        EXPECT_EQ(label, d->m_pListCtrl->GetItemText(row));
+        EXPECT_EQ(label, area->GetLine(static_cast<size_t>(row))->m_gi->m_label);
+        EXPECT_GE(area->GetLineLabelRect(static_cast<size_t>(row)).width, dc.GetTextExtent(label).x);
+    }
+}
+
+// Rows take their own range's begin snapshot; a range whose snapshot is gone shows none.
+TEST_F(MediaDialogTest, ARangeWithoutItsSnapshotShowsNoPicture)
+{
+    wxString const folder = GetSnapshotFolder();
+    ASSERT_FALSE(folder.empty());
+    ASSERT_TRUE(wxImage(16, 12).SaveFile(folder + "/" + SnapshotFileName(1), wxBITMAP_TYPE_BMP));
+    std::remove((folder + "/" + SnapshotFileName(5)).fn_str());
+    CMediaDialog* d = open(preview_test::counting_clip(),
+                           {{10, 20, "00:00:01-00:00:02", 1, 2}, {30, 40, "00:00:05-00:00:07", 5, 7}}, "");
+    ASSERT_EQ(d->m_pListCtrl->GetItemCount(), 2);
+    std::vector<int> images;
+    for (long row : {0L, 1L}) {
+        wxListItem item;
+        item.SetId(row);
+        item.SetMask(wxLIST_MASK_IMAGE);
+        d->m_pListCtrl->GetItem(item);
+        images.push_back(item.GetImage());
+    }
+    EXPECT_EQ(images, (std::vector<int>{0, -1}));
+    EXPECT_EQ(d->m_pImageList->GetImageCount(), 1);
 }
 
 TEST_F(MediaDialogTest, DeleteAndReset)

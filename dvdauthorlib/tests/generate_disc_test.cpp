@@ -3,6 +3,7 @@
 #include "disc_run.h"
 #include "dvd_reader.h"
 #include "media.h"
+#include "mp4_rotation.h"
 #include "project_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -385,5 +386,91 @@ TEST_F(GenerateDisc, SideBySideMakesTheSameDisc)
         ASSERT_TRUE(discs[1].count(name)) << name;
         EXPECT_EQ(bytes.size(), discs[1][name].size()) << name;
         EXPECT_TRUE(bytes == discs[1][name]) << name << " differs";
+    }
+}
+
+namespace
+{
+
+// The menu VOB's last picture as ffmpeg decodes it: its luma, width x height. Also saved at the
+// menu's 4:3 shape (768 x 576, square pixels) as the PNG at png. Empty when ffmpeg failed.
+std::vector<uint8_t> LastMenuPicture(std::string const& vob, int width, int height, std::string const& png)
+{
+    testsupport::RunResult const decoded =
+        testsupport::run_capture({"ffmpeg", "-nostdin", "-v", "error", "-i", vob, "-map", "0:v:0", "-f",
+                                  "rawvideo", "-pix_fmt", "gray", "-"});
+    size_t const size = static_cast<size_t>(width) * height;
+    if (!decoded.ok() || decoded.out.size() < size || decoded.out.size() % size != 0) return {};
+    if (!testsupport::run_ffmpeg({"-i", vob, "-map", "0:v:0", "-vf", "scale=768:576", "-update", "1", png}))
+        return {};
+    return std::vector<uint8_t>(decoded.out.end() - static_cast<long>(size), decoded.out.end());
+}
+
+// Columns (across the middle row) and rows (down the middle column) of white in the window.
+struct WhiteSpan {
+    int first = -1, last = -1; // columns from the window's left edge; -1 when none
+    int rows = 0;
+};
+WhiteSpan MeasureWhite(std::vector<uint8_t> const& luma, int width, tagRECT const& window)
+{
+    constexpr uint8_t kWhiteAbove = 180;
+    WhiteSpan span;
+    int const middleRow = (window.top + window.bottom) / 2;
+    for (int x = window.left; x < window.right; ++x)
+        if (luma[static_cast<size_t>(middleRow) * width + x] > kWhiteAbove) {
+            if (span.first < 0) span.first = x - window.left;
+            span.last = x - window.left;
+        }
+    int const middleColumn = (window.left + window.right) / 2;
+    for (int y = window.top; y < window.bottom; ++y)
+        if (luma[static_cast<size_t>(y) * width + middleColumn] > kWhiteAbove) ++span.rows;
+    return span;
+}
+
+} // namespace
+
+class ScreenshotDiscMenu : public GenerateDisc
+{
+};
+
+// A portrait phone clip (180 x 320) and one stored landscape and turned upright by its display
+// matrix: on the disc's menu (decoded by ffmpeg) each thumbnail is the white picture standing
+// upright, its height the window's and its width 9/16 of that on the 4:3 screen (PAL pixels are
+// 16/15 as wide as high), centred between black bars.
+TEST_F(ScreenshotDiscMenu, PortraitAndTurnedClipsKeepTheirShape)
+{
+    ASSERT_TRUE(s_ready);
+    std::string const portrait = m_dir / "portrait.mp4", turned = m_dir / "turned.mp4";
+    testsupport::Clip const white = testsupport::Clip().of("color=c=white").lasting(2);
+    ASSERT_TRUE(testsupport::make_clip(portrait, testsupport::Clip(white).sized("180x320")));
+    ASSERT_TRUE(testsupport::make_clip(turned, testsupport::Clip(white).sized("320x180")));
+    ASSERT_TRUE(testsupport::set_mp4_quarter_turn(turned, true));
+    disc_test::DiscSettings s = settings(VIDEO_FORMAT_PAL, false);
+    s.menuTemplate = kMenus + "/03_forest.menu";
+    s.menuTitle = "Phone";
+    std::string error;
+    ASSERT_TRUE(disc_test::FillProject(m_project, kBundle, s, {portrait, turned}, error)) << error;
+    m_project.m_menuVideoSeconds = 1;
+    ASSERT_EQ(m_project.Generate(&m_sink, nullptr), 0);
+
+    std::vector<uint8_t> const luma = LastMenuPicture(
+        s.dvd + "/VIDEO_TS/VIDEO_TS.VOB", 720, 576, testsupport::screenshot_path("menu_portrait_thumbnails"));
+    ASSERT_FALSE(luma.empty());
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "portrait" : "turned");
+        CMenuTplItemImgBt* button = m_project.m_menuTpl.GetVideoButton(i);
+        ASSERT_NE(button, nullptr);
+        // The window as the menu video rounds it: inwards to even pixels.
+        tagRECT const window = {
+            (button->m_left + button->m_vLeft + 1) / 2 * 2, (button->m_top + button->m_vTop + 1) / 2 * 2,
+            (button->m_left + button->m_vRight) / 2 * 2, (button->m_top + button->m_vBottom) / 2 * 2};
+        int const w = window.right - window.left, h = window.bottom - window.top;
+        double const pictureWidth = h * 9.0 / 16.0 * 15.0 / 16.0; // in the frame's pixels
+        ASSERT_LT(pictureWidth, w * 0.75) << "the window must be wide enough to show bars";
+        WhiteSpan const white = MeasureWhite(luma, 720, window);
+        ASSERT_GE(white.first, 0) << "no white in the window";
+        EXPECT_NEAR(white.last - white.first + 1, pictureWidth, 4);
+        EXPECT_NEAR(white.first, w - 1 - white.last, 4); // centred
+        EXPECT_NEAR(white.rows, h, 4);
     }
 }

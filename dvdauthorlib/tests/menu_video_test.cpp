@@ -69,7 +69,8 @@ TEST(MenuVideo, FrameCountsFollowTheRate)
 }
 
 // The still fills the frame, the clip plays in its window rounded inwards to even pixels (101, 51,
-// 300, 200 gives 102, 52, 198 x 148), progress runs 0 to 100, and the real encoder makes a PAL
+// 300, 200 gives 102, 52, 198 x 148) in its own 4:3 shape: 184 x 148 of the menu's 4:3 PAL frame,
+// between black bars of 6 and 8 columns. Progress runs 0 to 100, and the real encoder makes a PAL
 // MPEG-2 stream of the file (read by ffprobe).
 TEST(MenuVideo, StillAndThumbnailInTheirWindowsThenEncoded)
 {
@@ -104,8 +105,11 @@ TEST(MenuVideo, StillAndThumbnailInTheirWindowsThenEncoded)
     EXPECT_EQ(g_percents.back(), 100);
     for (size_t n : {size_t{0}, size_t{25}}) {
         EXPECT_TRUE(Near(file.Rgb(n, 200, 120), kRgbGreen, kTolerance)) << std::hex << file.Rgb(n, 200, 120);
-        EXPECT_TRUE(Near(file.Rgb(n, 102, 52), kRgbGreen, kTolerance)) << std::hex << file.Rgb(n, 102, 52);
-        EXPECT_TRUE(Near(file.Rgb(n, 298, 198), kRgbGreen, kTolerance)) << std::hex << file.Rgb(n, 298, 198);
+        EXPECT_TRUE(Near(file.Rgb(n, 109, 52), kRgbGreen, kTolerance)) << std::hex << file.Rgb(n, 109, 52);
+        EXPECT_TRUE(Near(file.Rgb(n, 290, 198), kRgbGreen, kTolerance)) << std::hex << file.Rgb(n, 290, 198);
+        for (auto [x, y] : {std::pair{102, 120}, {107, 52}, {293, 198}, {299, 120}})
+            EXPECT_TRUE(Near(file.Rgb(n, x, y), 0, kTolerance))
+                << x << "," << y << std::hex << " " << file.Rgb(n, x, y);
         for (auto [x, y] : {std::pair{101, 51}, {300, 120}, {200, 201}, {10, 10}, {450, 350}})
             EXPECT_TRUE(Near(file.Rgb(n, x, y), kRgbRed, kTolerance))
                 << x << "," << y << std::hex << " " << file.Rgb(n, x, y);
@@ -205,6 +209,7 @@ TEST(MenuVideo, ThumbnailsSideBySideGiveTheFramesOfOneAfterAnother)
         sources.push_back(video_input_open_file(clip.c_str()));
         ASSERT_NE(sources.back(), nullptr);
         sources.back()->set_position(sources.back(), 320, 240, w.left, w.top, w.right - w.left, w.bottom - w.top);
+        video_fit_window(sources.back(), 1.0); // square pixels in a 4:3 menu of 320 x 240
     }
     for (size_t n = 0; n < file.frames.size(); ++n) {
         for (av_input_s* source : sources)

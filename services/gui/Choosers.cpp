@@ -20,7 +20,11 @@ int Run(wxDialog& dialog, ChooserRunner const& run)
 void Remember(wxString const& key, ChooserKind kind, wxString const& chosen)
 {
     if (chosen.empty()) return;
-    wxString const folder = kind == CHOOSE_FOLDER ? chosen : wxFileName(chosen).GetPath();
+    // A file chooser's answer that is a folder (a save name typed as one) opens it next time.
+    bool const isFolder = kind == CHOOSE_FOLDER || wxFileName::DirExists(chosen);
+    wxString folder = isFolder ? chosen : wxFileName(chosen).GetPath();
+    while (folder.length() > 1 && folder.EndsWith("/"))
+        folder.RemoveLast();
     if (wxFileName::IsDirReadable(folder)) g_lastFolders[key] = folder;
 }
 

@@ -1,7 +1,7 @@
 // The toolkit's file and folder choosers behind one seam, so that tests can script the answers.
 // Each chooser is named by a key of its caller and opens where the user last chose in it while
-// the program runs (that folder, or a chosen file's folder), else in the user's home folder;
-// never in the program's working folder. GUI thread only.
+// the program runs (that folder, or a chosen file's folder; a folder answered to a file chooser
+// itself), else in the user's home folder; never in the program's working folder. GUI thread only.
 #pragma once
 
 #include <wx/arrstr.h>

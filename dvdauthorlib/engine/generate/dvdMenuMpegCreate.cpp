@@ -24,9 +24,10 @@ constexpr int kDefaultSeconds = 5;
 constexpr int kMaxFrameSide = 4096; // pixels; a menu canvas is 720 wide
 constexpr uint8_t kBlackLuma = 16;  // video-range black
 constexpr uint8_t kNeutralChroma = 128;
-constexpr int kEncoderKbits = 3000;  // menu video bit rate, kbit/s
-constexpr int kStillMenuSeconds = 1; // length of the video of a still menu
-constexpr int kEncoderFormat = 3;    // generic MPEG-2
+constexpr int kEncoderKbits = 3000;            // menu video bit rate, kbit/s
+constexpr int kStillMenuSeconds = 1;           // length of the video of a still menu
+constexpr int kEncoderFormat = 3;              // generic MPEG-2
+constexpr double kMenuShownAspect = 4.0 / 3.0; // the menu encoder marks every menu video 4:3
 
 // Halving truncates toward zero, as the window rounding has always done.
 int roundUpEven(int v)
@@ -222,6 +223,8 @@ void dvdMenuMpegCreate::AddVideo(char const* file, int left, int top, int right,
     const int x = roundUpEven(left);
     const int y = roundUpEven(top);
     video->set_position(video, m_width, m_height, x, y, roundDownEven(right) - x, roundDownEven(bottom) - y);
+    // As the titles and the title list show it: its own shape, upright, with black bars.
+    video_fit_window(video, kMenuShownAspect * m_height / m_width);
     if (startSecond != 0 && video->set_seek) video->set_seek(video, startSecond);
     m_sources.push_back({video, secondsToMove});
 }

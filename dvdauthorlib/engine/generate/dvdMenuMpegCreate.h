@@ -37,7 +37,9 @@ class dvdMenuMpegCreate final : public dvdAuthorHelpBaseClass
 
     // Adds the media file as a thumbnail playing in the window (left, top) to (right, bottom),
     // rounded inwards to even pixels, from second `startSecond`, for `secondsToMove` seconds;
-    // afterwards it stands on its last picture. A file that cannot be opened adds nothing.
+    // afterwards it stands on its last picture. The picture is shown as the titles show it (its
+    // pixel shape applied, turned upright), scaled whole into the window of the 4:3 menu with
+    // black bars. A file that cannot be opened adds nothing.
     void AddVideo(char const* file, int left, int top, int right, int bottom, int startSecond,
                   int secondsToMove);
 

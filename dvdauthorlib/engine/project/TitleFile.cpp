@@ -2,6 +2,20 @@
 
 #include <wx/image.h>
 
+wxImage TitleUprightPicture(wxImage const& stored, int clockwiseDegrees)
+{
+    switch (clockwiseDegrees) {
+    case 90:
+        return stored.Rotate90(true);
+    case 180:
+        return stored.Rotate180();
+    case 270:
+        return stored.Rotate90(false);
+    default:
+        return stored;
+    }
+}
+
 TitleFile::TitleFile() = default;
 
 TitleFile::TitleFile(TitleFile const& other)

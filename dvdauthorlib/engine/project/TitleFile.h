@@ -26,6 +26,10 @@ struct DVD_SINGLE_VIDEO_EDIT {
     DVD_SINGLE_VIDEO_EDIT& operator=(DVD_SINGLE_VIDEO_EDIT const&) = default;
 };
 
+// The stored picture of a video turned clockwise by the degrees (0, 90, 180 or 270; other values
+// leave it as it is), as players show it.
+wxImage TitleUprightPicture(wxImage const& stored, int clockwiseDegrees);
+
 // Made with a reference count of 1 and destroyed only by the Release that takes the count to
 // zero; holders never delete it. No lock: one thread at a time (the user interface while idle,
 // the generation thread during a run).

@@ -89,21 +89,6 @@ uint64_t wholeSecondsAtLeastOne(av_info_s const& info)
     return seconds ? seconds : 1;
 }
 
-// The picture turned clockwise by the degrees, as players show it: a new image.
-wxImage* upright(wxImage const& stored, int clockwiseDegrees)
-{
-    switch (clockwiseDegrees) {
-    case 90:
-        return new wxImage(stored.Rotate90(true));
-    case 180:
-        return new wxImage(stored.Rotate180());
-    case 270:
-        return new wxImage(stored.Rotate90(false));
-    default:
-        return new wxImage(stored);
-    }
-}
-
 } // namespace
 
 TitleFile* dvdSimpleProject::OpenTitle(char const* path)
@@ -151,7 +136,8 @@ TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char 
         title = new TitleFile;
         title->filePath = path;
         // wxImage takes the malloc'd buffer over and frees it.
-        title->SetThumbnail(upright(wxImage(width, height, rgb, false), picture->v_info.v_rotation));
+        title->SetThumbnail(
+            new wxImage(TitleUprightPicture(wxImage(width, height, rgb, false), picture->v_info.v_rotation)));
         title->avInfo = picture->v_info;
         GetFileTitle(title);
         GetTitleType(title);
