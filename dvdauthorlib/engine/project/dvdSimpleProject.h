@@ -57,11 +57,12 @@ class dvdSimpleProject
 
     // ---- Settings (user interface thread, while idle) ----
 
-    // Stores an existing folder with one trailing "/" removed and returns true; a missing folder
-    // writes a diagnostic, keeps the old value and returns false.
+    // Stores an existing folder with one trailing "/" removed and returns true; a relative path is
+    // taken from the current folder and stored absolute. A missing folder (or a relative one while
+    // the current folder is unknown) writes a diagnostic, keeps the old value and returns false.
     bool SetDvdFolder(char const* folder);
-    // The same for the work folder; an empty, null or relative path selects the per-user default
-    // folder (made when missing).
+    // The same for the work folder; an empty or null path selects the per-user default folder
+    // (made when missing).
     bool SetTempFolder(char const* folder);
     // Stores the tools folder with one trailing "/" removed; not checked. A plain path: the tool
     // wrappers escape it for their command lines.
