@@ -45,9 +45,9 @@ int dvdSimpleProject::Generate(IdvdGenerateSink* sink, void* reserved)
 {
     m_authoringStarted = false;
     m_videoTsBefore = false;
-    std::unique_ptr<WorkFolderLock> lock;
+    std::vector<std::unique_ptr<RunFolderLock>> locks;
     if (!m_titles.empty())
-        if (int const refused = ClaimRunFolders(lock)) return refused; // nothing of the run exists yet
+        if (int const refused = ClaimRunFolders(locks)) return refused; // nothing of the run exists yet
     int const result = GenerateRun(sink, reserved);
     if (result != 0 && result != kGenerateNoTitles) CleanUpFailedRun();
     return result;

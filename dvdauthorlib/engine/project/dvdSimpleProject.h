@@ -24,7 +24,7 @@
 #include <vector>
 
 class CxImage;
-class WorkFolderLock;
+class RunFolderLock;
 class dvdAuthorHelpBaseClass;
 class wxImage;
 class wxString;
@@ -159,9 +159,10 @@ class dvdSimpleProject
     // while the abort flag was set. After a failed or aborted run the work files of the run are
     // removed, and so are the DVD-Video files once the authoring tool was started (the earlier
     // run's were removed before it): nothing of the run is left behind. Before anything else,
-    // with titles: -24 when the work or DVD folder may not be used (RunFolderProblem), -25 when
-    // another run holds the work folder's lock; the reason goes to the log and nothing is touched.
-    // The lock is held for the whole run.
+    // with titles: -24 when the work or DVD folder may not be used (RunFolderProblem) or a title's
+    // source lies in the work folder, -25 when another run holds the lock of the work or the DVD
+    // folder; the reason goes to the log and nothing is touched. Both locks are held for the whole
+    // run.
     int Generate(IdvdGenerateSink* sink, void* reserved);
     // The start-up clean-up of a run that was killed outright: when no run holds the work
     // folder's lock, its work files (DeleteTempFiles) are removed, and nothing else. False, with
@@ -341,9 +342,10 @@ class dvdSimpleProject
   private:
     // The run itself; Generate cleans up after it.
     int GenerateRun(IdvdGenerateSink* sink, void* reserved);
-    // Checks the work and DVD folders and takes the work folder's lock into `lock`: 0, -24 or -25
-    // as Generate returns them.
-    int ClaimRunFolders(std::unique_ptr<WorkFolderLock>& lock);
+    // Checks the work and DVD folders and the titles' sources, and takes the folders' locks into
+    // `locks` (one when both are the same folder): 0 with the locks held, or -24 or -25 as
+    // Generate returns them with none.
+    int ClaimRunFolders(std::vector<std::unique_ptr<RunFolderLock>>& locks);
     // Removes what a failed run wrote: its work files and, when the authoring tool was started,
     // the DVD-Video files and a VIDEO_TS folder that did not exist before (when left empty).
     void CleanUpFailedRun();
