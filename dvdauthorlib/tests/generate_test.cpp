@@ -230,26 +230,40 @@ TEST(Generate, FailuresOfTheStepsAndTheAuthoringTool)
     }
 }
 
-// A disc smaller than the room kept free plus the sound is refused before anything converts; one
-// just large enough goes on.
-TEST(Generate, DiscTooSmallForAnythingIsRefusedFirst)
+// Titles whose sound and menus alone overflow the disc are refused before anything converts, with
+// the words the titles step uses when it finds so after converting; a disc just large enough, or
+// titles whose video can still be shrunk to fit, go on.
+TEST(Generate, DiscTooSmallForTheSoundAloneIsRefusedFirst)
 {
-    for (int capacity : {150, 200, 201}) {
-        SCOPED_TRACE(capacity);
+    struct Case {
+        int capacityMB;
+        int titles, seconds; // each
+        bool refused;
+        char const* taken; // MB that the sound, the menus and the room kept free take
+    } const cases[] = {
+        {150, 1, 10, true, "200"},       {200, 1, 10, true, "200"}, {201, 1, 10, false, nullptr},
+        {4700, 7, 7200, false, nullptr}, // far beyond the disc, but the video can be shrunk
+        {4700, 32, 9000, true, "4808"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.capacityMB);
         FakeRun run;
-        run.Add({"a.avi", 10});
-        run.project.m_discCapacityMB = capacity;
+        for (int i = 0; i < c.titles; ++i)
+            run.Add({"t" + std::to_string(i) + ".avi", c.seconds});
+        run.project.m_discCapacityMB = c.capacityMB;
+        EXPECT_EQ(run.project.TitlesCannotFit(), c.refused);
         std::string errors;
-        int const result = Generate(run, &errors);
-        bool const refused = capacity <= 200;
-        EXPECT_EQ(result, refused ? -18 : 0);
-        EXPECT_EQ(run.tools.Ran("ctt"), !refused);
-        EXPECT_EQ(
-            Contains(errors, "run in : GenerateTitles -- A disc of " + std::to_string(capacity) +
-                                 " MB cannot hold the titles: the sound, the menus and the room kept free "
-                                 "take 200 MB."),
-            refused)
-            << errors;
+        EXPECT_EQ(Generate(run, &errors), c.refused ? -18 : 0);
+        EXPECT_EQ(run.tools.Ran("ctt"), !c.refused);
+        if (c.refused)
+            EXPECT_TRUE(
+                Contains(errors, "run in : GenerateTitles -- The titles cannot be made to fit on the disc: "
+                                 "the sound, the menus and the room kept free take " +
+                                     std::string(c.taken) + " MB of the disc's " +
+                                     std::to_string(c.capacityMB) + " MB."))
+                << errors;
+        else
+            EXPECT_FALSE(Contains(errors, "cannot be made to fit")) << errors;
     }
 }
 

@@ -39,6 +39,8 @@ constexpr int64_t kBytesPerMillion = 1000000;
 constexpr uint64_t kSizeTextSplit = 1000000000;
 constexpr double kFactorMargin = 0.1; // added to the shrink factor
 constexpr uint64_t kMicrosecondsPerMillisecond = 1000;
+// Why a run whose sound and menus alone overflow the disc stops, before or after converting.
+constexpr char kCannotFit[] = "The titles cannot be made to fit on the disc";
 // What the sound and the menus take on the disc whatever the shrink factor: 128 kbit/s of AC-3,
 // and a menu encoded at 3000 kbit/s with its sound.
 constexpr uint64_t kAudioBytesPerSecond = 128000 / 8;
@@ -379,7 +381,7 @@ int dvdSimpleProject::GenerateTitlesCompress()
     // The audio and other work files alone overflow the disc: no factor can shrink the video
     // enough (it would be infinite or negative).
     if (videoBytes + freeBytes <= 0) {
-        dvdErrMsg("run in : GenerateTitlesCompress -- The titles cannot be made to fit on the disc.\n");
+        dvdErrMsg("run in : GenerateTitlesCompress -- %s.\n", kCannotFit);
         return 0;
     }
     float const ratio = static_cast<float>(videoBytes) / static_cast<float>(videoBytes + freeBytes);
@@ -654,16 +656,21 @@ uint64_t dvdSimpleProject::FixedDiscBytes()
            pages * menuSeconds * kMenuBytesPerSecond;
 }
 
+bool dvdSimpleProject::TitlesCannotFit()
+{
+    return uint64_t(std::max(m_discCapacityMB, 0)) * kBytesPerMillion <= FixedDiscBytes();
+}
+
 xmlnode_t* dvdSimpleProject::GenerateTitles()
 {
     // No shrinking of the video helps when the rest alone fills the disc: say so before
     // converting anything.
-    uint64_t const fixedBytes = FixedDiscBytes();
-    if (uint64_t(std::max(m_discCapacityMB, 0)) * kBytesPerMillion <= fixedBytes) {
+    if (TitlesCannotFit()) {
         dvdErrMsg(
-            "run in : GenerateTitles -- A disc of %d MB cannot hold the titles: the sound, the menus and "
-            "the room kept free take %llu MB.\n",
-            m_discCapacityMB, static_cast<unsigned long long>(fixedBytes / kBytesPerMillion));
+            "run in : GenerateTitles -- %s: the sound, the menus and the room kept free take %llu MB of "
+            "the disc's %d MB.\n",
+            kCannotFit, static_cast<unsigned long long>(FixedDiscBytes() / kBytesPerMillion),
+            m_discCapacityMB);
         return nullptr;
     }
     DeleteTempFiles();

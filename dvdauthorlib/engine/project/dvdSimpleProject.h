@@ -170,11 +170,14 @@ class dvdSimpleProject
     static bool CleanStaleWorkFolder(char const* folder);
     // The titles step: empties the work folder, converts, requantises when needed and returns
     // the "titles" part of the description (owned by the caller), or null. Null at once, before
-    // any conversion, when the disc cannot hold even the sound, the menus and the room kept free.
+    // any conversion, when the titles cannot fit (TitlesCannotFit), with the log line that
+    // GenerateTitlesCompress writes when they turn out not to fit after converting.
     xmlnode_t* GenerateTitles();
     // Bytes of the disc that shrinking the video cannot give back: the room kept free, the sound
     // of every title and the menus, estimated before converting.
     uint64_t FixedDiscBytes();
+    // Whether the disc cannot hold even those bytes, whatever the video is shrunk to.
+    bool TitlesCannotFit();
 
     // One title's conversion, which may run on a thread of its own: it reads the run's settings
     // and the title, and writes only here.
