@@ -188,6 +188,16 @@ LangTextInfo const kTexts[] = {
     {txt::kIgnore, LANG_STRING, "retry/ignore/cancel dialog: ignore button", "Ignore", ""},
     {txt::kBurnImageSize, LANG_STRING, "burn-image dialog: size caption, followed by the size",
      "Image size: ", ""},
+    {txt::kEngineConvertNoRoom, LANG_STRING,
+     "engine: yes/no question, a title failed for want of room; arguments: the source, the work folder, the "
+     "system's reason",
+     "This title could not be converted:\\n%s\\nNo room is left in the work folder %s: %s.\\nGo on without "
+     "it?",
+     "%s%s%s"},
+    {txt::kEngineDvdNoRoom, LANG_STRING,
+     "engine: yes/no question, authoring failed for want of room; arguments: the DVD folder, the system's "
+     "reason",
+     "No room is left in the DVD folder %s: %s.\\nMake room, then try again?", "%s%s"},
     {txt::kMenuBarEdit, LANG_MENU, "menu bar title of menu 1 (edit)", "Edit", ""},
     {txt::kMenuBarAdd, LANG_MENU, "menu bar title of menu 0 (add)", "Add", ""},
     {txt::kMenuBarBurn, LANG_MENU, "menu bar title of menu 2 (burn)", "Burn", ""},

@@ -135,6 +135,8 @@ constexpr unsigned long kAfterDoneSecondsLeft = 30174;
 constexpr unsigned long kAskDualLayer = 30175;
 constexpr unsigned long kIgnore = 30176;
 constexpr unsigned long kBurnImageSize = 30177;
+constexpr unsigned long kEngineConvertNoRoom = 30190;
+constexpr unsigned long kEngineDvdNoRoom = 30191;
 
 // Menu texts (KVXLanguage::GetSubMenuItem).
 constexpr unsigned long kMenuBarEdit = 28671;

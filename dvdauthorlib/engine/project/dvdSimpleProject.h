@@ -186,6 +186,7 @@ class dvdSimpleProject
         SideBySideProgress progress;                              // title-wide percent
         std::atomic<int> const* stop = nullptr; // also ends the title's tools, besides the abort
         std::vector<std::string> environment;   // what the converter's environment has besides
+        int noRoomError = 0; // the failed conversion found no room in the work folder (ReportNoRoom)
     };
 
     // Converts every title, asking the user about missing sources and failed conversions; fills
@@ -360,18 +361,27 @@ class dvdSimpleProject
                                                    std::string const& video, std::string const& vob,
                                                    std::string const& audio, bool ownSilence) const;
     // Makes `audio` silent for the milliseconds from the silence file; 1 made or nothing to make (0
-    // milliseconds), 0 failed or aborted.
-    int MakePieceSilence(std::string const& audio, uint64_t milliseconds);
+    // milliseconds), 0 failed or aborted (*noRoomError as MakeSilence gives it).
+    int MakePieceSilence(std::string const& audio, uint64_t milliseconds, int* noRoomError);
     // Multiplexes a piece into its VOB and removes its video and audio files. 1, or 0 with
-    // *failure 1 (not started), 2 (not successful) or 3 (aborted).
-    int MuxPiece(TitleVideoAudioFile const& piece, int* failure);
+    // *failure 1 (not started), 2 (not successful, *noRoomError the muxer's NoRoomError) or 3
+    // (aborted).
+    int MuxPiece(TitleVideoAudioFile const& piece, int* failure, int* noRoomError);
     // A title of the list has failed (titleNumber) in `step`: true when the user goes on without
-    // it (question txt::kEngineConvertFailed, not asked when no other title is left), false with a diagnostic
-    // line.
-    bool GoOnWithoutTitle(int titleNumber, char const* step);
+    // it (question txt::kEngineConvertFailed, or txt::kEngineConvertNoRoom with the reason of a
+    // non-zero noRoomError; not asked when no other title is left), false with a diagnostic line.
+    bool GoOnWithoutTitle(int titleNumber, char const* step, int noRoomError = 0);
+    // The question of a title that failed: txt::kEngineConvertFailed, or with a no-room error
+    // txt::kEngineConvertNoRoom naming the work folder and the reason.
+    std::string ConvertFailedQuestion(char const* source, int noRoomError) const;
+    // When `error` is a no-room error (dvdAuthorHelpBaseClass::NoRoomReason), writes the log line
+    // of `step` that names the folder (the DVD folder, else the work folder) and the reason, and
+    // returns the error; else 0. Any thread.
+    int ReportNoRoom(int error, char const* step, bool dvdFolder) const;
     // While the program chains are made, their pieces are multiplexed side by side ahead of them.
     struct MuxAhead;
     MuxAhead* m_muxAhead = nullptr;
+    int m_muxNoRoomError = 0; // the last failed multiplexing found no room (ReportNoRoom)
     // The sink's questions; without a sink the answer is no / cancel.
     int AskYesNo(char const* text);
     int AskRetryIgnoreCancel(char const* text);
