@@ -198,6 +198,13 @@ LangTextInfo const kTexts[] = {
      "engine: yes/no question, authoring failed for want of room; arguments: the DVD folder, the system's "
      "reason",
      "No room is left in the DVD folder %s: %s.\\nMake room, then try again?", "%s%s"},
+    {txt::kSourceInWorkFolder, LANG_STRING,
+     "add and burn commands: a file in the temporary folder cannot be a title; argument: the path",
+     "%s lies in the temporary folder, which every run empties. Move it to another folder first.", "%s"},
+    {txt::kTitlesCannotFit, LANG_STRING,
+     "burn command: the sound and menus alone overflow the disc; arguments: their MB, the disc's MB",
+     "The titles cannot be made to fit on the disc: their sound and the menus alone take %d MB of its %d MB.",
+     "%d%d"},
     {txt::kMenuBarEdit, LANG_MENU, "menu bar title of menu 1 (edit)", "Edit", ""},
     {txt::kMenuBarAdd, LANG_MENU, "menu bar title of menu 0 (add)", "Add", ""},
     {txt::kMenuBarBurn, LANG_MENU, "menu bar title of menu 2 (burn)", "Burn", ""},
