@@ -32,6 +32,7 @@ namespace
 constexpr int kMaxDiscTitles = 99;                          // titles a DVD-Video disc holds
 constexpr double kBytesPerSizeUnit = 1073741824.0 / 1000.0; // the window's "MB"
 constexpr double kRoomFactor = 2.0;                         // free space a run needs, times the estimate
+constexpr unsigned long long kBytesPerMillion = 1000000;    // the disc sizes' MB
 constexpr int kMenuFontSize = 60;                           // points of the user's own menu title font
 constexpr unsigned long kDefaultMenuColour = 0xFFFFFF;
 char const kProductTitle[] = "Quorvane Palodrome";
@@ -78,7 +79,10 @@ void CMainDialog::OnBurn(wxCommandEvent&)
     // A run takes the rows as they are now: never while an add is still bringing rows in.
     if (m_bBurning || !m_pWorker || IsAddingTitles()) return;
     StopPreview();
-    auto fail = [&](unsigned long text) { vesk_ShowMessageBox(this, g_language->GetString(text), "", wxOK); };
+    auto fail = [&](unsigned long text, wxString const& value = wxString()) {
+        wxString const message = g_language->GetString(text);
+        vesk_ShowMessageBox(this, value.empty() ? message : lang_FillConversion(message, value), "", wxOK);
+    };
 
     std::string const root = CROZUderConfig::g_config.GetTempDirectory();
     if (!AutoIsDirectory(root.c_str())) return fail(txt::kNoTempFolder);
@@ -100,6 +104,11 @@ void CMainDialog::OnBurn(wxCommandEvent&)
             return fail(txt::kFolderRefused);
         }
     }
+    // A run empties the work folder, which may have changed since a title's file was added.
+    for (wxTreeItemId const& row : rows)
+        if (wxString const path = m_pTitleList->GetItemText(row, kPathColumn);
+            LiesInFolder(path.fn_str(), CROZUderConfig::g_config.GetAvcDirectory().c_str()))
+            return fail(txt::kSourceInWorkFolder, path);
     m_pWorker->m_bytesToBurn = static_cast<std::uint64_t>(m_dTotalMB * kBytesPerSizeUnit);
     m_pWorker->m_source = dvd;
     m_pWorker->m_sourceIsImage = false;
@@ -126,6 +135,15 @@ void CMainDialog::OnBurn(wxCommandEvent&)
             if (m_project.m_chapterMinutes < 1) data->m_pTitle->chapters = "";
             m_project.AddTitle(data->m_pTitle);
         }
+    }
+    // Hours of converting would end in the same refusal.
+    if (m_project.TitlesCannotFit()) {
+        wxString const taken = wxString::Format(
+            "%llu", static_cast<unsigned long long>(m_project.FixedDiscBytes() / kBytesPerMillion));
+        wxString const text = lang_FillConversion(g_language->GetString(txt::kTitlesCannotFit), taken);
+        vesk_ShowMessageBox(
+            this, lang_FillConversion(text, wxString::Format("%d", m_project.m_discCapacityMB)), "", wxOK);
+        return;
     }
 
     CProgressDialog dialog(this, ID_PROGRESS_DIALOG, kProductTitle, wxDefaultPosition, wxDefaultSize,

@@ -8,10 +8,12 @@
 #include "Language.h"
 #include "ListDataTile.h"
 #include "Prompter.h"
+#include "ROZUderConfig.h"
 #include "Settings.h"
 #include "Skin.h"
 #include "TitleOpenJob.h"
 #include "TitleRules.h"
+#include "dvdRunFolders.h"
 #include "dvdSimpleProject.h"
 #include "treelist/TreeListCtrl.h"
 
@@ -36,6 +38,22 @@ constexpr char kOpenMessage[] = "open";
 wxString FromPath(char const* path)
 {
     return wxString(path, *wxConvFileName);
+}
+
+// Moves the paths that lie in the work folder, which every run empties of the names it makes,
+// out of `paths` into `refused` as lines of the "Log" list that say so.
+void RefuseWorkFolderFiles(wxArrayString& paths, wxArrayString& refused)
+{
+    CROZUderConfig::g_config.GetTempDirectory(); // the setting may have changed since the last run
+    std::string const work = CROZUderConfig::g_config.GetAvcDirectory();
+    wxArrayString kept;
+    for (wxString const& path : paths) {
+        if (LiesInFolder(path.fn_str(), work.c_str()))
+            refused.Add(lang_FillConversion(Text(txt::kSourceInWorkFolder), path));
+        else
+            kept.Add(path);
+    }
+    paths = kept;
 }
 
 } // namespace
@@ -126,11 +144,16 @@ void CMainDialog::StartAddingTitles(wxArrayString const& paths)
 {
     m_arrAddPaths = paths;
     m_arrAddFailures.Clear();
+    RefuseWorkFolderFiles(m_arrAddPaths, m_arrAddFailures);
+    if (m_arrAddPaths.empty()) {
+        Prompter().ShowLog(this, m_arrAddFailures);
+        return;
+    }
     m_nAddQuality = GetVideoQuality();
     m_strAddZoomMode = settings::ResizeMethod();
     m_nAddCount = 1;
     std::vector<std::string> files;
-    for (wxString const& path : paths)
+    for (wxString const& path : m_arrAddPaths)
         files.emplace_back(path.fn_str());
     CTitleOpenJob::Opener opener = m_titleOpener;
     if (!opener) {

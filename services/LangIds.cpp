@@ -190,6 +190,23 @@ LangTextInfo const kTexts[] = {
      "Image size: ", ""},
     {txt::kSettingsUnsaved, LANG_STRING, "notice: the settings cannot be saved; argument: the settings file",
      "The settings cannot be saved to %s. Changes made now last until the program closes.", "%s"},
+    {txt::kEngineConvertNoRoom, LANG_STRING,
+     "engine: yes/no question, a title failed for want of room; arguments: the source, the work folder, the "
+     "system's reason",
+     "This title could not be converted:\\n%s\\nNo room is left in the work folder %s: %s.\\nGo on without "
+     "it?",
+     "%s%s%s"},
+    {txt::kEngineDvdNoRoom, LANG_STRING,
+     "engine: yes/no question, authoring failed for want of room; arguments: the DVD folder, the system's "
+     "reason",
+     "No room is left in the DVD folder %s: %s.\\nMake room, then try again?", "%s%s"},
+    {txt::kSourceInWorkFolder, LANG_STRING,
+     "add and burn commands: a file in the temporary folder cannot be a title; argument: the path",
+     "%s lies in the temporary folder, which every run empties. Move it to another folder first.", "%s"},
+    {txt::kTitlesCannotFit, LANG_STRING,
+     "burn command: the sound and menus alone overflow the disc; arguments: their MB, the disc's MB",
+     "The titles cannot be made to fit on the disc: their sound and the menus alone take %d MB of its %d MB.",
+     "%d%d"},
     {txt::kMenuBarEdit, LANG_MENU, "menu bar title of menu 1 (edit)", "Edit", ""},
     {txt::kMenuBarAdd, LANG_MENU, "menu bar title of menu 0 (add)", "Add", ""},
     {txt::kMenuBarBurn, LANG_MENU, "menu bar title of menu 2 (burn)", "Burn", ""},

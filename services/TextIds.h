@@ -136,6 +136,10 @@ constexpr unsigned long kAskDualLayer = 30175;
 constexpr unsigned long kIgnore = 30176;
 constexpr unsigned long kBurnImageSize = 30177;
 constexpr unsigned long kSettingsUnsaved = 30185;
+constexpr unsigned long kEngineConvertNoRoom = 30190;
+constexpr unsigned long kEngineDvdNoRoom = 30191;
+constexpr unsigned long kSourceInWorkFolder = 30192;
+constexpr unsigned long kTitlesCannotFit = 30193;
 
 // Menu texts (KVXLanguage::GetSubMenuItem).
 constexpr unsigned long kMenuBarEdit = 28671;

@@ -1,14 +1,18 @@
 #include "testsupport.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
 #include <spawn.h>
 #include <sstream>
 #include <string_view>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -190,6 +194,30 @@ bool zip_folder(std::string const& folder, std::string const& archive)
 {
     std::string const absolute = std::filesystem::absolute(archive).string();
     return run_program({"zip", "-q", "-r", "-X", absolute, "."}, RunOptions::in_folder(folder)) == 0;
+}
+
+int in_small_volume(std::string const& folder, unsigned long long bytes,
+                    std::function<int(std::string const& reason)> const& body)
+{
+    pid_t const child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        std::string const size = "size=" + std::to_string(bytes) + ",mode=0700";
+        // Private first: the mount must not reach the namespace the child came from.
+        bool const mounted = unshare(CLONE_NEWNS) == 0 &&
+                             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                             mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size.c_str()) == 0;
+        if (!mounted) {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit const limit = {bytes, bytes};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        _exit(body(mounted ? "No space left on device" : "File too large"));
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) <= 125 ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace testsupport

@@ -3,6 +3,7 @@
 // dvd_reader.h, the gtest fixture of a private folder in folder_test.h.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +77,15 @@ int run_program(std::vector<std::string> const& argv, RunOptions const& options 
 // folder/NAME.CHARSET, for LOCPATH=folder; true when it is there (localedef may warn and still
 // make it).
 bool compile_locale(std::string const& folder, std::string const& name, std::string const& charset);
+
+// Runs body in a child process in which the empty folder holds at most `bytes` bytes: a tmpfs of
+// that size (mode 0700) is mounted on it in a mount namespace of the child's own, which goes with
+// the child; where this process may not mount, every file the child and what it starts write
+// stops at `bytes` instead (RLIMIT_FSIZE with SIGXFSZ ignored). body gets the reason such a write
+// fails with, as the system words it ("No space left on device" or "File too large"), and gives
+// the child's exit code (0 to 125). -1 when the child could not be run or did not exit.
+int in_small_volume(std::string const& folder, unsigned long long bytes,
+                    std::function<int(std::string const& reason)> const& body);
 
 // Zips the folder's contents (paths relative to it, no extra attributes) into archive; true on
 // success.

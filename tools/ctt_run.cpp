@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 extern "C" {
@@ -168,12 +169,17 @@ bool runJobs(std::vector<Job>& jobs, ProgressPrinter& progress)
 
 bool outputsWritten(const FfmpegPlan& plan)
 {
-    // ffmpeg also succeeds when nothing could be decoded; an empty output is a failure.
+    // ffmpeg also succeeds when nothing could be decoded, and when the end of an output found no
+    // room (it says so, and exits 0): an empty output, or one that filled its volume, is a failure.
     for (const std::string& output : plan.outputs) {
         if (!tools::isNonEmptyFile(output)) {
             tools::report(kTool, "nothing was written to " + output);
             return false;
         }
+        int const fd = open(output.c_str(), O_RDONLY | O_CLOEXEC);
+        bool const full = tools::reportFullVolume(kTool, fd, output);
+        if (fd >= 0) close(fd);
+        if (full) return false;
     }
     return true;
 }
@@ -532,8 +538,14 @@ bool writeJoined(const FfmpegPlan& plan, const std::string& path, const std::vec
         return false;
     }
     bool ok = joinStreams(fds, pictures, out);
-    ok = close(out) == 0 && ok;
-    if (!ok) tools::report(kTool, "cannot write " + path);
+    int error = ok ? 0 : errno; // a full work folder must be named as such
+    if (close(out) != 0) {
+        if (ok) error = errno;
+        ok = false;
+    }
+    if (!ok)
+        tools::report(kTool,
+                      "cannot write " + path + (error != 0 ? std::string(": ") + strerror(error) : ""));
     return ok;
 }
 

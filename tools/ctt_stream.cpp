@@ -1,5 +1,7 @@
 #include "ctt_stream.h"
 
+#include "toolcommon.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,18 +29,6 @@ ssize_t readAt(int fd, unsigned char* buffer, size_t size, off_t offset)
         got = pread(fd, buffer, size, offset);
     } while (got < 0 && errno == EINTR);
     return got;
-}
-
-bool writeAll(int fd, const unsigned char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t put = write(fd, data, size);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        data += put;
-        size -= static_cast<size_t>(put);
-    }
-    return true;
 }
 
 } // namespace
@@ -110,7 +100,7 @@ bool joinStreams(const std::vector<int>& fds, const std::vector<StreamPictures>&
             size_t want =
                 static_cast<size_t>(std::min<off_t>(end - offset, static_cast<off_t>(buffer.size())));
             ssize_t got = readAt(fds[i], buffer.data(), want, offset);
-            if (got <= 0 || !writeAll(outputFd, buffer.data(), static_cast<size_t>(got))) return false;
+            if (got <= 0 || !tools::writeAll(outputFd, buffer.data(), static_cast<size_t>(got))) return false;
             offset += got;
         }
     }

@@ -143,6 +143,11 @@ int run(const dvdburner::Job& job)
     int status = pid < 0 ? -1 : tools::waitChild(pid);
     g_child = 0;
     if (status != 0 || g_stopped || !moveVideoTs(made, job.dvdFolder)) {
+        // dvdauthor tells of a write it lost as "Error 0 -- Success": the reason, while its
+        // files still fill the volume.
+        int const folder = open(made.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (!g_stopped) tools::reportFullVolume("dvdburner", folder, job.dvdFolder);
+        if (folder >= 0) close(folder);
         tools::report("dvdburner", "dvdauthor failed");
         return tools::kExitFailure;
     }

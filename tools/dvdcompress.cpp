@@ -1,10 +1,36 @@
 // The requantiser: M2VRequantiser FACTOR SIZE < INPUT > OUTPUT. M2VRequantiser exits 0 on
-// anything, so the input and the output are checked here.
+// anything and loses failed writes unsaid, so the input and every write of the output are
+// checked here.
 #include "dvdcompress_args.h"
 #include "toolcommon.h"
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+constexpr size_t kCopyBytes = 1 << 16;
+
+// Copies from `from` to its end into `to`: 0, or the error number of the write that failed (or of
+// the read).
+int copyStream(int from, int to)
+{
+    std::vector<char> buffer(kCopyBytes);
+    for (;;) {
+        ssize_t const got = read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) return 0;
+        if (!tools::writeAll(to, buffer.data(), static_cast<size_t>(got))) return errno != 0 ? errno : EIO;
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -25,10 +51,21 @@ int main(int argc, char** argv)
         tools::report("dvdcompress", "cannot open " + (in < 0 ? job->input : job->output));
         return tools::kExitFailure;
     }
-    pid_t pid = tools::spawnChild(dvdcompress::requantiserArgv(*job), {in, out, -1});
+    // The requantiser goes on past a write it lost (a full volume, a quota): its output comes
+    // through here, where every write is checked.
+    int stream[2];
+    if (pipe2(stream, O_CLOEXEC) != 0) {
+        tools::report("dvdcompress", "cannot make a pipe");
+        return tools::kExitFailure;
+    }
+    pid_t pid = tools::spawnChild(dvdcompress::requantiserArgv(*job), {in, stream[1], -1});
     close(in);
+    close(stream[1]);
+    int writeError = copyStream(stream[0], out);
+    close(stream[0]); // a requantiser still writing ends on the broken pipe
     int status = pid < 0 ? -1 : tools::waitChild(pid);
-    bool const written = tools::beginsWithSequenceHeader(out);
+    if (writeError != 0) tools::report("dvdcompress", job->output + ": " + strerror(writeError));
+    bool const written = writeError == 0 && tools::beginsWithSequenceHeader(out);
     close(out);
     if (status != 0 || !written) {
         tools::report("dvdcompress", "requantising " + job->input + " failed");

@@ -1,5 +1,6 @@
 // The muxer: mplex with the mux rate held to the DVD limit. mplex's standard error and exit code
-// reach the engine unchanged; a crash of mplex becomes a failure with a message saying so. An
+// reach the engine unchanged; a crash of mplex, or a failure that left the output's volume full,
+// becomes a failure with a message saying so. An
 // abort that kills us kills mplex too (it stays in our process group).
 #include "dvdmaker_args.h"
 #include "toolcommon.h"
@@ -19,11 +20,13 @@ int main(int argc, char** argv)
     // mplex writes into a file made here, as its standard output: it opens nothing by the output's
     // name, so no link under that name is followed.
     int out = -1;
+    std::string outName;
     for (size_t i = 1; i + 1 < mplex.size(); ++i) {
         if (mplex[i] != "-o" && mplex[i] != "--output") continue;
         std::string const& name = args[i]; // as given, before mplex's escaping
         if (out >= 0) close(out);
         out = tools::createOutput(name);
+        outName = name;
         if (out < 0) {
             tools::report("dvdmaker", "cannot make " + name);
             return tools::kExitFailure;
@@ -31,15 +34,24 @@ int main(int argc, char** argv)
         mplex[++i] = "/dev/stdout";
     }
     pid_t const pid = tools::spawnChild(mplex, {-1, out, -1});
-    if (out >= 0) close(out);
-    if (pid < 0) return tools::kExitFailure;
+    if (pid < 0) {
+        if (out >= 0) close(out);
+        return tools::kExitFailure;
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
             tools::report("dvdmaker", "lost mplex");
+            if (out >= 0) close(out);
             return tools::kExitFailure;
         }
     }
+    // mplex says only "Failed write" of a write it lost for want of room; such a VOB is cut, whatever
+    // else mplex printed.
+    bool const full =
+        (!WIFEXITED(status) || WEXITSTATUS(status) != 0) && tools::reportFullVolume("dvdmaker", out, outName);
+    if (out >= 0) close(out);
+    if (full) return tools::kExitFailure;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     int const signalNumber = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     fprintf(stderr, "**ERROR: [dvdmaker] mplex crashed (signal %d, %s); no VOB was made\n", signalNumber,

@@ -29,7 +29,6 @@ int main(int argc, char** argv)
     }
     pid_t pid = tools::spawnChild({"spumux", job->xml}, {in, out, errors[1]});
     close(in);
-    close(out);
     close(errors[1]);
     bool errorSeen = false;
     tools::forEachLine(errors[0], [&](std::string_view line) {
@@ -40,6 +39,9 @@ int main(int argc, char** argv)
     });
     close(errors[0]);
     int status = pid < 0 ? -1 : tools::waitChild(pid);
+    if (status != 0 || errorSeen)
+        tools::reportFullVolume("dvdmux", out, job->output); // spumux gives no reason
+    close(out);
     if (status != 0 || errorSeen) {
         tools::report("dvdmux", "spumux failed");
         unlink(job->output.c_str());

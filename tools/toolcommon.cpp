@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -302,6 +303,30 @@ bool beginsWithSequenceHeader(const std::string& path)
     bool begins = beginsWithSequenceHeader(fd);
     close(fd);
     return begins;
+}
+
+bool writeAll(int fd, const void* data, size_t size)
+{
+    const char* next = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t put = write(fd, next, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        next += put;
+        size -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+bool reportFullVolume(std::string_view tool, int fd, const std::string& path)
+{
+    struct statvfs volume;
+    if (fd < 0 || fstatvfs(fd, &volume) != 0) return false;
+    // The blocks left to everyone: once they are gone even root's writes end soon after, in the
+    // blocks a file system keeps for itself.
+    if (static_cast<unsigned long long>(volume.f_bavail) * volume.f_frsize >= kFullVolumeBytes) return false;
+    report(tool, path + ": " + strerror(ENOSPC));
+    return true;
 }
 
 bool beginsWithSequenceHeader(int fd)

@@ -39,6 +39,10 @@ int waitChild(pid_t pid);
 // Replaces this process by argv[0] (looked up on PATH). Returns only on failure, after a message.
 void execProgram(const std::vector<std::string>& argv);
 
+// Writes all of the bytes to fd, again after an interruption; false (errno saying why) when a
+// write fails.
+bool writeAll(int fd, const void* data, size_t size);
+
 // Calls onLine for every line read from fd until its end; line feeds and carriage returns end a
 // line and are not part of it; empty lines are skipped.
 void forEachLine(int fd, const std::function<void(std::string_view)>& onLine);
@@ -148,6 +152,15 @@ std::string nameOf(const std::string& path);
 bool isSameFile(const std::string& a, const std::string& b);
 // True when the file exists and holds at least one byte.
 bool isNonEmptyFile(const std::string& path);
+// Below this many bytes left for us a volume counts as full: a write lost for want of room leaves
+// less than one of the Debian tools' write buffers.
+inline constexpr unsigned long long kFullVolumeBytes = 1ULL << 20;
+// Says "PATH: No space left on device" when the volume of the open file or folder has less than
+// kFullVolumeBytes left for us; true when it said so. The Debian tools that lose a write for
+// want of room say only that a write failed, or nothing at all: call it before their outputs are
+// removed.
+bool reportFullVolume(std::string_view tool, int fd, const std::string& path);
+
 // True when the file begins with an MPEG-2 sequence header code (00 00 01 B3).
 bool beginsWithSequenceHeader(const std::string& path);
 // The same for an open file, read from its start.

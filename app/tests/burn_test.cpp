@@ -347,6 +347,44 @@ TEST_F(Burn, ChecksBeforeARun)
     Press(View(window).BurnButton());
     ASSERT_EQ(script.Seen().size(), 3u);
     EXPECT_EQ(script.Seen()[2], "short.mp4 is missing.");
+
+    auto clearRows = [this] {
+        wxCommandEvent event(wxEVT_MENU, ID_MENU_CLEAR);
+        window->GetEventHandler()->ProcessEvent(event);
+    };
+    // A file that lies in the work folder the temporary setting names now: a run would empty it.
+    clearRows();
+    std::string const media = dir / "media";
+    ASSERT_TRUE(fs::create_directories(media + "/temp"));
+    fs::copy_file(dir / "long.mp4", media + "/temp/title0_holiday.mp4");
+    prompter.files = wxArrayString(1, wxString::FromUTF8(media + "/temp/title0_holiday.mp4"));
+    Press(View(window).AddFileButton());
+    ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsAddingTitles(); }, 60000));
+    ASSERT_EQ(window->GetTitleRows().size(), 1u);
+    CROZUderConfig::g_config.SetTempDirectory(media.c_str());
+    script.Answer(wxID_OK);
+    Press(View(window).BurnButton());
+    ASSERT_EQ(script.Seen().size(), 4u);
+    EXPECT_EQ(script.Seen()[3], media +
+                                    "/temp/title0_holiday.mp4 lies in the temporary folder, which every run "
+                                    "empties. Move it to another folder first.");
+    EXPECT_TRUE(fs::exists(media + "/temp/title0_holiday.mp4"));
+
+    // Titles whose sound alone overflows the disc: refused before anything converts.
+    clearRows();
+    CROZUderConfig::g_config.SetTempDirectory(dir.path().c_str());
+    AddFiles({"long.mp4"});
+    window->GetRowData(window->GetTitleRows()[0])->m_pTitle->avInfo.duration = 300000ULL * 1000000ULL;
+    script.Answer(wxID_OK);
+    Press(View(window).BurnButton());
+    ASSERT_EQ(script.Seen().size(), 5u);
+    EXPECT_EQ(
+        script.Seen()[4].rfind("The titles cannot be made to fit on the disc: their sound and the menus "
+                               "alone take 50",
+                               0),
+        0u)
+        << script.Seen()[4];
+    EXPECT_FALSE(fs::exists(dir / "Gone/VIDEO_TS"));
 }
 
 // The settings a run copies: quality texts compare exactly, a missing aspect is widescreen,

@@ -4,6 +4,7 @@
 #include "AppPref.h"
 #include "Language.h"
 #include "ListDataTile.h"
+#include "ROZUderConfig.h"
 #include "LogDialog.h"
 #include "MainDialog.h"
 #include "Skin.h"
@@ -186,6 +187,36 @@ TEST_F(TitleList, OneAddTakesAtMost99TitlesAndGivesTheRestBack)
     for (TitleFile* title : opener.made)
         EXPECT_EQ(1, title->GetRefCount());
     EXPECT_EQ(0.0, View(window).TotalMB());
+}
+
+// Files in the work folder, which every run empties, are not opened: the "Log" list says why, and
+// the other files of the add come in as rows. An add of such files alone shows the list at once.
+TEST_F(TitleList, FilesInTheWorkFolderAreNotAdded)
+{
+    UseFakeOpener();
+    testsupport::TempDir root;
+    CROZUderConfig::g_config.SetTempDirectory(root.path().c_str());
+    std::string const work = root / "temp"; // made by the add's refresh of the folders
+    AddNames({"outside"});
+    struct stat st;
+    ASSERT_EQ(stat(work.c_str(), &st), 0);
+    testsupport::write_file(work + "/title0_holiday.mp4", "mine");
+    testsupport::write_file(work + "/menu_0_plan.mp4", "mine");
+    wxString const inWork = wxString::FromUTF8(work + "/title0_holiday.mp4");
+    prompter.files = Paths({"before"});
+    prompter.files.Add(inWork);
+    prompter.files.Add("after");
+    Add(ID_BUTTON_ADDFILE);
+    EXPECT_EQ(Names(), "outsidebeforeafter");
+    ASSERT_EQ(prompter.logs.size(), 1u);
+    EXPECT_EQ(prompter.logs[0], wxArrayString(1, lang_FillConversion(g_language->GetString(30192), inWork)));
+
+    prompter.files = wxArrayString(1, wxString::FromUTF8(work + "/menu_0_plan.mp4"));
+    Add(ID_BUTTON_ADDFILE);
+    EXPECT_EQ(window->GetTitleRows().size(), 3u);
+    ASSERT_EQ(prompter.logs.size(), 2u);
+    for (TitleFile* title : opener.made)
+        EXPECT_EQ(std::string(title->filePath.c_str()).find(work), std::string::npos) << "opened";
 }
 
 // The Path column takes the width that the other shown columns leave: the columns end at the

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,15 +13,34 @@ using project_test::exists;
 using project_test::TempDir;
 using project_test::write_file;
 
+namespace
+{
+
+std::vector<std::string> Words(std::string const& text)
+{
+    std::istringstream in(text);
+    return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+
+} // namespace
+
 TEST(Cleanup, TempFilesAreTheEnginesOnly)
 {
     TempDir dir;
     TempDir elsewhere;
-    std::string const engine[] = {
-        "title0_01_00.vob",          "title0_01_00.vob.m2v",   "title0_02_01.vob.ac3",
-        "title0_01_00.vob_temp.m2v", "menu_0_01.vob",          "menu_0_01.vob.tmp",
-        "menu_0_01.vob_spu.xml",     "temp_yuv_file_name.yuv", "author.xml"};
-    std::string const user[] = {"holiday.mov", "notes.txt", "author.xml.bak", "my_title0_01.vob", "README"};
+    std::vector<std::string> const engine =
+        Words("title0_01_00.vob title0_01_00.vob.m2v title0_02_01.vob.ac3 title0_01_00.vob_temp.m2v "
+              "title0_99_12.vob title0_100_00.vob menu_0_01.vob menu_0_01.vob.tmp menu_0_01.vob.m2v "
+              "menu_0_01.vob_spu.xml menu_0_12.vob_back.png menu_0_12.vob_high.png menu_0_12.vob_sel.png "
+              "menu_0_silence.ac3 menu_0_music.ac3 menu_0_pictures_2.yuv menu_0_pictures_16.yuv "
+              "temp_yuv_file_name.yuv author.xml");
+    // Also names that only begin as the engine's do, or carry other numbers or endings.
+    std::vector<std::string> const user =
+        Words("holiday.mov notes.txt author.xml.bak my_title0_01.vob README title0_holiday.mp4 "
+              "menu_0_plan.mp4 title0_01_00.mp4 title0_01_00.vob.mp4 title0_1_00.vob title0_001_00.vob "
+              "title0_00_00.vob title0_01.vob title0_01_00.vob_temp.m2v.part menu_0_01.mp4 menu_0_00.vob "
+              "menu_0_01.vob_back.jpg menu_0_pictures_1.yuv menu_0_pictures_02.yuv menu_0_silence.ac3.bak "
+              "menu_0_");
     for (auto const& name : engine)
         write_file(dir / name, "x");
     for (auto const& name : user)

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using project_test::TempDir;
@@ -325,6 +326,79 @@ TEST_F(GenerateDisc, PlantedLinksAreNeverFollowed)
     m_project.m_tempFolder = linkedWork.c_str();
     EXPECT_EQ(m_project.Generate(&m_sink, nullptr), -24);
     EXPECT_EQ(testsupport::read_file(s.work + "/title0_01_00.vob"), "keep");
+}
+
+// A full work folder, then a full DVD folder, each a small volume of its own: the run's log names
+// the folder and the reason the tools gave; once room is made in the DVD folder, the authoring
+// run again gives a disc that lsdvd reads. The DVD folder's case needs the volume (not the file-size
+// limit that stands in for it where this test may not mount one).
+TEST_F(GenerateDisc, FullFoldersAreNamedWithTheReason)
+{
+    ASSERT_TRUE(s_ready);
+    disc_test::DiscSettings s = settings(VIDEO_FORMAT_PAL, false);
+    std::string error;
+    ASSERT_TRUE(disc_test::FillProject(m_project, kBundle, s, clips(VIDEO_FORMAT_PAL, 1), error)) << error;
+    std::string const log = m_dir / "run.log";
+    // The run's result and log; the log is also kept in `log` for a failure's message.
+    auto run = [&](IdvdGenerateSink* sink) {
+        testing::internal::CaptureStderr();
+        int const result = m_project.Generate(sink, nullptr);
+        std::string const errors = testing::internal::GetCapturedStderr();
+        testsupport::write_file(log, errors);
+        return std::make_pair(result, errors);
+    };
+
+    int code = testsupport::in_small_volume(s.work, 96 * 1024, [&](std::string const& reason) {
+        auto const [result, errors] = run(&m_sink);
+        std::string const line = "No room is left in the work folder " + s.work + ": " + reason + ".";
+        return result == -18 && errors.find(line) != std::string::npos ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0) << testsupport::read_file(log);
+
+    // Room for what the authoring needs by the engine's count, and not for the disc it makes.
+    struct RoomMakingSink : disc_test::PrintingSink {
+        using PrintingSink::PrintingSink;
+        void SetTaskInfo(char const* text) override
+        {
+            PrintingSink::SetTaskInfo(text);
+            if (std::string(text) != "Authoring the DVD") return;
+            struct statvfs volume;
+            if (statvfs(dvd.c_str(), &volume) != 0) return;
+            unsigned long long const free =
+                static_cast<unsigned long long>(volume.f_bavail) * volume.f_frsize;
+            unsigned long long const needed = dvdSimpleProject::GetWorkFilesSizeInFolder(work.c_str(), "*.*");
+            if (free > needed + marginBytes)
+                testsupport::write_file(filler, std::string(free - needed - marginBytes, 'x'));
+        }
+        int ShowMsgBoxYesNo(char const* text) override
+        {
+            asked = text;
+            unlink(filler.c_str());
+            return kAnswerYes;
+        }
+        unsigned long long const marginBytes = 8 * 1024;
+        std::string work, dvd, filler, asked;
+    } sink(stderr, false);
+    sink.work = s.work;
+    sink.dvd = s.dvd;
+    sink.filler = s.dvd + "/filler.bin";
+    code = testsupport::in_small_volume(s.dvd, 16 << 20, [&](std::string const& reason) {
+        if (reason != "No space left on device") return 99;
+        auto const [result, errors] = run(&sink);
+        testsupport::write_file(log, sink.asked + "\n" + errors);
+        if (result != 0) return 1;
+        if (sink.asked !=
+            "No room is left in the DVD folder " + s.dvd + ": " + reason + ".\\nMake room, then try again?")
+            return 2;
+        if (errors.find("run in : Generate -- No room is left in the DVD folder " + s.dvd) ==
+            std::string::npos)
+            return 3;
+        std::vector<dvd_test::DiscTitle> titles;
+        std::string unread;
+        return dvd_test::ListTitles(s.dvd, titles, unread) && titles.size() == 1 ? 0 : 4;
+    });
+    if (code == 99) GTEST_SKIP() << "no small volume could be mounted for the DVD folder";
+    EXPECT_EQ(code, 0) << "1: result; 2: question; 3: log line; 4: no disc\n" << testsupport::read_file(log);
 }
 
 // A work folder whose name holds a line feed and a byte that is not UTF-8: the run with a menu

@@ -230,26 +230,114 @@ TEST(Generate, FailuresOfTheStepsAndTheAuthoringTool)
     }
 }
 
-// A disc smaller than the room kept free plus the sound is refused before anything converts; one
-// just large enough goes on.
-TEST(Generate, DiscTooSmallForAnythingIsRefusedFirst)
+// Titles whose sound and menus alone overflow the disc are refused before anything converts, with
+// the words the titles step uses when it finds so after converting; a disc just large enough, or
+// titles whose video can still be shrunk to fit, go on.
+TEST(Generate, DiscTooSmallForTheSoundAloneIsRefusedFirst)
 {
-    for (int capacity : {150, 200, 201}) {
-        SCOPED_TRACE(capacity);
+    struct Case {
+        int capacityMB;
+        int titles, seconds; // each
+        bool refused;
+        char const* taken; // MB that the sound, the menus and the room kept free take
+    } const cases[] = {
+        {150, 1, 10, true, "200"},       {200, 1, 10, true, "200"}, {201, 1, 10, false, nullptr},
+        {4700, 7, 7200, false, nullptr}, // far beyond the disc, but the video can be shrunk
+        {4700, 32, 9000, true, "4808"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.capacityMB);
         FakeRun run;
-        run.Add({"a.avi", 10});
-        run.project.m_discCapacityMB = capacity;
+        for (int i = 0; i < c.titles; ++i)
+            run.Add({"t" + std::to_string(i) + ".avi", c.seconds});
+        run.project.m_discCapacityMB = c.capacityMB;
+        EXPECT_EQ(run.project.TitlesCannotFit(), c.refused);
         std::string errors;
-        int const result = Generate(run, &errors);
-        bool const refused = capacity <= 200;
-        EXPECT_EQ(result, refused ? -18 : 0);
-        EXPECT_EQ(run.tools.Ran("ctt"), !refused);
-        EXPECT_EQ(
-            Contains(errors, "run in : GenerateTitles -- A disc of " + std::to_string(capacity) +
-                                 " MB cannot hold the titles: the sound, the menus and the room kept free "
-                                 "take 200 MB."),
-            refused)
-            << errors;
+        EXPECT_EQ(Generate(run, &errors), c.refused ? -18 : 0);
+        EXPECT_EQ(run.tools.Ran("ctt"), !c.refused);
+        if (c.refused)
+            EXPECT_TRUE(
+                Contains(errors, "run in : GenerateTitles -- The titles cannot be made to fit on the disc: "
+                                 "the sound, the menus and the room kept free take " +
+                                     std::string(c.taken) + " MB of the disc's " +
+                                     std::to_string(c.capacityMB) + " MB."))
+                << errors;
+        else
+            EXPECT_FALSE(Contains(errors, "cannot be made to fit")) << errors;
+    }
+}
+
+// A folder too small for what a tool writes into it, a small volume of its own (or a file-size
+// limit where this test may not mount one): the question and the log name the folder and the
+// reason. A full DVD folder is asked about again, and once the user made room the authoring is
+// run again over the titles already made.
+TEST(Generate, AFullFolderIsNamedWithTheReason)
+{
+    // What the fake tools write into a full folder: more than it holds.
+    std::string const fill = "head -c 300000 /dev/zero > \"$a\" || exit 1";
+    struct Case {
+        char const* what;
+        bool dvdFolder;   // the DVD folder is the small one, else the work folder
+        char const* tool; // the fake that fills it
+        std::string body; // its body
+        char const* step; // the step of the log line
+        int answer;       // the answer to the question
+        int result;       // of the run
+    } const cases[] = {
+        {"converting", false, "ctt", "for a in \"$@\"; do case \"$a\" in *.m2v) " + fill + ";; esac; done",
+         "GenerateTitleM2vAc3File", kAnswerNo, -18},
+        {"multiplexing", false, "dvdmaker",
+         "while [ $# -gt 0 ]; do if [ \"$1\" = -o ]; then a=\"$2\"; " + fill + "; fi; shift; done",
+         "GenerateTitleVob", kAnswerNo, -18},
+        {"authoring, given up", true, "dvdburner",
+         "a=\"$2/VIDEO_TS/VTS_01_1.VOB\"; mkdir -p \"$2/VIDEO_TS\"; " + fill, "Generate", kAnswerNo, -20},
+        {"authoring, room made", true, "dvdburner",
+         "mkdir -p \"$2/VIDEO_TS\"; a=\"$2/VIDEO_TS/VTS_01_1.VOB\"\n"
+         "if [ -e \"$0.roomy\" ]; then : > \"$2/VIDEO_TS/VIDEO_TS.IFO\"; else " +
+             fill + "; fi",
+         "Generate", kAnswerYes, 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeRun run;
+        run.Add({"a.avi"});
+        run.Add({"b.avi"});
+        run.tools.Write(c.tool, c.body);
+        std::string const folder = c.dvdFolder ? run.dvd : run.work;
+        std::string const report = run.tools.Root() + "/report";
+        int const code = testsupport::in_small_volume(folder, 64 * 1024, [&](std::string const& reason) {
+            run.sink.yesNoAnswers = {c.answer};
+            run.sink.onQuestion = [&](std::string const&) {
+                testsupport::write_file(run.tools.Folder() + "/" + c.tool + ".roomy", "");
+            };
+            std::string errors;
+            int const result = Generate(run, &errors);
+            Strings const questions = run.sink.Questions();
+            std::string const asked = questions.empty() ? std::string() : questions[0];
+            testsupport::write_file(report,
+                                    "result " + std::to_string(result) + "\n" + asked + "\n" + errors);
+            std::string const question = c.dvdFolder ? "yesno:No room is left in the DVD folder " + folder +
+                                                           ": " + reason + ".\\nMake room, then try again?"
+                                                     : "yesno:This title could not be converted:\\n" +
+                                                           run.SourcePath("a.avi") +
+                                                           "\\nNo room is left in the work folder " + folder +
+                                                           ": " + reason + ".\\nGo on without it?";
+            std::string const line = "run in : " + std::string(c.step) + " -- No room is left in the " +
+                                     (c.dvdFolder ? "DVD" : "work") + " folder " + folder + ": " + reason +
+                                     ".";
+            if (result != c.result) return 1;
+            if (questions.size() != 1 || asked != question) return 2;
+            if (errors.find(line) == std::string::npos) return 3;
+            size_t authorings = 0; // each run's command line is in the log
+            for (size_t at = errors.find("dvdburner\" -o"); at != std::string::npos;
+                 at = errors.find("dvdburner\" -o", at + 1))
+                ++authorings;
+            if (c.dvdFolder && authorings != (c.answer == kAnswerYes ? 2u : 1u)) return 4;
+            if (c.dvdFolder && Exists(folder + "/VIDEO_TS/VTS_01_1.VOB")) return 5;
+            return 0;
+        });
+        EXPECT_EQ(code, 0) << "1: result; 2: question; 3: log line; 4: authoring runs; 5: a cut VOB left\n"
+                           << testsupport::read_file(report);
     }
 }
 

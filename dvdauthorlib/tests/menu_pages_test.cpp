@@ -60,14 +60,14 @@ std::string Text(xmlnode_t* node)
 // menus step.
 struct MenuRun {
     FakeTools tools;
-    TempDir work, tpl;
+    TempDir work, tpl, sources; // a run refuses sources in its work folder
     dvdSimpleProject project;
     RecordingSink sink;
 
     MenuRun(int titles, int videoButtons, bool withNav, std::string const& toolsFolder = "")
     {
         WriteTemplate(tpl.path(), videoButtons, withNav);
-        const std::string clip = work / "clip.avi";
+        const std::string clip = sources / "clip.avi";
         EXPECT_TRUE(MakeSolidClip("green", 1, clip));
         EXPECT_TRUE(project.SetTempFolder(work.path().c_str()));
         project.m_cmdFolder = toolsFolder.empty() ? tools.Folder().c_str() : toolsFolder.c_str();

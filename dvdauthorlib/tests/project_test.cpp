@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using project_test::exists;
@@ -59,20 +61,40 @@ TEST(Project, FolderSetters)
     EXPECT_STREQ(project.m_dvdFolder.c_str(), "/"); // never the empty text
 }
 
-TEST(Project, EmptyOrRelativeTempFolderMeansTheUserDefault)
+// No work folder at all means the per-user default; a relative folder is the caller's, from its
+// current folder, for both folders (never the default).
+TEST(Project, FolderSettingsOfNoneAndRelativeFolders)
 {
-    TempDir cache;
+    TempDir cache, current;
     char const* old = getenv("XDG_CACHE_HOME");
     std::string saved = old ? old : "";
     setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
-    for (char const* setting : {"", "work", "./tmp"}) {
+    for (char const* setting : {"", static_cast<char const*>(nullptr)}) {
         dvdSimpleProject project;
-        EXPECT_TRUE(project.SetTempFolder(setting)) << setting;
-        EXPECT_EQ(project.m_tempFolder.c_str(), cache / "palodrem") << setting;
+        EXPECT_TRUE(project.SetTempFolder(setting));
+        EXPECT_EQ(project.m_tempFolder.c_str(), cache / "palodrem");
     }
     struct stat st;
     ASSERT_EQ(stat((cache / "palodrem").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    std::unique_ptr<char, decltype(&free)> const before(getcwd(nullptr, 0), &free);
+    ASSERT_EQ(chdir(current.path().c_str()), 0);
+    ASSERT_EQ(mkdir("work", 0700), 0);
+    struct Case {
+        char const* setting;
+        char const* stored; // below the current folder; null: refused
+    } const cases[] = {{"work", "/work"}, {"./work/", "/work"}, {".", ""}, {"missing", nullptr}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.setting);
+        dvdSimpleProject project;
+        EXPECT_EQ(project.SetTempFolder(c.setting), c.stored != nullptr);
+        EXPECT_EQ(project.SetDvdFolder(c.setting), c.stored != nullptr);
+        std::string const stored = c.stored ? current.path() + c.stored : std::string();
+        EXPECT_EQ(project.m_tempFolder.c_str(), stored);
+        EXPECT_EQ(project.m_dvdFolder.c_str(), stored);
+    }
+    ASSERT_EQ(chdir(before.get()), 0);
     if (old)
         setenv("XDG_CACHE_HOME", saved.c_str(), 1);
     else

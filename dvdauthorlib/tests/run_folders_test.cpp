@@ -1,5 +1,6 @@
-// The folders of a run over fake tools: which ones a run refuses before any tool starts, the work
-// folder's lock against a second run, and the clean-up after a run that was killed outright.
+// The folders of a run over fake tools: which ones a run refuses before any tool starts, the
+// sources it refuses there, the folders' locks against a second run, and the clean-up after a run
+// that was killed outright.
 #include "dvdSimpleProject.h"
 
 #include "dvdRunFolders.h"
@@ -123,38 +124,133 @@ TEST(RunFolders, ReadOnlyDvdFolderIsRefusedBeforeAnyTool)
     chmod(run.dvd.c_str(), 0700);
 }
 
-TEST(RunFolders, SecondRunOnTheSameWorkFolderIsRefusedAtOnce)
+// A folder that one run writes into, as its work or its DVD folder, is refused at once to a second
+// run in either role; the first run goes on, and afterwards the folder is free again.
+TEST(RunFolders, SecondRunOnAFolderInUseIsRefusedAtOnce)
 {
-    FakeRun first;
-    first.Add({"a.avi"});
-    std::string const started = first.tools.Root() + "/started", go = first.tools.Root() + "/go";
-    ASSERT_EQ(mkfifo(started.c_str(), 0600), 0);
-    ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
-    // The first run's converter writes its outputs, then waits for the test.
-    first.tools.Write("ctt",
-                      "for a in \"$@\"; do case \"$a\" in *.m2v|*.ac3) printf data > \"$a\";; esac; done\n"
-                      "echo started > '" +
-                          started + "'\nread x < '" + go + "'\n");
-    auto result =
-        std::async(std::launch::async, [&first] { return first.project.Generate(&first.sink, nullptr); });
-    std::ifstream(started).ignore(); // the converter runs
+    struct Case {
+        char const* what;
+        std::function<void(FakeRun const& first, FakeRun& second)> share;
+        char const* refusal;
+    } const cases[] = {
+        {"the same work folder",
+         [](FakeRun const& first, FakeRun& second) { second.project.m_tempFolder = first.work.c_str(); },
+         "Another run is using the work folder "},
+        {"the same DVD folder",
+         [](FakeRun const& first, FakeRun& second) { second.project.m_dvdFolder = first.dvd.c_str(); },
+         "Another run is using the DVD folder "},
+        {"the first one's DVD folder as work folder",
+         [](FakeRun const& first, FakeRun& second) { second.project.m_tempFolder = first.dvd.c_str(); },
+         "Another run is using the work folder "},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeRun first;
+        first.Add({"a.avi"});
+        std::string const started = first.tools.Root() + "/started", go = first.tools.Root() + "/go";
+        ASSERT_EQ(mkfifo(started.c_str(), 0600), 0);
+        ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
+        // The first run's converter writes its outputs, then waits for the test.
+        first.tools.Write(
+            "ctt", "for a in \"$@\"; do case \"$a\" in *.m2v|*.ac3) printf data > \"$a\";; esac; done\n"
+                   "echo started > '" +
+                       started + "'\nread x < '" + go + "'\n");
+        auto result =
+            std::async(std::launch::async, [&first] { return first.project.Generate(&first.sink, nullptr); });
+        std::ifstream(started).ignore(); // the converter runs
 
-    FakeRun second;
-    second.Add({"b.avi"});
-    second.project.m_tempFolder = first.work.c_str();
+        FakeRun second;
+        second.Add({"b.avi"});
+        c.share(first, second);
+        std::string errors;
+        auto const before = std::chrono::steady_clock::now();
+        EXPECT_EQ(Generate(second, &errors), -25);
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+        EXPECT_NE(errors.find(c.refusal), std::string::npos) << errors;
+        EXPECT_TRUE(NoToolRan(second));
+        EXPECT_TRUE(Exists(first.work + "/title0_01_00.vob.m2v")) << "the first run's files stay";
+
+        std::ofstream(go) << "go\n";
+        EXPECT_EQ(result.get(), 0);
+        EXPECT_TRUE(Exists(first.dvd + "/VIDEO_TS/VIDEO_TS.IFO"));
+        EXPECT_FALSE(Exists(first.dvd + "/.palodrem.lock")) << "the lock goes with the run";
+        // Once it ended, the folder is free again.
+        EXPECT_EQ(Generate(second), 0);
+    }
+}
+
+// One folder as both the work and the DVD folder is locked once, by the run itself.
+TEST(RunFolders, OneFolderForWorkFilesAndDiscIsTheRunsOwn)
+{
+    FakeRun run;
+    run.Add({"a.avi"});
+    run.project.m_dvdFolder = run.work.c_str();
     std::string errors;
-    auto const before = std::chrono::steady_clock::now();
-    EXPECT_EQ(Generate(second, &errors), -25);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
-    EXPECT_NE(errors.find("Another run is using the work folder"), std::string::npos) << errors;
-    EXPECT_TRUE(NoToolRan(second));
-    EXPECT_TRUE(Exists(first.work + "/title0_01_00.vob.m2v")) << "the first run's files stay";
+    EXPECT_EQ(Generate(run, &errors), 0) << errors;
+    EXPECT_TRUE(Exists(run.work + "/VIDEO_TS/VIDEO_TS.IFO"));
+    EXPECT_EQ(Names(run.work), std::vector<std::string>{"VIDEO_TS"});
+}
 
-    std::ofstream(go) << "go\n";
-    EXPECT_EQ(result.get(), 0);
-    EXPECT_TRUE(Exists(first.dvd + "/VIDEO_TS/VIDEO_TS.IFO"));
-    // Once it ended, the folder is free again.
-    EXPECT_EQ(Generate(second), 0);
+// A source in the work folder, at any depth or reached through a link, is refused before anything
+// is touched: every run empties that folder of the names it makes. A user's files there whose
+// names only look like the engine's outlive other runs and the start-up clean-up.
+TEST(RunFolders, SourcesInTheWorkFolderAreRefusedAndUserFilesThereStay)
+{
+    struct Case {
+        char const* what;
+        std::string (*place)(FakeRun const& run); // makes the source, gives its path
+        bool refused;
+    } const cases[] = {
+        {"in the work folder",
+         [](FakeRun const& run) {
+             testsupport::write_file(run.work + "/title0_01_00.vob", "source");
+             return run.work + "/title0_01_00.vob";
+         },
+         true},
+        {"below it",
+         [](FakeRun const& run) {
+             testsupport::write_file_in_tree(run.work + "/clips/holiday.mp4", "source");
+             return run.work + "/clips/holiday.mp4";
+         },
+         true},
+        {"a link to a file in it",
+         [](FakeRun const& run) {
+             testsupport::write_file(run.work + "/title0_01_00.vob", "source");
+             symlink((run.work + "/title0_01_00.vob").c_str(), run.SourcePath("link.vob").c_str());
+             return run.SourcePath("link.vob");
+         },
+         true},
+        {"a folder whose name begins as the work folder's",
+         [](FakeRun const& run) {
+             testsupport::write_file_in_tree(run.work + "shop/holiday.mp4", "source");
+             return run.work + "shop/holiday.mp4";
+         },
+         false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeRun run;
+        std::string const source = c.place(run);
+        TitleFile* title = run.Add({"unused.avi"}, true);
+        title->filePath = source.c_str();
+        title->Release();
+        std::string errors;
+        EXPECT_EQ(Generate(run, &errors), c.refused ? -24 : 0);
+        EXPECT_EQ(errors.find("run in : Generate -- The source " + source + " lies in the work folder " +
+                              run.work + ", which every run empties.") != std::string::npos,
+                  c.refused)
+            << errors;
+        EXPECT_EQ(NoToolRan(run), c.refused);
+        EXPECT_EQ(testsupport::read_file(source), "source");
+    }
+
+    FakeRun run;
+    run.Add({"a.avi"});
+    for (char const* name : {"title0_holiday.mp4", "menu_0_plan.mp4"})
+        testsupport::write_file(run.work + "/" + name, "mine");
+    EXPECT_EQ(Generate(run), 0);
+    EXPECT_TRUE(dvdSimpleProject::CleanStaleWorkFolder(run.work.c_str()));
+    EXPECT_EQ(Names(run.work), (std::vector<std::string>{"menu_0_plan.mp4", "title0_holiday.mp4"}));
 }
 
 TEST(RunFolders, StaleWorkFilesGoOnlyWhenNoRunHoldsTheFolder)
@@ -177,7 +273,7 @@ TEST(RunFolders, StaleWorkFilesGoOnlyWhenNoRunHoldsTheFolder)
     ASSERT_GE(holder, 0);
     if (holder == 0) {
         close(release[1]);
-        WorkFolderLock lock(work.c_str());
+        RunFolderLock lock(work.c_str());
         char byte = lock.Held() ? 'y' : 'n';
         (void)!write(ready[1], &byte, 1);
         (void)!read(release[0], &byte, 1);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -221,6 +222,45 @@ TEST(ToolWrappers, MuxerSuccessRules)
         EXPECT_EQ(muxer.IsErrorSeen(), c.errorSeen);
         EXPECT_EQ(muxer.IsIgnorableError(), c.ignorable);
     }
+}
+
+// A line telling of a write without room, on either stream, fails the tool whatever its exit code
+// or the muxer's harmless under-runs: the output is cut. The error number is kept for the reason.
+TEST(ToolWrappers, AWriteWithoutRoomFailsTheTool)
+{
+    struct Case {
+        char const* tool;
+        std::string body;
+        int noRoomError;
+    } const cases[] = {
+        {"dvdmux", "echo 'Error writing trailer of file:x.m2v: No space left on device' >&2; exit 0", ENOSPC},
+        {"dvdmux", "echo 'dvdmux: out.vob: No space left on device'; exit 0", ENOSPC},
+        {"dvdmux", "echo 'av_interleaved_write_frame(): Disk quota exceeded' >&2; exit 0", EDQUOT},
+        {"dvdmux", "echo 'Error closing file x.m2v: File too large' >&2; exit 0", EFBIG},
+        {"dvdmaker",
+         std::string("echo '") + kUnderRun + "' >&2; echo 'x: No space left on device' >&2; exit 1", ENOSPC},
+        {"dvdmux", "echo 'No space left' >&2; exit 0", 0},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.body);
+        FakeTools tools;
+        tools.Write(c.tool, c.body);
+        std::unique_ptr<dvdAuthorHelpBaseClass> tool;
+        if (std::string(c.tool) == "dvdmaker") {
+            auto* muxer = new VobMplex(nullptr, nullptr);
+            tool.reset(muxer);
+            ASSERT_EQ(muxer->Start(tools.Folder().c_str(), "o.vob", "v.m2v", "a.ac3", 25000), 1);
+        } else {
+            auto* spumux = new VobSpumux(nullptr, nullptr);
+            tool.reset(spumux);
+            ASSERT_EQ(spumux->Start(tools.Folder().c_str(), "m.xml", "in.vob", "out.vob"), 1);
+        }
+        tool->WaitEnd(nullptr);
+        EXPECT_EQ(tool->NoRoomError(), c.noRoomError);
+        EXPECT_EQ(tool->IsSucceed(), c.noRoomError == 0);
+    }
+    EXPECT_STREQ(dvdAuthorHelpBaseClass::NoRoomReason(ENOSPC), "No space left on device");
+    EXPECT_EQ(dvdAuthorHelpBaseClass::NoRoomReason(EIO), nullptr);
 }
 
 TEST(ToolWrappers, OtherToolsFollowTheExitCode)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <sstream>
 
@@ -233,6 +235,74 @@ TEST(MenuVob, EncoderAndSubpictureMuxerMakeMenuVob)
     spu = run_capture({toolPath("dvdmux"), "-i", dir.file("menu_temp.vob"), "-o", dir.file("menu2.vob"),
                        dir.file("menu_spu.xml")});
     EXPECT_EQ(spu.exitCode, 3) << spu.err;
+}
+
+// Each tool writing into a volume too small for its output fails, and says why: ffmpeg by itself,
+// the others for the Debian tools that say only that a write failed, or nothing. Where this test
+// may not mount the small volume, the file-size limit stands in for it: the tools that read the
+// volume's free room then only fail, and ctt's ffmpeg says why but exits 0 (the engine takes the
+// reason as the failure).
+TEST(FullVolume, EachToolFailsAndSaysWhy)
+{
+    TempDir dir;
+    const std::string m2v = dir.file("in.m2v"), ac3 = dir.file("in.ac3"), vob = dir.file("in.vob");
+    // ffmpeg -f lavfi -i testsrc -t 1 -c:v mpeg2video -b:v 8M; ffmpeg -f lavfi -i anullsrc -t 1 -c:a ac3
+    ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-t", "1", "-c:v",
+                            "mpeg2video", "-b:v", "8M", "-f", "mpeg2video", m2v}));
+    ASSERT_TRUE(
+        run_ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", "1", "-c:a", "ac3", ac3}));
+    RunResult muxed =
+        run_capture({toolPath("dvdmaker"), "-f", "8", "-r", "25000", "-S", "0", "-o", vob, m2v, ac3});
+    ASSERT_NE(muxed.exitCode, 3) << muxed.err;
+    ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", "color=c=0x080808:size=720x576", "-frames:v", "1",
+                            "-pix_fmt", "rgb24", dir.file("layer.png")}));
+    write_file(dir.file("spu.xml"), "<subpictures><stream><spu start='00:00:00.00' image='" +
+                                        dir.file("layer.png") + "' force='yes'/></stream></subpictures>");
+    write_file(
+        dir.file("author.xml"),
+        "<dvdauthor jumppad='1'><titleset><titles><video format='pal'/><pgc><vob file='" + vob +
+            "'/></pgc></titles></titleset><vmgm><menus><video format='pal'/><pgc><post>jump titleset 1 "
+            "title 1;</post></pgc></menus></vmgm></dvdauthor>");
+    const std::string full = dir.file("full");
+    ASSERT_EQ(mkdir(full.c_str(), 0700), 0);
+    constexpr unsigned long long kVolumeBytes = 64 * 1024; // a small part of each output
+
+    struct Case {
+        const char* tool;
+        std::vector<std::string> args;
+        bool failsUnderALimit, saysWhyUnderALimit;
+    } const cases[] = {
+        {"ctt",
+         {"-y", "-i", m2v, "-f", "mpeg1video", "-vcodec", "mpeg2video", "-b", "6291456", "-r", "25", "-s",
+          "720x576", "-aspect", "4:3", full + "/t.vob.m2v", "-@"},
+         false,
+         true},
+        {"dvdmaker", {"-f", "8", "-r", "25000", "-S", "0", "-o", full + "/t.vob", m2v, ac3}, true, false},
+        {"dvdmux", {"-i", vob, "-o", full + "/menu.vob", dir.file("spu.xml")}, true, false},
+        {"dvdcompress",
+         {"1.1", "3", "0" + std::to_string(read_file(m2v).size()), m2v, full + "/small.m2v"},
+         true,
+         true},
+        {"dvdburner", {"-o", full + "/dvd", "-x", dir.file("author.xml")}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        const std::string log = dir.file(std::string(c.tool) + ".err");
+        const int result = testsupport::in_small_volume(full, kVolumeBytes, [&](const std::string& reason) {
+            std::vector<std::string> argv = {toolPath(c.tool)};
+            argv.insert(argv.end(), c.args.begin(), c.args.end());
+            RunResult r = run_capture(argv);
+            write_file(log, r.err);
+            bool const mounted = reason == "No space left on device";
+            if ((mounted || c.failsUnderALimit) && r.exitCode == 0) return 1;
+            if ((mounted || c.saysWhyUnderALimit) && r.err.find(reason) == std::string::npos) return 2;
+            // dvdauthor's files go with its private folder.
+            if (std::string(c.tool) == "dvdburner" && !testsupport::list_folder(full + "/dvd").empty())
+                return 3;
+            return 0;
+        });
+        EXPECT_EQ(result, 0) << "1: did not fail; 2: no reason; 3: files left\n" << read_file(log);
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "dvdRunFolders.h"
 #include "dvdWorkFiles.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
@@ -45,9 +46,9 @@ int dvdSimpleProject::Generate(IdvdGenerateSink* sink, void* reserved)
 {
     m_authoringStarted = false;
     m_videoTsBefore = false;
-    std::unique_ptr<WorkFolderLock> lock;
+    std::vector<std::unique_ptr<RunFolderLock>> locks;
     if (!m_titles.empty())
-        if (int const refused = ClaimRunFolders(lock)) return refused; // nothing of the run exists yet
+        if (int const refused = ClaimRunFolders(locks)) return refused; // nothing of the run exists yet
     int const result = GenerateRun(sink, reserved);
     if (result != 0 && result != kGenerateNoTitles) CleanUpFailedRun();
     return result;
@@ -94,7 +95,11 @@ int dvdSimpleProject::GenerateRun(IdvdGenerateSink* sink, void* /*reserved*/)
     AuthorXmlAssemble(trees.root, trees.titles, trees.menus, m_skipMenu);
 
     std::string const authorXml = workfiles::AuthorXml(m_tempFolder.c_str());
-    if (AuthorXmlWrite(trees.root, authorXml.c_str()) != 0) return kGenerateAuthoringFailed;
+    errno = 0;
+    if (AuthorXmlWrite(trees.root, authorXml.c_str()) != 0) {
+        ReportNoRoom(errno, "Generate", false);
+        return kGenerateAuthoringFailed;
+    }
 
     CGenProgress relay(0, kFullPercent, this);
     std::string const authoringText = dvdEngineText(txt::kEngineAuthoring);
@@ -124,9 +129,21 @@ int dvdSimpleProject::GenerateRun(IdvdGenerateSink* sink, void* /*reserved*/)
 
     m_videoTsBefore = AutoIsDirectory((std::string(m_dvdFolder.c_str()) + "/VIDEO_TS").c_str());
     m_authoringStarted = true;
-    if (author->Start(m_cmdFolder.c_str(), m_dvdFolder.c_str(), authorXml.c_str()) != 1)
-        return kGenerateAuthoringFailed;
-    author->WaitEnd(&m_abort);
+    for (;;) {
+        if (author->Start(m_cmdFolder.c_str(), m_dvdFolder.c_str(), authorXml.c_str()) != 1)
+            return kGenerateAuthoringFailed;
+        author->WaitEnd(&m_abort);
+        if (author->IsSucceed() || IsAborted()) break;
+        // A full DVD folder is worth another try once the user made room: the titles are made.
+        int const noRoomError = ReportNoRoom(author->NoRoomError(), "Generate", true);
+        if (!noRoomError || AskYesNo(dvdEngineFormat(txt::kEngineDvdNoRoom, m_dvdFolder.c_str(),
+                                                     dvdAuthorHelpBaseClass::NoRoomReason(noRoomError))
+                                         .c_str()) != kAnswerYes)
+            return kGenerateAuthoringFailed;
+        DeleteDvdFiles(m_dvdFolder.c_str());
+        author = new dvdAuthor(CGenProgress::progress, &relay, static_cast<unsigned int>(m_authorSizeMiB));
+        AddHelper(author);
+    }
     if (!author->IsSucceed()) return kGenerateAuthoringFailed;
     if (IsAborted()) return kGenerateAborted;
 

@@ -25,6 +25,7 @@
 #include <wx/string.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -307,12 +308,18 @@ bool dvdSimpleProject::EncodeAndMuxMenuPage(MenuPageWork& work)
 {
     work.toDelete.push_back(work.pictures);
     if (IsAborted()) return PageFailed("Abort by user.");
+    errno = 0; // what a failed write of the pictures leaves
     if (!work.builder.Generate(m_cmdFolder.c_str(), work.pictures.c_str(), work.m2v.c_str(),
-                               CKeptProgress::progress, &work.relay, &m_abort, m_titles))
+                               CKeptProgress::progress, &work.relay, &m_abort, m_titles)) {
+        if (!IsAborted()) ReportNoRoom(errno, "GenerateMenu", false);
         return PageFailed(IsAborted() ? "Abort by user." : "Start generate menu m2v failed.");
+    }
     work.builder.WaitEnd(&m_abort, work.stop);
     if (IsAborted()) return PageFailed("Abort by user.");
-    if (!work.builder.IsSucceed()) return PageFailed("Generate menu m2v failed.");
+    if (!work.builder.IsSucceed()) {
+        ReportNoRoom(work.builder.NoRoomError(), "GenerateMenu", false);
+        return PageFailed("Generate menu m2v failed.");
+    }
     unlink(work.pictures.c_str()); // up to 40 MB a page; the builder's next page writes it again
 
     VobMplex mplex(CKeptProgress::progress, &work.relay);
@@ -321,7 +328,10 @@ bool dvdSimpleProject::EncodeAndMuxMenuPage(MenuPageWork& work)
         return PageFailed("Start mplex menu vob error.");
     mplex.WaitEnd(&m_abort, work.stop);
     if (IsAborted()) return PageFailed("Abort by user.");
-    if (!mplex.IsSucceed()) return PageFailed("mplex menu vob error.");
+    if (!mplex.IsSucceed()) {
+        ReportNoRoom(mplex.NoRoomError(), "GenerateMenu", false);
+        return PageFailed("mplex menu vob error.");
+    }
     work.progress.Set(kPageMuxedPercent);
     return true;
 }
@@ -343,7 +353,10 @@ bool dvdSimpleProject::AddMenuSubpictures(MenuPageWork& work)
         return PageFailed("Start vobSpumux failed.");
     spumux.WaitEnd(&m_abort, work.stop);
     if (IsAborted()) return PageFailed("Abort by user.");
-    if (!spumux.IsSucceed()) return PageFailed("VobSpumux failed.");
+    if (!spumux.IsSucceed()) {
+        ReportNoRoom(spumux.NoRoomError(), "GenerateMenu", false);
+        return PageFailed("VobSpumux failed.");
+    }
 
     work.toDelete.push_back(work.vob);
     if (getFileSize(work.vob.c_str()) <= 0) return PageFailed("[getFileSize(menuFile)<=0].");

@@ -39,6 +39,8 @@ constexpr int64_t kBytesPerMillion = 1000000;
 constexpr uint64_t kSizeTextSplit = 1000000000;
 constexpr double kFactorMargin = 0.1; // added to the shrink factor
 constexpr uint64_t kMicrosecondsPerMillisecond = 1000;
+// Why a run whose sound and menus alone overflow the disc stops, before or after converting.
+constexpr char kCannotFit[] = "The titles cannot be made to fit on the disc";
 // What the sound and the menus take on the disc whatever the shrink factor: 128 kbit/s of AC-3,
 // and a menu encoded at 3000 kbit/s with its sound.
 constexpr uint64_t kAudioBytesPerSecond = 128000 / 8;
@@ -243,8 +245,8 @@ int dvdSimpleProject::GenerateTitlesConvert()
             dvdErrMsg("run in : GenerateTitlesConvert -- All file convert failed.\n");
             return 0;
         }
-        if (AskYesNo(dvdEngineFormat(txt::kEngineConvertFailed, title->filePath.c_str()).c_str()) !=
-            kAnswerYes) {
+        int const noRoomError = conversions[static_cast<size_t>(next)]->noRoomError;
+        if (AskYesNo(ConvertFailedQuestion(title->filePath.c_str(), noRoomError).c_str()) != kAnswerYes) {
             dvdErrMsg("run in : GenerateTitlesConvert -- Convert %s failed.\n", title->filePath.c_str());
             return 0;
         }
@@ -274,6 +276,7 @@ int dvdSimpleProject::GenerateTitleM2vAc3File(int titleNumber, TitleFile* title,
     convertor.WaitEnd(&m_abort, conversion.stop);
     if (!convertor.IsSucceed()) {
         dvdErrMsg("run in : GenerateTitleM2vAc3File -- %s convert error.\n", title->filePath.c_str());
+        conversion.noRoomError = ReportNoRoom(convertor.NoRoomError(), "GenerateTitleM2vAc3File", false);
         return 0;
     }
     if (getFileSize(video.c_str()) == -1) {
@@ -281,8 +284,10 @@ int dvdSimpleProject::GenerateTitleM2vAc3File(int titleNumber, TitleFile* title,
         return 0;
     }
     uint64_t const silenceMs = silenceMilliseconds(title->avInfo, 0, 0);
-    if (!MakePieceSilence(audio, silenceMs)) {
+    int noRoomError = 0;
+    if (!MakePieceSilence(audio, silenceMs, &noRoomError)) {
         dvdErrMsg("run in : GenerateTitleM2vAc3File -- %s silence error.\n", title->filePath.c_str());
+        conversion.noRoomError = ReportNoRoom(noRoomError, "GenerateTitleM2vAc3File", false);
         return 0;
     }
     conversion.pieces.push_back(MakePiece(titleNumber, -1, title, video, vob, audio, silenceMs > 0));
@@ -320,6 +325,8 @@ int dvdSimpleProject::GenerateTitleM2vAc3File_Sub(int titleNumber, TitleFile* ti
         if (!convertor.IsSucceed()) {
             dvdErrMsg("run in : GenerateTitleM2vAc3File_Sub -- Converting the %d segment of %s failed.\n",
                       segment, title->filePath.c_str());
+            conversion.noRoomError =
+                ReportNoRoom(convertor.NoRoomError(), "GenerateTitleM2vAc3File_Sub", false);
             return 0;
         }
         if (IsAborted()) {
@@ -331,9 +338,11 @@ int dvdSimpleProject::GenerateTitleM2vAc3File_Sub(int titleNumber, TitleFile* ti
             return 0;
         }
         uint64_t const silenceMs = silenceMilliseconds(title->avInfo, range.start, range.end);
-        if (!MakePieceSilence(audio, silenceMs)) {
+        int noRoomError = 0;
+        if (!MakePieceSilence(audio, silenceMs, &noRoomError)) {
             dvdErrMsg("run in : GenerateTitleM2vAc3File_Sub -- Silence of the %d segment of %s failed.\n",
                       segment, title->filePath.c_str());
+            conversion.noRoomError = ReportNoRoom(noRoomError, "GenerateTitleM2vAc3File_Sub", false);
             return 0;
         }
         conversion.pieces.push_back(MakePiece(titleNumber, segment, title, video, vob, audio, silenceMs > 0));
@@ -342,11 +351,11 @@ int dvdSimpleProject::GenerateTitleM2vAc3File_Sub(int titleNumber, TitleFile* ti
     return 1;
 }
 
-int dvdSimpleProject::MakePieceSilence(std::string const& audio, uint64_t milliseconds)
+int dvdSimpleProject::MakePieceSilence(std::string const& audio, uint64_t milliseconds, int* noRoomError)
 {
     if (milliseconds == 0) return 1;
     return MediaConvertor::MakeSilence(m_cmdFolder.c_str(), m_silenceFile.c_str(), audio.c_str(),
-                                       milliseconds, &m_abort);
+                                       milliseconds, &m_abort, noRoomError);
 }
 
 std::unique_ptr<dvdSimpleProject::TitleVideoAudioFile>
@@ -379,7 +388,7 @@ int dvdSimpleProject::GenerateTitlesCompress()
     // The audio and other work files alone overflow the disc: no factor can shrink the video
     // enough (it would be infinite or negative).
     if (videoBytes + freeBytes <= 0) {
-        dvdErrMsg("run in : GenerateTitlesCompress -- The titles cannot be made to fit on the disc.\n");
+        dvdErrMsg("run in : GenerateTitlesCompress -- %s.\n", kCannotFit);
         return 0;
     }
     float const ratio = static_cast<float>(videoBytes) / static_cast<float>(videoBytes + freeBytes);
@@ -403,6 +412,7 @@ int dvdSimpleProject::GenerateTitlesCompress()
         requantiser->WaitEnd(&m_abort);
         if (!requantiser->IsSucceed()) {
             dvdErrMsg("run in : GenerateTitlesCompress -- dvdcompress error\n");
+            ReportNoRoom(requantiser->NoRoomError(), "GenerateTitlesCompress", false);
             return 0;
         }
         if (IsAborted()) {
@@ -430,9 +440,10 @@ struct PieceFiles {
 };
 
 // Multiplexes the piece into its VOB and removes its video and audio files; 1, or 0 with
-// *failure as MuxPiece gives it.
+// *failure and *noRoomError as MuxPiece gives them.
 int muxPieceFiles(char const* tools, PieceFiles const& files, std::atomic<int> const* abortFlag,
-                  std::atomic<int> const* stop, dvdProgressFunc callback, CGenProgress* relay, int* failure)
+                  std::atomic<int> const* stop, dvdProgressFunc callback, CGenProgress* relay, int* failure,
+                  int* noRoomError)
 {
     VobMplex muxer(callback, relay);
     if (muxer.Start(tools, files.vob.c_str(), files.video.c_str(), files.audio.c_str(), kTitleMuxRate) != 1) {
@@ -442,6 +453,7 @@ int muxPieceFiles(char const* tools, PieceFiles const& files, std::atomic<int> c
     muxer.WaitEnd(abortFlag, stop);
     if (!muxer.IsSucceed()) {
         *failure = 2;
+        *noRoomError = muxer.NoRoomError();
         return 0;
     }
     if (abortFlag->load(std::memory_order_relaxed)) {
@@ -462,6 +474,7 @@ struct dvdSimpleProject::MuxAhead {
         explicit Job(TitleVideoAudioFile const& piece) : files(piece) {}
         PieceFiles files;
         int failure = 0;
+        int noRoomError = 0;
         bool waited = false; // its result is taken: the runner is asked once
         int made = 0;
         SideBySideProgress progress;
@@ -485,15 +498,16 @@ struct dvdSimpleProject::MuxAhead {
         while (started < jobs.size() && !project.IsAborted() && runner.HasRoom(false)) {
             Job& job = *jobs[started];
             runner.Start(started, false, job.progress, [this, &job](int) {
-                return muxPieceFiles(project.m_cmdFolder.c_str(), job.files, &project.m_abort, runner.StopFlag(),
-                                     CKeptProgress::progress, job.relay.get(), &job.failure);
+                return muxPieceFiles(project.m_cmdFolder.c_str(), job.files, &project.m_abort,
+                                     runner.StopFlag(), CKeptProgress::progress, job.relay.get(),
+                                     &job.failure, &job.noRoomError);
             });
             ++started;
         }
     }
 
     // The piece's result as MuxPiece gives it; -1 for a piece that was not in the list.
-    int Wait(TitleVideoAudioFile const& piece, int* failure)
+    int Wait(TitleVideoAudioFile const& piece, int* failure, int* noRoomError)
     {
         auto const found = index.find(&piece);
         if (found == index.end()) return -1;
@@ -504,6 +518,7 @@ struct dvdSimpleProject::MuxAhead {
             job.waited = true;
         }
         *failure = job.failure != 0 ? job.failure : project.IsAborted() ? 3 : 1;
+        *noRoomError = job.noRoomError;
         return job.made;
     }
 
@@ -516,29 +531,32 @@ struct dvdSimpleProject::MuxAhead {
 
 // Steps 1 to 3 and 5 of multiplexing a piece: 1 made (its video and audio files are removed),
 // 0 failed (the reason is in *failure: 1 not started, 2 not successful, 3 aborted).
-int dvdSimpleProject::MuxPiece(TitleVideoAudioFile const& piece, int* failure)
+int dvdSimpleProject::MuxPiece(TitleVideoAudioFile const& piece, int* failure, int* noRoomError)
 {
     AddToDeleteFile(piece.vobFilePath.c_str());
+    *noRoomError = 0;
     if (m_muxAhead) {
-        int const made = m_muxAhead->Wait(piece, failure);
+        int const made = m_muxAhead->Wait(piece, failure, noRoomError);
         if (made >= 0) return made;
     }
     CGenProgress relay(0, kFullPercent, this);
-    return muxPieceFiles(m_cmdFolder.c_str(), PieceFiles(piece), &m_abort, nullptr, CGenProgress::progress, &relay,
-                         failure);
+    return muxPieceFiles(m_cmdFolder.c_str(), PieceFiles(piece), &m_abort, nullptr, CGenProgress::progress,
+                         &relay, failure, noRoomError);
 }
 
 xmlnode_t* dvdSimpleProject::GenerateTitleVob(int pieceIndex)
 {
     if (pieceIndex < 0 || static_cast<size_t>(pieceIndex) >= m_convertedFiles.size()) return nullptr;
     TitleVideoAudioFile const& piece = *m_convertedFiles[static_cast<size_t>(pieceIndex)];
-    int failure = 0;
-    if (!MuxPiece(piece, &failure)) {
+    int failure = 0, noRoomError = 0;
+    m_muxNoRoomError = 0;
+    if (!MuxPiece(piece, &failure, &noRoomError)) {
         if (failure == 1)
             dvdErrMsg("Run in : GenerateTitleVob -- Start vobmplex %s failed.\n", piece.vobFilePath.c_str());
-        else if (failure == 2)
+        else if (failure == 2) {
             dvdErrMsg("Run in : GenerateTitleVob -- Vobmplex %s failed.\n", piece.vobFilePath.c_str());
-        else
+            m_muxNoRoomError = ReportNoRoom(noRoomError, "GenerateTitleVob", false);
+        } else
             dvdErrMsg("Run in : GenerateTitleVob --Abort by user.\n");
         return nullptr;
     }
@@ -557,15 +575,17 @@ xmlnode_t* dvdSimpleProject::GenerateTitleVob_Sub(int pieceIndex, int& nextIndex
     if (pieceIndex < 0 || static_cast<size_t>(pieceIndex) >= m_convertedFiles.size()) return nullptr;
     xmlnode_t* pgc = AuthorXmlNewTitlePgc(m_skipMenu);
     size_t i = static_cast<size_t>(pieceIndex);
+    m_muxNoRoomError = 0;
     for (;;) {
         TitleVideoAudioFile const& piece = *m_convertedFiles[i];
-        int failure = 0;
-        if (!MuxPiece(piece, &failure)) {
+        int failure = 0, noRoomError = 0;
+        if (!MuxPiece(piece, &failure, &noRoomError)) {
             if (failure == 1)
                 dvdErrMsg("run in : GenerateTitleVob_Sub -- Start vobmplex failed.\n");
-            else if (failure == 2)
+            else if (failure == 2) {
                 dvdErrMsg("run in : GenerateTitleVob_Sub -- Vobmplex failed.\n");
-            else
+                m_muxNoRoomError = ReportNoRoom(noRoomError, "GenerateTitleVob_Sub", false);
+            } else
                 dvdErrMsg("run in : GenerateTitleVob_Sub -- Abort by user.\n");
             xmlnode_free(pgc);
             return nullptr;
@@ -616,15 +636,15 @@ xmlnode_t* dvdSimpleProject::GenerateTitlesXML()
             i = next;
             continue;
         }
-        if (IsAborted() || !GoOnWithoutTitle(titleNumber, "GenerateTitlesXML")) {
+        if (IsAborted() || !GoOnWithoutTitle(titleNumber, "GenerateTitlesXML", m_muxNoRoomError)) {
             freeAll();
             return nullptr;
         }
         // The title's pieces still being multiplexed end first; then they leave the list from i
         // on, and i is the next title's first piece.
         for (auto const& piece : m_convertedFiles) {
-            int failure = 0;
-            if (piece->titleNumber == titleNumber) m_muxAhead->Wait(*piece, &failure);
+            int failure = 0, noRoomError = 0;
+            if (piece->titleNumber == titleNumber) m_muxAhead->Wait(*piece, &failure, &noRoomError);
         }
         DropTitle(titleNumber);
     }
@@ -654,16 +674,21 @@ uint64_t dvdSimpleProject::FixedDiscBytes()
            pages * menuSeconds * kMenuBytesPerSecond;
 }
 
+bool dvdSimpleProject::TitlesCannotFit()
+{
+    return uint64_t(std::max(m_discCapacityMB, 0)) * kBytesPerMillion <= FixedDiscBytes();
+}
+
 xmlnode_t* dvdSimpleProject::GenerateTitles()
 {
     // No shrinking of the video helps when the rest alone fills the disc: say so before
     // converting anything.
-    uint64_t const fixedBytes = FixedDiscBytes();
-    if (uint64_t(std::max(m_discCapacityMB, 0)) * kBytesPerMillion <= fixedBytes) {
+    if (TitlesCannotFit()) {
         dvdErrMsg(
-            "run in : GenerateTitles -- A disc of %d MB cannot hold the titles: the sound, the menus and "
-            "the room kept free take %llu MB.\n",
-            m_discCapacityMB, static_cast<unsigned long long>(fixedBytes / kBytesPerMillion));
+            "run in : GenerateTitles -- %s: the sound, the menus and the room kept free take %llu MB of "
+            "the disc's %d MB.\n",
+            kCannotFit, static_cast<unsigned long long>(FixedDiscBytes() / kBytesPerMillion),
+            m_discCapacityMB);
         return nullptr;
     }
     DeleteTempFiles();
@@ -672,7 +697,23 @@ xmlnode_t* dvdSimpleProject::GenerateTitles()
     return nullptr;
 }
 
-bool dvdSimpleProject::GoOnWithoutTitle(int titleNumber, char const* step)
+std::string dvdSimpleProject::ConvertFailedQuestion(char const* source, int noRoomError) const
+{
+    char const* const reason = dvdAuthorHelpBaseClass::NoRoomReason(noRoomError);
+    if (!reason) return dvdEngineFormat(txt::kEngineConvertFailed, source);
+    return dvdEngineFormat(txt::kEngineConvertNoRoom, source, m_tempFolder.c_str(), reason);
+}
+
+int dvdSimpleProject::ReportNoRoom(int error, char const* step, bool dvdFolder) const
+{
+    char const* const reason = dvdAuthorHelpBaseClass::NoRoomReason(error);
+    if (!reason) return 0;
+    dvdErrMsg("run in : %s -- No room is left in the %s folder %s: %s.\n", step, dvdFolder ? "DVD" : "work",
+              (dvdFolder ? m_dvdFolder : m_tempFolder).c_str(), reason);
+    return error;
+}
+
+bool dvdSimpleProject::GoOnWithoutTitle(int titleNumber, char const* step, int noRoomError)
 {
     if (titleNumber < 0 || static_cast<size_t>(titleNumber) >= m_titles.size()) return false;
     size_t const dropped = std::count_if(m_droppedTitles.begin(), m_droppedTitles.end(), [this](int number) {
@@ -683,7 +724,7 @@ bool dvdSimpleProject::GoOnWithoutTitle(int titleNumber, char const* step)
         dvdErrMsg("run in : %s -- All file convert failed.\n", step);
         return false;
     }
-    if (AskYesNo(dvdEngineFormat(txt::kEngineConvertFailed, source).c_str()) != kAnswerYes) {
+    if (AskYesNo(ConvertFailedQuestion(source, noRoomError).c_str()) != kAnswerYes) {
         dvdErrMsg("run in : %s -- Convert %s failed.\n", step, source);
         return false;
     }

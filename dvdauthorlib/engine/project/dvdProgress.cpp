@@ -231,7 +231,7 @@ void dvdSimpleProject::DeleteTempFiles()
 bool dvdSimpleProject::CleanStaleWorkFolder(char const* folder)
 {
     if (!RunFolderProblem(folder).empty()) return false;
-    WorkFolderLock lock(folder);
+    RunFolderLock lock(folder);
     if (!lock.Held()) return false;
     int folderFd = openFolder(folder);
     if (folderFd < 0) return false;

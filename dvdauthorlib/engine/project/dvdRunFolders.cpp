@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -35,7 +36,29 @@ std::string RunFolderProblem(char const* folder)
     return {};
 }
 
-WorkFolderLock::WorkFolderLock(char const* folder)
+bool LiesInFolder(char const* path, char const* folder)
+{
+    auto resolved = [](char const* name) {
+        std::unique_ptr<char, decltype(&free)> real(name && *name ? realpath(name, nullptr) : nullptr, &free);
+        return real ? std::string(real.get()) : std::string();
+    };
+    std::string const root = resolved(folder);
+    if (root.empty() || !path || !*path) return false;
+    std::string file = resolved(path);
+    if (file.empty()) {
+        std::string const text = path;
+        size_t const slash = text.rfind('/');
+        std::string const parent = resolved(slash == std::string::npos ? "."
+                                            : slash == 0               ? "/"
+                                                                       : text.substr(0, slash).c_str());
+        if (parent.empty()) return false;
+        file = parent + "/" + text.substr(slash == std::string::npos ? 0 : slash + 1);
+    }
+    return file.size() > root.size() && file.compare(0, root.size(), root) == 0 &&
+           (root.back() == '/' || file[root.size()] == '/');
+}
+
+RunFolderLock::RunFolderLock(char const* folder)
 {
     if (!folder || !*folder) return;
     m_path = std::string(folder) + "/" + workfiles::kLockFile;
@@ -70,14 +93,14 @@ WorkFolderLock::WorkFolderLock(char const* folder)
     m_inUse = true;
 }
 
-WorkFolderLock::~WorkFolderLock()
+RunFolderLock::~RunFolderLock()
 {
     if (m_fd < 0) return;
     unlink(m_path.c_str());
     close(m_fd); // the lock goes with the descriptor
 }
 
-int dvdSimpleProject::ClaimRunFolders(std::unique_ptr<WorkFolderLock>& lock)
+int dvdSimpleProject::ClaimRunFolders(std::vector<std::unique_ptr<RunFolderLock>>& locks)
 {
     constexpr int kFolderRefused = -24;
     constexpr int kFolderInUse = -25;
@@ -91,11 +114,28 @@ int dvdSimpleProject::ClaimRunFolders(std::unique_ptr<WorkFolderLock>& lock)
         dvdErrMsg("run in : Generate -- The %s folder cannot be used: %s.\n", folder.role, problem.c_str());
         return kFolderRefused;
     }
-    lock = std::make_unique<WorkFolderLock>(m_tempFolder.c_str());
-    if (lock->Held()) return 0;
-    if (lock->InUse())
-        dvdErrMsg("run in : Generate -- Another run is using the work folder %s.\n", m_tempFolder.c_str());
-    else
-        dvdErrMsg("run in : Generate -- The work folder %s cannot be locked.\n", m_tempFolder.c_str());
-    return lock->InUse() ? kFolderInUse : kFolderRefused;
+    // The run's clean-up would remove such a source, or a file it was made from.
+    for (TitleFile const* title : m_titles) {
+        if (!LiesInFolder(title->filePath.c_str(), m_tempFolder.c_str())) continue;
+        dvdErrMsg("run in : Generate -- The source %s lies in the work folder %s, which every run empties.\n",
+                  title->filePath.c_str(), m_tempFolder.c_str());
+        return kFolderRefused;
+    }
+    struct stat work, dvd;
+    bool const oneFolder = stat(m_tempFolder.c_str(), &work) == 0 && stat(m_dvdFolder.c_str(), &dvd) == 0 &&
+                           work.st_dev == dvd.st_dev && work.st_ino == dvd.st_ino;
+    for (Folder const& folder : folders) {
+        if (oneFolder && !locks.empty()) break; // its one lock is held already
+        locks.push_back(std::make_unique<RunFolderLock>(folder.path));
+        if (locks.back()->Held()) continue;
+        bool const inUse = locks.back()->InUse();
+        if (inUse)
+            dvdErrMsg("run in : Generate -- Another run is using the %s folder %s.\n", folder.role,
+                      folder.path);
+        else
+            dvdErrMsg("run in : Generate -- The %s folder %s cannot be locked.\n", folder.role, folder.path);
+        locks.clear();
+        return inUse ? kFolderInUse : kFolderRefused;
+    }
+    return 0;
 }

@@ -1,4 +1,4 @@
-// The folders a run writes into: whether they may be used, and the lock of a work folder.
+// The folders a run writes into: whether they may be used, what lies in them, and their locks.
 #pragma once
 
 #include <string>
@@ -8,16 +8,22 @@
 // group nor others can write, and that can be written (a file can be made there).
 std::string RunFolderProblem(char const* folder);
 
-// An exclusive lock on a work folder (flock on its lock file, which is made when missing and
-// never followed through a link), held while the object lives; the holder removes the file when
-// it lets go. A process that dies lets go too, leaving the file. Never waits for another holder.
-class WorkFolderLock
+// Whether the file lies in the folder or anywhere below it, links resolved: a link elsewhere to
+// a file in the folder lies in it too. A missing file is judged by its folder. False when the
+// folder cannot be resolved.
+bool LiesInFolder(char const* path, char const* folder);
+
+// An exclusive lock on a folder a run writes into, its work or DVD folder (flock on its lock file,
+// which is made when missing and never followed through a link), held while the object lives; the
+// holder removes the file when it lets go. A process that dies lets go too, leaving the file.
+// Never waits for another holder.
+class RunFolderLock
 {
   public:
-    explicit WorkFolderLock(char const* folder);
-    ~WorkFolderLock();
-    WorkFolderLock(WorkFolderLock const&) = delete;
-    WorkFolderLock& operator=(WorkFolderLock const&) = delete;
+    explicit RunFolderLock(char const* folder);
+    ~RunFolderLock();
+    RunFolderLock(RunFolderLock const&) = delete;
+    RunFolderLock& operator=(RunFolderLock const&) = delete;
 
     bool Held() const { return m_fd >= 0; }
     // Not held because another holds it (else the lock file could not be made or opened).

@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -21,6 +24,20 @@ std::string withoutTrailingSlash(char const* folder)
     std::string text = folder ? folder : "";
     if (text.size() > 1 && text.back() == '/') text.pop_back();
     return text;
+}
+
+// A relative folder as seen from the current folder: the tools run elsewhere, and the run's
+// checks and locks must name the folder the caller meant. Empty when the current folder is
+// unknown. Links stay as they are, for the run's checks to see them.
+std::string absoluteFolder(char const* folder)
+{
+    std::string text = folder ? folder : "";
+    if (text.empty() || text[0] == '/') return text;
+    std::unique_ptr<char, decltype(&free)> const current(getcwd(nullptr, 0), &free);
+    if (!current || current.get()[0] != '/') return {};
+    std::string absolute = current.get();
+    if (absolute.back() != '/') absolute += '/';
+    return text == "." ? absolute : absolute + (text.starts_with("./") ? text.substr(2) : text);
 }
 
 } // namespace
@@ -37,20 +54,19 @@ dvdSimpleProject::~dvdSimpleProject()
 
 bool dvdSimpleProject::SetDvdFolder(char const* folder)
 {
-    if (!AutoIsDirectory(folder)) {
+    std::string const chosen = absoluteFolder(folder);
+    if (!AutoIsDirectory(chosen.c_str())) {
         dvdErrMsg("run in : SetDvdFolder -- Directory is not exist.\n");
         return false;
     }
-    m_dvdFolder = withoutTrailingSlash(folder).c_str();
+    m_dvdFolder = withoutTrailingSlash(chosen.c_str()).c_str();
     return true;
 }
 
 bool dvdSimpleProject::SetTempFolder(char const* folder)
 {
-    std::string chosen = folder ? folder : "";
-    // An empty or relative setting would put work files in the file-system root or wherever
-    // the program happens to run: use the per-user default instead.
-    if (chosen.empty() || chosen[0] != '/') chosen = GetDefaultWorkDir();
+    // No setting at all would put work files in the file-system root: the per-user default.
+    std::string const chosen = folder && *folder ? absoluteFolder(folder) : GetDefaultWorkDir();
     if (chosen.empty() || !AutoIsDirectory(chosen.c_str())) {
         dvdErrMsg("run in : SetTempFolder -- Directory is not exist.\n");
         return false;

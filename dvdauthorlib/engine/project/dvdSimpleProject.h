@@ -24,7 +24,7 @@
 #include <vector>
 
 class CxImage;
-class WorkFolderLock;
+class RunFolderLock;
 class dvdAuthorHelpBaseClass;
 class wxImage;
 class wxString;
@@ -57,11 +57,12 @@ class dvdSimpleProject
 
     // ---- Settings (user interface thread, while idle) ----
 
-    // Stores an existing folder with one trailing "/" removed and returns true; a missing folder
-    // writes a diagnostic, keeps the old value and returns false.
+    // Stores an existing folder with one trailing "/" removed and returns true; a relative path is
+    // taken from the current folder and stored absolute. A missing folder (or a relative one while
+    // the current folder is unknown) writes a diagnostic, keeps the old value and returns false.
     bool SetDvdFolder(char const* folder);
-    // The same for the work folder; an empty, null or relative path selects the per-user default
-    // folder (made when missing).
+    // The same for the work folder; an empty or null path selects the per-user default folder
+    // (made when missing).
     bool SetTempFolder(char const* folder);
     // Stores the tools folder with one trailing "/" removed; not checked. A plain path: the tool
     // wrappers escape it for their command lines.
@@ -158,9 +159,10 @@ class dvdSimpleProject
     // while the abort flag was set. After a failed or aborted run the work files of the run are
     // removed, and so are the DVD-Video files once the authoring tool was started (the earlier
     // run's were removed before it): nothing of the run is left behind. Before anything else,
-    // with titles: -24 when the work or DVD folder may not be used (RunFolderProblem), -25 when
-    // another run holds the work folder's lock; the reason goes to the log and nothing is touched.
-    // The lock is held for the whole run.
+    // with titles: -24 when the work or DVD folder may not be used (RunFolderProblem) or a title's
+    // source lies in the work folder, -25 when another run holds the lock of the work or the DVD
+    // folder; the reason goes to the log and nothing is touched. Both locks are held for the whole
+    // run.
     int Generate(IdvdGenerateSink* sink, void* reserved);
     // The start-up clean-up of a run that was killed outright: when no run holds the work
     // folder's lock, its work files (DeleteTempFiles) are removed, and nothing else. False, with
@@ -168,11 +170,14 @@ class dvdSimpleProject
     static bool CleanStaleWorkFolder(char const* folder);
     // The titles step: empties the work folder, converts, requantises when needed and returns
     // the "titles" part of the description (owned by the caller), or null. Null at once, before
-    // any conversion, when the disc cannot hold even the sound, the menus and the room kept free.
+    // any conversion, when the titles cannot fit (TitlesCannotFit), with the log line that
+    // GenerateTitlesCompress writes when they turn out not to fit after converting.
     xmlnode_t* GenerateTitles();
     // Bytes of the disc that shrinking the video cannot give back: the room kept free, the sound
     // of every title and the menus, estimated before converting.
     uint64_t FixedDiscBytes();
+    // Whether the disc cannot hold even those bytes, whatever the video is shrunk to.
+    bool TitlesCannotFit();
 
     // One title's conversion, which may run on a thread of its own: it reads the run's settings
     // and the title, and writes only here.
@@ -181,6 +186,7 @@ class dvdSimpleProject
         SideBySideProgress progress;                              // title-wide percent
         std::atomic<int> const* stop = nullptr; // also ends the title's tools, besides the abort
         std::vector<std::string> environment;   // what the converter's environment has besides
+        int noRoomError = 0; // the failed conversion found no room in the work folder (ReportNoRoom)
     };
 
     // Converts every title, asking the user about missing sources and failed conversions; fills
@@ -340,9 +346,10 @@ class dvdSimpleProject
   private:
     // The run itself; Generate cleans up after it.
     int GenerateRun(IdvdGenerateSink* sink, void* reserved);
-    // Checks the work and DVD folders and takes the work folder's lock into `lock`: 0, -24 or -25
-    // as Generate returns them.
-    int ClaimRunFolders(std::unique_ptr<WorkFolderLock>& lock);
+    // Checks the work and DVD folders and the titles' sources, and takes the folders' locks into
+    // `locks` (one when both are the same folder): 0 with the locks held, or -24 or -25 as
+    // Generate returns them with none.
+    int ClaimRunFolders(std::vector<std::unique_ptr<RunFolderLock>>& locks);
     // Removes what a failed run wrote: its work files and, when the authoring tool was started,
     // the DVD-Video files and a VIDEO_TS folder that did not exist before (when left empty).
     void CleanUpFailedRun();
@@ -354,18 +361,27 @@ class dvdSimpleProject
                                                    std::string const& video, std::string const& vob,
                                                    std::string const& audio, bool ownSilence) const;
     // Makes `audio` silent for the milliseconds from the silence file; 1 made or nothing to make (0
-    // milliseconds), 0 failed or aborted.
-    int MakePieceSilence(std::string const& audio, uint64_t milliseconds);
+    // milliseconds), 0 failed or aborted (*noRoomError as MakeSilence gives it).
+    int MakePieceSilence(std::string const& audio, uint64_t milliseconds, int* noRoomError);
     // Multiplexes a piece into its VOB and removes its video and audio files. 1, or 0 with
-    // *failure 1 (not started), 2 (not successful) or 3 (aborted).
-    int MuxPiece(TitleVideoAudioFile const& piece, int* failure);
+    // *failure 1 (not started), 2 (not successful, *noRoomError the muxer's NoRoomError) or 3
+    // (aborted).
+    int MuxPiece(TitleVideoAudioFile const& piece, int* failure, int* noRoomError);
     // A title of the list has failed (titleNumber) in `step`: true when the user goes on without
-    // it (question txt::kEngineConvertFailed, not asked when no other title is left), false with a diagnostic
-    // line.
-    bool GoOnWithoutTitle(int titleNumber, char const* step);
+    // it (question txt::kEngineConvertFailed, or txt::kEngineConvertNoRoom with the reason of a
+    // non-zero noRoomError; not asked when no other title is left), false with a diagnostic line.
+    bool GoOnWithoutTitle(int titleNumber, char const* step, int noRoomError = 0);
+    // The question of a title that failed: txt::kEngineConvertFailed, or with a no-room error
+    // txt::kEngineConvertNoRoom naming the work folder and the reason.
+    std::string ConvertFailedQuestion(char const* source, int noRoomError) const;
+    // When `error` is a no-room error (dvdAuthorHelpBaseClass::NoRoomReason), writes the log line
+    // of `step` that names the folder (the DVD folder, else the work folder) and the reason, and
+    // returns the error; else 0. Any thread.
+    int ReportNoRoom(int error, char const* step, bool dvdFolder) const;
     // While the program chains are made, their pieces are multiplexed side by side ahead of them.
     struct MuxAhead;
     MuxAhead* m_muxAhead = nullptr;
+    int m_muxNoRoomError = 0; // the last failed multiplexing found no room (ReportNoRoom)
     // The sink's questions; without a sink the answer is no / cancel.
     int AskYesNo(char const* text);
     int AskRetryIgnoreCancel(char const* text);

@@ -7,12 +7,20 @@
 namespace workfiles
 {
 
-// Every name of a title's pieces starts so: "title0_TT_RR.vob" (RR 00 the whole title) and the
-// converter's outputs next to it (".m2v", ".ac3", "_temp.m2v").
+// Every name of a title's pieces starts so: "title0_TT_RR.vob" (TT the title from 01, RR its range
+// from 01, 00 the whole title) and the files named after that VOB (kTitlePieceEndings).
 inline constexpr char kTitlePrefix[] = "title0_";
-// Every name of a menu page's files starts so: "menu_0_PP.vob", its layers and subpicture
-// description, the cut silence and the menu music.
+// What follows a piece's VOB name in the names of its files: the VOB itself, the converter's video
+// and sound, and the video before requantising.
+inline constexpr char const* kTitlePieceEndings[] = {"", ".m2v", ".ac3", "_temp.m2v"};
+// Every name of a menu's files starts so: "menu_0_PP.vob" (PP the page from 01) and the files
+// named after it (kMenuPageEndings), the cut silence, the menu music and the raw pictures of the
+// page builders after the first.
 inline constexpr char kMenuPrefix[] = "menu_0_";
+// What follows a page's VOB name in the names of its files: the VOB itself, the VOB before its
+// subpictures, its video, its three subpicture layers and their description.
+inline constexpr char const* kMenuPageEndings[] = {"",          ".tmp",     ".m2v",    "_back.png",
+                                                   "_high.png", "_sel.png", "_spu.xml"};
 // The raw pictures of the page being encoded (by the first of the page builders that run side by
 // side; the others' are menu files "menu_0_pictures_N.yuv", N from 2).
 inline constexpr char kMenuPictures[] = "temp_yuv_file_name.yuv";
@@ -35,11 +43,12 @@ std::string MenuMusic(std::string const& folder);
 std::string MenuPictures(std::string const& folder, int builder = 0); // builder from 0
 std::string AuthorXml(std::string const& folder);
 
-// Whether a name of the work folder is one of the above (the lock aside).
+// Whether a name of the work folder is one the above make, with its numbers and endings (the lock
+// aside): a user's "title0_holiday.mp4" is not.
 bool IsWorkFile(char const* name);
 // Whether a name is one of the tools' private folders.
 bool IsToolFolder(char const* name);
-// Whether a name of the work folder is one of the pieces of the title (0-based number).
+// Whether a name of the work folder is a file of one of the pieces of the title (0-based number).
 bool IsTitleFile(char const* name, int titleNumber);
 
 } // namespace workfiles

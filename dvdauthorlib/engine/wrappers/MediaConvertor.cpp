@@ -183,34 +183,36 @@ int MediaConvertor::Start(char const* toolsFolder, char const* sourceFile, char 
 }
 
 int MediaConvertor::MakeSilence(char const* toolsFolder, char const* silenceFile, char const* output,
-                                uint64_t milliseconds, std::atomic<int> const* abortFlag)
+                                uint64_t milliseconds, std::atomic<int> const* abortFlag, int* noRoomError)
 {
     std::string const input =
         CommandLine("\"%s/ctt\" -loop -t \"%llu.%03llu\" -y -i \"%s\"", QuotedPath(toolsFolder).c_str(),
                     static_cast<unsigned long long>(milliseconds / kMillisecondsPerSecond),
                     static_cast<unsigned long long>(milliseconds % kMillisecondsPerSecond),
                     QuotedPath(silenceFile).c_str());
-    return RunSoundCommand(input, output, abortFlag);
+    return RunSoundCommand(input, output, abortFlag, noRoomError);
 }
 
 int MediaConvertor::MakeMenuAudio(char const* toolsFolder, char const* source, char const* output,
-                                  int seconds, std::atomic<int> const* abortFlag)
+                                  int seconds, std::atomic<int> const* abortFlag, int* noRoomError)
 {
     std::string const input =
         CommandLine("\"%s/ctt\" -ss \"00:00:00\" -t \"%d\" -y -i \"%s\"", QuotedPath(toolsFolder).c_str(),
                     seconds, QuotedPath(source).c_str());
-    return RunSoundCommand(input, output, abortFlag);
+    return RunSoundCommand(input, output, abortFlag, noRoomError);
 }
 
 int MediaConvertor::RunSoundCommand(std::string const& input, char const* output,
-                                    std::atomic<int> const* abortFlag)
+                                    std::atomic<int> const* abortFlag, int* noRoomError)
 {
     std::string const command =
         input + CommandLine(" -f ac3 -ac %d -r 25 -ar %d \"%s\" -@", dvd::kAudioChannels,
                             dvd::kAudioSampleRateHz, QuotedPath(output).c_str());
     MediaConvertor convertor(nullptr, nullptr);
+    if (noRoomError) *noRoomError = 0;
     if (!convertor.RunCommand(command)) return 0;
     convertor.WaitEnd(abortFlag);
+    if (noRoomError) *noRoomError = convertor.NoRoomError();
     if (abortFlag && abortFlag->load(std::memory_order_relaxed)) return 0;
     return convertor.IsSucceed() ? 1 : 0;
 }

@@ -42,13 +42,15 @@ class MediaConvertor final : public dvdAuthorHelpBaseClass
 
     // Makes `output`, AC-3 stereo at 48 kHz lasting `milliseconds`, from the silence file repeated
     // as often as needed, with the converter; the wait ends early on the abort flag (may be null).
-    // 1 made, 0 not (also after an abort).
+    // 1 made, 0 not (also after an abort); *noRoomError (when given) is the converter's
+    // NoRoomError.
     static int MakeSilence(char const* toolsFolder, char const* silenceFile, char const* output,
-                           uint64_t milliseconds, std::atomic<int> const* abortFlag);
+                           uint64_t milliseconds, std::atomic<int> const* abortFlag,
+                           int* noRoomError = nullptr);
     // Makes `output`, AC-3 stereo at 48 kHz, from the first `seconds` of the sound of `source`
-    // (the menu music) with the converter; the wait as for MakeSilence. 1 made, 0 not.
+    // (the menu music) with the converter; the wait and the results as for MakeSilence.
     static int MakeMenuAudio(char const* toolsFolder, char const* source, char const* output, int seconds,
-                             std::atomic<int> const* abortFlag);
+                             std::atomic<int> const* abortFlag, int* noRoomError = nullptr);
 
     // Denominator of the reported percentage. A caller converting a clip range sets the title's
     // total before Start, so that the percentage is title-wide.
@@ -68,7 +70,7 @@ class MediaConvertor final : public dvdAuthorHelpBaseClass
     // Runs the converter from `input` (the tool, its options and the input file) to `output`,
     // AC-3 stereo at 48 kHz, and waits for it as MakeSilence does.
     static int RunSoundCommand(std::string const& input, char const* output,
-                               std::atomic<int> const* abortFlag);
+                               std::atomic<int> const* abortFlag, int* noRoomError);
 
     av_info_s m_info{};
     std::atomic<unsigned int> m_totalSeconds{0};

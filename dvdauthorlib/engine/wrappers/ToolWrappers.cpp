@@ -2,6 +2,7 @@
 
 #include "myStrings.h"
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdarg>
@@ -16,6 +17,17 @@ constexpr std::chrono::milliseconds kAbortPoll{100}; // longest time an abort wa
 constexpr std::string_view kMplexError = "**ERROR:";
 constexpr std::string_view kMplexUnderRun = "**ERROR: [mplex] MUX STATUS: Frame data under-runs detected!";
 constexpr std::string_view kSpumuxError = "ERR:";
+
+// The errors of a write that found no room, with the text the tools print for each (the tools and
+// the Debian tools they run set no locale).
+struct NoRoomText {
+    int error;
+    std::string_view text;
+} const kNoRoomTexts[] = {
+    {ENOSPC, "No space left on device"},
+    {EDQUOT, "Disk quota exceeded"},
+    {EFBIG, "File too large"},
+};
 
 bool StartsWith(wxString const& piece, std::string_view prefix)
 {
@@ -50,6 +62,8 @@ bool dvdAuthorHelpBaseClass::IsSucceed()
     if (GetChildPid() == 0 || IsChildRunning()) return false;
     int const code = GetExitCode();
     if (code == 3 || code == -1) return false;
+    // A tool may go on past a write that found no room, and even exit 0: its output is cut.
+    if (m_noRoomError.load() != 0) return false;
     if (m_ignorableError.load()) return true;
     return code == 0;
 }
@@ -88,12 +102,32 @@ template <typename Deliver> static void CutIntoPieces(wxString const& line, Deli
 
 void dvdAuthorHelpBaseClass::OnChildStdOutWrite(wxString const& line)
 {
+    NoteNoRoom(line);
     CutIntoPieces(line, [this](wxString const& piece) { OnChildStdOutWrite(piece, 0); });
 }
 
 void dvdAuthorHelpBaseClass::OnChildStdErrWrite(wxString const& line)
 {
+    NoteNoRoom(line);
     CutIntoPieces(line, [this](wxString const& piece) { OnChildStdErrWrite(piece, 0); });
+}
+
+void dvdAuthorHelpBaseClass::NoteNoRoom(wxString const& line)
+{
+    if (m_noRoomError.load() != 0) return;
+    std::string const text = line.utf8_string();
+    for (NoRoomText const& known : kNoRoomTexts)
+        if (text.find(known.text) != std::string::npos) {
+            m_noRoomError.store(known.error);
+            return;
+        }
+}
+
+char const* dvdAuthorHelpBaseClass::NoRoomReason(int error)
+{
+    for (NoRoomText const& known : kNoRoomTexts)
+        if (known.error == error) return known.text.data();
+    return nullptr;
 }
 
 void dvdAuthorHelpBaseClass::ReportProgress(int percent)

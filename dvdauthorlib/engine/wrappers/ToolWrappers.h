@@ -33,8 +33,9 @@ class dvdAuthorHelpBaseClass : public KVXRedirect
     ~dvdAuthorHelpBaseClass() override;
 
     // True when the tool was started, has finished, and its exit code is neither 3 nor -1 (no
-    // code, killed by a signal, failed start) and either is 0 or the tool printed a line that
-    // marks its errors as harmless. False before the end of a run.
+    // code, killed by a signal, failed start), it printed no line of a write without room
+    // (NoRoomError), and either its code is 0 or it printed a line that marks its errors as
+    // harmless. False before the end of a run.
     virtual bool IsSucceed();
 
     // Returns once the tool's end has been handled; at once when no tool was started. While the
@@ -47,6 +48,12 @@ class dvdAuthorHelpBaseClass : public KVXRedirect
 
     // The tool printed an error line its wrapper recognises (kept for diagnosis only).
     int IsErrorSeen() const { return m_errorSeen.load(); }
+    // The error number of the first line the tool printed that tells of a write without room
+    // (NoRoomReason's text in it: ENOSPC, EDQUOT or EFBIG); 0 when none did.
+    int NoRoomError() const { return m_noRoomError.load(); }
+    // The system's English text of a no-room error number ("No space left on device"); null for
+    // any other number.
+    static char const* NoRoomReason(int error);
     // The tool printed a line that marks its errors as harmless.
     int IsIgnorableError() const { return m_ignorableError.load(); }
 
@@ -83,6 +90,8 @@ class dvdAuthorHelpBaseClass : public KVXRedirect
     CGenProgress* m_context = nullptr;
     std::atomic<int> m_errorSeen{0};
     std::atomic<int> m_ignorableError{0};
+    std::atomic<int> m_noRoomError{0};
+    void NoteNoRoom(wxString const& line);
 };
 
 // The muxer "dvdmaker": a video and an audio file into a VOB. Its under-run error line is
