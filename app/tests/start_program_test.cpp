@@ -80,9 +80,11 @@ TEST(StartProgram, ASecondStartRaisesTheFirstAndExitsAndASignalEndsTheFirst)
     int status = 0;
     EXPECT_EQ(0, ::waitpid(first, &status, WNOHANG)) << "the first start ended";
 
-    // SIGTERM ends it as its own quit does, with the signal's exit status.
+    // SIGTERM ends it as its own quit does, within a second, with the signal's exit status.
+    auto const signalled = std::chrono::steady_clock::now();
     ::kill(first, SIGTERM);
     std::optional<int> const ended = WaitChildWithin(first, std::chrono::seconds(30));
     ASSERT_TRUE(ended.has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(1));
     EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 128 + SIGTERM) << *ended;
 }
