@@ -202,7 +202,7 @@ void PlayUntilTheSignal(std::string const& scene)
 
 } // namespace
 
-// The copy's part.
+// What the copy runs.
 TEST(QuitSignalDriver, PlaysTheSceneUntilTheSignal)
 {
     char const* scene = std::getenv(kDriverVariable);
@@ -268,7 +268,7 @@ std::string SignalName(int sig)
 
 void PrintTo(Scene const& scene, std::ostream* out)
 {
-    *out << scene.name << ", SIG" << SignalName(scene.signal);
+    *out << scene.name << ", " << SignalName(scene.signal);
 }
 
 class QuitSignalOver : public ::testing::TestWithParam<Scene>
