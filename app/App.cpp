@@ -5,6 +5,7 @@
 #include "Language.h"
 #include "MainDialog.h"
 #include "MessageBox.h"
+#include "ModalLoops.h"
 #include "QuitSignals.h"
 #include "Settings.h"
 #include "SingleInstance.h"
@@ -77,14 +78,20 @@ int GetUpdateInfo()
     return 0;
 }
 
+void app_QuitOnSignal()
+{
+    modal_RefuseFromNowOn();
+    if (auto* window = dynamic_cast<CMainDialog*>(wxTheApp->GetTopWindow())) {
+        window->QuitNow();
+        return;
+    }
+    if (!modal_EndAll({}, [] { wxTheApp->ExitMainLoop(); })) wxTheApp->ExitMainLoop();
+}
+
 bool MyApp::OnInit()
 {
-    app_WatchQuitSignals([](int) {
-        if (auto* window = dynamic_cast<CMainDialog*>(wxTheApp->GetTopWindow()))
-            window->QuitNow();
-        else
-            wxTheApp->ExitMainLoop();
-    });
+    modal_Follow();
+    app_WatchQuitSignals([](int) { app_QuitOnSignal(); });
     app_StartServices(nullptr);
     ShowMainDialog();
     if (int const fd = instance_ListenSocket(); fd >= 0) {

@@ -25,3 +25,8 @@ CMainDialog* ShowMainDialog();
 
 // Returns 0; nothing asks for updates.
 int GetUpdateInfo();
+
+// The program's end on a quit signal: from now on no dialog opens, the jobs stop as Cancel stops
+// them, every modal loop ends unanswered and the main window closes, which ends the main loop.
+// GUI thread only.
+void app_QuitOnSignal();

@@ -4,13 +4,14 @@
 #include "AppPref.h"
 #include "DiscWindows.h"
 #include "ListDataTile.h"
-#include "MessageBox.h"
+#include "ModalLoops.h"
 #include "Prompter.h"
 #include "ROZUderWorker.h"
 #include "Skin.h"
 #include "WindowShape.h"
 #include "treelist/TreeListCtrl.h"
 
+#include <wx/app.h>
 #include <wx/dcbuffer.h>
 #include <wx/dialog.h>
 #include <wx/imaglist.h>
@@ -72,6 +73,7 @@ bool CMainDialog::Create(wxWindow* parent, int id, wxString const& title, wxPoin
     if (!wxFrame::Create(parent, id, title, pos, size, style, "frame")) return false;
     InitSkin();
     Init_Contorl();
+    modal_Follow();
     m_pCloseRoute = std::make_unique<CModalCloseRoute>(
         this, m_pBtnClose, [this] { return ClosingIsRouted(); }, [this] { Close(false); });
     Centre(wxBOTH);
@@ -208,9 +210,16 @@ void CMainDialog::QuitNow()
 
 void CMainDialog::CloseUnasked()
 {
-    // A question still open goes unanswered; the close waits until its loop has returned.
+    // Every loop above this window's own RunModal ones ends unanswered (questions, the toolkit's
+    // boxes and choosers, the dialogs' own dialogs); the close waits until they have returned and
+    // then ends its own loops.
+    std::vector<wxDialog*> own;
+    for (wxDialog* open : modal_OpenDialogs()) {
+        if (std::find(m_modalDialogs.begin(), m_modalDialogs.end(), open) == m_modalDialogs.end()) break;
+        own.push_back(open);
+    }
     wxWeakRef<CMainDialog> self(this);
-    if (CMessageBox::EndAll([self] {
+    if (modal_EndAll(own, [self] {
             if (self) self->CloseUnasked();
         }))
         return;
@@ -255,7 +264,7 @@ void CMainDialog::OnCloseEvent(wxCloseEvent& event)
 bool CMainDialog::ClosingIsRouted()
 {
     if (!m_pModalDialog || m_bClosePending || !m_pCloseRoute) return false;
-    for (wxDialog* open : m_pCloseRoute->OpenDialogs())
+    for (wxDialog* open : modal_OpenDialogs())
         if (std::find(m_modalDialogs.begin(), m_modalDialogs.end(), open) == m_modalDialogs.end()) return false;
     return true;
 }
@@ -269,10 +278,13 @@ int CMainDialog::RunModal(wxDialog& dialog)
     m_modalDialogs.pop_back();
     m_pModalDialog = outer;
     if (m_bClosePending) {
-        if (outer)
+        if (outer) {
             outer->EndModal(wxID_CANCEL);
-        else
+        } else {
             Destroy();
+            // The deletion waits for idle processing, which only the toolkit's events start.
+            wxWakeUpIdle();
+        }
     }
     return result;
 }

@@ -1,6 +1,5 @@
 #include "ModalCloseRoute.h"
 
-#include <wx/dialog.h>
 #include <wx/toplevel.h>
 
 #include <X11/Xlib.h>
@@ -79,7 +78,6 @@ CModalCloseRoute::CModalCloseRoute(wxTopLevelWindow* frame, wxWindow* closeButto
                                    std::function<void()> close)
     : m_frame(frame), m_closeButton(closeButton), m_wanted(std::move(wanted)), m_close(std::move(close))
 {
-    Register();
     if (Display* display = ToolkitDisplay()) {
         m_protocolsAtom = XInternAtom(display, "WM_PROTOCOLS", False);
         m_deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
@@ -98,33 +96,9 @@ CModalCloseRoute::CModalCloseRoute(wxTopLevelWindow* frame, wxWindow* closeButto
 
 CModalCloseRoute::~CModalCloseRoute()
 {
-    Unregister();
     if (g_wmCloseRoute == this) g_wmCloseRoute = nullptr;
     if (!m_installed) return;
     if (auto const remove = Symbol<AddFilter>("gdk_window_remove_filter")) remove(nullptr, Filter, this);
-}
-
-int CModalCloseRoute::Enter(wxDialog* dialog)
-{
-    m_open.emplace_back(dialog);
-    return wxID_NONE;
-}
-
-void CModalCloseRoute::Exit(wxDialog* dialog)
-{
-    for (auto it = m_open.rbegin(); it != m_open.rend(); ++it)
-        if (it->get() == dialog) {
-            m_open.erase(std::next(it).base());
-            return;
-        }
-}
-
-std::vector<wxDialog*> CModalCloseRoute::OpenDialogs()
-{
-    std::vector<wxDialog*> open;
-    for (auto const& dialog : m_open)
-        if (dialog) open.push_back(dialog.get());
-    return open;
 }
 
 unsigned long CModalCloseRoute::FrameWindow() const

@@ -4,16 +4,12 @@
 // GUI thread only; without X11 (or GTK) it routes nothing.
 #pragma once
 
-#include <wx/modalhook.h>
-#include <wx/weakref.h>
-
 #include <functional>
-#include <vector>
 
 class wxTopLevelWindow;
 class wxWindow;
 
-class CModalCloseRoute : private wxModalDialogHook
+class CModalCloseRoute
 {
   public:
     // `wanted`: whether a close request is to be routed now (asked for each request, which the
@@ -21,20 +17,15 @@ class CModalCloseRoute : private wxModalDialogHook
     // The frame and its close button (null: none) outlive the route.
     CModalCloseRoute(wxTopLevelWindow* frame, wxWindow* closeButton, std::function<bool()> wanted,
                      std::function<void()> close);
-    ~CModalCloseRoute() override;
+    ~CModalCloseRoute();
     CModalCloseRoute(CModalCloseRoute const&) = delete;
     CModalCloseRoute& operator=(CModalCloseRoute const&) = delete;
 
     // Handles one X event (an XEvent) as it is read; true when it was a routed close request,
     // which the toolkit then never sees.
     bool Route(void const* xevent);
-    // The modal dialogs of the program open now, in the order they came.
-    std::vector<wxDialog*> OpenDialogs();
 
   private:
-    int Enter(wxDialog* dialog) override;
-    void Exit(wxDialog* dialog) override;
-
     unsigned long FrameWindow() const;
     // A press or release of a pointer button at the root point; true when it was on the close
     // button while routing.
@@ -50,7 +41,6 @@ class CModalCloseRoute : private wxModalDialogHook
     bool m_installed = false;
     unsigned long m_protocolsAtom = 0, m_deleteAtom = 0; // WM_PROTOCOLS, WM_DELETE_WINDOW
     int m_inputOpcode = -1; // XInput's major opcode (0: none; -1: not asked yet)
-    std::vector<wxWeakRef<wxDialog>> m_open; // a dialog answered without showing drops out when it goes
 };
 
 // The X window of a shown top-level window; 0 when there is none (tests send it X events).

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/evtloopsrc.h>
 
@@ -38,7 +39,13 @@ class ReadHandler : public wxEventLoopSourceHandler
 {
   public:
     explicit ReadHandler(std::function<void()> onReadable) : m_onReadable(std::move(onReadable)) {}
-    void OnReadWaiting() override { m_onReadable(); }
+    void OnReadWaiting() override
+    {
+        m_onReadable();
+        // Only the toolkit's own events restart its idle processing: without this, what the call
+        // left to it (a window to delete, a posted call) would wait for the next input event.
+        wxWakeUpIdle();
+    }
     void OnWriteWaiting() override {}
     void OnExceptionWaiting() override {}
 

@@ -379,11 +379,21 @@ std::string const& RozUderToolsRuntimeDir()
     static std::string dir;
     static std::once_flag once;
     std::call_once(once, [] {
+        std::vector<std::string> candidates;
         char const* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (!runtime || runtime[0] != '/') return;
-        std::string const path = std::string(runtime) + "/palodrem";
-        ::mkdir(path.c_str(), 0700);
-        if (IsPrivateFolder(path)) dir = path;
+        if (runtime && runtime[0] == '/') candidates.push_back(std::string(runtime) + "/palodrem");
+        // Without the session's folder: one of the user's own in the temporary folder, where every
+        // process of the user finds it again. One that another account made is refused below.
+        char const* temp = std::getenv("TMPDIR");
+        candidates.push_back(std::string(temp && temp[0] == '/' ? temp : "/tmp") + "/palodrem-" +
+                             std::to_string(::getuid()));
+        for (std::string const& path : candidates) {
+            ::mkdir(path.c_str(), 0700);
+            if (IsPrivateFolder(path)) {
+                dir = path;
+                return;
+            }
+        }
     });
     return dir;
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <sys/types.h>
+
 class CMainDialog;
 
 class AppBundle
@@ -33,3 +35,7 @@ class AppBundle
 
 // The value of key in section of an INI file ("" when missing).
 std::string IniValue(std::string const& file, std::string const& section, std::string const& key);
+
+// The top-level windows of the process `pid` on screen now (by their _NET_WM_PID), seen through a
+// display connection of its own.
+int WindowsOnScreenOf(pid_t pid);

@@ -1,10 +1,14 @@
-// The program told to end in the middle of a conversion: SIGTERM stops the run as Cancel does and
-// ends the program; SIGKILL ends it outright. Either way no tool runs on. A copy of this test
-// program drives the real run through the main window; the test signals that copy.
+// The program told to end: a quit signal ends it within a second whatever is on screen (its own
+// question, the toolkit's boxes, a chooser) with no input event, with the signal's exit status.
+// In the middle of a conversion SIGTERM stops the run as Cancel does and ends the program; SIGKILL
+// ends it outright. Either way no tool runs on. A copy of this test program plays each scene in
+// the program's own main loop; the test signals that copy.
 #include "AButton.h"
+#include "App.h"
 #include "ChildProcess.h"
 #include "Language.h"
 #include "MainDialog.h"
+#include "MessageBox.h"
 #include "Prompter.h"
 #include "QuitSignals.h"
 #include "ROZUderConfig.h"
@@ -18,13 +22,16 @@
 #include <gtest/gtest.h>
 
 #include <wx/combobox.h>
+#include <wx/log.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <thread>
 
 #include <fcntl.h>
@@ -39,7 +46,8 @@ namespace
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr char kDriverVariable[] = "PALODREM_QUIT_DRIVER";
+constexpr char kDriverVariable[] = "PALODREM_QUIT_DRIVER"; // the scene the copy plays
+constexpr char kConvertScene[] = "convert";
 
 class Answers : public CPrompter
 {
@@ -91,13 +99,9 @@ void Say(std::string const& line)
     (void)!::write(STDOUT_FILENO, text.data(), text.size());
 }
 
-} // namespace
-
-// The copy's part: a run through the main window, told on standard output once ctt converts; the
-// program's own signal handling ends it.
-TEST(QuitSignalDriver, ConvertsUntilTheSignal)
+// A run through the main window, told on standard output once ctt converts.
+void ConvertUntilTheSignal()
 {
-    if (!std::getenv(kDriverVariable)) GTEST_SKIP() << "run by QuitSignal tests";
     testsupport::TempDir dir;
     AppBundle bundle("English");
     for (char const* tool : {"ctt", "dvdmaker", "dvdmux", "dvdencoder", "dvdcompress", "dvdburner",
@@ -107,7 +111,7 @@ TEST(QuitSignalDriver, ConvertsUntilTheSignal)
     CMainDialog* window = bundle.Start();
     Answers answers;
     window->SetPrompter(&answers);
-    app_WatchQuitSignals([window](int) { window->QuitNow(); });
+    app_WatchQuitSignals([](int) { app_QuitOnSignal(); });
     ASSERT_TRUE(wxtest::ShowAndWait(window));
 
     answers.files.Add(wxString::FromUTF8(dir / "long.mp4"));
@@ -136,6 +140,184 @@ TEST(QuitSignalDriver, ConvertsUntilTheSignal)
     ::_exit(0); // the window is gone: the program's end
 }
 
+// Opens the scene's dialog over the window; returns once it has been answered.
+void OpenScene(std::string const& scene, CMainDialog* window)
+{
+    if (scene == "question") {
+        vesk_ShowMessageBox(window, "Go on?", "", wxYES_NO);
+    } else if (scene == "logged error") {
+        wxLogError("Failed to load image from file \"%s\".", "menu.jpg");
+        wxLog::FlushActive();
+    } else if (scene == "assertion") {
+        wxTheApp->OnAssertFailure(wxT(__FILE__), __LINE__, wxT("OpenScene"), wxT("painted"),
+                                  wxT("not painted"));
+    } else if (scene == "chooser") {
+        CPrompter().ChooseFiles(window, "Titles", "*.mp4"); // as the Add command asks
+    } else if (scene == "error over a chooser") {
+        // A chooser of no window of the program's, and a box over it.
+        window->CallAfter([] { OpenScene("logged error", nullptr); });
+        CPrompter().ChooseFolder(nullptr, "Folder");
+    }
+}
+
+// Runs the event loop until it has had nothing to do but idle processing for a while.
+void WaitUntilQuiet()
+{
+    constexpr auto kQuiet = 300ms;
+    struct LastEvent : wxEventFilter {
+        std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
+        int FilterEvent(wxEvent& event) override
+        {
+            if (event.GetEventType() != wxEVT_IDLE && event.GetEventType() != wxEVT_UPDATE_UI)
+                at = std::chrono::steady_clock::now();
+            return Event_Skip;
+        }
+    } last;
+    wxEvtHandler::AddFilter(&last);
+    wxtest::WaitFor([&] { return std::chrono::steady_clock::now() - last.at > kQuiet; }, 30000);
+    wxEvtHandler::RemoveFilter(&last);
+}
+
+// The scene over the main window in the program's own main loop, which nothing else pumps; the
+// program's signal handling ends it, and with it the loop.
+void PlayUntilTheSignal(std::string const& scene)
+{
+    AppBundle bundle;
+    bundle.LinkTool("dvdinformation"); // the drive scan of the start, as the program runs it
+    app_WatchQuitSignals([](int) { app_QuitOnSignal(); });
+    CMainDialog* window = bundle.Start();
+    ASSERT_TRUE(wxtest::ShowAndWait(window));
+    // The start's drive scan over and its last paints done: nothing is left that would wake the
+    // loop, as on an idle display.
+    View(window).Worker()->WaitHelpers();
+    WaitUntilQuiet();
+    window->CallAfter([scene, window] {
+        Say("looping");
+        OpenScene(scene, window);
+    });
+    wxTheApp->OnRun(); // as wxEntry runs it: the last window's end ends the loop
+    std::fflush(nullptr);
+    ::_exit(128 + app_QuitSignal()); // as the program's main returns
+}
+
+} // namespace
+
+// What the copy runs.
+TEST(QuitSignalDriver, PlaysTheSceneUntilTheSignal)
+{
+    char const* scene = std::getenv(kDriverVariable);
+    if (!scene) GTEST_SKIP() << "run by QuitSignal tests";
+    if (std::string(scene) == kConvertScene)
+        ConvertUntilTheSignal();
+    else
+        PlayUntilTheSignal(scene);
+}
+
+namespace
+{
+
+// The copy playing the scene, its standard output read through `out`.
+pid_t StartCopy(std::string const& scene, int& out)
+{
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) return -1;
+    pid_t const copy =
+        SpawnChild({"env", std::string(kDriverVariable) + "=" + scene, fs::read_symlink("/proc/self/exe"),
+                    "--gtest_filter=QuitSignalDriver.PlaysTheSceneUntilTheSignal"},
+                   ChildStreams{-1, pipe[1], -1});
+    ::close(pipe[1]);
+    out = pipe[0];
+    return copy;
+}
+
+// Reads `out` into `text` until it holds `line`; false when the copy closed it or `limit` passed.
+bool ReadUntil(int out, std::string& text, std::string const& line, std::chrono::seconds limit)
+{
+    auto const deadline = std::chrono::steady_clock::now() + limit;
+    while (text.find(line + "\n") == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        pollfd ready{out, POLLIN, 0};
+        if (::poll(&ready, 1, 1000) != 1) continue;
+        char buffer[512];
+        ssize_t const got = ::read(out, buffer, sizeof buffer);
+        if (got <= 0) return false;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+struct Scene {
+    char const* name;
+    int signal;
+    int windows; // the copy's windows on screen once the scene is up
+};
+
+std::string SignalName(int sig)
+{
+    switch (sig) {
+    case SIGTERM:
+        return "Term";
+    case SIGINT:
+        return "Int";
+    case SIGHUP:
+        return "Hup";
+    default:
+        return std::to_string(sig);
+    }
+}
+
+void PrintTo(Scene const& scene, std::ostream* out)
+{
+    *out << scene.name << ", " << SignalName(scene.signal);
+}
+
+class QuitSignalOver : public ::testing::TestWithParam<Scene>
+{
+};
+
+} // namespace
+
+TEST_P(QuitSignalOver, EndsTheProgramWithinASecondWithTheSignalsStatus)
+{
+    Scene const& scene = GetParam();
+    int out = -1;
+    pid_t const copy = StartCopy(scene.name, out);
+    ASSERT_GT(copy, 0);
+    std::string text;
+    bool up = ReadUntil(out, text, "looping", std::chrono::seconds(120));
+    auto const deadline = std::chrono::steady_clock::now() + 60s;
+    while (up && WindowsOnScreenOf(copy) < scene.windows) {
+        if (std::chrono::steady_clock::now() > deadline) up = false;
+        std::this_thread::sleep_for(20ms);
+    }
+    ::close(out);
+    if (!up) {
+        ::kill(copy, SIGKILL);
+        WaitChildWithin(copy, 10s);
+        FAIL() << "the scene did not come up: " << text;
+    }
+
+    // No input event comes: the signal alone has to end the program.
+    auto const signalled = std::chrono::steady_clock::now();
+    ::kill(copy, scene.signal);
+    std::optional<int> const status = WaitChildWithin(copy, 30s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + scene.signal) << *status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, QuitSignalOver,
+                         ::testing::Values(Scene{"idle", SIGTERM, 1}, Scene{"idle", SIGHUP, 1},
+                                           Scene{"question", SIGINT, 2}, Scene{"logged error", SIGTERM, 2},
+                                           Scene{"assertion", SIGTERM, 2}, Scene{"chooser", SIGHUP, 2},
+                                           Scene{"error over a chooser", SIGTERM, 3}),
+                         [](auto const& info) {
+                             std::string name =
+                                 std::string(info.param.name) + "_" + SignalName(info.param.signal);
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
 class QuitSignal : public ::testing::TestWithParam<int>
 {
 };
@@ -145,44 +327,32 @@ TEST_P(QuitSignal, DuringAConversionLeavesNoToolRunning)
     int const sig = GetParam();
     // Orphaned tools come to this process, so that their end can be seen.
     ASSERT_EQ(0, ::prctl(PR_SET_CHILD_SUBREAPER, 1));
-    int out[2];
-    ASSERT_EQ(0, ::pipe2(out, O_CLOEXEC));
-    pid_t const driver =
-        SpawnChild({"env", std::string(kDriverVariable) + "=1", fs::read_symlink("/proc/self/exe"),
-                    "--gtest_filter=QuitSignalDriver.ConvertsUntilTheSignal"},
-                   ChildStreams{-1, out[1], -1});
-    ::close(out[1]);
+    int out = -1;
+    pid_t const driver = StartCopy(kConvertScene, out);
     ASSERT_GT(driver, 0);
 
     std::string text, work;
-    auto const deadline = std::chrono::steady_clock::now() + 300s;
-    while (text.find("converting\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd ready{out[0], POLLIN, 0};
-        if (::poll(&ready, 1, 1000) != 1) continue;
-        char buffer[512];
-        ssize_t const got = ::read(out[0], buffer, sizeof buffer);
-        if (got <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ASSERT_NE(text.find("converting\n"), std::string::npos) << text;
+    ASSERT_TRUE(ReadUntil(out, text, "converting", std::chrono::seconds(300))) << text;
     std::size_t const at = text.find("work ");
     ASSERT_NE(at, std::string::npos);
     work = text.substr(at + 5, text.find('\n', at) - at - 5);
 
+    auto const signalled = std::chrono::steady_clock::now();
     ::kill(driver, sig);
     std::optional<int> const status = WaitChildWithin(driver, 60s);
     ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s);
     if (sig == SIGKILL) {
         EXPECT_TRUE(WIFSIGNALED(*status));
     } else {
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
         std::string rest;
         char buffer[512];
-        for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        for (ssize_t got; (got = ::read(out, buffer, sizeof buffer)) > 0;)
             rest.append(buffer, static_cast<std::size_t>(got));
         EXPECT_NE(rest.find("ended"), std::string::npos) << "the window did not close";
     }
-    ::close(out[0]);
+    ::close(out);
 
     // No tool two seconds later.
     auto const limit = std::chrono::steady_clock::now() + 2s;

@@ -14,7 +14,9 @@
 #include <functional>
 #include <memory>
 #include <regex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -291,29 +293,47 @@ TEST(StartProgram, FirstStartWritesItsLanguageOnceAndShowsTheWindow)
     unsetenv("PALODREM_EXIT_AFTER_FIRST_PAINT");
 }
 
-TEST(StartProgram, ASecondStartRaisesTheFirstAndExitsAndASignalEndsTheFirst)
+// Starts with the session's runtime folder, or without one (the user's own folder in the
+// temporary folder, here a private one) where the single-instance guard must hold all the same.
+class StartProgramTwice : public ::testing::TestWithParam<bool>
 {
+};
+
+TEST_P(StartProgramTwice, ASecondStartRaisesTheFirstAndExitsAndASignalEndsTheFirst)
+{
+    bool const sessionRuntime = GetParam();
     AppBundle bundle;
     fs::copy_file(fs::path(PALODREM_TEST_BUNDLE_DIR) / "Contents/MacOS/Palodrem", bundle.exePath());
     std::string const runtime = bundle.root() + "/runtime";
     fs::create_directory(runtime);
     fs::permissions(runtime, fs::perms::owner_all);
+    std::vector<std::string> const start =
+        sessionRuntime
+            ? WithRuntime(runtime, bundle.exePath())
+            : std::vector<std::string>{"env", "-u", "XDG_RUNTIME_DIR", "TMPDIR=" + runtime, bundle.exePath()};
+    std::string const folder =
+        sessionRuntime ? runtime + "/palodrem" : runtime + "/palodrem-" + std::to_string(::getuid());
 
-    pid_t const first = SpawnChild(WithRuntime(runtime, bundle.exePath()));
+    pid_t const first = SpawnChild(start);
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(WaitForFile(runtime + "/palodrem/instance.sock", std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitForFile(folder + "/instance.sock", std::chrono::seconds(60)));
 
-    auto const start = std::chrono::steady_clock::now();
-    testsupport::RunResult const second = testsupport::run_capture(WithRuntime(runtime, bundle.exePath()));
+    auto const started = std::chrono::steady_clock::now();
+    testsupport::RunResult const second = testsupport::run_capture(start);
     EXPECT_EQ(0, second.exitCode);
     EXPECT_EQ("", second.err) << "the first start did not answer";
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
     int status = 0;
     EXPECT_EQ(0, ::waitpid(first, &status, WNOHANG)) << "the first start ended";
 
-    // SIGTERM ends it as its own quit does, with the signal's exit status.
+    // SIGTERM ends it as its own quit does, within a second, with the signal's exit status.
+    auto const signalled = std::chrono::steady_clock::now();
     ::kill(first, SIGTERM);
     std::optional<int> const ended = WaitChildWithin(first, std::chrono::seconds(30));
     ASSERT_TRUE(ended.has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(1));
     EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 128 + SIGTERM) << *ended;
 }
+
+INSTANTIATE_TEST_SUITE_P(Runtime, StartProgramTwice, ::testing::Bool(),
+                         [](auto const& info) { return info.param ? "SessionFolder" : "NoSessionFolder"; });

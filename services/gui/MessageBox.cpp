@@ -2,21 +2,14 @@
 
 #include "AppInfo.h"
 
-#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
-#include <utility>
-#include <vector>
 
 namespace
 {
-
-// GUI thread only.
-std::vector<CMessageBox*> g_shown; // in the order they came
-std::function<void()> g_afterShown; // posted once g_shown is empty
 
 constexpr int kMarginPx = 18;         // around the text and the buttons
 constexpr int kWrapChars = 60;        // a longer line wraps, as in the toolkit's own box
@@ -88,25 +81,6 @@ int CMessageBox::MinWidthFor(wxWindow* box, wxString const& caption)
     int width = 0, height = 0;
     box->GetTextExtent(caption, &width, &height, nullptr, nullptr, &font);
     return width + box->FromDIP(2 * kTitleBarRoomPx);
-}
-
-int CMessageBox::ShowModal()
-{
-    g_shown.push_back(this);
-    int const result = wxMessageDialogBase::ShowModal();
-    g_shown.erase(std::find(g_shown.begin(), g_shown.end(), this));
-    if (g_shown.empty() && g_afterShown) wxTheApp->CallAfter(std::exchange(g_afterShown, nullptr));
-    return result;
-}
-
-bool CMessageBox::EndAll(std::function<void()> then)
-{
-    if (g_shown.empty()) return false;
-    // Innermost first: each loop returns once the one above it has.
-    for (auto it = g_shown.rbegin(); it != g_shown.rend(); ++it)
-        if ((*it)->IsModal()) (*it)->EndModal(wxID_CANCEL);
-    g_afterShown = std::move(then);
-    return true;
 }
 
 void CMessageBox::OnButton(wxCommandEvent& event)

@@ -5,8 +5,6 @@
 #include <wx/msgdlg.h>
 #include <wx/string.h>
 
-#include <functional>
-
 class wxWindow;
 
 // The text the box shows: every two-character sequence backslash, "n" becomes a line break,
@@ -28,13 +26,6 @@ class CMessageBox : public wxMessageDialogBase
     // The least width of a box with this caption: the caption in a title bar's bold font and
     // the room of the title bar's buttons.
     static int MinWidthFor(wxWindow* box, wxString const& caption);
-
-    int ShowModal() override;
-
-    // Ends every box that is shown now with wxID_CANCEL, as Escape does. False when none was
-    // shown; else `then` is posted to the event queue once the last of them has returned from
-    // ShowModal. GUI thread only.
-    static bool EndAll(std::function<void()> then);
 
   private:
     void OnButton(wxCommandEvent& event);

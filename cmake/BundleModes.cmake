@@ -1,0 +1,23 @@
+# Run with -DBUNDLE=FOLDER (cmake -P) or included with BUNDLE set: gives the bundle the modes every
+# user needs, whatever the umask of the build or the install: its folders and the programs in
+# Contents/MacOS 0755, every other file 0644. Links are left as they are.
+file(GLOB_RECURSE entries LIST_DIRECTORIES true "${BUNDLE}/*")
+set(folders "${BUNDLE}")
+set(programs)
+set(data)
+foreach(entry IN LISTS entries)
+  if(IS_SYMLINK "${entry}")
+    continue()
+  elseif(IS_DIRECTORY "${entry}")
+    list(APPEND folders "${entry}")
+  elseif(entry MATCHES "/Contents/MacOS/[^/]+$")
+    list(APPEND programs "${entry}")
+  else()
+    list(APPEND data "${entry}")
+  endif()
+endforeach()
+set(open OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+file(CHMOD ${folders} ${programs} PERMISSIONS ${open})
+if(data)
+  file(CHMOD ${data} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()

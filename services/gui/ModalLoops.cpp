@@ -1,0 +1,185 @@
+#include "ModalLoops.h"
+
+#include <wx/app.h>
+#include <wx/debug.h>
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
+#include <wx/weakref.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include <dlfcn.h>
+
+namespace
+{
+
+// The few GTK calls needed, looked up in the toolkit's own libraries at run time: this build has
+// wxWidgets' headers but not GTK's.
+template <class F> F Symbol(char const* name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+}
+
+struct ListCell { // a GList of GLib
+    void* data;
+    ListCell* next;
+    ListCell* prev;
+};
+
+constexpr int kGtkResponseCancel = -6;               // GTK_RESPONSE_CANCEL
+constexpr int kAssertBoxContinue = 1;                // GTK_ASSERT_DIALOG_CONTINUE (wx/gtk/assertdlg_gtk.h)
+constexpr char kAssertBoxType[] = "GtkAssertDialog"; // the toolkit's assertion box, run by gtk_dialog_run
+
+template <class T> bool Contains(std::vector<T> const& list, T const& item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// A GTK dialog on screen, which gtk_dialog_run is running (the toolkit's native boxes).
+bool IsShownGtkDialog(void* widget)
+{
+    auto const dialogType = Symbol<unsigned long (*)()>("gtk_dialog_get_type");
+    auto const isA = Symbol<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
+    auto const visible = Symbol<int (*)(void*)>("gtk_widget_get_visible");
+    return widget && dialogType && isA && visible && isA(widget, dialogType()) && visible(widget);
+}
+
+void Respond(void* gtkDialog, int response)
+{
+    if (auto const respond = Symbol<void (*)(void*, int)>("gtk_dialog_response"))
+        respond(gtkDialog, response);
+}
+
+void QuietAssert(wxString const& file, int line, wxString const& func, wxString const& cond,
+                 wxString const& msg)
+{
+    std::fprintf(stderr, "%s:%d: %s: assertion \"%s\" failed: %s\n", file.utf8_str().data(), line,
+                 func.utf8_str().data(), cond.utf8_str().data(), msg.utf8_str().data());
+}
+
+class Follower : public wxModalDialogHook
+{
+  public:
+    Follower() { Register(); }
+
+    std::vector<wxWeakRef<wxDialog>> open; // in the order they came
+    std::vector<wxDialog*> ending;         // ended, their ShowModal not returned yet
+    std::vector<void*> endingBoxes;        // assertion boxes answered, not destroyed yet
+    std::function<void()> then;            // posted once both are empty
+    bool refusing = false;
+
+    // Posts `then` once every loop that was ended has returned.
+    void Returned()
+    {
+        if (ending.empty() && endingBoxes.empty() && then) wxTheApp->CallAfter(std::exchange(then, nullptr));
+    }
+
+    // The toolkit's assertion boxes on screen get Continue.
+    void EndAssertBoxes();
+
+  private:
+    int Enter(wxDialog* dialog) override
+    {
+        if (refusing) return wxID_CANCEL;
+        open.emplace_back(dialog);
+        return wxID_NONE;
+    }
+
+    void Exit(wxDialog* dialog) override
+    {
+        // A chooser enters twice (its own ShowModal and the dialog's): the inner one goes first.
+        for (auto it = open.rbegin(); it != open.rend(); ++it)
+            if (it->get() == dialog) {
+                open.erase(std::next(it).base());
+                break;
+            }
+        auto const it = std::find(ending.begin(), ending.end(), dialog);
+        if (it == ending.end()) return;
+        ending.erase(it);
+        Returned();
+    }
+};
+
+// Lives as long as the program: the toolkit's list of hooks is let go at its exit.
+Follower& TheFollower()
+{
+    static Follower* follower = new Follower;
+    return *follower;
+}
+
+void OnAssertBoxGone(void* box, void*)
+{
+    Follower& follower = TheFollower();
+    auto const it = std::find(follower.endingBoxes.begin(), follower.endingBoxes.end(), box);
+    if (it == follower.endingBoxes.end()) return;
+    follower.endingBoxes.erase(it);
+    follower.Returned();
+}
+
+void Follower::EndAssertBoxes()
+{
+    auto const toplevels = Symbol<ListCell* (*)()>("gtk_window_list_toplevels");
+    auto const freeList = Symbol<void (*)(ListCell*)>("g_list_free");
+    auto const typeName = Symbol<char const* (*)(void*)>("g_type_name_from_instance");
+    auto const connect =
+        Symbol<unsigned long (*)(void*, char const*, void (*)(void*, void*), void*, void*, int)>(
+            "g_signal_connect_data");
+    if (!toplevels || !freeList || !typeName || !connect) return;
+    ListCell* const windows = toplevels();
+    for (ListCell* cell = windows; cell; cell = cell->next) {
+        void* const window = cell->data;
+        char const* type = typeName(window);
+        if (!type || wxString(type) != kAssertBoxType || !IsShownGtkDialog(window) ||
+            Contains(endingBoxes, window))
+            continue;
+        // The toolkit destroys the box as soon as its loop has returned.
+        connect(window, "destroy", OnAssertBoxGone, nullptr, nullptr, 0);
+        endingBoxes.push_back(window);
+        Respond(window, kAssertBoxContinue);
+    }
+    freeList(windows);
+}
+
+} // namespace
+
+void modal_Follow()
+{
+    TheFollower();
+}
+
+std::vector<wxDialog*> modal_OpenDialogs()
+{
+    std::vector<wxDialog*> open;
+    for (auto const& dialog : TheFollower().open)
+        if (dialog && (dialog->IsModal() || IsShownGtkDialog(dialog->GetHandle())))
+            open.push_back(dialog.get());
+    return open;
+}
+
+bool modal_EndAll(std::vector<wxDialog*> const& keep, std::function<void()> then)
+{
+    Follower& follower = TheFollower();
+    std::vector<wxDialog*> open = modal_OpenDialogs();
+    // Innermost first, as a user would answer them; each loop returns once those above it have.
+    std::reverse(open.begin(), open.end());
+    for (wxDialog* dialog : open) {
+        if (Contains(keep, dialog) || Contains(follower.ending, dialog)) continue;
+        if (dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+        else
+            Respond(dialog->GetHandle(), kGtkResponseCancel); // a native box: ShowModal gives wxID_CANCEL
+        follower.ending.push_back(dialog);
+    }
+    follower.EndAssertBoxes();
+    if (follower.ending.empty() && follower.endingBoxes.empty()) return false;
+    follower.then = std::move(then);
+    return true;
+}
+
+void modal_RefuseFromNowOn()
+{
+    TheFollower().refusing = true;
+    wxSetAssertHandler(QuietAssert);
+}
