@@ -17,6 +17,8 @@
 #include <wx/image.h>
 #include <wx/intl.h>
 
+#include <initializer_list>
+
 namespace
 {
 
@@ -34,12 +36,16 @@ void TellSettingsUnsaved(wxString const& file)
 
 void app_StartServices(char const* exePath)
 {
-    // FFmpeg 5 registers its formats and codecs itself.
-    wxImage::AddHandler(new wxPNGHandler);
-    wxImage::AddHandler(new wxJPEGHandler);
-    wxImage::AddHandler(new wxICOHandler);
-    wxImage::AddHandler(new wxGIFHandler);
-    wxImage::AddHandler(new wxBMPHandler);
+    // FFmpeg 5 registers its formats and codecs itself. The toolkit has the BMP handler already;
+    // a handler added twice is logged at every start.
+    for (wxImageHandler* handler :
+         std::initializer_list<wxImageHandler*>{new wxPNGHandler, new wxJPEGHandler, new wxICOHandler,
+                                                new wxGIFHandler, new wxBMPHandler}) {
+        if (wxImage::FindHandler(handler->GetType()))
+            delete handler;
+        else
+            wxImage::AddHandler(handler);
+    }
 
     g_pref = new CAppPref(exePath);
     // The store shows no window: its notice is shown from the GUI thread's queue.

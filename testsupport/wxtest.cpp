@@ -211,19 +211,6 @@ std::vector<ScreenWindow> ShownWindowsOf(long pid)
     return shown;
 }
 
-void TouchWindow(unsigned long id)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return;
-    auto const previous = XSetErrorHandler(IgnoreXError);
-    long const value = 1;
-    XChangeProperty(display, id, XInternAtom(display, "_PALODREM_TEST_TOUCH", False), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<unsigned char const*>(&value), 1);
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    XCloseDisplay(display);
-}
-
 namespace
 {
 

@@ -45,9 +45,6 @@ struct ScreenWindow {
 // The shown (viewable) top-level windows of the process pid, known by their _NET_WM_PID.
 std::vector<ScreenWindow> ShownWindowsOf(long pid);
 
-// Changes a property of the window, so that its program gets an X event that is no input.
-void TouchWindow(unsigned long id);
-
 // Synthetic events, handled at once by the window (no pointer needed).
 // `modifiers` is a mask of wxMOD_SHIFT, wxMOD_CONTROL, wxMOD_ALT.
 void SendMouse(wxWindow* window, wxEventType type, wxPoint const& pos, int modifiers = 0);

@@ -160,17 +160,15 @@ std::string WaitForWindows(SettingsStart const& start, bool told, unsigned long&
     return main == 0 ? "no main window" : "no notice";
 }
 
-// Sends the quit signal and waits for the end. The window is touched meanwhile: a loop that sleeps
-// until its next X event still gets one, though no input.
-std::optional<int> QuitBySignal(pid_t pid, unsigned long main)
+// Sends the quit signal and waits for the end, with no event on the display meanwhile.
+std::optional<int> QuitBySignal(pid_t pid)
 {
     ::kill(pid, SIGTERM);
     auto const deadline = std::chrono::steady_clock::now() + kQuitLimit;
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) return status;
-        wxtest::TouchWindow(main);
-        std::this_thread::sleep_for(kPollPeriod * 5);
+        std::this_thread::sleep_for(kPollPeriod);
     }
     ::kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -254,7 +252,7 @@ TEST(StartProgram, OddSettingsFilesNeitherStopTheStartNorAreWrittenOver)
         if (start.pid <= 0) continue;
         unsigned long main = 0;
         EXPECT_EQ("", WaitForWindows(start, c.told, main)) << c.name;
-        std::optional<int> const ended = QuitBySignal(start.pid, main);
+        std::optional<int> const ended = QuitBySignal(start.pid);
         EXPECT_TRUE(ended && WIFEXITED(*ended) && WEXITSTATUS(*ended) == 128 + SIGTERM)
             << c.name << ": " << ended.value_or(-1);
 
