@@ -20,17 +20,6 @@ constexpr int SCALE_FLAGS = SWS_BICUBIC;  // swscale's default filter, as ffmpeg
 constexpr int64_t MICROSECONDS = 1000000; // per second
 constexpr int IMAGE_ALIGN = 32;           // bytes, row alignment of scratch pictures
 
-// The stream's display matrix as a clockwise turn of 0, 90, 180 or 270 degrees (the nearest).
-int32_t clockwise_rotation(const AVStream* st)
-{
-    const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
-    if (!matrix) return 0;
-    double const counterClockwise = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
-    if (std::isnan(counterClockwise)) return 0;
-    long const quarter = std::lround(-counterClockwise / 90.0);
-    return static_cast<int32_t>(((quarter % 4) + 4) % 4 * 90);
-}
-
 void fill_streams(const AVFormatContext* ic, av_info_t* p_info)
 {
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
@@ -54,7 +43,7 @@ void fill_streams(const AVFormatContext* ic, av_info_t* p_info)
                 bool const known = sar.num > 0 && sar.den > 0;
                 p_info->v_sar_num = known ? sar.num : 1;
                 p_info->v_sar_den = known ? sar.den : 1;
-                p_info->v_rotation = clockwise_rotation(st);
+                p_info->v_rotation = av_stream_rotation(st);
             }
         } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
             if (p_info->audio_number >= AV_MAX_AUDIO_CHANNELS) continue;
@@ -145,6 +134,49 @@ int decode_nth_rgb(const char* s_file, int n_frame, uint8_t** rgb, int* width, i
 }
 
 } // namespace
+
+int32_t av_stream_rotation(const AVStream* st)
+{
+    const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+    if (!matrix) return 0;
+    double const counterClockwise = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    if (std::isnan(counterClockwise)) return 0;
+    long const quarter = std::lround(-counterClockwise / 90.0);
+    return static_cast<int32_t>(((quarter % 4) + 4) % 4 * 90);
+}
+
+void av_turn_pixels(const uint8_t* src, int src_stride, int width, int height, int pixel_bytes, uint8_t* dst,
+                    int dst_stride, int degrees)
+{
+    const size_t row_bytes = static_cast<size_t>(width) * static_cast<size_t>(pixel_bytes);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = src + static_cast<ptrdiff_t>(y) * src_stride;
+        if (degrees != 90 && degrees != 180 && degrees != 270) {
+            std::memcpy(dst + static_cast<ptrdiff_t>(y) * dst_stride, row, row_bytes);
+            continue;
+        }
+        for (int x = 0; x < width; ++x) {
+            int dx = x, dy = y;
+            if (degrees == 90) {
+                dx = height - 1 - y;
+                dy = x;
+            } else if (degrees == 180) {
+                dx = width - 1 - x;
+                dy = height - 1 - y;
+            } else {
+                dx = y;
+                dy = width - 1 - x;
+            }
+            uint8_t* to =
+                dst + static_cast<ptrdiff_t>(dy) * dst_stride + static_cast<ptrdiff_t>(dx) * pixel_bytes;
+            const uint8_t* from = row + static_cast<ptrdiff_t>(x) * pixel_bytes;
+            if (pixel_bytes == 1) // the planes of the menu pictures: one byte each, every frame
+                *to = *from;
+            else
+                std::memcpy(to, from, static_cast<size_t>(pixel_bytes));
+        }
+    }
+}
 
 void av_register_formats() {}
 

@@ -178,6 +178,15 @@ uint64_t av_tentative_duration(uint64_t file_size, int32_t width, int32_t height
 // height swap for a rotation of 90 or 270 degrees. In square pixels; 0 x 0 without video.
 void av_display_size(const av_info_t* p_info, double* width, double* height);
 
+// The stream's display matrix as a clockwise turn of 0, 90, 180 or 270 degrees (the nearest): how
+// far the stored picture is turned to be shown upright.
+int32_t av_stream_rotation(const AVStream* st);
+
+// Copies a width x height picture of pixel_bytes a pixel turned clockwise by the degrees (0, 90,
+// 180 or 270); the copy is height x width for 90 and 270.
+void av_turn_pixels(const uint8_t* src, int src_stride, int width, int height, int pixel_bytes, uint8_t* dst,
+                    int dst_stride, int degrees);
+
 // Allocates the planes of a width x height picture of the given format; 0, or -1 on failure.
 int av_picture_alloc(av_picture_t* pic, AVPixelFormat pix_fmt, int width, int height);
 

@@ -55,34 +55,6 @@ void fill_black(av_picture_t* pic, int width, int height)
     }
 }
 
-// Copies a width x height plane turned clockwise by the degrees (0, 90, 180 or 270); the copy is
-// height x width for 90 and 270.
-void turn_plane(const uint8_t* src, int src_stride, int width, int height, uint8_t* dst, int dst_stride,
-                int degrees)
-{
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = src + static_cast<ptrdiff_t>(y) * src_stride;
-        if (degrees != 90 && degrees != 180 && degrees != 270) {
-            std::memcpy(dst + static_cast<ptrdiff_t>(y) * dst_stride, row, static_cast<size_t>(width));
-            continue;
-        }
-        for (int x = 0; x < width; ++x) {
-            int dx = x, dy = y;
-            if (degrees == 90) {
-                dx = height - 1 - y;
-                dy = x;
-            } else if (degrees == 180) {
-                dx = width - 1 - x;
-                dy = height - 1 - y;
-            } else if (degrees == 270) {
-                dx = y;
-                dy = width - 1 - x;
-            }
-            dst[static_cast<ptrdiff_t>(dy) * dst_stride + dx] = row[x];
-        }
-    }
-}
-
 int even_down(double v)
 {
     return static_cast<int>(v) / 2 * 2;
@@ -150,7 +122,7 @@ int window_draw(av_window_t* win, const uint8_t* const src[4], const int src_str
             uint8_t* into = win->scaled.data[plane] +
                             static_cast<ptrdiff_t>(win->fit_y >> shift) * win->scaled.linesize[plane] +
                             (win->fit_x >> shift);
-            turn_plane(target->data[plane], target->linesize[plane], width >> shift, height >> shift, into,
+            av_turn_pixels(target->data[plane], target->linesize[plane], width >> shift, height >> shift, 1, into,
                        win->scaled.linesize[plane], win->turn);
         }
 

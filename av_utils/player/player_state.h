@@ -53,6 +53,7 @@ struct picture_slot {
                                     // while the queue is empty, by the loop thread while it is full
     double pts = 0;                 // presentation time, seconds on the file's time line
     AVRational sample_aspect{0, 1}; // pixel aspect of the picture, 0/1 when unknown
+    int turn = 0;                   // clockwise degrees (0, 90, 180, 270) that show the picture upright
 };
 
 struct player_state {
@@ -125,6 +126,7 @@ struct player_state {
     std::mutex pictq_mutex;
     std::condition_variable pictq_cond;
     SwsContext* display_convert = nullptr; // loop thread: picture to the surface's rectangle
+    std::vector<uint8_t> display_unturned; // loop thread: a turned picture, scaled before its turn
 
     char filename[FILE_NAME_MAX + 1] = {};
     int width = 0, height = 0; // the surface's size when the player was made

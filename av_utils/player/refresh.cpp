@@ -1,5 +1,6 @@
 // The player's event loop and refresh step: paces the decoded pictures against the master clock
 // and draws them, or the sound picture, into the off-screen surface.
+#include "av2picture/av2picture.h"
 #include "player/display_geometry.h"
 #include "player/player_state.h"
 
@@ -103,17 +104,34 @@ void video_image_display(player_state* is)
     const AVFrame* f = is->pictq.frame;
     if (!f || !f->data[0] || !screen || is->abort_request) return;
     const AVRational& sar = is->pictq.sample_aspect;
-    display_rect r =
-        letterbox_rect(f->width, f->height, sar.num, sar.den, is->xleft, is->ytop, is->width, is->height);
+    const int turn = is->pictq.turn;
+    // A picture shown turned a quarter fits with its sides (and its pixel shape) swapped.
+    const bool sideways = turn == 90 || turn == 270;
+    display_rect r = sideways ? letterbox_rect(f->height, f->width, sar.den, sar.num, is->xleft, is->ytop,
+                                               is->width, is->height)
+                              : letterbox_rect(f->width, f->height, sar.num, sar.den, is->xleft, is->ytop,
+                                               is->width, is->height);
     if (r.w < 1 || r.h < 1) return;
+    const int scaled_w = sideways ? r.h : r.w;
+    const int scaled_h = sideways ? r.w : r.h;
     is->display_convert =
-        sws_getCachedContext(is->display_convert, f->width, f->height, AV_PIX_FMT_YUV420P, r.w, r.h,
+        sws_getCachedContext(is->display_convert, f->width, f->height, AV_PIX_FMT_YUV420P, scaled_w, scaled_h,
                              AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!is->display_convert) return;
     auto* pixels = static_cast<uint8_t*>(screen->pixels);
-    uint8_t* dst[4] = {pixels + static_cast<long>(r.y) * screen->pitch + static_cast<long>(r.x) * 3};
-    int dst_linesize[4] = {screen->pitch};
-    sws_scale(is->display_convert, f->data, f->linesize, 0, f->height, dst, dst_linesize);
+    uint8_t* const at = pixels + static_cast<long>(r.y) * screen->pitch + static_cast<long>(r.x) * 3;
+    if (turn == 0) {
+        uint8_t* dst[4] = {at};
+        int dst_linesize[4] = {screen->pitch};
+        sws_scale(is->display_convert, f->data, f->linesize, 0, f->height, dst, dst_linesize);
+        return;
+    }
+    const int row_bytes = scaled_w * 3;
+    is->display_unturned.resize(static_cast<size_t>(row_bytes) * static_cast<size_t>(scaled_h));
+    uint8_t* unturned[4] = {is->display_unturned.data()};
+    int unturned_linesize[4] = {row_bytes};
+    sws_scale(is->display_convert, f->data, f->linesize, 0, f->height, unturned, unturned_linesize);
+    av_turn_pixels(is->display_unturned.data(), row_bytes, scaled_w, scaled_h, 3, at, screen->pitch, turn);
 }
 
 void video_audio_display(player_state* is)

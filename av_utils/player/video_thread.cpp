@@ -1,5 +1,6 @@
 // The player's video thread: decodes the video queue, times each picture and hands it to the
 // refresh step through the one-picture queue.
+#include "av2picture/av2picture.h"
 #include "player/player_state.h"
 #include "player/snapshot.h"
 
@@ -52,6 +53,7 @@ int queue_picture(player_state* is, AVFrame* frame, double pts)
     update_current_picture(is->pictq.frame);
     is->pictq.pts = pts;
     is->pictq.sample_aspect = av_guess_sample_aspect_ratio(is->ic, is->video_st, frame);
+    is->pictq.turn = av_stream_rotation(is->video_st);
     is->pictures_decoded++;
     std::lock_guard lock(is->pictq_mutex);
     is->pictq_size = 1;

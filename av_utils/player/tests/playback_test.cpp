@@ -1,3 +1,4 @@
+#include "mp4_rotation.h"
 #include "player_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,44 @@ TEST(PlayerPlayback, PictureIsLetterboxedIntoTheSurface)
     EXPECT_NEAR(centre_bgr[2], 0x20, 4);
     EXPECT_EQ(band_bgr[0] + band_bgr[1] + band_bgr[2], 0);
     EXPECT_NEAR(inside_blue, 0xC0, 4);
+}
+
+// A clip stored landscape (left half red, right half blue) with a display matrix is shown upright:
+// portrait, pillarboxed, its left side on top when turned clockwise, at the bottom otherwise.
+TEST(PlayerPlayback, TurnedPictureIsShownUprightAndPillarboxed)
+{
+    const std::string stored = media_test::make_media(
+        "halves.mp4", {"-f", "lavfi", "-i", "color=c=red:size=64x48:rate=25:duration=1", "-vf",
+                       "drawbox=x=32:y=0:w=32:h=48:color=blue:t=fill", "-c:v", "libx264", "-qp", "0",
+                       "-pix_fmt", "yuv444p"});
+    ASSERT_FALSE(stored.empty());
+    struct Case {
+        bool clockwise;
+        int top_red, bottom_red; // the red byte above and below the centre
+    } const cases[] = {{true, 0xFF, 0}, {false, 0, 0xFF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clockwise ? "clockwise" : "counter-clockwise");
+        const std::string clip =
+            media_test::make_media(c.clockwise ? "cw.mp4" : "ccw.mp4", {"-i", stored, "-c", "copy"});
+        ASSERT_TRUE(!clip.empty() && testsupport::set_mp4_quarter_turn(clip, c.clockwise));
+        preview_host host(320, 180);
+        ASSERT_EQ(host.open(clip), 1);
+        host.run();
+        ASSERT_TRUE(wait_until([&] { return host.player()->pictures_shown >= 2; }));
+        const int pitch = 320 * 3;
+        unsigned char* pixels = avp_lock();
+        ASSERT_NE(pixels, nullptr);
+        // 48x64 upright in 320x180: 135 pixels wide, from x = 92.
+        const int top_red = pixel(pixels, pitch, 160, 40)[2], top_blue = pixel(pixels, pitch, 160, 40)[0];
+        const int bottom_red = pixel(pixels, pitch, 160, 140)[2];
+        const unsigned char* band = pixel(pixels, pitch, 60, 90);
+        const int band_sum = band[0] + band[1] + band[2];
+        avp_unlock();
+        EXPECT_NEAR(top_red, c.top_red, 8);
+        EXPECT_NEAR(top_blue, 0xFF - c.top_red, 8);
+        EXPECT_NEAR(bottom_red, c.bottom_red, 8);
+        EXPECT_EQ(band_sum, 0) << "the picture is not pillarboxed";
+    }
 }
 
 TEST(PlayerPlayback, FirstAudioStreamIsPlayedOtherStreamsDropped)
