@@ -72,11 +72,7 @@ void CMainDialog::OnEditMedia(wxCommandEvent& /*event*/)
     wxImage picture;
     if (m_pTitleImages && !data->m_szTitlePicture.empty() && wxFileExists(data->m_szTitlePicture) &&
         picture.LoadFile(data->m_szTitlePicture, wxBITMAP_TYPE_BMP)) {
-        double shownWidth = 0, shownHeight = 0;
-        av_display_size(&title->avInfo, &shownWidth, &shownHeight);
-        m_pTitleImages->Add(
-            wxBitmap(titles_FitThumbnail(TitleUprightPicture(picture, title->avInfo.v_rotation), shownWidth,
-                                         shownHeight, m_pTitleImages->GetSize())));
+        m_pTitleImages->Add(wxBitmap(TitleShownPicture(picture, title->avInfo, m_pTitleImages->GetSize())));
         m_pTitleList->SetItemImage(row, kThumbnailColumn, m_pTitleImages->GetImageCount() - 1);
     }
     Refresh(true);

@@ -34,7 +34,7 @@ void CTitleOpenJob::Work()
         if (title && title->GetThumbnail() && title->GetThumbnail()->IsOk()) {
             double shownWidth = 0, shownHeight = 0;
             av_display_size(&title->avInfo, &shownWidth, &shownHeight);
-            thumbnail = titles_FitThumbnail(*title->GetThumbnail(), shownWidth, shownHeight, m_thumbnailSize);
+            thumbnail = TitleFitPicture(*title->GetThumbnail(), shownWidth, shownHeight, m_thumbnailSize);
         }
         {
             std::lock_guard<std::mutex> hold(m_lock);

@@ -104,17 +104,3 @@ double titles_SizeUnits(std::uint64_t bytes)
     return gib * kUnitsPerGiB;
 }
 
-wxImage titles_FitThumbnail(wxImage const& picture, double shownWidth, double shownHeight, wxSize cell)
-{
-    if (!picture.IsOk() || cell.x <= 0 || cell.y <= 0) return wxImage();
-    if (shownWidth <= 0 || shownHeight <= 0) {
-        shownWidth = picture.GetWidth();
-        shownHeight = picture.GetHeight();
-    }
-    double const scale = std::min(cell.x / shownWidth, cell.y / shownHeight);
-    int const width = std::clamp(static_cast<int>(std::lround(shownWidth * scale)), 1, cell.x);
-    int const height = std::clamp(static_cast<int>(std::lround(shownHeight * scale)), 1, cell.y);
-    wxImage fitted(cell.x, cell.y); // black
-    fitted.Paste(picture.Scale(width, height, wxIMAGE_QUALITY_HIGH), (cell.x - width) / 2, (cell.y - height) / 2);
-    return fitted;
-}

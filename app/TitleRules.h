@@ -3,8 +3,6 @@
 #pragma once
 
 #include <wx/arrstr.h>
-#include <wx/gdicmn.h>
-#include <wx/image.h>
 #include <wx/string.h>
 
 #include <cstdint>
@@ -29,11 +27,6 @@ wxArrayString titles_FolderFiles(wxString const& folder);
 bool titles_CanMoveUp(std::vector<bool> const& selected);
 // ... or directly below it (the down commands are enabled).
 bool titles_CanMoveDown(std::vector<bool> const& selected);
-
-// The picture scaled whole into a black picture of the cell's size with the shape it is shown in
-// (shownWidth x shownHeight, square pixels; not above 0: the picture's own), centred: a portrait
-// picture is pillarboxed, a wide one letterboxed. Invalid for an invalid picture or empty cell.
-wxImage titles_FitThumbnail(wxImage const& picture, double shownWidth, double shownHeight, wxSize cell);
 
 // The main window's size unit, 2^30 / 1000 bytes: 0 for 0 bytes, 10 below 0.01 x 2^30 bytes,
 // otherwise bytes / 2^30 x 1000.

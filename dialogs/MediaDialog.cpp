@@ -8,6 +8,7 @@
 #include "PreviewPicture.h"
 #include "PreviewTick.h"
 #include "SnapshotFolder.h"
+#include "TitleFile.h"
 #include "VeskListCtrl.h"
 #include "VeskSlider.h"
 #include "player/avplayer.h"
@@ -57,14 +58,6 @@ void staticPlayView(void* dialog)
     if (tick) PostPreviewTick(static_cast<wxWindow*>(dialog), CUSTER_CLIP_PREVIEW_POS, *tick);
 }
 
-std::vector<VideoSegment> Segments(std::list<SelRange> const& ranges)
-{
-    std::vector<VideoSegment> segments;
-    for (SelRange const& range : ranges)
-        segments.push_back({static_cast<unsigned>(range.startTime), static_cast<unsigned>(range.endTime)});
-    return segments;
-}
-
 } // namespace
 
 wxIMPLEMENT_DYNAMIC_CLASS(CMediaDialog, wxDialog);
@@ -109,7 +102,7 @@ CMediaDialog::CMediaDialog(wxWindow* parent, int id, wxString const& title, wxPo
         wxImage image;
         if (image.LoadFile(m_strPicturePath, wxBITMAP_TYPE_BMP) && m_nTitlePicWidth > 0 &&
             m_nTitlePicHeight > 0)
-            m_pbmpTitlePic = new wxBitmap(image.Scale(m_nTitlePicWidth, m_nTitlePicHeight));
+            m_pbmpTitlePic = new wxBitmap(ShownPicture(image, wxSize(m_nTitlePicWidth, m_nTitlePicHeight)));
     }
 }
 
@@ -192,6 +185,21 @@ void CMediaDialog::Init_Contorl()
     m_nTitlePicLeft = r.x, m_nTitlePicTop = r.y, m_nTitlePicWidth = r.width, m_nTitlePicHeight = r.height;
 }
 
+wxBitmap CMediaDialog::ShownPicture(wxImage const& snapshot, wxSize size)
+{
+    if (!m_bShownShapeRead) {
+        m_bShownShapeRead = true;
+        av_info_t info{};
+        uint32_t duration = 0;
+        if (av_dectet_video_info(m_strMediaFile.fn_str(), &info, &duration) == 0) {
+            m_nShownTurn = info.v_rotation;
+            av_display_size(&info, &m_dShownWidth, &m_dShownHeight);
+        }
+    }
+    return wxBitmap(
+        TitleFitPicture(TitleUprightPicture(snapshot, m_nShownTurn), m_dShownWidth, m_dShownHeight, size));
+}
+
 void CMediaDialog::InitWithIconItems()
 {
     m_pListCtrl->SetImageList(m_pImageList, wxIMAGE_LIST_NORMAL);
@@ -205,7 +213,7 @@ void CMediaDialog::InitWithIconItems()
         // A range without its snapshot shows no picture rather than the previous range's.
         int image = -1;
         if (!m_strSnapshotFolder.empty() && wxFileExists(file) && thumb.LoadFile(file, wxBITMAP_TYPE_BMP))
-            image = m_pImageList->Add(wxBitmap(thumb.Scale(THUMB_WIDTH, THUMB_HEIGHT)));
+            image = m_pImageList->Add(ShownPicture(thumb, wxSize(THUMB_WIDTH, THUMB_HEIGHT)));
         m_pListCtrl->InsertItem(row, range.label, image);
         m_pListCtrl->SetItemData(row, row);
         m_vRows.push_back({static_cast<unsigned>(range.startTime), static_cast<unsigned>(range.endTime)});
@@ -367,7 +375,7 @@ void CMediaDialog::OnSetTitle(wxCommandEvent& /*event*/)
     m_bTitlePicChanged = true;
     if (!loaded || m_nTitlePicWidth <= 0 || m_nTitlePicHeight <= 0) return;
     delete m_pbmpTitlePic;
-    m_pbmpTitlePic = new wxBitmap(image.Scale(m_nTitlePicWidth, m_nTitlePicHeight));
+    m_pbmpTitlePic = new wxBitmap(ShownPicture(image, wxSize(m_nTitlePicWidth, m_nTitlePicHeight)));
     RefreshRect(wxRect(m_nTitlePicLeft, m_nTitlePicTop, m_nTitlePicWidth, m_nTitlePicHeight), false);
 }
 

@@ -107,6 +107,11 @@ class CMediaDialog : public wxDialog
     wxBitmap* m_pbmpTitlePic = nullptr;
     wxBitmap m_bmpPlayView; // the last preview picture, drawn by OnPaint while a preview is on
     wxString m_strMediaFile;
+    // How the clip is shown, read from the file on first use: the clockwise turn of its stored
+    // picture and its display size (square pixels; 0 when unknown).
+    bool m_bShownShapeRead = false;
+    int m_nShownTurn = 0;
+    double m_dShownWidth = 0, m_dShownHeight = 0;
     CPlayViewThread* m_pPlayViewThread = nullptr;
     bool m_bPreviewOn = false;
     bool m_bPreviewPaused = false;
@@ -122,6 +127,9 @@ class CMediaDialog : public wxDialog
     void ShowPlayImages(bool playing);
     // Stops the preview thread and resets the preview controls.
     void HaltPreview();
+    // A snapshot (the picture as stored) as the clip is shown: upright, fitted into size with black
+    // bars, never stretched.
+    wxBitmap ShownPicture(wxImage const& snapshot, wxSize size);
 
     std::vector<VideoSegment> m_vRows; // the range list's rows
     wxString m_strSnapshotFolder;

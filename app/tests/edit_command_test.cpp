@@ -156,7 +156,7 @@ TEST_F(EditCommand, TitlePictureBecomesTheThumbnailAndTheMenuPictureTime)
     EXPECT_NE(thumbnail, thumbnailBefore);
     ASSERT_EQ(thumbnail, View(window).TitleImages()->GetImageCount() - 1);
     wxImage const shown = View(window).TitleImages()->GetBitmap(thumbnail).ConvertToImage();
-    wxImage const expected = titles_FitThumbnail(picture.Rotate90(true), 120, 160, shown.GetSize());
+    wxImage const expected = TitleFitPicture(picture.Rotate90(true), 120, 160, shown.GetSize());
     long difference = 0;
     for (int y = 0; y < shown.GetHeight(); ++y)
         for (int x = 0; x < shown.GetWidth(); ++x)

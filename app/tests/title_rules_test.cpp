@@ -1,8 +1,11 @@
+#include "TitleFile.h"
 #include "TitleRules.h"
 
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
+
+#include <wx/image.h>
 
 #include <sys/stat.h>
 
@@ -94,7 +97,7 @@ TEST(TitleThumbnail, KeepsTheShownShapeCentredOnBlack)
     for (Case const& c : cases) {
         wxImage white(c.width, c.height);
         white.SetRGB(wxRect(0, 0, c.width, c.height), 255, 255, 255);
-        wxImage const fitted = titles_FitThumbnail(white, c.shownWidth, c.shownHeight, wxSize(40, 30));
+        wxImage const fitted = TitleFitPicture(white, c.shownWidth, c.shownHeight, wxSize(40, 30));
         ASSERT_TRUE(fitted.IsOk());
         ASSERT_EQ(wxSize(40, 30), fitted.GetSize());
         int wrong = 0;
@@ -106,6 +109,6 @@ TEST(TitleThumbnail, KeepsTheShownShapeCentredOnBlack)
             }
         EXPECT_EQ(0, wrong) << c.width << "x" << c.height;
     }
-    EXPECT_FALSE(titles_FitThumbnail(wxImage(), 0, 0, wxSize(40, 30)).IsOk());
-    EXPECT_FALSE(titles_FitThumbnail(wxImage(4, 3), 0, 0, wxSize(0, 30)).IsOk());
+    EXPECT_FALSE(TitleFitPicture(wxImage(), 0, 0, wxSize(40, 30)).IsOk());
+    EXPECT_FALSE(TitleFitPicture(wxImage(4, 3), 0, 0, wxSize(0, 30)).IsOk());
 }

@@ -12,6 +12,7 @@
 #include "disc_run.h"
 #include "dvd_reader.h"
 #include "media.h"
+#include "mp4_rotation.h"
 #include "player/avplayer.h"
 #include "preview_fixture.h"
 #include "testsupport.h"
@@ -313,6 +314,36 @@ TEST_F(MediaDialogTest, ARangeWithoutItsSnapshotShowsNoPicture)
     }
     EXPECT_EQ(images, (std::vector<int>{0, -1}));
     EXPECT_EQ(d->m_pImageList->GetImageCount(), 1);
+}
+
+// A phone clip stored landscape and shown turned upright: its range snapshot and its title
+// picture (the pictures as stored) are shown upright and pillarboxed, not stretched.
+TEST_F(MediaDialogTest, PicturesOfATurnedClipKeepTheirShape)
+{
+    testsupport::TempDir dir;
+    std::string const clip = dir / "turned.mp4";
+    ASSERT_TRUE(
+        testsupport::make_clip(clip, testsupport::Clip().of("color=c=white").sized("64x48").lasting(2)));
+    ASSERT_TRUE(testsupport::set_mp4_quarter_turn(clip, true));
+    wxString const folder = GetSnapshotFolder();
+    ASSERT_FALSE(folder.empty());
+    wxImage stored(64, 48);
+    stored.SetRGB(wxRect(0, 0, 64, 48), 255, 255, 255);
+    ASSERT_TRUE(stored.SaveFile(folder + "/" + SnapshotFileName(1), wxBITMAP_TYPE_BMP));
+    wxString const picture = wxString::FromUTF8(dir / "title.bmp");
+    ASSERT_TRUE(stored.SaveFile(picture, wxBITMAP_TYPE_BMP));
+    CMediaDialog* d = open(clip, {{10, 20, "00:00:01-00:00:02", 1, 2}}, picture);
+    ASSERT_EQ(d->m_pImageList->GetImageCount(), 1);
+    ASSERT_NE(d->m_pbmpTitlePic, nullptr);
+    for (wxImage const& shown :
+         {d->m_pImageList->GetBitmap(0).ConvertToImage(), d->m_pbmpTitlePic->ConvertToImage()}) {
+        // Portrait (3:4) in a landscape box: white in the middle three eighths, black at the sides.
+        int const w = shown.GetWidth(), h = shown.GetHeight();
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        EXPECT_EQ(shown.GetGreen(w / 2, h / 2), 255);
+        EXPECT_EQ(shown.GetGreen(w / 8, h / 2), 0);
+        EXPECT_EQ(shown.GetGreen(w - 1 - w / 8, h / 2), 0);
+    }
 }
 
 TEST_F(MediaDialogTest, DeleteAndReset)

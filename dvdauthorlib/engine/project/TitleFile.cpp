@@ -2,6 +2,9 @@
 
 #include <wx/image.h>
 
+#include <algorithm>
+#include <cmath>
+
 wxImage TitleUprightPicture(wxImage const& stored, int clockwiseDegrees)
 {
     switch (clockwiseDegrees) {
@@ -14,6 +17,28 @@ wxImage TitleUprightPicture(wxImage const& stored, int clockwiseDegrees)
     default:
         return stored;
     }
+}
+
+wxImage TitleFitPicture(wxImage const& picture, double shownWidth, double shownHeight, wxSize cell)
+{
+    if (!picture.IsOk() || cell.x <= 0 || cell.y <= 0) return wxImage();
+    if (shownWidth <= 0 || shownHeight <= 0) {
+        shownWidth = picture.GetWidth();
+        shownHeight = picture.GetHeight();
+    }
+    double const scale = std::min(cell.x / shownWidth, cell.y / shownHeight);
+    int const width = std::clamp(static_cast<int>(std::lround(shownWidth * scale)), 1, cell.x);
+    int const height = std::clamp(static_cast<int>(std::lround(shownHeight * scale)), 1, cell.y);
+    wxImage fitted(cell.x, cell.y); // black
+    fitted.Paste(picture.Scale(width, height, wxIMAGE_QUALITY_HIGH), (cell.x - width) / 2, (cell.y - height) / 2);
+    return fitted;
+}
+
+wxImage TitleShownPicture(wxImage const& stored, av_info_t const& info, wxSize cell)
+{
+    double shownWidth = 0, shownHeight = 0;
+    av_display_size(&info, &shownWidth, &shownHeight);
+    return TitleFitPicture(TitleUprightPicture(stored, info.v_rotation), shownWidth, shownHeight, cell);
 }
 
 TitleFile::TitleFile() = default;

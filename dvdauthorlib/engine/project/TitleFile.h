@@ -9,6 +9,7 @@
 #include <vector>
 
 class wxImage;
+class wxSize;
 
 // One kept range of a source, in whole seconds; it lasts end - start seconds.
 struct TIME_PROPERTY {
@@ -29,6 +30,15 @@ struct DVD_SINGLE_VIDEO_EDIT {
 // The stored picture of a video turned clockwise by the degrees (0, 90, 180 or 270; other values
 // leave it as it is), as players show it.
 wxImage TitleUprightPicture(wxImage const& stored, int clockwiseDegrees);
+
+// The picture scaled whole into a black picture of the cell's size with the shape it is shown in
+// (shownWidth x shownHeight, square pixels; not above 0: the picture's own), centred: a portrait
+// picture is pillarboxed, a wide one letterboxed. Invalid for an invalid picture or empty cell.
+wxImage TitleFitPicture(wxImage const& picture, double shownWidth, double shownHeight, wxSize cell);
+
+// A picture of the video as stored (a snapshot) as it is shown in a cell: turned upright by the
+// video's display matrix and fitted with its display shape (TitleFitPicture).
+wxImage TitleShownPicture(wxImage const& stored, av_info_t const& info, wxSize cell);
 
 // Made with a reference count of 1 and destroyed only by the Release that takes the count to
 // zero; holders never delete it. No lock: one thread at a time (the user interface while idle,
