@@ -3,6 +3,7 @@
 #include "AutoTools.h"
 #include "PrivateTemp.h"
 #include "Settings.h"
+#include "UserDirs.h"
 
 #include <cstdio>
 #include <fstream>
@@ -44,18 +45,21 @@ bool Recorded(std::string const& root, std::string const& name, struct stat cons
 // name this program made is made afresh when it cannot be used: a link is removed (never
 // followed) and the folder made again; our folder that others may write gets its mode back.
 // Anything else, and any failure, is left to the callers, which refuse what they cannot use.
+// Nothing is made or removed in a root that only a privilege lets us write (root with another
+// user's settings): its owner could not use or remove what we made.
 void MakeSubfolder(std::string const& root, char const* name)
 {
     std::string const path = root + "/" + name;
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            if ((st.st_mode & (S_IWGRP | S_IWOTH)) && st.st_uid == geteuid() && Recorded(root, name, &st))
-                chmod(path.c_str(), kFolderMode);
-            return;
-        }
-        if (!S_ISLNK(st.st_mode) || !Recorded(root, name, nullptr) || unlink(path.c_str()) != 0) return;
+    bool const there = lstat(path.c_str(), &st) == 0;
+    if (there && S_ISDIR(st.st_mode)) {
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) && st.st_uid == geteuid() && Recorded(root, name, &st))
+            chmod(path.c_str(), kFolderMode);
+        return;
     }
+    if (!MayMakeIn(root)) return;
+    if (there && (!S_ISLNK(st.st_mode) || !Recorded(root, name, nullptr) || unlink(path.c_str()) != 0))
+        return;
     if (mkdir(path.c_str(), kFolderMode) != 0) return;
     if (lstat(path.c_str(), &st) != 0) return;
     std::string const record = root + kMadeRecord;

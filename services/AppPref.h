@@ -95,7 +95,9 @@ class CAppPref
 
     // Writes go to the user's file only: (key, value, section); the section is made when
     // missing. The value holds for the rest of the session in any case; true only when the file
-    // was saved as well. A user's file that is there but could not be read is never saved over.
+    // was saved as well. A user's file that is there but could not be read is never saved over,
+    // and nothing is made or saved in a settings folder that is another account's or lies where
+    // only a privilege lets this one write (MakeUserFolder, ini_ReplaceFile).
     bool PutString(wxString key, wxString value, wxString section);
     bool PutInt(wxString key, int value, wxString section);
     bool PutDWord(wxString key, long value, wxString section);

@@ -272,6 +272,7 @@ class Spawner
 
     void Run()
     {
+        ::pthread_setname_np(::pthread_self(), kSpawnerThreadName);
         sigset_t all;
         sigfillset(&all);
         ::pthread_sigmask(SIG_BLOCK, &all, nullptr);

@@ -62,6 +62,11 @@ struct SpawnOptions {
 pid_t SpawnChild(std::vector<std::string> const& args, ChildStreams const& streams = {},
                  SpawnOptions const& options = {});
 
+// The name of that thread, as the system shows it (/proc/self/task/TID/comm). It holds no lock
+// while no other thread waits for a child, so a fork without exec on another thread is safe from
+// it then.
+inline constexpr char kSpawnerThreadName[] = "spawner";
+
 // Waits for the child pid to end, at most `limit`. Returns its wait status; when the limit
 // passes, sends SIGKILL to its whole process group, reaps it and returns nothing. Nothing too
 // when the pid cannot be waited for.

@@ -1,6 +1,7 @@
 #include "DiscTransport.h"
 
 #include "ChildProcess.h"
+#include "UserDirs.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -388,7 +389,8 @@ std::string const& RozUderToolsRuntimeDir()
         candidates.push_back(std::string(temp && temp[0] == '/' ? temp : "/tmp") + "/palodrem-" +
                              std::to_string(::getuid()));
         for (std::string const& path : candidates) {
-            ::mkdir(path.c_str(), 0700);
+            // Not in another account's session folder (root started with a user's environment).
+            if (MayMakeIn(path.substr(0, path.rfind('/')))) ::mkdir(path.c_str(), 0700);
             if (IsPrivateFolder(path)) {
                 dir = path;
                 return;

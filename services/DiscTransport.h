@@ -49,8 +49,8 @@ bool RozUderToolsWaitWhile(std::atomic<int> const& status, int value, std::chron
 void RozUderToolsWaitIdle();
 
 // The user's private runtime folder "$XDG_RUNTIME_DIR/palodrem", else (no such variable, or that
-// folder refused) "$TMPDIR/palodrem-UID" ("/tmp" without TMPDIR): made 0700, refused unless it is
-// our own folder and no link. Empty when there is none.
+// folder refused) "$TMPDIR/palodrem-UID" ("/tmp" without TMPDIR): made 0700 where MayMakeIn
+// allows, refused unless it is our own folder and no link. Empty when there is none.
 std::string const& RozUderToolsRuntimeDir();
 
 // The private folder of this process's exchange files and pipes, so that two processes never

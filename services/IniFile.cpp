@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "UserDirs.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -348,6 +350,14 @@ bool ini_ReplaceFile(std::string const& path, std::string const& bytes)
 {
     std::string::size_type slash = path.rfind('/');
     std::string const folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    // The new file is ours: it never takes the place of another account's file but in a folder of
+    // our own, nor lands where only a privilege lets us write.
+    struct stat file, there;
+    if (!MayMakeIn(folder) || (lstat(path.c_str(), &file) == 0 && file.st_uid != geteuid() &&
+                               (stat(folder.c_str(), &there) != 0 || there.st_uid != geteuid()))) {
+        errno = EACCES;
+        return false;
+    }
     std::string temp = folder + ".palodrem-XXXXXX";
     int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;

@@ -71,5 +71,7 @@ IniRead ini_ReadFile(std::string const& path, std::string& bytes, std::string& r
 
 // Replaces the file by one holding bytes: written to a new file (mode 0600) in the same folder,
 // then renamed over the path, so a reader sees the old or the new file whole and a link at the
-// path is replaced, never written through. True when the new file is in place.
+// path is replaced, never written through. True when the new file is in place. Refused (errno
+// EACCES) where the folder lets the running account write only by privilege (MayMakeIn), and
+// for a file at the path that is another account's, unless the folder is the running account's.
 bool ini_ReplaceFile(std::string const& path, std::string const& bytes);

@@ -10,6 +10,16 @@ std::string UserAppFolder(char const* variable, char const* homeFallback);
 std::string UserConfigFolder(); // $XDG_CONFIG_HOME/palodrem, ~/.config/palodrem
 std::string UserStateFolder();  // $XDG_STATE_HOME/palodrem, ~/.local/state/palodrem
 
-// Makes the folder and its missing parents (mode 0700). True when it is then a folder of the
-// user's own and not a link.
+// Whether the folder (links followed) lets the running account make entries in it by its own
+// permission bits, as they hold for an account without privileges. Root, with another user's
+// HOME, passes over those bits: what it made there would be root's and lock that user out of
+// their own folders, so nothing is made where only a privilege allows it.
+bool MayMakeIn(std::string const& folder);
+
+// Makes the absolute folder and its missing parents (mode 0700), each only where MayMakeIn
+// allows (errno EACCES otherwise). True when a folder, or a link to one, is then at the path.
+bool MakeFolders(std::string const& folder);
+
+// Makes the folder as MakeFolders does. True when it is then a folder of the running account's
+// own and not a link (errno EACCES when it is another account's).
 bool MakeUserFolder(std::string const& folder);

@@ -1,7 +1,11 @@
 #include "testsupport.h"
 
+#include "ChildProcess.h"
+
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,6 +15,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string_view>
+#include <thread>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,6 +26,33 @@ extern char** environ;
 
 namespace testsupport
 {
+
+namespace
+{
+
+// How long in_small_volume waits for the other threads of the process to end.
+constexpr auto kThreadsEndLimit = std::chrono::seconds(10);
+constexpr auto kThreadsPollPeriod = std::chrono::milliseconds(1);
+
+// The names of this process's threads but the caller's and the spawn core's (idle while no other
+// thread waits for a child), as the system keeps them.
+std::vector<std::string> other_threads()
+{
+    std::string const self = std::to_string(gettid());
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (it->path().filename() == self) continue;
+        std::string name = read_file(it->path() / "comm");
+        while (!name.empty() && name.back() == '\n')
+            name.pop_back();
+        if (name != kSpawnerThreadName) names.push_back(name);
+    }
+    return names;
+}
+
+} // namespace
 
 void use_private_home(std::string const& folder)
 {
@@ -199,6 +231,22 @@ bool zip_folder(std::string const& folder, std::string const& archive)
 int in_small_volume(std::string const& folder, unsigned long long bytes,
                     std::function<int(std::string const& reason)> const& body)
 {
+    // The child runs body without an exec: a lock that another thread held at the fork would stay
+    // held there for good. Threads that are ending (a finished job's) get the time to end.
+    auto const deadline = std::chrono::steady_clock::now() + kThreadsEndLimit;
+    for (std::vector<std::string> threads = other_threads(); !threads.empty(); threads = other_threads()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::string named;
+            for (std::string const& name : threads)
+                named += " " + name;
+            std::fprintf(stderr,
+                         "in_small_volume: no child is forked beside the other threads of the process:%s\n",
+                         named.c_str());
+            return -1;
+        }
+        std::this_thread::sleep_for(kThreadsPollPeriod);
+    }
+    std::fflush(nullptr); // what is buffered is written once, not again by the child
     pid_t const child = fork();
     if (child < 0) return -1;
     if (child == 0) {

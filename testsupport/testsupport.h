@@ -83,7 +83,10 @@ bool compile_locale(std::string const& folder, std::string const& name, std::str
 // the child; where this process may not mount, every file the child and what it starts write
 // stops at `bytes` instead (RLIMIT_FSIZE with SIGXFSZ ignored). body gets the reason such a write
 // fails with, as the system words it ("No space left on device" or "File too large"), and gives
-// the child's exit code (0 to 125). -1 when the child could not be run or did not exit.
+// the child's exit code (0 to 125). -1 when the child could not be run or did not exit. The child
+// is forked without an exec, so this process must have no other thread than the caller and the
+// spawn core's idle one (SpawnChild): it waits a few seconds for threads that are ending, and
+// gives -1 when another stays.
 int in_small_volume(std::string const& folder, unsigned long long bytes,
                     std::function<int(std::string const& reason)> const& body);
 

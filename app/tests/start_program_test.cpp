@@ -95,7 +95,9 @@ struct SettingsStart {
 
 // Starts the program with its home in the bundle, standard output and error into start.log; as
 // root it runs as the unprivileged user, for whom modes hold, with a copy of the display's key.
-void StartOver(SettingsStart& start)
+// Given rootTemp, root starts it as root itself (temporary folder rootTemp) over the home that is
+// the unprivileged user's all the same.
+void StartOver(SettingsStart& start, std::string const& rootTemp = "")
 {
     std::string const root = start.bundle->root();
     std::string const runtime = root + "/runtime";
@@ -112,11 +114,14 @@ void StartOver(SettingsStart& start)
     std::vector<std::string> argv = {start.bundle->exePath()};
     if (geteuid() == 0) {
         if (char const* key = std::getenv("XAUTHORITY"); key && *key) {
-            fs::copy_file(key, root + "/Xauthority");
+            fs::copy_file(key, root + "/Xauthority", fs::copy_options::overwrite_existing);
             environment.push_back("XAUTHORITY=" + root + "/Xauthority");
         }
         GiveToUnprivilegedUser(root);
-        argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+        if (rootTemp.empty())
+            argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+        else
+            environment.push_back("TMPDIR=" + rootTemp);
     }
     start.folderBefore = StateOf(start.folder);
     start.fileBefore = StateOf(start.file);
@@ -173,6 +178,18 @@ std::optional<int> QuitBySignal(pid_t pid)
     ::kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return std::nullopt;
+}
+
+// The paths under folder that are not the unprivileged user's.
+std::vector<std::string> NotTheUsers(std::string const& folder)
+{
+    std::vector<std::string> paths;
+    for (fs::directory_entry const& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat st;
+        if (lstat(entry.path().c_str(), &st) != 0 || st.st_uid != kUnprivilegedUser)
+            paths.push_back(entry.path().string());
+    }
+    return paths;
 }
 
 std::size_t Count(std::string const& text, std::string const& part)
@@ -264,6 +281,41 @@ TEST(StartProgram, OddSettingsFilesNeitherStopTheStartNorAreWrittenOver)
         EXPECT_TRUE(start.folderBefore == StateOf(start.folder)) << c.name;
         fs::permissions(start.folder, fs::perms::owner_all); // the bundle's folder can go
     }
+}
+
+// Root started with the user's HOME and desktop folders: the window comes, the program tells once
+// that the settings cannot be saved, and leaves the user's file as it was and nothing of root's in
+// that home (no settings, state, cache or session folder). The user's next start reads their
+// settings and saves its language as a first start does.
+TEST(StartProgram, AStartAsRootWithTheUsersHomeLeavesTheirSettingsTheirs)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root can start with another account's home";
+    SettingsStart start;
+    start.bundle = std::make_unique<AppBundle>("Undifined");
+    fs::copy_file(fs::path(PALODREM_TEST_BUNDLE_DIR) / "Contents/MacOS/Palodrem", start.bundle->exePath());
+    start.file = start.bundle->config();
+    start.folder = fs::path(start.file).parent_path();
+    testsupport::write_file_in_tree(start.file, "[DVDConfig]\nlanguage=Undifined\nvideoformat=PAL\n");
+    testsupport::TempDir rootTemp;
+    for (bool const asRoot : {true, false}) {
+        SCOPED_TRACE(asRoot ? "root" : "the user");
+        StartOver(start, asRoot ? rootTemp.path() : "");
+        ASSERT_GT(start.pid, 0);
+        unsigned long main = 0;
+        EXPECT_EQ("", WaitForWindows(start, asRoot, main));
+        std::optional<int> const ended = QuitBySignal(start.pid);
+        EXPECT_TRUE(ended && WIFEXITED(*ended) && WEXITSTATUS(*ended) == 128 + SIGTERM) << ended.value_or(-1);
+        std::string const log = testsupport::read_file(start.log);
+        EXPECT_EQ(asRoot ? 1u : 0u, Count(log, "cannot be saved")) << log;
+        std::vector<std::string> others = NotTheUsers(start.bundle->root());
+        std::erase(others, start.log); // the test's own
+        EXPECT_EQ(std::vector<std::string>{}, others);
+        if (asRoot) EXPECT_TRUE(start.fileBefore == StateOf(start.file));
+    }
+    EXPECT_NE("Undifined", IniValue(start.file, "DVDConfig", "language"));
+    EXPECT_EQ("PAL", IniValue(start.file, "DVDConfig", "videoformat"));
+    for (char const* folder : {"/state/palodrem", "/cache/palodrem/dvd", "/runtime/palodrem"})
+        EXPECT_TRUE(fs::is_directory(start.bundle->root() + folder)) << folder;
 }
 
 TEST(StartProgram, FirstStartWritesItsLanguageOnceAndShowsTheWindow)

@@ -1,5 +1,7 @@
 #include "PrivateTemp.h"
 
+#include "UserDirs.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -32,18 +34,6 @@ std::string makeUnder(char const* parent)
     return templ;
 }
 
-// mkdir -p with mode 0700 for each folder made.
-bool makeFolders(std::string const& path)
-{
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash))) return false;
-    if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST)
-        return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    return false;
-}
-
 } // namespace
 
 std::string const& GetPrivateTempDir()
@@ -51,7 +41,8 @@ std::string const& GetPrivateTempDir()
     static std::once_flag once;
     std::call_once(once, [] {
         char const* runtime = getenv("XDG_RUNTIME_DIR");
-        if (isAbsoluteDir(runtime)) g_privateDir = makeUnder(runtime);
+        // Another account's session folder (root started with a user's environment) is passed by.
+        if (isAbsoluteDir(runtime) && MayMakeIn(runtime)) g_privateDir = makeUnder(runtime);
         if (g_privateDir.empty()) g_privateDir = makeUnder("/tmp");
         if (!g_privateDir.empty()) atexit(removePrivateDir);
     });
@@ -87,5 +78,8 @@ std::string GetDefaultWorkDir()
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
     std::string dir = base + "/palodrem";
-    return makeFolders(dir) ? dir : std::string();
+    struct stat st;
+    // Another account's folder is not ours to fill: its owner could not remove what we made.
+    if (!MakeFolders(dir) || stat(dir.c_str(), &st) != 0 || st.st_uid != geteuid()) return {};
+    return dir;
 }

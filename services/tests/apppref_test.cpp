@@ -8,13 +8,16 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using testsupport::RunResult;
@@ -62,6 +65,23 @@ mode_t ModeOf(std::string const& path)
 {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+constexpr uid_t kUnprivilegedUser = 65534; // "nobody"
+
+// Every path under folder with its owner, mode and bytes, in a fixed order.
+std::vector<std::string> TreeOf(std::string const& folder)
+{
+    std::vector<std::string> tree;
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        struct stat st;
+        if (lstat(entry.path().c_str(), &st) != 0) continue;
+        tree.push_back(entry.path().string() + " " + std::to_string(st.st_uid) + " " +
+                       std::to_string(st.st_mode) + " " +
+                       (S_ISREG(st.st_mode) ? testsupport::read_file(entry.path()) : std::string()));
+    }
+    std::sort(tree.begin(), tree.end());
+    return tree;
 }
 
 // A bundle in a private folder, <tmp>/Apps/Tool.app with its Resources folder, and a private
@@ -321,6 +341,68 @@ TEST_F(BundleFixture, UserFileThatCannotBeReadIsNeverSavedOver)
         EXPECT_EQ(before.st_mode, after.st_mode) << c.name;
         EXPECT_EQ(before.st_size, after.st_size) << c.name;
         EXPECT_EQ(std::vector<std::string>{"config.ini"}, testsupport::list_folder(folder)) << c.name;
+    }
+    testsupport::use_private_home(home);
+}
+
+// Root started with a user's HOME (here nobody's): the store reads the user's settings but makes
+// and writes nothing in that home, keeps what it sets for the session and tells once; the user
+// then reads and saves their settings as before.
+TEST_F(BundleFixture, AnotherAccountsHomeIsReadButNothingIsMadeOrWrittenThere)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root can start with another account's home";
+    testsupport::write_file(shipped, "[DVDConfig]\nlanguage=English\nvideoformat=NTSC\n");
+    ASSERT_EQ(0, chmod(home.c_str(), 0755)); // the user reaches the bundle and their home
+    struct Case {
+        char const* name;
+        char const* settings; // the user's file; null: none, nor its folders
+        char const* stored;   // what it gives for videoformat
+    } const cases[] = {
+        {"fresh", nullptr, "NTSC"},
+        {"settings", "[DVDConfig]\nvideoformat=PAL\n", "PAL"},
+    };
+    for (Case const& c : cases) {
+        std::string const userHome = home + "/" + c.name, file = userHome + "/config/palodrem/config.ini";
+        std::filesystem::create_directories(userHome);
+        if (c.settings) testsupport::write_file_in_tree(file, c.settings);
+        ASSERT_EQ(0, testsupport::run_program({"chown", "-R", "65534:65534", userHome}));
+        ASSERT_EQ(0, chmod(userHome.c_str(), 0700));
+        testsupport::use_private_home(userHome);
+        std::vector<std::string> const before = TreeOf(userHome);
+        {
+            CAppPref pref(exe.c_str());
+            std::vector<std::string> told;
+            pref.SetUnsavedHandler([&](wxString const& path) { told.push_back(Str(path)); });
+            pref.GetAppDir();
+            EXPECT_STREQ("", gpcbLOG_FILE_NAME_CMD) << c.name; // no state folder of root's there
+            EXPECT_EQ(c.stored, Str(pref.GetString("videoformat", "DVDConfig", ""))) << c.name;
+            EXPECT_FALSE(pref.PutString("videoformat", "SECAM", "DVDConfig")) << c.name;
+            EXPECT_FALSE(pref.PutString("language", "Deutsch", "DVDConfig")) << c.name;
+            EXPECT_EQ("SECAM", Str(pref.GetString("videoformat", "DVDConfig", ""))) << c.name;
+            EXPECT_EQ(std::vector<std::string>{file}, told) << c.name;
+        }
+        EXPECT_EQ(before, TreeOf(userHome)) << c.name;
+
+        pid_t const child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedUser) != 0 ||
+                setuid(kUnprivilegedUser) != 0)
+                _exit(2);
+            CAppPref pref(exe.c_str());
+            if (Str(pref.GetString("videoformat", "DVDConfig", "")) != c.stored) _exit(3);
+            _exit(pref.PutString("videoformat", "SECAM", "DVDConfig") ? 0 : 4);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << c.name << " " << status << ": 2 not the user; 3 not read; 4 not saved";
+        std::string saved;
+        EXPECT_TRUE(IniText(testsupport::read_file(file)).Find("DVDConfig", "videoformat", saved));
+        EXPECT_EQ("SECAM", saved) << c.name;
+        struct stat st;
+        ASSERT_EQ(0, lstat(file.c_str(), &st)) << c.name;
+        EXPECT_EQ(kUnprivilegedUser, st.st_uid) << c.name;
     }
     testsupport::use_private_home(home);
 }

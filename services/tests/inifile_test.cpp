@@ -199,3 +199,41 @@ TEST_F(IniReadFile, UnreadableFileIsRefused)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not refused as unreadable; 2: setuid failed";
 }
+
+// As root, whose privilege passes over every folder's mode: the new file lands only where the
+// folder's own bits let root write, and replaces another account's file only in root's folder.
+TEST_F(IniReadFile, ReplacingNeverTakesAnotherAccountsPlace)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root passes over the folders' modes";
+    struct Case {
+        char const* name;
+        uid_t folderOwner;
+        mode_t folderMode;
+        bool fileThere; // nobody's file at the path
+        bool replaced;
+    } const cases[] = {
+        {"the user's folder", kUnprivilegedUser, 0700, true, false},
+        {"the user's folder, no file yet", kUnprivilegedUser, 0755, false, false},
+        {"a shared folder with the user's file", kUnprivilegedUser, 01777, true, false},
+        {"a shared folder, no file yet", kUnprivilegedUser, 01777, false, true},
+        {"root's folder with the user's file", 0, 0700, true, true},
+    };
+    for (Case const& c : cases) {
+        std::string const sub = path(c.name), file = sub + "/config.ini";
+        ASSERT_EQ(0, mkdir(sub.c_str(), 0700));
+        if (c.fileThere) {
+            testsupport::write_file(file, "[S]\nk=old\n");
+            ASSERT_EQ(0, lchown(file.c_str(), kUnprivilegedUser, kUnprivilegedUser));
+        }
+        ASSERT_EQ(0, lchown(sub.c_str(), c.folderOwner, c.folderOwner));
+        ASSERT_EQ(0, chmod(sub.c_str(), c.folderMode));
+        EXPECT_EQ(c.replaced, ini_ReplaceFile(file, "[S]\nk=new\n")) << c.name;
+        struct stat st;
+        bool const there = lstat(file.c_str(), &st) == 0;
+        EXPECT_EQ(c.replaced || c.fileThere, there) << c.name;
+        if (!there) continue;
+        EXPECT_EQ(c.replaced ? "[S]\nk=new\n" : "[S]\nk=old\n", testsupport::read_file(file)) << c.name;
+        EXPECT_EQ(c.replaced ? 0u : kUnprivilegedUser, st.st_uid) << c.name;
+        EXPECT_EQ(std::vector<std::string>{"config.ini"}, testsupport::list_folder(sub)) << c.name;
+    }
+}

@@ -23,7 +23,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,7 +59,6 @@ class Engine : public ::testing::Test
 
     // Starts one command of the engine with the slots given, its output appended to log and its
     // messages handed to callback; pid and status as RozUderToolsCreateProcess keeps them.
-    // wrapper: a program (with its arguments) that runs the engine.
     bool Start(std::uint32_t command, Slots const& slots, RozUderToolsCallback callback, void* context,
                std::atomic<int>& pid, std::atomic<int>& status)
     {
@@ -72,8 +70,7 @@ class Engine : public ::testing::Test
         for (auto const& [offset, text] : slots)
             PutText(block.data(), offset, text);
         testsupport::write_file(gpcbPARAM_FILENAME, std::string(block.begin(), block.end()));
-        RozUderToolsCommand engine{wrapper, log};
-        engine.argv.insert(engine.argv.end(), {gpcbEXEC_FILENAME, gpcbPARAM_FILENAME});
+        RozUderToolsCommand const engine{{gpcbEXEC_FILENAME, gpcbPARAM_FILENAME}, log};
         return RozUderToolsCreateProcess(exchange.c_str(), engine, block.data(), callback, context, &pid,
                                          &status) == 0;
     }
@@ -111,7 +108,6 @@ class Engine : public ::testing::Test
     }
 
     std::string const log = dir / "engine.log";
-    std::vector<std::string> wrapper;
 
     std::vector<CDROMINFOMINI> Drives()
     {
@@ -481,9 +477,10 @@ TEST_F(Engine, KilledJobsLeaveNoPartialFile)
     }
 }
 
-// A file system that holds "OLD\n" and little more: a tmpfs where this test may mount one, else a
-// file-size limit on the engine. A burn to a pseudo-drive file there, and an image job, fail and
-// leave the file as it was, with no partial file.
+// A file system that holds "OLD\n" and little more: a tmpfs in a mount namespace of the child's own
+// where this test may mount one, else a file-size limit on the child and the engine. A burn to a
+// pseudo-drive file there, and an image job, fail and leave the file as it was, with no partial
+// file, and the log says why.
 TEST_F(Engine, JobsOnAFullDiskFailAndKeepWhatTheFileHeld)
 {
     std::string const folder = MakeDvdFolder();
@@ -493,27 +490,21 @@ TEST_F(Engine, JobsOnAFullDiskFailAndKeepWhatTheFileHeld)
     ASSERT_GT(FileSize(image), 4 * kRoomBytes);
     std::string const full = dir / "full";
     fs::create_directory(full);
-    bool const mounted = ::mount("tmpfs", full.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                                 ("size=" + std::to_string(kRoomBytes)).c_str()) == 0;
-    if (!mounted) wrapper = {tools::findProgram("prlimit"), "--fsize=" + std::to_string(kRoomBytes), "--"};
-    std::string const reason = mounted ? "No space left on device" : "File too large";
-    struct Unmount {
-        std::string path;
-        bool mounted;
-        ~Unmount()
-        {
-            if (mounted) ::umount2(path.c_str(), MNT_DETACH);
-        }
-    } unmount{full, mounted};
 
     std::string const target = full + "/disc.img";
     for (std::uint32_t command : {kCmdBurnImage, kCmdBurnFolder, kCmdMakeImage}) {
-        SCOPED_TRACE(std::to_string(command) + (mounted ? " on a tmpfs" : " under a file-size limit"));
-        testsupport::write_file(target, "OLD\n");
-        testsupport::write_file(log, "");
-        EXPECT_FALSE(Run(command, JobSlots(command, target, folder, image)));
-        EXPECT_EQ("OLD\n", testsupport::read_file(target));
-        EXPECT_TRUE(Partials(full).empty());
-        EXPECT_NE(std::string::npos, testsupport::read_file(log).find(reason)) << testsupport::read_file(log);
+        SCOPED_TRACE(std::to_string(command));
+        int const code = testsupport::in_small_volume(full, kRoomBytes, [&](std::string const& reason) {
+            testsupport::write_file(target, "OLD\n");
+            testsupport::write_file(log, "");
+            if (Run(command, JobSlots(command, target, folder, image))) return 1;
+            if (testsupport::read_file(target) != "OLD\n") return 2;
+            if (!Partials(full).empty()) return 3;
+            return testsupport::read_file(log).find(reason) == std::string::npos ? 4 : 0;
+        });
+        EXPECT_EQ(0, code) << "1: it succeeded; 2: the file changed; 3: a partial file is left; 4: the log "
+                              "names no reason\n"
+                           << testsupport::read_file(log);
     }
+    EXPECT_TRUE(testsupport::list_folder(full).empty()); // the volume went with the child
 }
