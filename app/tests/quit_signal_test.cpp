@@ -249,7 +249,7 @@ bool ReadUntil(int out, std::string& text, std::string const& line, std::chrono:
 struct Scene {
     char const* name;
     int signal;
-    int windows; // the copy's windows on screen once the scene is up
+    std::size_t windows; // the copy's windows on screen once the scene is up
 };
 
 std::string SignalName(int sig)
@@ -286,7 +286,7 @@ TEST_P(QuitSignalOver, EndsTheProgramWithinASecondWithTheSignalsStatus)
     std::string text;
     bool up = ReadUntil(out, text, "looping", std::chrono::seconds(120));
     auto const deadline = std::chrono::steady_clock::now() + 60s;
-    while (up && WindowsOnScreenOf(copy) < scene.windows) {
+    while (up && wxtest::ShownWindowsOf(copy).size() < scene.windows) {
         if (std::chrono::steady_clock::now() > deadline) up = false;
         std::this_thread::sleep_for(20ms);
     }
