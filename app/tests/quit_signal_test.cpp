@@ -23,6 +23,7 @@
 
 #include <wx/combobox.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -157,6 +158,11 @@ void OpenScene(std::string const& scene, CMainDialog* window)
         // A chooser of no window of the program's, and a box over it.
         window->CallAfter([] { OpenScene("logged error", nullptr); });
         CPrompter().ChooseFolder(nullptr, "Folder");
+    } else if (scene == "context menu") {
+        wxtest::SendMouse(window, wxEVT_RIGHT_DOWN, wxPoint(5, 5)); // over the title list
+    } else if (scene == "menu bar menu") {
+        wxMenuBar* bar = window->GetMenuBar();
+        wxtest::ClickAt(bar, wxPoint(10, bar->GetSize().y / 2));
     }
 }
 
@@ -301,22 +307,26 @@ TEST_P(QuitSignalOver, EndsTheProgramWithinASecondWithTheSignalsStatus)
     auto const signalled = std::chrono::steady_clock::now();
     ::kill(copy, scene.signal);
     std::optional<int> const status = WaitChildWithin(copy, 30s);
-    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    if (!status) {
+        ::kill(copy, SIGKILL);
+        WaitChildWithin(copy, 10s);
+        FAIL() << "the program did not end";
+    }
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + scene.signal) << *status;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, QuitSignalOver,
-                         ::testing::Values(Scene{"idle", SIGTERM, 1}, Scene{"idle", SIGHUP, 1},
-                                           Scene{"question", SIGINT, 2}, Scene{"logged error", SIGTERM, 2},
-                                           Scene{"assertion", SIGTERM, 2}, Scene{"chooser", SIGHUP, 2},
-                                           Scene{"error over a chooser", SIGTERM, 3}),
-                         [](auto const& info) {
-                             std::string name =
-                                 std::string(info.param.name) + "_" + SignalName(info.param.signal);
-                             std::replace(name.begin(), name.end(), ' ', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, QuitSignalOver,
+    ::testing::Values(Scene{"idle", SIGTERM, 1}, Scene{"idle", SIGHUP, 1}, Scene{"question", SIGINT, 2},
+                      Scene{"logged error", SIGTERM, 2}, Scene{"assertion", SIGTERM, 2},
+                      Scene{"chooser", SIGHUP, 2}, Scene{"error over a chooser", SIGTERM, 3},
+                      Scene{"context menu", SIGTERM, 2}, Scene{"menu bar menu", SIGINT, 2}),
+    [](auto const& info) {
+        std::string name = std::string(info.param.name) + "_" + SignalName(info.param.signal);
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 class QuitSignal : public ::testing::TestWithParam<int>
 {

@@ -52,6 +52,45 @@ void Respond(void* gtkDialog, int response)
         respond(gtkDialog, response);
 }
 
+// The menus on screen are cancelled as Escape cancels them, each from its outermost shell (a
+// menu bar's, or a popup's own): a popup runs a loop of its own that no dialog hook sees, which
+// returns once the current event is handled, and no menu is left to close over a deleted window.
+void CancelMenus()
+{
+    auto const toplevels = Symbol<ListCell* (*)()>("gtk_window_list_toplevels");
+    auto const freeList = Symbol<void (*)(ListCell*)>("g_list_free");
+    auto const isA = Symbol<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
+    auto const menuType = Symbol<unsigned long (*)()>("gtk_menu_get_type");
+    auto const shellType = Symbol<unsigned long (*)()>("gtk_menu_shell_get_type");
+    auto const itemType = Symbol<unsigned long (*)()>("gtk_menu_item_get_type");
+    auto const child = Symbol<void* (*)(void*)>("gtk_bin_get_child");
+    auto const attachedTo = Symbol<void* (*)(void*)>("gtk_menu_get_attach_widget");
+    auto const parent = Symbol<void* (*)(void*)>("gtk_widget_get_parent");
+    auto const visible = Symbol<int (*)(void*)>("gtk_widget_get_visible");
+    auto const cancel = Symbol<void (*)(void*)>("gtk_menu_shell_cancel");
+    if (!toplevels || !freeList || !isA || !menuType || !shellType || !itemType || !child || !attachedTo ||
+        !parent || !visible || !cancel)
+        return;
+    std::vector<void*> shells;
+    ListCell* const windows = toplevels();
+    for (ListCell* cell = windows; cell; cell = cell->next) {
+        // A menu's window holds the menu alone, and shows while the menu is up.
+        void* shell = visible(cell->data) ? child(cell->data) : nullptr;
+        if (!shell || !isA(shell, menuType())) continue;
+        // A submenu hangs from an item of the shell it opened from.
+        while (isA(shell, menuType())) {
+            void* const item = attachedTo(shell);
+            void* const above = item && isA(item, itemType()) ? parent(item) : nullptr;
+            if (!above || !isA(above, shellType())) break;
+            shell = above;
+        }
+        if (!Contains(shells, shell)) shells.push_back(shell);
+    }
+    freeList(windows);
+    for (void* shell : shells)
+        cancel(shell);
+}
+
 void QuietAssert(wxString const& file, int line, wxString const& func, wxString const& cond,
                  wxString const& msg)
 {
@@ -161,6 +200,7 @@ std::vector<wxDialog*> modal_OpenDialogs()
 bool modal_EndAll(std::vector<wxDialog*> const& keep, std::function<void()> then)
 {
     Follower& follower = TheFollower();
+    CancelMenus();
     std::vector<wxDialog*> open = modal_OpenDialogs();
     // Innermost first, as a user would answer them; each loop returns once those above it have.
     std::reverse(open.begin(), open.end());
