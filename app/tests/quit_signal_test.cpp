@@ -158,6 +158,14 @@ void OpenScene(std::string const& scene, CMainDialog* window)
         // A chooser of no window of the program's, and a box over it.
         window->CallAfter([] { OpenScene("logged error", nullptr); });
         CPrompter().ChooseFolder(nullptr, "Folder");
+    } else if (scene == "question over a chooser") {
+        // Two loops of the toolkit's own, neither the window's.
+        window->CallAfter([] { vesk_ShowMessageBox(nullptr, "Go on?", "", wxYES_NO); });
+        CPrompter().ChooseFolder(nullptr, "Folder");
+    } else if (scene == "stuck") {
+        // A call that never returns: nothing on the GUI thread can end the program.
+        for (;;)
+            ::pause();
     } else if (scene == "context menu") {
         wxtest::SendMouse(window, wxEVT_RIGHT_DOWN, wxPoint(5, 5)); // over the title list
     } else if (scene == "menu bar menu") {
@@ -255,7 +263,8 @@ bool ReadUntil(int out, std::string& text, std::string const& line, std::chrono:
 struct Scene {
     char const* name;
     int signal;
-    std::size_t windows; // the copy's windows on screen once the scene is up
+    std::size_t windows;           // the copy's windows on screen once the scene is up
+    std::chrono::seconds limit{1}; // for the end after the signal
 };
 
 std::string SignalName(int sig)
@@ -283,7 +292,7 @@ class QuitSignalOver : public ::testing::TestWithParam<Scene>
 
 } // namespace
 
-TEST_P(QuitSignalOver, EndsTheProgramWithinASecondWithTheSignalsStatus)
+TEST_P(QuitSignalOver, EndsTheProgramInTimeWithTheSignalsStatus)
 {
     Scene const& scene = GetParam();
     int out = -1;
@@ -312,7 +321,7 @@ TEST_P(QuitSignalOver, EndsTheProgramWithinASecondWithTheSignalsStatus)
         WaitChildWithin(copy, 10s);
         FAIL() << "the program did not end";
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, scene.limit);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + scene.signal) << *status;
 }
 
@@ -321,7 +330,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Scene{"idle", SIGTERM, 1}, Scene{"idle", SIGHUP, 1}, Scene{"question", SIGINT, 2},
                       Scene{"logged error", SIGTERM, 2}, Scene{"assertion", SIGTERM, 2},
                       Scene{"chooser", SIGHUP, 2}, Scene{"error over a chooser", SIGTERM, 3},
-                      Scene{"context menu", SIGTERM, 2}, Scene{"menu bar menu", SIGINT, 2}),
+                      Scene{"question over a chooser", SIGTERM, 3}, Scene{"context menu", SIGTERM, 2},
+                      Scene{"menu bar menu", SIGINT, 2},
+                      // The end at the latest, a few seconds after the signal.
+                      Scene{"stuck", SIGHUP, 1, 7s}),
     [](auto const& info) {
         std::string name = std::string(info.param.name) + "_" + SignalName(info.param.signal);
         std::replace(name.begin(), name.end(), ' ', '_');

@@ -105,14 +105,47 @@ class Follower : public wxModalDialogHook
 
     std::vector<wxWeakRef<wxDialog>> open; // in the order they came
     std::vector<wxDialog*> ending;         // ended, their ShowModal not returned yet
-    std::vector<void*> endingBoxes;        // assertion boxes answered, not destroyed yet
-    std::function<void()> then;            // posted once both are empty
+    std::vector<wxDialog*> endingLoops;    // those of them that run the toolkit's own loop
+    // Dialogs of the toolkit's own loop to end, innermost first: such a loop only ends while it is
+    // the innermost one (an EndModal below another is lost), so each waits for those above it.
+    std::vector<wxWeakRef<wxDialog>> queued;
+    std::vector<void*> endingBoxes;          // assertion boxes answered, not destroyed yet
+    std::vector<std::function<void()>> then; // posted, in the order given, once all are empty
     bool refusing = false;
 
-    // Posts `then` once every loop that was ended has returned.
+    void End(wxDialog* dialog)
+    {
+        if (dialog->IsModal()) {
+            dialog->EndModal(wxID_CANCEL);
+            endingLoops.push_back(dialog);
+        } else {
+            Respond(dialog->GetHandle(), kGtkResponseCancel); // a native box: ShowModal gives wxID_CANCEL
+        }
+        ending.push_back(dialog);
+    }
+
+    // Ends the next loop waiting once none above it is left.
+    void EndNextLoop()
+    {
+        while (endingLoops.empty() && !queued.empty()) {
+            wxWeakRef<wxDialog> const next = queued.front();
+            queued.erase(queued.begin());
+            if (next && next->IsModal()) End(next.get());
+        }
+    }
+
+    // Posts the calls waiting once every loop that was to end has returned.
     void Returned()
     {
-        if (ending.empty() && endingBoxes.empty() && then) wxTheApp->CallAfter(std::exchange(then, nullptr));
+        if (!ending.empty() || !queued.empty() || !endingBoxes.empty()) return;
+        for (auto& call : std::exchange(then, {}))
+            if (call) wxTheApp->CallAfter(std::move(call));
+    }
+
+    bool IsQueued(wxDialog* dialog) const
+    {
+        return std::any_of(queued.begin(), queued.end(),
+                           [dialog](auto const& q) { return q.get() == dialog; });
     }
 
     // The toolkit's assertion boxes on screen get Continue.
@@ -137,6 +170,8 @@ class Follower : public wxModalDialogHook
         auto const it = std::find(ending.begin(), ending.end(), dialog);
         if (it == ending.end()) return;
         ending.erase(it);
+        endingLoops.erase(std::remove(endingLoops.begin(), endingLoops.end(), dialog), endingLoops.end());
+        EndNextLoop();
         Returned();
     }
 };
@@ -203,18 +238,22 @@ bool modal_EndAll(std::vector<wxDialog*> const& keep, std::function<void()> then
     CancelMenus();
     std::vector<wxDialog*> open = modal_OpenDialogs();
     // Innermost first, as a user would answer them; each loop returns once those above it have.
+    // A loop ended before is no longer among them and lies below any that came since.
     std::reverse(open.begin(), open.end());
+    bool loopAbove = false;
     for (wxDialog* dialog : open) {
-        if (Contains(keep, dialog) || Contains(follower.ending, dialog)) continue;
-        if (dialog->IsModal())
-            dialog->EndModal(wxID_CANCEL);
-        else
-            Respond(dialog->GetHandle(), kGtkResponseCancel); // a native box: ShowModal gives wxID_CANCEL
-        follower.ending.push_back(dialog);
+        bool const loop = dialog->IsModal();
+        if (!Contains(keep, dialog) && !Contains(follower.ending, dialog) && !follower.IsQueued(dialog)) {
+            if (loop && loopAbove)
+                follower.queued.emplace_back(dialog);
+            else
+                follower.End(dialog);
+        }
+        loopAbove = loopAbove || loop;
     }
     follower.EndAssertBoxes();
-    if (follower.ending.empty() && follower.endingBoxes.empty()) return false;
-    follower.then = std::move(then);
+    if (follower.ending.empty() && follower.queued.empty() && follower.endingBoxes.empty()) return false;
+    follower.then.push_back(std::move(then));
     return true;
 }
 
