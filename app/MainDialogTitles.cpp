@@ -339,6 +339,8 @@ void CMainDialog::RightDown(wxMouseEvent& event)
     wxPoint at = event.GetPosition();
     if (!(at.x > 0 && at.x < width && at.y > 0 && at.y < height)) return;
     std::unique_ptr<wxMenu> menu = BuildTitleContextMenu();
+    // The menu's own loop runs until it closes, which a quit does first (modal_EndAll); the window
+    // may be closing once it returns, so nothing that uses it follows.
     PopupMenu(menu.get());
 }
 

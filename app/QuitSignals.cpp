@@ -2,11 +2,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <unistd.h>
 
 #include <wx/app.h>
@@ -19,6 +23,20 @@ namespace
 int g_pipe[2] = {-1, -1};
 std::atomic<int> g_signal{0};
 constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// The first signal's end is the GUI thread's; should anything there never come back, the
+// program ends this long after the signal all the same.
+constexpr auto kLastResort = std::chrono::seconds(5);
+sem_t g_signalled; // posted by the handler at the first signal
+
+// Waits for the first signal, then gives the GUI thread its time.
+void EndAtTheLatest()
+{
+    while (::sem_wait(&g_signalled) != 0) {
+    }
+    std::this_thread::sleep_for(kLastResort);
+    // The GUI thread may hold any lock: no exit handler runs.
+    ::_exit(128 + g_signal.load());
+}
 
 void OnQuitSignal(int sig)
 {
@@ -30,6 +48,7 @@ void OnQuitSignal(int sig)
         return;
     }
     int const saved = errno;
+    ::sem_post(&g_signalled);
     unsigned char const byte = static_cast<unsigned char>(sig);
     (void)!::write(g_pipe[1], &byte, 1);
     errno = saved;
@@ -79,6 +98,17 @@ void app_WatchDescriptor(int fd, std::function<void()> onReadable)
 void app_WatchQuitSignals(std::function<void(int)> onSignal)
 {
     if (g_pipe[0] >= 0 || ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    ::sem_init(&g_signalled, 0, 0);
+    {
+        // The handler runs on the other threads, never inside this one's wait.
+        sigset_t quit, previous;
+        sigemptyset(&quit);
+        for (int sig : kQuitSignals)
+            sigaddset(&quit, sig);
+        ::pthread_sigmask(SIG_BLOCK, &quit, &previous);
+        std::thread(EndAtTheLatest).detach();
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
     app_WatchDescriptor(g_pipe[0], [onSignal = std::move(onSignal)] {
         unsigned char byte = 0;
         bool got = false;

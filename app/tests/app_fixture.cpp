@@ -8,9 +8,6 @@
 
 #include <wx/string.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -60,38 +57,4 @@ std::string IniValue(std::string const& file, std::string const& section, std::s
         }
     }
     return "";
-}
-
-int WindowsOnScreenOf(pid_t pid)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return 0;
-    Atom const pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    int shown = 0;
-    // Without a window manager the top-level windows are the root's children.
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            if (!XGetWindowAttributes(display, children[i], &attributes) ||
-                attributes.map_state != IsViewable)
-                continue;
-            Atom type = None;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                                   &items, &after, &data) == Success &&
-                data) {
-                if (format == 32 && items == 1 &&
-                    *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid))
-                    ++shown;
-                XFree(data);
-            }
-        }
-        if (children) XFree(children);
-    }
-    XCloseDisplay(display);
-    return shown;
 }

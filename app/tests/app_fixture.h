@@ -5,8 +5,6 @@
 
 #include <string>
 
-#include <sys/types.h>
-
 class CMainDialog;
 
 class AppBundle
@@ -35,7 +33,3 @@ class AppBundle
 
 // The value of key in section of an INI file ("" when missing).
 std::string IniValue(std::string const& file, std::string const& section, std::string const& key);
-
-// The top-level windows of the process `pid` on screen now (by their _NET_WM_PID), seen through a
-// display connection of its own.
-int WindowsOnScreenOf(pid_t pid);

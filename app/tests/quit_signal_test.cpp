@@ -23,6 +23,7 @@
 
 #include <wx/combobox.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -157,6 +158,19 @@ void OpenScene(std::string const& scene, CMainDialog* window)
         // A chooser of no window of the program's, and a box over it.
         window->CallAfter([] { OpenScene("logged error", nullptr); });
         CPrompter().ChooseFolder(nullptr, "Folder");
+    } else if (scene == "question over a chooser") {
+        // Two loops of the toolkit's own, neither the window's.
+        window->CallAfter([] { vesk_ShowMessageBox(nullptr, "Go on?", "", wxYES_NO); });
+        CPrompter().ChooseFolder(nullptr, "Folder");
+    } else if (scene == "stuck") {
+        // A call that never returns: nothing on the GUI thread can end the program.
+        for (;;)
+            ::pause();
+    } else if (scene == "context menu") {
+        wxtest::SendMouse(window, wxEVT_RIGHT_DOWN, wxPoint(5, 5)); // over the title list
+    } else if (scene == "menu bar menu") {
+        wxMenuBar* bar = window->GetMenuBar();
+        wxtest::ClickAt(bar, wxPoint(10, bar->GetSize().y / 2));
     }
 }
 
@@ -249,7 +263,8 @@ bool ReadUntil(int out, std::string& text, std::string const& line, std::chrono:
 struct Scene {
     char const* name;
     int signal;
-    int windows; // the copy's windows on screen once the scene is up
+    std::size_t windows;           // the copy's windows on screen once the scene is up
+    std::chrono::seconds limit{1}; // for the end after the signal
 };
 
 std::string SignalName(int sig)
@@ -277,7 +292,7 @@ class QuitSignalOver : public ::testing::TestWithParam<Scene>
 
 } // namespace
 
-TEST_P(QuitSignalOver, EndsTheProgramWithinASecondWithTheSignalsStatus)
+TEST_P(QuitSignalOver, EndsTheProgramInTimeWithTheSignalsStatus)
 {
     Scene const& scene = GetParam();
     int out = -1;
@@ -286,7 +301,7 @@ TEST_P(QuitSignalOver, EndsTheProgramWithinASecondWithTheSignalsStatus)
     std::string text;
     bool up = ReadUntil(out, text, "looping", std::chrono::seconds(120));
     auto const deadline = std::chrono::steady_clock::now() + 60s;
-    while (up && WindowsOnScreenOf(copy) < scene.windows) {
+    while (up && wxtest::ShownWindowsOf(copy).size() < scene.windows) {
         if (std::chrono::steady_clock::now() > deadline) up = false;
         std::this_thread::sleep_for(20ms);
     }
@@ -301,22 +316,29 @@ TEST_P(QuitSignalOver, EndsTheProgramWithinASecondWithTheSignalsStatus)
     auto const signalled = std::chrono::steady_clock::now();
     ::kill(copy, scene.signal);
     std::optional<int> const status = WaitChildWithin(copy, 30s);
-    ASSERT_TRUE(status.has_value()) << "the program did not end";
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s);
+    if (!status) {
+        ::kill(copy, SIGKILL);
+        WaitChildWithin(copy, 10s);
+        FAIL() << "the program did not end";
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, scene.limit);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + scene.signal) << *status;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, QuitSignalOver,
-                         ::testing::Values(Scene{"idle", SIGTERM, 1}, Scene{"idle", SIGHUP, 1},
-                                           Scene{"question", SIGINT, 2}, Scene{"logged error", SIGTERM, 2},
-                                           Scene{"assertion", SIGTERM, 2}, Scene{"chooser", SIGHUP, 2},
-                                           Scene{"error over a chooser", SIGTERM, 3}),
-                         [](auto const& info) {
-                             std::string name =
-                                 std::string(info.param.name) + "_" + SignalName(info.param.signal);
-                             std::replace(name.begin(), name.end(), ' ', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, QuitSignalOver,
+    ::testing::Values(Scene{"idle", SIGTERM, 1}, Scene{"idle", SIGHUP, 1}, Scene{"question", SIGINT, 2},
+                      Scene{"logged error", SIGTERM, 2}, Scene{"assertion", SIGTERM, 2},
+                      Scene{"chooser", SIGHUP, 2}, Scene{"error over a chooser", SIGTERM, 3},
+                      Scene{"question over a chooser", SIGTERM, 3}, Scene{"context menu", SIGTERM, 2},
+                      Scene{"menu bar menu", SIGINT, 2},
+                      // The end at the latest, a few seconds after the signal.
+                      Scene{"stuck", SIGHUP, 1, 7s}),
+    [](auto const& info) {
+        std::string name = std::string(info.param.name) + "_" + SignalName(info.param.signal);
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 class QuitSignal : public ::testing::TestWithParam<int>
 {

@@ -52,6 +52,45 @@ void Respond(void* gtkDialog, int response)
         respond(gtkDialog, response);
 }
 
+// The menus on screen are cancelled as Escape cancels them, each from its outermost shell (a
+// menu bar's, or a popup's own): a popup runs a loop of its own that no dialog hook sees, which
+// returns once the current event is handled, and no menu is left to close over a deleted window.
+void CancelMenus()
+{
+    auto const toplevels = Symbol<ListCell* (*)()>("gtk_window_list_toplevels");
+    auto const freeList = Symbol<void (*)(ListCell*)>("g_list_free");
+    auto const isA = Symbol<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
+    auto const menuType = Symbol<unsigned long (*)()>("gtk_menu_get_type");
+    auto const shellType = Symbol<unsigned long (*)()>("gtk_menu_shell_get_type");
+    auto const itemType = Symbol<unsigned long (*)()>("gtk_menu_item_get_type");
+    auto const child = Symbol<void* (*)(void*)>("gtk_bin_get_child");
+    auto const attachedTo = Symbol<void* (*)(void*)>("gtk_menu_get_attach_widget");
+    auto const parent = Symbol<void* (*)(void*)>("gtk_widget_get_parent");
+    auto const visible = Symbol<int (*)(void*)>("gtk_widget_get_visible");
+    auto const cancel = Symbol<void (*)(void*)>("gtk_menu_shell_cancel");
+    if (!toplevels || !freeList || !isA || !menuType || !shellType || !itemType || !child || !attachedTo ||
+        !parent || !visible || !cancel)
+        return;
+    std::vector<void*> shells;
+    ListCell* const windows = toplevels();
+    for (ListCell* cell = windows; cell; cell = cell->next) {
+        // A menu's window holds the menu alone, and shows while the menu is up.
+        void* shell = visible(cell->data) ? child(cell->data) : nullptr;
+        if (!shell || !isA(shell, menuType())) continue;
+        // A submenu hangs from an item of the shell it opened from.
+        while (isA(shell, menuType())) {
+            void* const item = attachedTo(shell);
+            void* const above = item && isA(item, itemType()) ? parent(item) : nullptr;
+            if (!above || !isA(above, shellType())) break;
+            shell = above;
+        }
+        if (!Contains(shells, shell)) shells.push_back(shell);
+    }
+    freeList(windows);
+    for (void* shell : shells)
+        cancel(shell);
+}
+
 void QuietAssert(wxString const& file, int line, wxString const& func, wxString const& cond,
                  wxString const& msg)
 {
@@ -66,14 +105,47 @@ class Follower : public wxModalDialogHook
 
     std::vector<wxWeakRef<wxDialog>> open; // in the order they came
     std::vector<wxDialog*> ending;         // ended, their ShowModal not returned yet
-    std::vector<void*> endingBoxes;        // assertion boxes answered, not destroyed yet
-    std::function<void()> then;            // posted once both are empty
+    std::vector<wxDialog*> endingLoops;    // those of them that run the toolkit's own loop
+    // Dialogs of the toolkit's own loop to end, innermost first: such a loop only ends while it is
+    // the innermost one (an EndModal below another is lost), so each waits for those above it.
+    std::vector<wxWeakRef<wxDialog>> queued;
+    std::vector<void*> endingBoxes;          // assertion boxes answered, not destroyed yet
+    std::vector<std::function<void()>> then; // posted, in the order given, once all are empty
     bool refusing = false;
 
-    // Posts `then` once every loop that was ended has returned.
+    void End(wxDialog* dialog)
+    {
+        if (dialog->IsModal()) {
+            dialog->EndModal(wxID_CANCEL);
+            endingLoops.push_back(dialog);
+        } else {
+            Respond(dialog->GetHandle(), kGtkResponseCancel); // a native box: ShowModal gives wxID_CANCEL
+        }
+        ending.push_back(dialog);
+    }
+
+    // Ends the next loop waiting once none above it is left.
+    void EndNextLoop()
+    {
+        while (endingLoops.empty() && !queued.empty()) {
+            wxWeakRef<wxDialog> const next = queued.front();
+            queued.erase(queued.begin());
+            if (next && next->IsModal()) End(next.get());
+        }
+    }
+
+    // Posts the calls waiting once every loop that was to end has returned.
     void Returned()
     {
-        if (ending.empty() && endingBoxes.empty() && then) wxTheApp->CallAfter(std::exchange(then, nullptr));
+        if (!ending.empty() || !queued.empty() || !endingBoxes.empty()) return;
+        for (auto& call : std::exchange(then, {}))
+            if (call) wxTheApp->CallAfter(std::move(call));
+    }
+
+    bool IsQueued(wxDialog* dialog) const
+    {
+        return std::any_of(queued.begin(), queued.end(),
+                           [dialog](auto const& q) { return q.get() == dialog; });
     }
 
     // The toolkit's assertion boxes on screen get Continue.
@@ -98,6 +170,8 @@ class Follower : public wxModalDialogHook
         auto const it = std::find(ending.begin(), ending.end(), dialog);
         if (it == ending.end()) return;
         ending.erase(it);
+        endingLoops.erase(std::remove(endingLoops.begin(), endingLoops.end(), dialog), endingLoops.end());
+        EndNextLoop();
         Returned();
     }
 };
@@ -161,20 +235,25 @@ std::vector<wxDialog*> modal_OpenDialogs()
 bool modal_EndAll(std::vector<wxDialog*> const& keep, std::function<void()> then)
 {
     Follower& follower = TheFollower();
+    CancelMenus();
     std::vector<wxDialog*> open = modal_OpenDialogs();
     // Innermost first, as a user would answer them; each loop returns once those above it have.
+    // A loop ended before is no longer among them and lies below any that came since.
     std::reverse(open.begin(), open.end());
+    bool loopAbove = false;
     for (wxDialog* dialog : open) {
-        if (Contains(keep, dialog) || Contains(follower.ending, dialog)) continue;
-        if (dialog->IsModal())
-            dialog->EndModal(wxID_CANCEL);
-        else
-            Respond(dialog->GetHandle(), kGtkResponseCancel); // a native box: ShowModal gives wxID_CANCEL
-        follower.ending.push_back(dialog);
+        bool const loop = dialog->IsModal();
+        if (!Contains(keep, dialog) && !Contains(follower.ending, dialog) && !follower.IsQueued(dialog)) {
+            if (loop && loopAbove)
+                follower.queued.emplace_back(dialog);
+            else
+                follower.End(dialog);
+        }
+        loopAbove = loopAbove || loop;
     }
     follower.EndAssertBoxes();
-    if (follower.ending.empty() && follower.endingBoxes.empty()) return false;
-    follower.then = std::move(then);
+    if (follower.ending.empty() && follower.queued.empty() && follower.endingBoxes.empty()) return false;
+    follower.then.push_back(std::move(then));
     return true;
 }
 

@@ -17,8 +17,9 @@ void modal_Follow();
 std::vector<wxDialog*> modal_OpenDialogs();
 
 // Ends every modal loop that runs now but those of the dialogs in `keep`, each as its Cancel ends
-// it (an assertion box as its Continue). False when there was none; else `then` is posted once
-// the last of them has returned.
+// it (an assertion box as its Continue). Open menus are cancelled first, a popup's loop returning
+// once the current event has been handled. False when no dialog or box was left to wait for; else
+// `then` is posted once the last of them has returned (after an earlier call's, still waiting).
 bool modal_EndAll(std::vector<wxDialog*> const& keep, std::function<void()> then);
 
 // For the program's end: from now on a dialog that enters ShowModal returns wxID_CANCEL at once,
