@@ -3,7 +3,16 @@
 
 #include "testsupport.h"
 
+#include <chrono>
 #include <string>
+
+// How soon a quit signal ends the program: within a second. Under a sanitizer the leak check and
+// the reports at exit add their own time.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr std::chrono::milliseconds kQuitWithin{3000};
+#else
+inline constexpr std::chrono::milliseconds kQuitWithin{1000};
+#endif
 
 class CMainDialog;
 

@@ -264,7 +264,7 @@ struct Scene {
     char const* name;
     int signal;
     std::size_t windows;           // the copy's windows on screen once the scene is up
-    std::chrono::seconds limit{1}; // for the end after the signal
+    std::chrono::milliseconds limit = kQuitWithin; // for the end after the signal
 };
 
 std::string SignalName(int sig)
@@ -363,7 +363,7 @@ TEST_P(QuitSignal, DuringAConversionLeavesNoToolRunning)
     ::kill(driver, sig);
     std::optional<int> const status = WaitChildWithin(driver, 60s);
     ASSERT_TRUE(status.has_value()) << "the program did not end";
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, kQuitWithin);
     if (sig == SIGKILL) {
         EXPECT_TRUE(WIFSIGNALED(*status));
     } else {

@@ -274,7 +274,9 @@ TEST(StartProgram, OddSettingsFilesNeitherStopTheStartNorAreWrittenOver)
             << c.name << ": " << ended.value_or(-1);
 
         std::string const log = testsupport::read_file(start.log);
-        if (*c.logged) EXPECT_EQ(1u, Count(log, c.logged)) << c.name << ":\n" << log;
+        if (*c.logged) {
+            EXPECT_EQ(1u, Count(log, c.logged)) << c.name << ":\n" << log;
+        }
         EXPECT_EQ(0u, Count(log, "assert")) << c.name << ":\n" << log;
         EXPECT_EQ(0u, Count(log, "Error:")) << c.name << ":\n" << log;
         EXPECT_TRUE(start.fileBefore == StateOf(start.file)) << c.name;
@@ -310,7 +312,9 @@ TEST(StartProgram, AStartAsRootWithTheUsersHomeLeavesTheirSettingsTheirs)
         std::vector<std::string> others = NotTheUsers(start.bundle->root());
         std::erase(others, start.log); // the test's own
         EXPECT_EQ(std::vector<std::string>{}, others);
-        if (asRoot) EXPECT_TRUE(start.fileBefore == StateOf(start.file));
+        if (asRoot) {
+            EXPECT_TRUE(start.fileBefore == StateOf(start.file));
+        }
     }
     EXPECT_NE("Undifined", IniValue(start.file, "DVDConfig", "language"));
     EXPECT_EQ("PAL", IniValue(start.file, "DVDConfig", "videoformat"));
@@ -381,7 +385,7 @@ TEST_P(StartProgramTwice, ASecondStartRaisesTheFirstAndExitsAndASignalEndsTheFir
     ::kill(first, SIGTERM);
     std::optional<int> const ended = WaitChildWithin(first, std::chrono::seconds(30));
     ASSERT_TRUE(ended.has_value());
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, kQuitWithin);
     EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 128 + SIGTERM) << *ended;
 }
 

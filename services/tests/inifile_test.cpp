@@ -170,7 +170,9 @@ TEST_F(IniReadFile, OnlyARegularFileBelowTheCapIsRead)
         IniRead const result = Read(c.name, bytes, reason);
         EXPECT_EQ(c.result, result) << c.name;
         EXPECT_NE(std::string::npos, reason.find(c.reason)) << c.name << ": " << reason;
-        if (result != IniRead::Done) EXPECT_EQ("before", bytes) << c.name;
+        if (result != IniRead::Done) {
+            EXPECT_EQ("before", bytes) << c.name;
+        }
     }
     std::string bytes, reason;
     ASSERT_EQ(IniRead::Done, Read("link.ini", bytes, reason));

@@ -274,7 +274,9 @@ TEST(ToolOutputs, LinksUnderTheOutputNameAreNotFollowed)
             write_file(victim, "VICTIM");
             unlink(c.output.c_str());
             std::string plant = "ln -sf '" + victim + "' '" + c.output + "'\n";
-            if (!duringTheRun) ASSERT_EQ(symlink(victim.c_str(), c.output.c_str()), 0);
+            if (!duringTheRun) {
+                ASSERT_EQ(symlink(victim.c_str(), c.output.c_str()), 0);
+            }
             write_script(dir.file(c.debianTool), (duringTheRun ? plant : "") + c.body + "\n");
             std::vector<std::string> argv = {toolPath(c.tool)};
             argv.insert(argv.end(), c.args.begin(), c.args.end());
