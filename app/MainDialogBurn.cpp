@@ -7,6 +7,7 @@
 #include "AppPref.h"
 #include "AutoTools.h"
 #include "CusterEvent.h"
+#include "InsideFolder.h"
 #include "Language.h"
 #include "ListDataTile.h"
 #include "MessageBox.h"
@@ -107,7 +108,7 @@ void CMainDialog::OnBurn(wxCommandEvent&)
     // A run empties the work folder, which may have changed since a title's file was added.
     for (wxTreeItemId const& row : rows)
         if (wxString const path = m_pTitleList->GetItemText(row, kPathColumn);
-            LiesInFolder(path.fn_str(), CROZUderConfig::g_config.GetAvcDirectory().c_str()))
+            IsInsideFolder(std::string(path.fn_str()), CROZUderConfig::g_config.GetAvcDirectory()))
             return fail(txt::kSourceInWorkFolder, path);
     m_pWorker->m_bytesToBurn = static_cast<std::uint64_t>(m_dTotalMB * kBytesPerSizeUnit);
     m_pWorker->m_source = dvd;

@@ -1,5 +1,6 @@
 #include "dvdRunFolders.h"
 
+#include "InsideFolder.h"
 #include "dvdEngineLog.h"
 #include "dvdSimpleProject.h"
 #include "dvdWorkFiles.h"
@@ -34,28 +35,6 @@ std::string RunFolderProblem(char const* folder)
     close(fd);
     unlink(probe.c_str());
     return {};
-}
-
-bool LiesInFolder(char const* path, char const* folder)
-{
-    auto resolved = [](char const* name) {
-        std::unique_ptr<char, decltype(&free)> real(name && *name ? realpath(name, nullptr) : nullptr, &free);
-        return real ? std::string(real.get()) : std::string();
-    };
-    std::string const root = resolved(folder);
-    if (root.empty() || !path || !*path) return false;
-    std::string file = resolved(path);
-    if (file.empty()) {
-        std::string const text = path;
-        size_t const slash = text.rfind('/');
-        std::string const parent = resolved(slash == std::string::npos ? "."
-                                            : slash == 0               ? "/"
-                                                                       : text.substr(0, slash).c_str());
-        if (parent.empty()) return false;
-        file = parent + "/" + text.substr(slash == std::string::npos ? 0 : slash + 1);
-    }
-    return file.size() > root.size() && file.compare(0, root.size(), root) == 0 &&
-           (root.back() == '/' || file[root.size()] == '/');
 }
 
 namespace
@@ -167,7 +146,7 @@ int dvdSimpleProject::ClaimRunFolders(std::vector<std::unique_ptr<RunFolderLock>
     }
     // The run's clean-up would remove such a source, or a file it was made from.
     for (TitleFile const* title : m_titles) {
-        if (!LiesInFolder(title->filePath.c_str(), m_tempFolder.c_str())) continue;
+        if (!IsInsideFolder(title->filePath.c_str(), m_tempFolder.c_str())) continue;
         dvdErrMsg("run in : Generate -- The source %s lies in the work folder %s, which every run empties.\n",
                   title->filePath.c_str(), m_tempFolder.c_str());
         return kFolderRefused;

@@ -1,4 +1,4 @@
-// The folders a run writes into: whether they may be used, what lies in them, and their locks.
+// The folders a run writes into: whether they may be used, and their locks.
 #pragma once
 
 #include <string>
@@ -7,11 +7,6 @@
 // when it may. A run writes only into a real folder (not a link) of the user's own that neither
 // group nor others can write, and that can be written (a file can be made there).
 std::string RunFolderProblem(char const* folder);
-
-// Whether the file lies in the folder or anywhere below it, links resolved: a link elsewhere to
-// a file in the folder lies in it too. A missing file is judged by its folder. False when the
-// folder cannot be resolved.
-bool LiesInFolder(char const* path, char const* folder);
 
 // An exclusive lock on a folder a run writes into, its work or DVD folder, held while the object
 // lives; a process that dies lets go too. Never waits for another holder. It is a flock on the
