@@ -62,6 +62,17 @@ bool Gone(pid_t pid)
     return ::kill(pid, 0) == -1 && errno == ESRCH;
 }
 
+// Turns the run's menu on: one second, from a small template of four buttons.
+void UseAMenu(FakeRun& run)
+{
+    std::string const tpl = run.tools.Root() + "/template";
+    fs::create_directory(tpl);
+    menu_test::WriteTemplate(tpl, 4, true);
+    run.project.SetMenuTplPath(tpl.c_str());
+    run.project.m_menuOn = 1;
+    run.project.m_menuVideoSeconds = 1;
+}
+
 } // namespace
 
 TEST(Generate, NoTitlesReturnsAtOnceWithoutTheSink)
@@ -327,14 +338,7 @@ TEST(Generate, AFullFolderIsNamedWithTheReason)
             run.tools.Write("ctt",
                             "for a in \"$@\"; do case \"$a\" in *.m2v) head -c 1200000 /dev/zero > \"$a\";; "
                             "*.ac3) printf data > \"$a\";; esac; done");
-        if (c.menu) {
-            std::string const tpl = run.tools.Root() + "/template";
-            fs::create_directory(tpl);
-            menu_test::WriteTemplate(tpl, 4, true);
-            run.project.SetMenuTplPath(tpl.c_str());
-            run.project.m_menuOn = 1;
-            run.project.m_menuVideoSeconds = 1;
-        }
+        if (c.menu) UseAMenu(run);
         run.tools.Write(c.tool, c.body);
         std::string const folder = c.dvdFolder ? run.dvd : run.work;
         std::string const report = run.tools.Root() + "/report";
@@ -406,12 +410,7 @@ TEST(Generate, AbortInEachStepLeavesNothingOfTheRun)
         run.project.m_discCapacityMB = c.capacityMB;
         if (std::string(c.tool) != "ctt") run.tools.Write("ctt", writeOutputs);
         if (c.menus) {
-            std::string const tpl = run.tools.Root() + "/template";
-            fs::create_directory(tpl);
-            menu_test::WriteTemplate(tpl, 4, true);
-            run.project.SetMenuTplPath(tpl.c_str());
-            run.project.m_menuOn = 1;
-            run.project.m_menuVideoSeconds = 1;
+            UseAMenu(run);
             run.tools.Write("dvdencoder",
                             "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && printf m2v > \"$2\"; shift; done\n");
         }
