@@ -7,6 +7,7 @@
 #include "AppPref.h"
 #include "AutoTools.h"
 #include "CusterEvent.h"
+#include "InsideFolder.h"
 #include "Language.h"
 #include "ListDataTile.h"
 #include "MessageBox.h"
@@ -17,6 +18,7 @@
 #include "TitleRules.h"
 #include "TmpFolderWarnDialog.h"
 #include "dvdEngineLog.h"
+#include "dvdEngineText.h"
 #include "dvdRunFolders.h"
 #include "treelist/TreeListCtrl.h"
 
@@ -107,18 +109,8 @@ void CMainDialog::OnBurn(wxCommandEvent&)
     // A run empties the work folder, which may have changed since a title's file was added.
     for (wxTreeItemId const& row : rows)
         if (wxString const path = m_pTitleList->GetItemText(row, kPathColumn);
-            LiesInFolder(path.fn_str(), CROZUderConfig::g_config.GetAvcDirectory().c_str()))
+            IsInsideFolder(std::string(path.fn_str()), CROZUderConfig::g_config.GetAvcDirectory()))
             return fail(txt::kSourceInWorkFolder, path);
-    m_pWorker->m_bytesToBurn = static_cast<std::uint64_t>(m_dTotalMB * kBytesPerSizeUnit);
-    m_pWorker->m_source = dvd;
-    m_pWorker->m_sourceIsImage = false;
-    m_pWorker->m_singleLayer = m_bD5;
-    if (m_nDstMode == kChooseDrive) {
-        if (m_pWorker->RefreshDVDDstAsyn(false, true) == 0 && !m_pWorker->CreateWaitDialog(false)) return;
-    } else if (!CheckFreeSpace(ParentOf(Utf8(destination)))) {
-        return;
-    }
-    if (!CheckFreeSpace(ParentOf(dvd))) return; // the "dvd" folder itself
 
     SetParameters(); // the project's titles are removed there
     for (wxTreeItemId const& row : rows) {
@@ -136,15 +128,26 @@ void CMainDialog::OnBurn(wxCommandEvent&)
             m_project.AddTitle(data->m_pTitle);
         }
     }
-    // Hours of converting would end in the same refusal.
+    // Hours of converting would end in the same refusal: before a disc or room is asked for.
     if (m_project.TitlesCannotFit()) {
-        wxString const taken = wxString::Format(
-            "%llu", static_cast<unsigned long long>(m_project.FixedDiscBytes() / kBytesPerMillion));
-        wxString const text = lang_FillConversion(g_language->GetString(txt::kTitlesCannotFit), taken);
+        int const takenMB = static_cast<int>(m_project.FixedDiscBytes() / kBytesPerMillion);
         vesk_ShowMessageBox(
-            this, lang_FillConversion(text, wxString::Format("%d", m_project.m_discCapacityMB)), "", wxOK);
+            this,
+            wxString::FromUTF8(dvdEngineFormat(txt::kTitlesCannotFit, takenMB, m_project.m_discCapacityMB)),
+            "", wxOK);
         return;
     }
+
+    m_pWorker->m_bytesToBurn = static_cast<std::uint64_t>(m_dTotalMB * kBytesPerSizeUnit);
+    m_pWorker->m_source = dvd;
+    m_pWorker->m_sourceIsImage = false;
+    m_pWorker->m_singleLayer = m_bD5;
+    if (m_nDstMode == kChooseDrive) {
+        if (m_pWorker->RefreshDVDDstAsyn(false, true) == 0 && !m_pWorker->CreateWaitDialog(false)) return;
+    } else if (!CheckFreeSpace(ParentOf(Utf8(destination)))) {
+        return;
+    }
+    if (!CheckFreeSpace(ParentOf(dvd))) return; // the "dvd" folder itself
 
     CProgressDialog dialog(this, ID_PROGRESS_DIALOG, kProductTitle, wxDefaultPosition, wxDefaultSize,
                            wxDEFAULT_DIALOG_STYLE, m_pWorker);

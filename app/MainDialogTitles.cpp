@@ -5,6 +5,7 @@
 
 #include "AButton.h"
 #include "AppPref.h"
+#include "InsideFolder.h"
 #include "Language.h"
 #include "ListDataTile.h"
 #include "Prompter.h"
@@ -13,7 +14,6 @@
 #include "Skin.h"
 #include "TitleOpenJob.h"
 #include "TitleRules.h"
-#include "dvdRunFolders.h"
 #include "dvdSimpleProject.h"
 #include "treelist/TreeListCtrl.h"
 
@@ -48,7 +48,7 @@ void RefuseWorkFolderFiles(wxArrayString& paths, wxArrayString& refused)
     std::string const work = CROZUderConfig::g_config.GetAvcDirectory();
     wxArrayString kept;
     for (wxString const& path : paths) {
-        if (LiesInFolder(path.fn_str(), work.c_str()))
+        if (IsInsideFolder(std::string(path.fn_str()), work))
             refused.Add(lang_FillConversion(Text(txt::kSourceInWorkFolder), path));
         else
             kept.Add(path);

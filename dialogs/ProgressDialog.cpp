@@ -308,9 +308,12 @@ void CProgressDialog::NextDisc()
 
 // ---- Failure and the clock ----
 
-void CProgressDialog::RequestFail()
+void CProgressDialog::RequestFail(wxString const& reason)
 {
-    m_handOff.Post([this] { OnFail(); });
+    m_handOff.Post([this, reason] {
+        OnFail();
+        if (!reason.empty()) vesk_ShowMessageBox(this, reason, "", wxOK);
+    });
 }
 
 void CProgressDialog::OnFail()

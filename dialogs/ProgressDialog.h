@@ -76,9 +76,10 @@ class CProgressDialog : public wxDialog
     // kAnswerRetry, kAnswerIgnore or kAnswerCancel (also after a stop).
     int ShowMsgBoxRetryIgnoreCancel(char const* text);
 
-    // The failure state (GUI thread); RequestFail queues it from any thread.
+    // The failure state (GUI thread); RequestFail queues it from any thread, with a message box
+    // of the reason when one is given.
     void OnFail();
-    void RequestFail();
+    void RequestFail(wxString const& reason = wxString());
     // Posts the disc request to the GUI thread (any thread); its handler answers the hand-off's
     // question with DISC_READY or DISC_GIVEN_UP.
     void WaitDialog();

@@ -204,9 +204,19 @@ LangTextInfo const kTexts[] = {
      "add and burn commands: a file in the temporary folder cannot be a title; argument: the path",
      "%s lies in the temporary folder, which every run empties. Move it to another folder first.", "%s"},
     {txt::kTitlesCannotFit, LANG_STRING,
-     "burn command: the sound and menus alone overflow the disc; arguments: their MB, the disc's MB",
-     "The titles cannot be made to fit on the disc: their sound and the menus alone take %d MB of its %d MB.",
+     "burn command: the sound and menus alone overflow the disc; arguments: the MB of the sound, the menus "
+     "and "
+     "the room kept free, the disc's MB",
+     "The titles cannot be made to fit on the disc: their sound, the menus and the room kept free take %d MB "
+     "of its "
+     "%d MB.",
      "%d%d"},
+    {txt::kEngineWorkFolderFull, LANG_STRING,
+     "engine: a run failed for want of room in the work folder; arguments: the folder, the system's reason",
+     "Creating the DVD failed.\\nNo room is left in the work folder %s: %s.", "%s%s"},
+    {txt::kEngineDvdFolderFull, LANG_STRING,
+     "engine: a run failed for want of room in the DVD folder; arguments: the folder, the system's reason",
+     "Creating the DVD failed.\\nNo room is left in the DVD folder %s: %s.", "%s%s"},
     {txt::kMenuBarEdit, LANG_MENU, "menu bar title of menu 1 (edit)", "Edit", ""},
     {txt::kMenuBarAdd, LANG_MENU, "menu bar title of menu 0 (add)", "Add", ""},
     {txt::kMenuBarBurn, LANG_MENU, "menu bar title of menu 2 (burn)", "Burn", ""},

@@ -140,6 +140,8 @@ constexpr unsigned long kEngineConvertNoRoom = 30190;
 constexpr unsigned long kEngineDvdNoRoom = 30191;
 constexpr unsigned long kSourceInWorkFolder = 30192;
 constexpr unsigned long kTitlesCannotFit = 30193;
+constexpr unsigned long kEngineWorkFolderFull = 30194;
+constexpr unsigned long kEngineDvdFolderFull = 30195;
 
 // Menu texts (KVXLanguage::GetSubMenuItem).
 constexpr unsigned long kMenuBarEdit = 28671;

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string_view>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -59,38 +60,81 @@ class ProgressPrinter
     long long m_shownUs = 0;
 };
 
-// A child ffmpeg and the read end of its -progress pipe (-1 when it has none).
+// ffmpeg's own lines of an output it could not write to its end: it says so, and still exits 0.
+constexpr std::string_view kLostWriteLines[] = {"Error writing trailer of ", "Error closing file "};
+
+// A child ffmpeg, the read end of its -progress pipe (-1 when it has none) and that of its
+// standard error, which passes through here.
 struct Job {
     pid_t pid = -1;
     int progressFd = -1;
     std::string pending; // progress text after the last complete line
     long long doneUs = 0;
     long long capUs = LLONG_MAX; // progress beyond this is other outputs' (the sound's)
+    int errorFd = -1;
+    std::string errors;     // its standard error after the last complete line
+    bool lostWrite = false; // it said that an output was not written to its end
 };
 
-// Starts argv with its standard output into a new progress pipe when withProgress; extraFd (when
-// not -1) is left open in the child alone.
+// Starts argv with its standard output into a new progress pipe when withProgress, and its
+// standard error into a pipe of its own; extraFd (when not -1) is left open in the child alone.
 bool startJob(const std::vector<std::string>& argv, bool withProgress, int extraFd, Job* job)
 {
-    int pipeFds[2] = {-1, -1};
+    int pipeFds[2] = {-1, -1}, errorFds[2] = {-1, -1};
     ChildStreams streams;
-    if (withProgress) {
-        if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-            tools::report(kTool, "cannot make a pipe");
-            return false;
-        }
-        streams.out = pipeFds[1];
+    if ((withProgress && pipe2(pipeFds, O_CLOEXEC) != 0) || pipe2(errorFds, O_CLOEXEC) != 0) {
+        tools::report(kTool, "cannot make a pipe");
+        for (int fd : {pipeFds[0], pipeFds[1]})
+            if (fd >= 0) close(fd);
+        return false;
     }
+    streams.out = pipeFds[1];
+    streams.err = errorFds[1];
     if (extraFd >= 0) fcntl(extraFd, F_SETFD, 0);
     job->pid = tools::spawnChild(argv, streams);
     if (extraFd >= 0) fcntl(extraFd, F_SETFD, FD_CLOEXEC);
-    if (pipeFds[1] >= 0) close(pipeFds[1]);
+    for (int fd : {pipeFds[1], errorFds[1]})
+        if (fd >= 0) close(fd);
     job->progressFd = pipeFds[0];
-    if (job->pid < 0 && job->progressFd >= 0) {
-        close(job->progressFd);
-        job->progressFd = -1;
+    job->errorFd = errorFds[0];
+    if (job->pid < 0) {
+        for (int* fd : {&job->progressFd, &job->errorFd})
+            if (*fd >= 0) close(*fd);
+        job->progressFd = job->errorFd = -1;
     }
     return job->pid >= 0;
+}
+
+// Passes one line of the job's standard error on to ours, noting a write ffmpeg lost.
+void passErrorLine(Job& job, std::string_view line)
+{
+    // Its progress may share the line, up to a carriage return.
+    size_t const progressEnd = line.find_last_of('\r');
+    std::string_view const last = progressEnd == std::string_view::npos ? line : line.substr(progressEnd + 1);
+    for (std::string_view lost : kLostWriteLines)
+        job.lostWrite = job.lostWrite || last.starts_with(lost);
+    std::string copy(line);
+    copy.push_back('\n');
+    fwrite(copy.data(), 1, copy.size(), stderr);
+    fflush(stderr);
+}
+
+// Reads what the job's standard error holds and passes its complete lines on; false at its end,
+// after the rest was passed on too.
+bool readErrors(Job& job)
+{
+    char buffer[kReadBytes];
+    ssize_t got = read(job.errorFd, buffer, sizeof buffer);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (got > 0) job.errors.append(buffer, static_cast<size_t>(got));
+    size_t start = 0;
+    for (size_t end; (end = job.errors.find('\n', start)) != std::string::npos; start = end + 1)
+        passErrorLine(job, std::string_view(job.errors).substr(start, end - start));
+    job.errors.erase(0, start);
+    if (got > 0) return true;
+    if (!job.errors.empty()) passErrorLine(job, job.errors);
+    job.errors.clear();
+    return false;
 }
 
 // Reads what the job's pipe holds; false at its end.
@@ -118,13 +162,15 @@ void stopJobs(std::vector<Job>& jobs)
             tools::waitChild(job.pid);
             job.pid = -1;
         }
-        if (job.progressFd >= 0) close(job.progressFd);
-        job.progressFd = -1;
+        for (int* fd : {&job.progressFd, &job.errorFd}) {
+            if (*fd >= 0) close(*fd);
+            *fd = -1;
+        }
     }
 }
 
-// Runs the jobs to their end, showing the sum of their progress. True when every one exited 0;
-// at the first failure the others are stopped.
+// Runs the jobs to their end, showing the sum of their progress. True when every one exited 0
+// and lost no write; at the first failure the others are stopped.
 bool runJobs(std::vector<Job>& jobs, ProgressPrinter& progress)
 {
     bool ok = true;
@@ -132,10 +178,11 @@ bool runJobs(std::vector<Job>& jobs, ProgressPrinter& progress)
         std::vector<pollfd> fds;
         std::vector<Job*> owners;
         for (Job& job : jobs)
-            if (job.progressFd >= 0) {
-                fds.push_back({job.progressFd, POLLIN, 0});
-                owners.push_back(&job);
-            }
+            for (int fd : {job.progressFd, job.errorFd})
+                if (fd >= 0) {
+                    fds.push_back({fd, POLLIN, 0});
+                    owners.push_back(&job);
+                }
         if (fds.empty()) break;
         if (poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR) continue;
@@ -145,12 +192,15 @@ bool runJobs(std::vector<Job>& jobs, ProgressPrinter& progress)
         for (size_t i = 0; i < fds.size(); ++i) {
             if (fds[i].revents == 0) continue;
             Job& job = *owners[i];
-            if (readProgress(job)) continue;
-            close(job.progressFd);
-            job.progressFd = -1;
+            bool const errors = fds[i].fd == job.errorFd;
+            if (errors ? readErrors(job) : readProgress(job)) continue;
+            close(fds[i].fd);
+            (errors ? job.errorFd : job.progressFd) = -1;
+            if (job.progressFd >= 0 || job.errorFd >= 0) continue;
+            // Both pipes are at their end: ffmpeg has ended.
             int status = tools::waitChild(job.pid);
             job.pid = -1;
-            if (status != 0) ok = false;
+            if (status != 0 || job.lostWrite) ok = false;
         }
         long long sumUs = 0;
         for (const Job& job : jobs)
@@ -161,7 +211,7 @@ bool runJobs(std::vector<Job>& jobs, ProgressPrinter& progress)
         if (!ok || job.pid < 0) continue;
         int status = tools::waitChild(job.pid);
         job.pid = -1;
-        if (status != 0) ok = false;
+        if (status != 0 || job.lostWrite) ok = false;
     }
     stopJobs(jobs);
     return ok;
@@ -169,17 +219,12 @@ bool runJobs(std::vector<Job>& jobs, ProgressPrinter& progress)
 
 bool outputsWritten(const FfmpegPlan& plan)
 {
-    // ffmpeg also succeeds when nothing could be decoded, and when the end of an output found no
-    // room (it says so, and exits 0): an empty output, or one that filled its volume, is a failure.
+    // ffmpeg also succeeds when nothing could be decoded: an empty output is a failure.
     for (const std::string& output : plan.outputs) {
         if (!tools::isNonEmptyFile(output)) {
             tools::report(kTool, "nothing was written to " + output);
             return false;
         }
-        int const fd = open(output.c_str(), O_RDONLY | O_CLOEXEC);
-        bool const full = tools::reportFullVolume(kTool, fd, output);
-        if (fd >= 0) close(fd);
-        if (full) return false;
     }
     return true;
 }
@@ -537,16 +582,10 @@ bool writeJoined(const FfmpegPlan& plan, const std::string& path, const std::vec
         tools::report(kTool, "cannot write " + path);
         return false;
     }
-    bool ok = joinStreams(fds, pictures, out);
-    int error = ok ? 0 : errno; // a full work folder must be named as such
-    if (close(out) != 0) {
-        if (ok) error = errno;
-        ok = false;
-    }
-    if (!ok)
-        tools::report(kTool,
-                      "cannot write " + path + (error != 0 ? std::string(": ") + strerror(error) : ""));
-    return ok;
+    int error = joinStreams(fds, pictures, out); // a full work folder must be named as such
+    if (close(out) != 0 && error == 0) error = errno;
+    if (error != 0) tools::report(kTool, "cannot write " + path + ": " + strerror(error));
+    return error == 0;
 }
 
 } // namespace

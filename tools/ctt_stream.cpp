@@ -88,23 +88,25 @@ VbvRun vbvRun(const std::vector<long long>& sizesBytes, const VbvModel& model, d
     return run;
 }
 
-bool joinStreams(const std::vector<int>& fds, const std::vector<StreamPictures>& pictures, int outputFd)
+int joinStreams(const std::vector<int>& fds, const std::vector<StreamPictures>& pictures, int outputFd)
 {
     std::vector<unsigned char> buffer(kChunkBytes);
     for (size_t i = 0; i < fds.size(); ++i) {
         struct stat st;
-        if (fstat(fds[i], &st) != 0) return false;
+        if (fstat(fds[i], &st) != 0) return errno;
         off_t end = st.st_size;
         if (i + 1 < fds.size() && pictures[i].endsWithSequenceEnd) end -= kSequenceEndBytes;
         for (off_t offset = 0; offset < end;) {
             size_t want =
                 static_cast<size_t>(std::min<off_t>(end - offset, static_cast<off_t>(buffer.size())));
             ssize_t got = readAt(fds[i], buffer.data(), want, offset);
-            if (got <= 0 || !tools::writeAll(outputFd, buffer.data(), static_cast<size_t>(got))) return false;
+            if (got < 0) return errno;
+            if (got == 0) return EIO; // the segment is shorter than it was a moment ago
+            if (!tools::writeAll(outputFd, buffer.data(), static_cast<size_t>(got))) return errno;
             offset += got;
         }
     }
-    return true;
+    return 0;
 }
 
 } // namespace ctt

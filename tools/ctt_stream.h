@@ -30,7 +30,8 @@ struct VbvRun {
 VbvRun vbvRun(const std::vector<long long>& sizesBytes, const VbvModel& model, double startBits);
 
 // Writes the streams of fds one after the other to outputFd, each but the last without its
-// sequence end code, so the result is one sequence. True when all was written.
-bool joinStreams(const std::vector<int>& fds, const std::vector<StreamPictures>& pictures, int outputFd);
+// sequence end code, so the result is one sequence. 0 when all was written, else the error number
+// of the read or write that failed.
+int joinStreams(const std::vector<int>& fds, const std::vector<StreamPictures>& pictures, int outputFd);
 
 } // namespace ctt

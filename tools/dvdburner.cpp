@@ -15,6 +15,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 namespace
 {
@@ -68,6 +70,34 @@ bool moveVideoTs(const tools::PrivateFolder& made, const std::string& dvdFolder)
     // that name: the rename then fails and replaces nothing).
     rename((made.path() + "/AUDIO_TS").c_str(), (dvdFolder + "/AUDIO_TS").c_str());
     return true;
+}
+
+// The error number of dvdauthor's line "ERR:  Error N -- REASON -- WHAT" of a system call that
+// failed; 0 for any other line, and for N 0: a write that came short, which it words so.
+int dvdauthorSystemError(std::string_view line)
+{
+    constexpr std::string_view kPrefix = "ERR:  Error ";
+    if (!line.starts_with(kPrefix)) return 0;
+    line.remove_prefix(kPrefix.size());
+    size_t const digits = line.find(" -- ");
+    if (digits == std::string_view::npos) return 0;
+    std::optional<long long> const number = tools::parseDecimalInteger(line.substr(0, digits));
+    return number && *number < 4096 ? static_cast<int>(*number) : 0;
+}
+
+// The error a write of ours into the folder meets now (0: a buffer of dvdauthor's fits): the
+// reason of a write that dvdauthor tells of without one.
+int writeErrorIn(const std::string& folder)
+{
+    constexpr size_t kProbeBytes = 1 << 20;
+    std::string path = folder + "/.probe-XXXXXX";
+    int const fd = mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    unlink(path.c_str());
+    std::vector<char> const zeros(kProbeBytes);
+    int error = tools::writeAll(fd, zeros.data(), zeros.size()) ? 0 : errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    return error;
 }
 
 std::string privateTempRoot()
@@ -137,17 +167,33 @@ int run(const dvdburner::Job& job)
         close(copy);
         return tools::kExitFailure;
     }
-    pid_t pid = tools::spawnChild({"dvdauthor", "-o", made.path(), "-x", "/dev/stdin"}, {copy, -1, -1});
+    int errors[2];
+    if (pipe2(errors, O_CLOEXEC) != 0) {
+        tools::report("dvdburner", "cannot make a pipe");
+        close(copy);
+        return tools::kExitFailure;
+    }
+    pid_t pid =
+        tools::spawnChild({"dvdauthor", "-o", made.path(), "-x", "/dev/stdin"}, {copy, -1, errors[1]});
     close(copy);
+    close(errors[1]);
     g_child = pid;
+    int systemError = 0; // of dvdauthor's failed system call, as it names it
+    tools::forEachLine(errors[0], [&](std::string_view line) {
+        if (systemError == 0) systemError = dvdauthorSystemError(line);
+        std::string text(line);
+        text.push_back('\n');
+        fwrite(text.data(), 1, text.size(), stderr);
+    });
+    close(errors[0]);
     int status = pid < 0 ? -1 : tools::waitChild(pid);
     g_child = 0;
     if (status != 0 || g_stopped || !moveVideoTs(made, job.dvdFolder)) {
-        // dvdauthor tells of a write it lost as "Error 0 -- Success": the reason, while its
-        // files still fill the volume.
-        int const folder = open(made.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (!g_stopped) tools::reportFullVolume("dvdburner", folder, job.dvdFolder);
-        if (folder >= 0) close(folder);
+        // The reason in the system's words: dvdauthor's own, or where it gives none (a write that
+        // came short) what a write of ours meets while dvdauthor's files still fill the volume.
+        if (!g_stopped && systemError == 0) systemError = writeErrorIn(made.path());
+        if (!g_stopped && systemError != 0)
+            tools::report("dvdburner", job.dvdFolder + ": " + strerror(systemError));
         tools::report("dvdburner", "dvdauthor failed");
         return tools::kExitFailure;
     }

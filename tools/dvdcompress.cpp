@@ -7,30 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
-#include <vector>
-
-namespace
-{
-
-constexpr size_t kCopyBytes = 1 << 16;
-
-// Copies from `from` to its end into `to`: 0, or the error number of the write that failed (or of
-// the read).
-int copyStream(int from, int to)
-{
-    std::vector<char> buffer(kCopyBytes);
-    for (;;) {
-        ssize_t const got = read(from, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return errno;
-        if (got == 0) return 0;
-        if (!tools::writeAll(to, buffer.data(), static_cast<size_t>(got))) return errno != 0 ? errno : EIO;
-    }
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -61,8 +38,7 @@ int main(int argc, char** argv)
     pid_t pid = tools::spawnChild(dvdcompress::requantiserArgv(*job), {in, stream[1], -1});
     close(in);
     close(stream[1]);
-    int writeError = copyStream(stream[0], out);
-    close(stream[0]); // a requantiser still writing ends on the broken pipe
+    int writeError = tools::copyStream(stream[0], out);
     int status = pid < 0 ? -1 : tools::waitChild(pid);
     if (writeError != 0) tools::report("dvdcompress", job->output + ": " + strerror(writeError));
     bool const written = writeError == 0 && tools::beginsWithSequenceHeader(out);

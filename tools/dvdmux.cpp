@@ -1,4 +1,5 @@
-// The subpicture muxer: spumux XML < INPUT > OUTPUT, failing on any "ERR:" line spumux prints.
+// The subpicture muxer: spumux XML < INPUT > OUTPUT, failing on any "ERR:" line spumux prints and
+// on a write of the output that failed.
 #include "dvdmux_args.h"
 #include "toolcommon.h"
 
@@ -6,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
@@ -22,16 +24,19 @@ int main(int argc, char** argv)
         return tools::kExitFailure;
     }
     int out = tools::createOutput(job->output);
-    int errors[2] = {-1, -1};
-    if (out < 0 || pipe2(errors, O_CLOEXEC) != 0) {
+    int errors[2] = {-1, -1}, stream[2] = {-1, -1};
+    if (out < 0 || pipe2(errors, O_CLOEXEC) != 0 || pipe2(stream, O_CLOEXEC) != 0) {
         tools::report("dvdmux", "cannot open " + job->output);
         return tools::kExitFailure;
     }
-    pid_t pid = tools::spawnChild({"spumux", job->xml}, {in, out, errors[1]});
+    // spumux gives no reason for a write it lost: its output comes through here, where every
+    // write is checked.
+    pid_t pid = tools::spawnChild({"spumux", job->xml}, {in, stream[1], errors[1]});
     close(in);
+    close(stream[1]);
     close(errors[1]);
     bool errorSeen = false;
-    tools::forEachLine(errors[0], [&](std::string_view line) {
+    int writeError = tools::copyStream(stream[0], out, errors[0], [&](std::string_view line) {
         errorSeen = errorSeen || dvdmux::isErrorLine(line);
         std::string copy(line);
         copy.push_back('\n');
@@ -39,10 +44,9 @@ int main(int argc, char** argv)
     });
     close(errors[0]);
     int status = pid < 0 ? -1 : tools::waitChild(pid);
-    if (status != 0 || errorSeen)
-        tools::reportFullVolume("dvdmux", out, job->output); // spumux gives no reason
-    close(out);
-    if (status != 0 || errorSeen) {
+    if (close(out) != 0 && writeError == 0) writeError = errno;
+    if (writeError != 0) tools::report("dvdmux", job->output + ": " + strerror(writeError));
+    if (status != 0 || errorSeen || writeError != 0) {
         tools::report("dvdmux", "spumux failed");
         unlink(job->output.c_str());
         return tools::kExitFailure;

@@ -2,9 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace tools
 {
@@ -84,25 +85,78 @@ void execProgram(const std::vector<std::string>& argv)
     report(argv[0], strerror(errno));
 }
 
-void forEachLine(int fd, const std::function<void(std::string_view)>& onLine)
+namespace
 {
-    std::string pending;
-    char buffer[4096];
-    while (true) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        pending.append(buffer, static_cast<size_t>(got));
+
+// The lines of a stream read piece by piece: line feeds and carriage returns end a line.
+class LineReader
+{
+  public:
+    // Reads once from fd (again after an interruption) and passes the lines now complete on;
+    // false at the end of fd (or a read error), after the rest was passed on too.
+    bool readSome(int fd, const std::function<void(std::string_view)>& onLine)
+    {
+        char buffer[4096];
+        ssize_t got;
+        do {
+            got = read(fd, buffer, sizeof buffer);
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            if (!m_pending.empty()) onLine(m_pending);
+            m_pending.clear();
+            return false;
+        }
+        m_pending.append(buffer, static_cast<size_t>(got));
         size_t start = 0;
         while (true) {
-            size_t end = pending.find_first_of("\r\n", start);
+            size_t end = m_pending.find_first_of("\r\n", start);
             if (end == std::string::npos) break;
-            if (end > start) onLine(std::string_view(pending).substr(start, end - start));
+            if (end > start) onLine(std::string_view(m_pending).substr(start, end - start));
             start = end + 1;
         }
-        pending.erase(0, start);
+        m_pending.erase(0, start);
+        return true;
     }
-    if (!pending.empty()) onLine(pending);
+
+  private:
+    std::string m_pending;
+};
+
+constexpr size_t kCopyBytes = 1 << 16;
+
+} // namespace
+
+void forEachLine(int fd, const std::function<void(std::string_view)>& onLine)
+{
+    LineReader reader;
+    while (reader.readSome(fd, onLine)) {
+    }
+}
+
+int copyStream(int from, int to, int lines, const std::function<void(std::string_view)>& onLine)
+{
+    std::vector<char> buffer(kCopyBytes);
+    LineReader reader;
+    int error = 0;
+    while (from >= 0 || lines >= 0) {
+        pollfd fds[2] = {{from, POLLIN, 0}, {lines, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            break;
+        }
+        if (lines >= 0 && fds[1].revents != 0 && !reader.readSome(lines, onLine)) lines = -1;
+        if (from < 0 || fds[0].revents == 0) continue;
+        ssize_t const got = read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got > 0 && writeAll(to, buffer.data(), static_cast<size_t>(got))) continue;
+        if (got != 0) error = errno;
+        close(from); // a writer still writing ends on the broken pipe
+        from = -1;
+    }
+    if (from >= 0) close(from);
+    if (lines >= 0) forEachLine(lines, onLine);
+    return error;
 }
 
 namespace
@@ -311,21 +365,11 @@ bool writeAll(int fd, const void* data, size_t size)
     while (size > 0) {
         ssize_t put = write(fd, next, size);
         if (put < 0 && errno == EINTR) continue;
+        if (put == 0) errno = EIO; // never for a file, but the caller must have a reason
         if (put <= 0) return false;
         next += put;
         size -= static_cast<size_t>(put);
     }
-    return true;
-}
-
-bool reportFullVolume(std::string_view tool, int fd, const std::string& path)
-{
-    struct statvfs volume;
-    if (fd < 0 || fstatvfs(fd, &volume) != 0) return false;
-    // The blocks left to everyone: once they are gone even root's writes end soon after, in the
-    // blocks a file system keeps for itself.
-    if (static_cast<unsigned long long>(volume.f_bavail) * volume.f_frsize >= kFullVolumeBytes) return false;
-    report(tool, path + ": " + strerror(ENOSPC));
     return true;
 }
 

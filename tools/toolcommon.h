@@ -39,13 +39,21 @@ int waitChild(pid_t pid);
 // Replaces this process by argv[0] (looked up on PATH). Returns only on failure, after a message.
 void execProgram(const std::vector<std::string>& argv);
 
-// Writes all of the bytes to fd, again after an interruption; false (errno saying why) when a
-// write fails.
+// Writes all of the bytes to fd, again after an interruption; false (errno saying why, never 0)
+// when a write fails.
 bool writeAll(int fd, const void* data, size_t size);
 
 // Calls onLine for every line read from fd until its end; line feeds and carriage returns end a
 // line and are not part of it; empty lines are skipped.
 void forEachLine(int fd, const std::function<void(std::string_view)>& onLine);
+
+// Copies what the pipe `from` brings, to its end, into `to`, every write checked, while the lines
+// of the pipe `lines` (-1: none) go to onLine as forEachLine gives them; returns once both are at
+// their end. A Debian tool that loses a write for want of room says so badly or not at all: its
+// output comes through here instead. `from` is closed at its end or at the first read or write
+// that failed, so that a tool still writing into it ends on the broken pipe. 0, or the error
+// number of that read or write.
+int copyStream(int from, int to, int lines = -1, const std::function<void(std::string_view)>& onLine = {});
 
 // One option of a tool's command line that takes the next argument as its value. take stores or
 // checks the value: "" when it is taken, else why it is refused.
@@ -152,15 +160,6 @@ std::string nameOf(const std::string& path);
 bool isSameFile(const std::string& a, const std::string& b);
 // True when the file exists and holds at least one byte.
 bool isNonEmptyFile(const std::string& path);
-// Below this many bytes left for us a volume counts as full: a write lost for want of room leaves
-// less than one of the Debian tools' write buffers.
-inline constexpr unsigned long long kFullVolumeBytes = 1ULL << 20;
-// Says "PATH: No space left on device" when the volume of the open file or folder has less than
-// kFullVolumeBytes left for us; true when it said so. The Debian tools that lose a write for
-// want of room say only that a write failed, or nothing at all: call it before their outputs are
-// removed.
-bool reportFullVolume(std::string_view tool, int fd, const std::string& path);
-
 // True when the file begins with an MPEG-2 sequence header code (00 00 01 B3).
 bool beginsWithSequenceHeader(const std::string& path);
 // The same for an open file, read from its start.

@@ -382,6 +382,33 @@ TEST_F(GenerationRun, FailureState)
     EXPECT_EQ(m_script.Seen(), std::vector<std::string>{});
 }
 
+// A run that a full work folder ends shows the failure with the folder and the reason (the
+// converter says it found no room).
+TEST_F(GenerationRun, FailureForWantOfRoomSaysWhere)
+{
+    m_worker.SetDstInfo(kChooseFolder, Dvd().c_str());
+    Fill({"b.mp4"}, Dvd());
+    std::string const tools = m_dir / "tools";
+    ASSERT_TRUE(fs::create_directory(tools));
+    testsupport::write_script(tools + "/ctt",
+                              "echo \"ctt: $PWD/x.m2v: No space left on device\" >&2\nexit 3\n");
+    m_project.SetCmdFolder(tools.c_str());
+    m_script.Answer(wxID_OK);
+    EXPECT_EQ(Run([](CProgressDialog& dialog) {
+                  ASSERT_TRUE(wxtest::WaitFor([&] { return dialog.ShowsFailure(); }, kRunLimitMs));
+                  EXPECT_EQ(dialog.MessageLabel()->GetLabel(), DiscText(30122));
+                  wxtest::Press(dialog.ExitButton());
+              }),
+              wxID_CANCEL);
+    ASSERT_EQ(m_script.Seen().size(), 1u);
+    std::string const shown = m_script.Seen()[0];
+    EXPECT_NE(shown.find(DiscText(30122).utf8_string()), std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::string("work folder ") + m_project.m_tempFolder.c_str() +
+                         ": No space left on device."),
+              std::string::npos)
+        << shown;
+}
+
 // deletetemp "1": the made "temp" and "dvd" folders go with the dialog.
 TEST_F(GenerationRun, DeleteTempRemovesTheMadeFolders)
 {

@@ -62,6 +62,17 @@ bool Gone(pid_t pid)
     return ::kill(pid, 0) == -1 && errno == ESRCH;
 }
 
+// Turns the run's menu on: one second, from a small template of four buttons.
+void UseAMenu(FakeRun& run)
+{
+    std::string const tpl = run.tools.Root() + "/template";
+    fs::create_directory(tpl);
+    menu_test::WriteTemplate(tpl, 4, true);
+    run.project.SetMenuTplPath(tpl.c_str());
+    run.project.m_menuOn = 1;
+    run.project.m_menuVideoSeconds = 1;
+}
+
 } // namespace
 
 TEST(Generate, NoTitlesReturnsAtOnceWithoutTheSink)
@@ -269,43 +280,69 @@ TEST(Generate, DiscTooSmallForTheSoundAloneIsRefusedFirst)
 
 // A folder too small for what a tool writes into it, a small volume of its own (or a file-size
 // limit where this test may not mount one): the question and the log name the folder and the
-// reason. A full DVD folder is asked about again, and once the user made room the authoring is
-// run again over the titles already made.
+// reason, and so does the failure of a run that this ends (NoRoomFailure), with or without a
+// question before. A full DVD folder is asked about again, and once the user made room the
+// authoring is run again over the titles already made.
 TEST(Generate, AFullFolderIsNamedWithTheReason)
 {
     // What the fake tools write into a full folder: more than it holds.
-    std::string const fill = "head -c 300000 /dev/zero > \"$a\" || exit 1";
+    auto fill = [](int bytes) {
+        return "head -c " + std::to_string(bytes) + " /dev/zero > \"$a\" || exit 1";
+    };
+    constexpr unsigned long long kSmall = 64 * 1024;
     struct Case {
         char const* what;
         bool dvdFolder;   // the DVD folder is the small one, else the work folder
         char const* tool; // the fake that fills it
         std::string body; // its body
         char const* step; // the step of the log line
-        int answer;       // the answer to the question
+        int answer;       // the answer to the question; 0: none is asked
         int result;       // of the run
+        int titles = 2;
+        bool menu = false;
+        int capacityMB = 4700;
+        unsigned long long volumeBytes = kSmall;
     } const cases[] = {
-        {"converting", false, "ctt", "for a in \"$@\"; do case \"$a\" in *.m2v) " + fill + ";; esac; done",
+        {"converting", false, "ctt",
+         "for a in \"$@\"; do case \"$a\" in *.m2v) " + fill(300000) + ";; esac; done",
          "GenerateTitleM2vAc3File", kAnswerNo, -18},
         {"multiplexing", false, "dvdmaker",
-         "while [ $# -gt 0 ]; do if [ \"$1\" = -o ]; then a=\"$2\"; " + fill + "; fi; shift; done",
+         "while [ $# -gt 0 ]; do if [ \"$1\" = -o ]; then a=\"$2\"; " + fill(300000) + "; fi; shift; done",
          "GenerateTitleVob", kAnswerNo, -18},
+        {"converting the only title", false, "ctt",
+         "for a in \"$@\"; do case \"$a\" in *.m2v) " + fill(300000) + ";; esac; done",
+         "GenerateTitlesConvert", 0, -18, 1},
+        // The video is shrunk to fit a disc of 201 MB, 200 MB of which are kept free.
+        {"requantising", false, "dvdcompress", "a=\"$5\"; " + fill(3000000), "GenerateTitlesCompress", 0, -18,
+         1, false, 201, 2000000},
+        {"the menu's sound", false, "ctt",
+         "for a in \"$@\"; do case \"$a\" in *menu_0_silence.ac3) " + fill(300000) +
+             ";; *.m2v|*.ac3) printf data > \"$a\";; esac; done",
+         "GenerateMenu", 0, -17, 1, true},
         {"authoring, given up", true, "dvdburner",
-         "a=\"$2/VIDEO_TS/VTS_01_1.VOB\"; mkdir -p \"$2/VIDEO_TS\"; " + fill, "Generate", kAnswerNo, -20},
+         "a=\"$2/VIDEO_TS/VTS_01_1.VOB\"; mkdir -p \"$2/VIDEO_TS\"; " + fill(300000), "Generate", kAnswerNo,
+         -20},
         {"authoring, room made", true, "dvdburner",
          "mkdir -p \"$2/VIDEO_TS\"; a=\"$2/VIDEO_TS/VTS_01_1.VOB\"\n"
          "if [ -e \"$0.roomy\" ]; then : > \"$2/VIDEO_TS/VIDEO_TS.IFO\"; else " +
-             fill + "; fi",
+             fill(300000) + "; fi",
          "Generate", kAnswerYes, 0},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         FakeRun run;
-        run.Add({"a.avi"});
-        run.Add({"b.avi"});
+        for (char const* name : {"a.avi", "b.avi"})
+            if (run.project.m_titles.size() < static_cast<size_t>(c.titles)) run.Add({name});
+        run.project.m_discCapacityMB = c.capacityMB;
+        if (c.capacityMB < 4700) // a video that needs shrinking
+            run.tools.Write("ctt",
+                            "for a in \"$@\"; do case \"$a\" in *.m2v) head -c 1200000 /dev/zero > \"$a\";; "
+                            "*.ac3) printf data > \"$a\";; esac; done");
+        if (c.menu) UseAMenu(run);
         run.tools.Write(c.tool, c.body);
         std::string const folder = c.dvdFolder ? run.dvd : run.work;
         std::string const report = run.tools.Root() + "/report";
-        int const code = testsupport::in_small_volume(folder, 64 * 1024, [&](std::string const& reason) {
+        int const code = testsupport::in_small_volume(folder, c.volumeBytes, [&](std::string const& reason) {
             run.sink.yesNoAnswers = {c.answer};
             run.sink.onQuestion = [&](std::string const&) {
                 testsupport::write_file(run.tools.Folder() + "/" + c.tool + ".roomy", "");
@@ -314,19 +351,20 @@ TEST(Generate, AFullFolderIsNamedWithTheReason)
             int const result = Generate(run, &errors);
             Strings const questions = run.sink.Questions();
             std::string const asked = questions.empty() ? std::string() : questions[0];
-            testsupport::write_file(report,
-                                    "result " + std::to_string(result) + "\n" + asked + "\n" + errors);
+            std::string const failure = run.project.NoRoomFailure();
+            testsupport::write_file(report, "result " + std::to_string(result) + "\n" + asked + "\n" +
+                                                failure + "\n" + errors);
             std::string const question = c.dvdFolder ? "yesno:No room is left in the DVD folder " + folder +
                                                            ": " + reason + ".\\nMake room, then try again?"
                                                      : "yesno:This title could not be converted:\\n" +
                                                            run.SourcePath("a.avi") +
                                                            "\\nNo room is left in the work folder " + folder +
                                                            ": " + reason + ".\\nGo on without it?";
-            std::string const line = "run in : " + std::string(c.step) + " -- No room is left in the " +
-                                     (c.dvdFolder ? "DVD" : "work") + " folder " + folder + ": " + reason +
-                                     ".";
+            std::string const room = "No room is left in the " + std::string(c.dvdFolder ? "DVD" : "work") +
+                                     " folder " + folder + ": " + reason + ".";
+            std::string const line = "run in : " + std::string(c.step) + " -- " + room;
             if (result != c.result) return 1;
-            if (questions.size() != 1 || asked != question) return 2;
+            if (c.answer ? questions.size() != 1 || asked != question : !questions.empty()) return 2;
             if (errors.find(line) == std::string::npos) return 3;
             size_t authorings = 0; // each run's command line is in the log
             for (size_t at = errors.find("dvdburner\" -o"); at != std::string::npos;
@@ -334,10 +372,12 @@ TEST(Generate, AFullFolderIsNamedWithTheReason)
                 ++authorings;
             if (c.dvdFolder && authorings != (c.answer == kAnswerYes ? 2u : 1u)) return 4;
             if (c.dvdFolder && Exists(folder + "/VIDEO_TS/VTS_01_1.VOB")) return 5;
+            if (failure != (result != 0 ? "Creating the DVD failed.\\n" + room : std::string())) return 6;
             return 0;
         });
-        EXPECT_EQ(code, 0) << "1: result; 2: question; 3: log line; 4: authoring runs; 5: a cut VOB left\n"
-                           << testsupport::read_file(report);
+        EXPECT_EQ(code, 0)
+            << "1: result; 2: question; 3: log line; 4: authoring runs; 5: a cut VOB left; 6: the failure\n"
+            << testsupport::read_file(report);
     }
 }
 
@@ -370,12 +410,7 @@ TEST(Generate, AbortInEachStepLeavesNothingOfTheRun)
         run.project.m_discCapacityMB = c.capacityMB;
         if (std::string(c.tool) != "ctt") run.tools.Write("ctt", writeOutputs);
         if (c.menus) {
-            std::string const tpl = run.tools.Root() + "/template";
-            fs::create_directory(tpl);
-            menu_test::WriteTemplate(tpl, 4, true);
-            run.project.SetMenuTplPath(tpl.c_str());
-            run.project.m_menuOn = 1;
-            run.project.m_menuVideoSeconds = 1;
+            UseAMenu(run);
             run.tools.Write("dvdencoder",
                             "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && printf m2v > \"$2\"; shift; done\n");
         }

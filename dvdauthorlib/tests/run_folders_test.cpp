@@ -169,11 +169,11 @@ TEST(RunFolders, SecondRunOnAFolderInUseIsRefusedAtOnce)
         EXPECT_NE(errors.find(c.refusal), std::string::npos) << errors;
         EXPECT_TRUE(NoToolRan(second));
         EXPECT_TRUE(Exists(first.work + "/title0_01_00.vob.m2v")) << "the first run's files stay";
+        EXPECT_EQ(Names(first.dvd), std::vector<std::string>{}) << "the locks leave nothing in the folder";
 
         std::ofstream(go) << "go\n";
         EXPECT_EQ(result.get(), 0);
         EXPECT_TRUE(Exists(first.dvd + "/VIDEO_TS/VIDEO_TS.IFO"));
-        EXPECT_FALSE(Exists(first.dvd + "/.palodrem.lock")) << "the lock goes with the run";
         // Once it ended, the folder is free again.
         EXPECT_EQ(Generate(second), 0);
     }
@@ -283,11 +283,13 @@ TEST(RunFolders, StaleWorkFilesGoOnlyWhenNoRunHoldsTheFolder)
     ASSERT_EQ(read(ready[0], &held, 1), 1);
     ASSERT_EQ(held, 'y');
     EXPECT_FALSE(dvdSimpleProject::CleanStaleWorkFolder(work.c_str()));
-    EXPECT_EQ(Names(work), (std::vector<std::string>{".palodrem.lock", "author.xml", "holiday.mov",
-                                                     "menu_0_01.vob", "title0_01_00.vob.m2v"}));
+    std::vector<std::string> const planted = {"author.xml", "holiday.mov", "menu_0_01.vob",
+                                              "title0_01_00.vob.m2v"};
+    EXPECT_EQ(Names(work), planted);
     close(release[1]);
     int status = 0;
     ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_EQ(Names(work), planted) << "a killed holder leaves nothing of its lock";
 
     // No live lock: only the work files go.
     EXPECT_TRUE(dvdSimpleProject::CleanStaleWorkFolder(work.c_str()));
@@ -300,4 +302,28 @@ TEST(RunFolders, StaleWorkFilesGoOnlyWhenNoRunHoldsTheFolder)
     ASSERT_EQ(chmod(work.c_str(), 0777), 0);
     EXPECT_FALSE(dvdSimpleProject::CleanStaleWorkFolder(work.c_str()));
     EXPECT_TRUE(Exists(work + "/author.xml"));
+}
+
+// The lock file that an earlier run left in its folder, where it was the lock, is taken over and
+// removed by the next run there: it would go on a disc of that folder. While a run holds it, as
+// one on a file system that locks no folders does, the folder is in use.
+TEST(RunFolders, ALockFileLeftInTheDvdFolderGoesUnlessItIsHeld)
+{
+    for (bool const held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "left");
+        FakeRun run;
+        run.Add({"a.avi"});
+        std::string const lockFile = run.dvd + "/.palodrem.lock";
+        testsupport::write_file(lockFile, "");
+        int const fd = open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        if (held) {
+            ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+        }
+        std::string errors;
+        EXPECT_EQ(Generate(run, &errors), held ? -25 : 0) << errors;
+        EXPECT_EQ(Exists(lockFile), held);
+        EXPECT_EQ(Exists(run.dvd + "/VIDEO_TS/VIDEO_TS.IFO"), !held);
+        close(fd);
+    }
 }

@@ -226,6 +226,8 @@ TEST(ToolWrappers, MuxerSuccessRules)
 
 // A line telling of a write without room, on either stream, fails the tool whatever its exit code
 // or the muxer's harmless under-runs: the output is cut. The error number is kept for the reason.
+// Only the system's form of the message counts: the words in a source's name or tags, as ffmpeg
+// echoes them, fail nothing.
 TEST(ToolWrappers, AWriteWithoutRoomFailsTheTool)
 {
     struct Case {
@@ -236,10 +238,20 @@ TEST(ToolWrappers, AWriteWithoutRoomFailsTheTool)
         {"dvdmux", "echo 'Error writing trailer of file:x.m2v: No space left on device' >&2; exit 0", ENOSPC},
         {"dvdmux", "echo 'dvdmux: out.vob: No space left on device'; exit 0", ENOSPC},
         {"dvdmux", "echo 'av_interleaved_write_frame(): Disk quota exceeded' >&2; exit 0", EDQUOT},
-        {"dvdmux", "echo 'Error closing file x.m2v: File too large' >&2; exit 0", EFBIG},
+        {"dvdmux", "echo 'Error closing file x.m2v: File too large ' >&2; exit 0", EFBIG},
         {"dvdmaker",
          std::string("echo '") + kUnderRun + "' >&2; echo 'x: No space left on device' >&2; exit 1", ENOSPC},
+        // After a progress line ended by a carriage return alone.
+        {"dvdmux",
+         "printf 'frame=   25 fps=0.0\rError writing trailer of x.m2v: No space left on device\n' >&2",
+         ENOSPC},
         {"dvdmux", "echo 'No space left' >&2; exit 0", 0},
+        {"dvdmux", "echo \"Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '/media/File too large.mp4':\" >&2", 0},
+        {"dvdmux", "echo \"Input #0, avi, from '/media/x: File too large':\" >&2", 0},
+        {"dvdmux", "echo '    title           : No space left on device' >&2", 0},
+        {"dvdmux", "echo '                    : Disk quota exceeded' >&2", 0},
+        {"dvdmux", "echo 'No space left on device' >&2", 0},
+        {"dvdmux", "echo 'x: No space left on device.mp4: Invalid data found when processing input' >&2", 0},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.body);

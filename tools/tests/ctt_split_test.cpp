@@ -185,7 +185,7 @@ TEST(CttStream, ScansPicturesJoinsAndModelsTheBuffer)
     EXPECT_EQ(pa->sizesBytes, (std::vector<long long>{20 + 8 + 104, 8 + 24, 8 + 24, 8 + 8 + 104 + 4}));
     EXPECT_TRUE(pa->endsWithSequenceEnd);
 
-    ASSERT_TRUE(joinStreams({fa, fb}, {*pa, *pb}, out));
+    ASSERT_EQ(joinStreams({fa, fb}, {*pa, *pb}, out), 0);
     std::string joinedBytes(a.size() + b.size() - 4, '\0');
     ASSERT_EQ(pread(out, joinedBytes.data(), joinedBytes.size() + 1, 0),
               static_cast<ssize_t>(joinedBytes.size()));

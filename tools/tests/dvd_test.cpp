@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
 using namespace tooltest;
@@ -237,12 +239,25 @@ TEST(MenuVob, EncoderAndSubpictureMuxerMakeMenuVob)
     EXPECT_EQ(spu.exitCode, 3) << spu.err;
 }
 
-// Each tool writing into a volume too small for its output fails, and says why: ffmpeg by itself,
-// the others for the Debian tools that say only that a write failed, or nothing. Where this test
-// may not mount the small volume, the file-size limit stands in for it: the tools that read the
-// volume's free room then only fail, and ctt's ffmpeg says why but exits 0 (the engine takes the
-// reason as the failure).
-TEST(FullVolume, EachToolFailsAndSaysWhy)
+// The bytes of the files in the folder and its subfolders.
+unsigned long long bytesIn(const std::string& folder)
+{
+    unsigned long long bytes = 0;
+    for (const std::string& name : testsupport::list_folder(folder)) {
+        struct stat st;
+        const std::string path = folder + "/" + name;
+        if (lstat(path.c_str(), &st) != 0) continue;
+        bytes += S_ISDIR(st.st_mode) ? bytesIn(path) : static_cast<unsigned long long>(st.st_size);
+    }
+    return bytes;
+}
+
+// Each tool writing into a volume too small for its output fails, and says why, in the system's
+// words: ffmpeg by itself (though it exits 0), the others for the Debian tools that say only that a
+// write failed, or nothing. Where this test may not mount the small volume, the file-size limit
+// stands in for it. A volume left with less than a megabyte once the output is in fails nothing:
+// the tool succeeds with the output it makes in a roomy folder.
+TEST(FullVolume, EachToolFailsAndSaysWhyOnlyWhenItsOutputDidNotFit)
 {
     TempDir dir;
     const std::string m2v = dir.file("in.m2v"), ac3 = dir.file("in.ac3"), vob = dir.file("in.vob");
@@ -263,45 +278,84 @@ TEST(FullVolume, EachToolFailsAndSaysWhy)
         "<dvdauthor jumppad='1'><titleset><titles><video format='pal'/><pgc><vob file='" + vob +
             "'/></pgc></titles></titleset><vmgm><menus><video format='pal'/><pgc><post>jump titleset 1 "
             "title 1;</post></pgc></menus></vmgm></dvdauthor>");
-    const std::string full = dir.file("full");
-    ASSERT_EQ(mkdir(full.c_str(), 0700), 0);
-    constexpr unsigned long long kVolumeBytes = 64 * 1024; // a small part of each output
+    constexpr unsigned long long kSmallBytes = 64 * 1024;  // a small part of each output
+    constexpr unsigned long long kLeftBytes = 256 * 1024;  // beside a whole output
+    constexpr unsigned long long kFullBytes = 1024 * 1024; // less than this left: a nearly full volume
 
     struct Case {
         const char* tool;
-        std::vector<std::string> args;
-        bool failsUnderALimit, saysWhyUnderALimit;
+        std::function<std::vector<std::string>(const std::string& folder)> args;
     } const cases[] = {
         {"ctt",
-         {"-y", "-i", m2v, "-f", "mpeg1video", "-vcodec", "mpeg2video", "-b", "6291456", "-r", "25", "-s",
-          "720x576", "-aspect", "4:3", full + "/t.vob.m2v", "-@"},
-         false,
-         true},
-        {"dvdmaker", {"-f", "8", "-r", "25000", "-S", "0", "-o", full + "/t.vob", m2v, ac3}, true, false},
-        {"dvdmux", {"-i", vob, "-o", full + "/menu.vob", dir.file("spu.xml")}, true, false},
+         [&](const std::string& f) {
+             return std::vector<std::string>{
+                 "-y", "-i", m2v,  "-f",      "mpeg1video", "-vcodec", "mpeg2video",     "-b", "6291456",
+                 "-r", "25", "-s", "720x576", "-aspect",    "4:3",     f + "/t.vob.m2v", "-@"};
+         }},
+        {"dvdmaker",
+         [&](const std::string& f) {
+             return std::vector<std::string>{"-f", "8",  "-r",         "25000", "-S",
+                                             "0",  "-o", f + "/t.vob", m2v,     ac3};
+         }},
+        {"dvdmux",
+         [&](const std::string& f) {
+             return std::vector<std::string>{"-i", vob, "-o", f + "/menu.vob", dir.file("spu.xml")};
+         }},
         {"dvdcompress",
-         {"1.1", "3", "0" + std::to_string(read_file(m2v).size()), m2v, full + "/small.m2v"},
-         true,
-         true},
-        {"dvdburner", {"-o", full + "/dvd", "-x", dir.file("author.xml")}, true, false},
+         [&](const std::string& f) {
+             return std::vector<std::string>{"1.1", "3", "0" + std::to_string(read_file(m2v).size()), m2v,
+                                             f + "/small.m2v"};
+         }},
+        {"dvdburner",
+         [&](const std::string& f) {
+             return std::vector<std::string>{"-o", f + "/dvd", "-x", dir.file("author.xml")};
+         }},
+    };
+    auto run = [](const char* tool, const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {toolPath(tool)};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run_capture(argv);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool);
         const std::string log = dir.file(std::string(c.tool) + ".err");
-        const int result = testsupport::in_small_volume(full, kVolumeBytes, [&](const std::string& reason) {
-            std::vector<std::string> argv = {toolPath(c.tool)};
-            argv.insert(argv.end(), c.args.begin(), c.args.end());
-            RunResult r = run_capture(argv);
+        // Each run in an empty folder of its own: without a volume of its own, what was left stays.
+        const std::string roomy = dir.file(std::string("roomy-") + c.tool),
+                          small = dir.file(std::string("small-") + c.tool),
+                          fits = dir.file(std::string("fits-") + c.tool);
+        for (const std::string& folder : {roomy, small, fits})
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        RunResult made = run(c.tool, c.args(roomy));
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        const unsigned long long outputBytes = bytesIn(roomy);
+        ASSERT_GT(outputBytes, kSmallBytes);
+
+        int result = testsupport::in_small_volume(small, kSmallBytes, [&](const std::string& reason) {
+            RunResult r = run(c.tool, c.args(small));
             write_file(log, r.err);
-            bool const mounted = reason == "No space left on device";
-            if ((mounted || c.failsUnderALimit) && r.exitCode == 0) return 1;
-            if ((mounted || c.saysWhyUnderALimit) && r.err.find(reason) == std::string::npos) return 2;
+            if (r.exitCode == 0) return 1;
+            if (r.err.find(": " + reason + "\n") == std::string::npos) return 2;
             // dvdauthor's files go with its private folder.
-            if (std::string(c.tool) == "dvdburner" && !testsupport::list_folder(full + "/dvd").empty())
+            if (std::string(c.tool) == "dvdburner" && !testsupport::list_folder(small + "/dvd").empty())
                 return 3;
             return 0;
         });
         EXPECT_EQ(result, 0) << "1: did not fail; 2: no reason; 3: files left\n" << read_file(log);
+
+        result = testsupport::in_small_volume(fits, outputBytes + kLeftBytes, [&](const std::string& reason) {
+            RunResult r = run(c.tool, c.args(fits));
+            write_file(log, r.err);
+            if (r.exitCode != 0) return 1;
+            if (bytesIn(fits) != outputBytes) return 2;
+            struct statvfs room;
+            if (reason == "No space left on device" &&
+                (statvfs(fits.c_str(), &room) != 0 ||
+                 static_cast<unsigned long long>(room.f_bavail) * room.f_frsize >= kFullBytes))
+                return 3;
+            return 0;
+        });
+        EXPECT_EQ(result, 0) << "1: failed; 2: another output; 3: the volume kept a megabyte\n"
+                             << read_file(log);
     }
 }
 

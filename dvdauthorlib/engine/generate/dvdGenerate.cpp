@@ -46,6 +46,7 @@ int dvdSimpleProject::Generate(IdvdGenerateSink* sink, void* reserved)
 {
     m_authoringStarted = false;
     m_videoTsBefore = false;
+    m_noRoomFailure.store(0);
     std::vector<std::unique_ptr<RunFolderLock>> locks;
     if (!m_titles.empty())
         if (int const refused = ClaimRunFolders(locks)) return refused; // nothing of the run exists yet
@@ -97,7 +98,7 @@ int dvdSimpleProject::GenerateRun(IdvdGenerateSink* sink, void* /*reserved*/)
     std::string const authorXml = workfiles::AuthorXml(m_tempFolder.c_str());
     errno = 0;
     if (AuthorXmlWrite(trees.root, authorXml.c_str()) != 0) {
-        ReportNoRoom(errno, "Generate", false);
+        RunFailsForRoom(errno, "Generate", false);
         return kGenerateAuthoringFailed;
     }
 
@@ -138,8 +139,10 @@ int dvdSimpleProject::GenerateRun(IdvdGenerateSink* sink, void* /*reserved*/)
         int const noRoomError = ReportNoRoom(author->NoRoomError(), "Generate", true);
         if (!noRoomError || AskYesNo(dvdEngineFormat(txt::kEngineDvdNoRoom, m_dvdFolder.c_str(),
                                                      dvdAuthorHelpBaseClass::NoRoomReason(noRoomError))
-                                         .c_str()) != kAnswerYes)
+                                         .c_str()) != kAnswerYes) {
+            RunFailsForRoom(noRoomError, "Generate", true);
             return kGenerateAuthoringFailed;
+        }
         DeleteDvdFiles(m_dvdFolder.c_str());
         author = new dvdAuthor(CGenProgress::progress, &relay, static_cast<unsigned int>(m_authorSizeMiB));
         AddHelper(author);

@@ -165,16 +165,21 @@ struct dvdSimpleProject::MenuPageWork {
 std::string dvdSimpleProject::MakeMenuAudio()
 {
     wxString music;
-    if (m_menuMusicOn && !m_menuMusicPath.empty() && create_menu_music(m_menuMusicPath.c_str(), music))
+    int noRoomError = 0;
+    if (m_menuMusicOn && !m_menuMusicPath.empty() &&
+        create_menu_music(m_menuMusicPath.c_str(), music, &noRoomError))
         return music.fn_str().data();
+    // A work folder without room for the sound has none for the pages either.
+    if (RunFailsForRoom(noRoomError, "GenerateMenu", false)) return {};
     if (IsAborted()) return m_silenceFile.c_str();
     // The silence too is cut to the menu's length; when that fails the whole file is used.
     const std::string silence = workfiles::MenuSilence(m_tempFolder.c_str());
     AddToDeleteFile(silence.c_str());
     if (MediaConvertor::MakeSilence(m_cmdFolder.c_str(), m_silenceFile.c_str(), silence.c_str(),
                                     uint64_t(MenuAudioSeconds(m_menuVideoSeconds)) * kMillisecondsPerSecond,
-                                    &m_abort))
+                                    &m_abort, &noRoomError))
         return silence;
+    if (RunFailsForRoom(noRoomError, "GenerateMenu", false)) return {};
     return m_silenceFile.c_str();
 }
 
@@ -183,6 +188,7 @@ bool dvdSimpleProject::GenerateMenuPages(xmlnode_t* menus, int pages)
     // Every page plays the same sound.
     const std::string audio = MakeMenuAudio();
     if (IsAborted()) return PageFailed("Abort by user.");
+    if (audio.empty()) return PageFailed("Menu sound failed.");
 
     std::vector<std::unique_ptr<MenuPageWork>> works;
     for (int page = 0; page < pages; ++page)
@@ -311,13 +317,13 @@ bool dvdSimpleProject::EncodeAndMuxMenuPage(MenuPageWork& work)
     errno = 0; // what a failed write of the pictures leaves
     if (!work.builder.Generate(m_cmdFolder.c_str(), work.pictures.c_str(), work.m2v.c_str(),
                                CKeptProgress::progress, &work.relay, &m_abort, m_titles)) {
-        if (!IsAborted()) ReportNoRoom(errno, "GenerateMenu", false);
+        if (!IsAborted()) RunFailsForRoom(errno, "GenerateMenu", false);
         return PageFailed(IsAborted() ? "Abort by user." : "Start generate menu m2v failed.");
     }
     work.builder.WaitEnd(&m_abort, work.stop);
     if (IsAborted()) return PageFailed("Abort by user.");
     if (!work.builder.IsSucceed()) {
-        ReportNoRoom(work.builder.NoRoomError(), "GenerateMenu", false);
+        RunFailsForRoom(work.builder.NoRoomError(), "GenerateMenu", false);
         return PageFailed("Generate menu m2v failed.");
     }
     unlink(work.pictures.c_str()); // up to 40 MB a page; the builder's next page writes it again
@@ -329,7 +335,7 @@ bool dvdSimpleProject::EncodeAndMuxMenuPage(MenuPageWork& work)
     mplex.WaitEnd(&m_abort, work.stop);
     if (IsAborted()) return PageFailed("Abort by user.");
     if (!mplex.IsSucceed()) {
-        ReportNoRoom(mplex.NoRoomError(), "GenerateMenu", false);
+        RunFailsForRoom(mplex.NoRoomError(), "GenerateMenu", false);
         return PageFailed("mplex menu vob error.");
     }
     work.progress.Set(kPageMuxedPercent);
@@ -354,7 +360,7 @@ bool dvdSimpleProject::AddMenuSubpictures(MenuPageWork& work)
     spumux.WaitEnd(&m_abort, work.stop);
     if (IsAborted()) return PageFailed("Abort by user.");
     if (!spumux.IsSucceed()) {
-        ReportNoRoom(spumux.NoRoomError(), "GenerateMenu", false);
+        RunFailsForRoom(spumux.NoRoomError(), "GenerateMenu", false);
         return PageFailed("VobSpumux failed.");
     }
 
@@ -364,14 +370,15 @@ bool dvdSimpleProject::AddMenuSubpictures(MenuPageWork& work)
     return true;
 }
 
-int dvdSimpleProject::create_menu_music(char const* source, wxString& out)
+int dvdSimpleProject::create_menu_music(char const* source, wxString& out, int* noRoomError)
 {
     const std::string output = workfiles::MenuMusic(m_tempFolder.c_str());
     out = wxString(output.c_str(), wxConvFile);
+    if (noRoomError) *noRoomError = 0;
     if (!source || !*source) return 0;
     AddToDeleteFile(output.c_str());
     return MediaConvertor::MakeMenuAudio(m_cmdFolder.c_str(), source, output.c_str(),
-                                         MenuAudioSeconds(m_menuVideoSeconds), &m_abort);
+                                         MenuAudioSeconds(m_menuVideoSeconds), &m_abort, noRoomError);
 }
 
 int dvdSimpleProject::LoadMenu_selfdef()

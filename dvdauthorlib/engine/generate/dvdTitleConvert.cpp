@@ -241,13 +241,15 @@ int dvdSimpleProject::GenerateTitlesConvert()
         }
         if (converted) continue;
         ++failed;
+        int const noRoomError = conversions[static_cast<size_t>(next)]->noRoomError;
         if (failed == titleCount) {
             dvdErrMsg("run in : GenerateTitlesConvert -- All file convert failed.\n");
+            RunFailsForRoom(noRoomError, "GenerateTitlesConvert", false);
             return 0;
         }
-        int const noRoomError = conversions[static_cast<size_t>(next)]->noRoomError;
         if (AskYesNo(ConvertFailedQuestion(title->filePath.c_str(), noRoomError).c_str()) != kAnswerYes) {
             dvdErrMsg("run in : GenerateTitlesConvert -- Convert %s failed.\n", title->filePath.c_str());
+            RunFailsForRoom(noRoomError, "GenerateTitlesConvert", false);
             return 0;
         }
         // Also the pieces of ranges converted before the one that failed.
@@ -412,7 +414,7 @@ int dvdSimpleProject::GenerateTitlesCompress()
         requantiser->WaitEnd(&m_abort);
         if (!requantiser->IsSucceed()) {
             dvdErrMsg("run in : GenerateTitlesCompress -- dvdcompress error\n");
-            ReportNoRoom(requantiser->NoRoomError(), "GenerateTitlesCompress", false);
+            RunFailsForRoom(requantiser->NoRoomError(), "GenerateTitlesCompress", false);
             return 0;
         }
         if (IsAborted()) {
@@ -713,6 +715,23 @@ int dvdSimpleProject::ReportNoRoom(int error, char const* step, bool dvdFolder) 
     return error;
 }
 
+int dvdSimpleProject::RunFailsForRoom(int error, char const* step, bool dvdFolder)
+{
+    int const noRoomError = ReportNoRoom(error, step, dvdFolder);
+    if (noRoomError) m_noRoomFailure.store(noRoomError * 2 + (dvdFolder ? 1 : 0));
+    return noRoomError;
+}
+
+std::string dvdSimpleProject::NoRoomFailure() const
+{
+    int const failure = m_noRoomFailure.load();
+    char const* const reason = dvdAuthorHelpBaseClass::NoRoomReason(failure / 2);
+    if (!reason) return {};
+    bool const dvdFolder = failure % 2 != 0;
+    return dvdEngineFormat(dvdFolder ? txt::kEngineDvdFolderFull : txt::kEngineWorkFolderFull,
+                           (dvdFolder ? m_dvdFolder : m_tempFolder).c_str(), reason);
+}
+
 bool dvdSimpleProject::GoOnWithoutTitle(int titleNumber, char const* step, int noRoomError)
 {
     if (titleNumber < 0 || static_cast<size_t>(titleNumber) >= m_titles.size()) return false;
@@ -722,10 +741,12 @@ bool dvdSimpleProject::GoOnWithoutTitle(int titleNumber, char const* step, int n
     char const* const source = m_titles[static_cast<size_t>(titleNumber)]->filePath.c_str();
     if (dropped + 1 >= m_titles.size()) {
         dvdErrMsg("run in : %s -- All file convert failed.\n", step);
+        RunFailsForRoom(noRoomError, step, false);
         return false;
     }
     if (AskYesNo(ConvertFailedQuestion(source, noRoomError).c_str()) != kAnswerYes) {
         dvdErrMsg("run in : %s -- Convert %s failed.\n", step, source);
+        RunFailsForRoom(noRoomError, step, false);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "dvdRunFolders.h"
 
+#include "InsideFolder.h"
 #include "dvdEngineLog.h"
 #include "dvdSimpleProject.h"
 #include "dvdWorkFiles.h"
@@ -36,31 +37,64 @@ std::string RunFolderProblem(char const* folder)
     return {};
 }
 
-bool LiesInFolder(char const* path, char const* folder)
+namespace
 {
-    auto resolved = [](char const* name) {
-        std::unique_ptr<char, decltype(&free)> real(name && *name ? realpath(name, nullptr) : nullptr, &free);
-        return real ? std::string(real.get()) : std::string();
-    };
-    std::string const root = resolved(folder);
-    if (root.empty() || !path || !*path) return false;
-    std::string file = resolved(path);
-    if (file.empty()) {
-        std::string const text = path;
-        size_t const slash = text.rfind('/');
-        std::string const parent = resolved(slash == std::string::npos ? "."
-                                            : slash == 0               ? "/"
-                                                                       : text.substr(0, slash).c_str());
-        if (parent.empty()) return false;
-        file = parent + "/" + text.substr(slash == std::string::npos ? 0 : slash + 1);
-    }
-    return file.size() > root.size() && file.compare(0, root.size(), root) == 0 &&
-           (root.back() == '/' || file[root.size()] == '/');
+
+// flock without waiting, again after an interruption: 0, or -1 with errno.
+int lockAtOnce(int fd)
+{
+    int rc;
+    do {
+        rc = flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
 }
+
+} // namespace
 
 RunFolderLock::RunFolderLock(char const* folder)
 {
     if (!folder || !*folder) return;
+    // The folder's own descriptor carries the lock: nothing is made in the folder, so a run that
+    // is killed leaves nothing there either (a file there would end up on the next disc).
+    int const fd = open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    if (lockAtOnce(fd) != 0) {
+        int const error = errno;
+        close(fd);
+        if (error == EWOULDBLOCK)
+            m_inUse = true;
+        else
+            LockFileIn(folder); // a file system that locks no folders (NFS)
+        return;
+    }
+    m_fd = fd;
+    if (!TakeOverLockFile()) {
+        close(m_fd);
+        m_fd = -1;
+        m_inUse = true;
+    }
+}
+
+bool RunFolderLock::TakeOverLockFile()
+{
+    int const fd =
+        openat(m_fd, workfiles::kLockFile, O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return true;
+    struct stat held, named;
+    bool free = true;
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode)) {
+        free = lockAtOnce(fd) == 0 || errno != EWOULDBLOCK;
+        if (free && fstatat(m_fd, workfiles::kLockFile, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            unlinkat(m_fd, workfiles::kLockFile, 0);
+    }
+    close(fd);
+    return free;
+}
+
+void RunFolderLock::LockFileIn(char const* folder)
+{
     m_path = std::string(folder) + "/" + workfiles::kLockFile;
     // The holder removes the file when it lets go: a lock taken on a file that was removed (or
     // replaced) meanwhile guards nothing, so it is taken again on the file the name now holds.
@@ -73,11 +107,7 @@ RunFolderLock::RunFolderLock(char const* folder)
             close(fd);
             return;
         }
-        int rc;
-        do {
-            rc = flock(fd, LOCK_EX | LOCK_NB);
-        } while (rc != 0 && errno == EINTR);
-        if (rc != 0) {
+        if (lockAtOnce(fd) != 0) {
             m_inUse = errno == EWOULDBLOCK;
             close(fd);
             return;
@@ -96,7 +126,7 @@ RunFolderLock::RunFolderLock(char const* folder)
 RunFolderLock::~RunFolderLock()
 {
     if (m_fd < 0) return;
-    unlink(m_path.c_str());
+    if (!m_path.empty()) unlink(m_path.c_str());
     close(m_fd); // the lock goes with the descriptor
 }
 
@@ -116,7 +146,7 @@ int dvdSimpleProject::ClaimRunFolders(std::vector<std::unique_ptr<RunFolderLock>
     }
     // The run's clean-up would remove such a source, or a file it was made from.
     for (TitleFile const* title : m_titles) {
-        if (!LiesInFolder(title->filePath.c_str(), m_tempFolder.c_str())) continue;
+        if (!IsInsideFolder(title->filePath.c_str(), m_tempFolder.c_str())) continue;
         dvdErrMsg("run in : Generate -- The source %s lies in the work folder %s, which every run empties.\n",
                   title->filePath.c_str(), m_tempFolder.c_str());
         return kFolderRefused;

@@ -1,4 +1,4 @@
-// The folders a run writes into: whether they may be used, what lies in them, and their locks.
+// The folders a run writes into: whether they may be used, and their locks.
 #pragma once
 
 #include <string>
@@ -8,15 +8,13 @@
 // group nor others can write, and that can be written (a file can be made there).
 std::string RunFolderProblem(char const* folder);
 
-// Whether the file lies in the folder or anywhere below it, links resolved: a link elsewhere to
-// a file in the folder lies in it too. A missing file is judged by its folder. False when the
-// folder cannot be resolved.
-bool LiesInFolder(char const* path, char const* folder);
-
-// An exclusive lock on a folder a run writes into, its work or DVD folder (flock on its lock file,
-// which is made when missing and never followed through a link), held while the object lives; the
-// holder removes the file when it lets go. A process that dies lets go too, leaving the file.
-// Never waits for another holder.
+// An exclusive lock on a folder a run writes into, its work or DVD folder, held while the object
+// lives; a process that dies lets go too. Never waits for another holder. It is a flock on the
+// folder's own descriptor, which leaves nothing in the folder; on a file system that locks no
+// folders, a flock on the lock file workfiles::kLockFile there (made when missing and never
+// followed through a link), which the holder removes when it lets go and a killed holder leaves.
+// Such a file left in a folder that can be locked is taken over and removed, unless another
+// holds it.
 class RunFolderLock
 {
   public:
@@ -26,12 +24,17 @@ class RunFolderLock
     RunFolderLock& operator=(RunFolderLock const&) = delete;
 
     bool Held() const { return m_fd >= 0; }
-    // Not held because another holds it (else the lock file could not be made or opened).
+    // Not held because another holds it (else the folder or the lock file could not be opened).
     bool InUse() const { return m_inUse; }
 
   private:
+    // With the folder locked: removes a lock file left there; false when another holds it.
+    bool TakeOverLockFile();
+    // Takes the lock on the lock file in the folder.
+    void LockFileIn(char const* folder);
+
     static constexpr int kAttempts = 5; // the file was removed under us by a holder letting go
-    std::string m_path;
+    std::string m_path;                 // of the lock file, when it is the lock
     int m_fd = -1;
     bool m_inUse = false;
 };

@@ -164,6 +164,11 @@ class dvdSimpleProject
     // folder; the reason goes to the log and nothing is touched. Both locks are held for the whole
     // run.
     int Generate(IdvdGenerateSink* sink, void* reserved);
+    // Why the last run failed when that was for want of room (a step that found none ended it,
+    // the user going on past no such failure): the failure as the user is told it, naming the
+    // folder and the system's reason (txt::kEngineWorkFolderFull or txt::kEngineDvdFolderFull);
+    // empty for any other end of the run.
+    std::string NoRoomFailure() const;
     // The start-up clean-up of a run that was killed outright: when no run holds the work
     // folder's lock, its work files (DeleteTempFiles) are removed, and nothing else. False, with
     // nothing removed, when the folder is held by a run or may not be used.
@@ -275,8 +280,9 @@ class dvdSimpleProject
     // run was aborted.
     xmlnode_t* GenerateMenus();
     // Converts the menu music to AC-3 of the menu video's length in the work folder; out receives
-    // the output path whether or not it succeeded. 1 success, 0 failure (also on an abort).
-    int create_menu_music(char const* source, wxString& out);
+    // the output path whether or not it succeeded. 1 success, 0 failure (also on an abort);
+    // *noRoomError (when given) is the converter's NoRoomError.
+    int create_menu_music(char const* source, wxString& out, int* noRoomError = nullptr);
     // Loads the template into m_menuTpl with the user's own title font and background and the
     // menu title. 0 loaded, -1 failed (the template then has no buttons).
     int LoadMenu_selfdef();
@@ -378,6 +384,9 @@ class dvdSimpleProject
     // of `step` that names the folder (the DVD folder, else the work folder) and the reason, and
     // returns the error; else 0. Any thread.
     int ReportNoRoom(int error, char const* step, bool dvdFolder) const;
+    // ReportNoRoom for a failure that ends the run, kept for NoRoomFailure. Any thread.
+    int RunFailsForRoom(int error, char const* step, bool dvdFolder);
+    std::atomic<int> m_noRoomFailure{0}; // the error of RunFailsForRoom, times 2, plus 1 for the DVD folder
     // While the program chains are made, their pieces are multiplexed side by side ahead of them.
     struct MuxAhead;
     MuxAhead* m_muxAhead = nullptr;
@@ -394,7 +403,8 @@ class dvdSimpleProject
     // the subpicture buttons into the page's VOB.
     struct MenuPageWork;
     // The sound of every page: the menu music, else the silence cut to the menu's length, else
-    // the silence file as it stands.
+    // the silence file as it stands; empty when the music or the silence found no room in the
+    // work folder (ReportNoRoom).
     std::string MakeMenuAudio();
     // Makes the pages into the menus; false when one failed or the run was aborted.
     bool GenerateMenuPages(xmlnode_t* menus, int pages);

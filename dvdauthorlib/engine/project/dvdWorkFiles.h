@@ -29,7 +29,8 @@ inline constexpr char kAuthorXml[] = "author.xml";
 // The private folders the tool programs write their outputs into before renaming them into
 // place (the tools' kPrivateFolderPrefix); a killed tool leaves one behind.
 inline constexpr char kToolFolderPrefix[] = ".palodrem-new-";
-// The lock a run holds on its work folder; removed when the run lets go of it.
+// The lock file of a run's folder where its file system locks no folders (RunFolderLock);
+// removed when the run lets go of it.
 inline constexpr char kLockFile[] = ".palodrem.lock";
 
 // The VOB of a title (0-based number) or of one of its ranges (0-based; -1 the whole title).

@@ -102,25 +102,40 @@ template <typename Deliver> static void CutIntoPieces(wxString const& line, Deli
 
 void dvdAuthorHelpBaseClass::OnChildStdOutWrite(wxString const& line)
 {
-    NoteNoRoom(line);
-    CutIntoPieces(line, [this](wxString const& piece) { OnChildStdOutWrite(piece, 0); });
+    CutIntoPieces(line, [this](wxString const& piece) {
+        NoteNoRoom(piece);
+        OnChildStdOutWrite(piece, 0);
+    });
 }
 
 void dvdAuthorHelpBaseClass::OnChildStdErrWrite(wxString const& line)
 {
-    NoteNoRoom(line);
-    CutIntoPieces(line, [this](wxString const& piece) { OnChildStdErrWrite(piece, 0); });
+    CutIntoPieces(line, [this](wxString const& piece) {
+        NoteNoRoom(piece);
+        OnChildStdErrWrite(piece, 0);
+    });
 }
 
 void dvdAuthorHelpBaseClass::NoteNoRoom(wxString const& line)
 {
     if (m_noRoomError.load() != 0) return;
-    std::string const text = line.utf8_string();
-    for (NoRoomText const& known : kNoRoomTexts)
-        if (text.find(known.text) != std::string::npos) {
-            m_noRoomError.store(known.error);
-            return;
-        }
+    if (int const error = NoRoomErrorOfLine(line.utf8_string())) m_noRoomError.store(error);
+}
+
+int dvdAuthorHelpBaseClass::NoRoomErrorOfLine(std::string_view line)
+{
+    // Only the system's form, "WHAT: REASON" ending the line: ffmpeg also echoes the names and the
+    // tags of its input ("from '.../File too large.mp4':", "    title : No space left on device"),
+    // and its dumps are indented.
+    if (line.empty() || line.front() == ' ' || line.front() == '\t') return 0;
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+        line.remove_suffix(1);
+    for (NoRoomText const& known : kNoRoomTexts) {
+        if (!line.ends_with(known.text)) continue;
+        std::string_view const before = line.substr(0, line.size() - known.text.size());
+        if (before.ends_with(": ")) return known.error;
+    }
+    return 0;
 }
 
 char const* dvdAuthorHelpBaseClass::NoRoomReason(int error)

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 
 class CGenProgress;
 
@@ -49,8 +50,11 @@ class dvdAuthorHelpBaseClass : public KVXRedirect
     // The tool printed an error line its wrapper recognises (kept for diagnosis only).
     int IsErrorSeen() const { return m_errorSeen.load(); }
     // The error number of the first line the tool printed that tells of a write without room
-    // (NoRoomReason's text in it: ENOSPC, EDQUOT or EFBIG); 0 when none did.
+    // (NoRoomErrorOfLine); 0 when none did.
     int NoRoomError() const { return m_noRoomError.load(); }
+    // ENOSPC, EDQUOT or EFBIG when the line (without its line end) is the system's message of that
+    // error, "WHAT: REASON" with NoRoomReason's text at its end, and begins with no blank; else 0.
+    static int NoRoomErrorOfLine(std::string_view line);
     // The system's English text of a no-room error number ("No space left on device"); null for
     // any other number.
     static char const* NoRoomReason(int error);
