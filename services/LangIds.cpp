@@ -205,11 +205,9 @@ LangTextInfo const kTexts[] = {
      "%s lies in the temporary folder, which every run empties. Move it to another folder first.", "%s"},
     {txt::kTitlesCannotFit, LANG_STRING,
      "burn command: the sound and menus alone overflow the disc; arguments: the MB of the sound, the menus "
-     "and "
-     "the room kept free, the disc's MB",
-     "The titles cannot be made to fit on the disc: their sound, the menus and the room kept free take %d MB "
-     "of its "
-     "%d MB.",
+     "and the room kept free, the disc's MB",
+     "The titles cannot be made to fit on the disc: their sound, the menus and the room kept free take "
+     "%d MB of its %d MB.",
      "%d%d"},
     {txt::kEngineWorkFolderFull, LANG_STRING,
      "engine: a run failed for want of room in the work folder; arguments: the folder, the system's reason",
