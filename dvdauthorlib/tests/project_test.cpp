@@ -80,11 +80,11 @@ TEST(Project, FolderSettingsOfNoneAndRelativeFolders)
 
     std::unique_ptr<char, decltype(&free)> const before(getcwd(nullptr, 0), &free);
     ASSERT_EQ(chdir(current.path().c_str()), 0);
-    ASSERT_EQ(mkdir("work", 0700), 0);
+    ASSERT_EQ(mkdir("discs", 0700), 0);
     struct Case {
         char const* setting;
         char const* stored; // below the current folder; null: refused
-    } const cases[] = {{"work", "/work"}, {"./work/", "/work"}, {".", ""}, {"missing", nullptr}};
+    } const cases[] = {{"discs", "/discs"}, {"./discs/", "/discs"}, {".", ""}, {"missing", nullptr}};
     for (Case const& c : cases) {
         SCOPED_TRACE(c.setting);
         dvdSimpleProject project;
