@@ -19,9 +19,10 @@ inline std::string ResolvedPath(std::string const& path)
     return error ? whole.string() : real.string();
 }
 
-// True when path, with its links followed, is folder or lies below it.
+// True when path, with its links followed, is folder or lies below it; nothing lies in no folder.
 inline bool IsInsideFolder(std::string const& path, std::string const& folder)
 {
+    if (folder.empty()) return false;
     std::string const inner = ResolvedPath(path);
     std::string outer = ResolvedPath(folder);
     if (!outer.empty() && outer.back() != '/') outer += '/';

@@ -219,6 +219,22 @@ TEST_F(TitleList, FilesInTheWorkFolderAreNotAdded)
         EXPECT_EQ(std::string(title->filePath.c_str()).find(work), std::string::npos) << "opened";
 }
 
+// Without a work folder (its default place is a file here) nothing lies in it: files are added.
+TEST_F(TitleList, WithoutAWorkFolderFilesAreAdded)
+{
+    UseFakeOpener();
+    testsupport::TempDir cache;
+    testsupport::write_file(cache / "palodrem", "not a folder");
+    std::string const saved = getenv("XDG_CACHE_HOME") ? getenv("XDG_CACHE_HOME") : "";
+    setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+    CROZUderConfig::g_config.SetTempDirectory("");
+    AddNames({"holiday", "plan"});
+    EXPECT_EQ(CROZUderConfig::g_config.GetAvcDirectory(), "");
+    EXPECT_EQ(Names(), "holidayplan");
+    EXPECT_TRUE(prompter.logs.empty());
+    setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+}
+
 // The Path column takes the width that the other shown columns leave: the columns end at the
 // list's edge with few rows and with many, with the cut-marker column hidden and after the
 // layout is made again; the list never scrolls sideways.
