@@ -140,7 +140,7 @@ int dvdSimpleProject::GenerateRun(IdvdGenerateSink* sink, void* /*reserved*/)
         if (!noRoomError || AskYesNo(dvdEngineFormat(txt::kEngineDvdNoRoom, m_dvdFolder.c_str(),
                                                      dvdAuthorHelpBaseClass::NoRoomReason(noRoomError))
                                          .c_str()) != kAnswerYes) {
-            RunFailsForRoom(noRoomError, "Generate", true);
+            KeepNoRoomFailure(noRoomError, true);
             return kGenerateAuthoringFailed;
         }
         DeleteDvdFiles(m_dvdFolder.c_str());

@@ -157,7 +157,6 @@ int dvdSimpleProject::GenerateTitlesConvert()
 
     int const totalSeconds = GetTotalTitlesDurationInSecond();
     int const titleCount = static_cast<int>(m_titles.size());
-    int failed = 0; // titles given up so far
     // The list is only read here: dropped titles leave it in GenerateTitlesXML.
     std::vector<TitleFile*> const titles = m_titles;
     // Before any title is converted ahead of the questions below.
@@ -218,7 +217,6 @@ int dvdSimpleProject::GenerateTitlesConvert()
                 dvdEngineFormat(txt::kEngineSourceMissing, title->filePath.c_str()).c_str());
             if (answer == kAnswerRetry) continue;
             if (answer == kAnswerIgnore) {
-                ++failed;
                 DropTitle(next);
                 ++started;
                 ignored = true;
@@ -240,18 +238,8 @@ int dvdSimpleProject::GenerateTitlesConvert()
             return 0;
         }
         if (converted) continue;
-        ++failed;
-        int const noRoomError = conversions[static_cast<size_t>(next)]->noRoomError;
-        if (failed == titleCount) {
-            dvdErrMsg("run in : GenerateTitlesConvert -- All file convert failed.\n");
-            RunFailsForRoom(noRoomError, "GenerateTitlesConvert", false);
+        if (!GoOnWithoutTitle(next, "GenerateTitlesConvert", conversions[static_cast<size_t>(next)]->noRoomError))
             return 0;
-        }
-        if (AskYesNo(ConvertFailedQuestion(title->filePath.c_str(), noRoomError).c_str()) != kAnswerYes) {
-            dvdErrMsg("run in : GenerateTitlesConvert -- Convert %s failed.\n", title->filePath.c_str());
-            RunFailsForRoom(noRoomError, "GenerateTitlesConvert", false);
-            return 0;
-        }
         // Also the pieces of ranges converted before the one that failed.
         DropTitle(next);
     }
@@ -718,8 +706,13 @@ int dvdSimpleProject::ReportNoRoom(int error, char const* step, bool dvdFolder) 
 int dvdSimpleProject::RunFailsForRoom(int error, char const* step, bool dvdFolder)
 {
     int const noRoomError = ReportNoRoom(error, step, dvdFolder);
-    if (noRoomError) m_noRoomFailure.store(noRoomError * 2 + (dvdFolder ? 1 : 0));
+    KeepNoRoomFailure(noRoomError, dvdFolder);
     return noRoomError;
+}
+
+void dvdSimpleProject::KeepNoRoomFailure(int noRoomError, bool dvdFolder)
+{
+    if (noRoomError) m_noRoomFailure.store(noRoomError * 2 + (dvdFolder ? 1 : 0));
 }
 
 std::string dvdSimpleProject::NoRoomFailure() const

@@ -386,7 +386,9 @@ class dvdSimpleProject
     int ReportNoRoom(int error, char const* step, bool dvdFolder) const;
     // ReportNoRoom for a failure that ends the run, kept for NoRoomFailure. Any thread.
     int RunFailsForRoom(int error, char const* step, bool dvdFolder);
-    std::atomic<int> m_noRoomFailure{0}; // the error of RunFailsForRoom, times 2, plus 1 for the DVD folder
+    // Keeps a no-room error (0: none) that ReportNoRoom has logged as the run's failure.
+    void KeepNoRoomFailure(int noRoomError, bool dvdFolder);
+    std::atomic<int> m_noRoomFailure{0}; // the kept error, times 2, plus 1 for the DVD folder
     // While the program chains are made, their pieces are multiplexed side by side ahead of them.
     struct MuxAhead;
     MuxAhead* m_muxAhead = nullptr;

@@ -83,12 +83,7 @@ bool IsMenuFile(char const* name)
 
 std::string TitleVob(std::string const& folder, int titleNumber, int range)
 {
-    return folder + "/" + TitleNamePrefix(titleNumber) + TwoDigits(range + 1) + kVobEnding;
-}
-
-std::string TitleNamePrefix(int titleNumber)
-{
-    return kTitlePrefix + TwoDigits(titleNumber + 1) + "_";
+    return folder + "/" + kTitlePrefix + TwoDigits(titleNumber + 1) + "_" + TwoDigits(range + 1) + kVobEnding;
 }
 
 std::string MenuVob(std::string const& folder, int page)

@@ -35,8 +35,6 @@ inline constexpr char kLockFile[] = ".palodrem.lock";
 
 // The VOB of a title (0-based number) or of one of its ranges (0-based; -1 the whole title).
 std::string TitleVob(std::string const& folder, int titleNumber, int range = -1);
-// The start of every name of the title's pieces: "title0_TT_".
-std::string TitleNamePrefix(int titleNumber);
 // The VOB of a menu page (0-based); its other files are named after it.
 std::string MenuVob(std::string const& folder, int page);
 std::string MenuSilence(std::string const& folder);
