@@ -187,17 +187,13 @@ void CMediaDialog::Init_Contorl()
 
 wxBitmap CMediaDialog::ShownPicture(wxImage const& snapshot, wxSize size)
 {
-    if (!m_bShownShapeRead) {
-        m_bShownShapeRead = true;
+    if (!m_shownInfo) {
         av_info_t info{};
         uint32_t duration = 0;
-        if (av_dectet_video_info(m_strMediaFile.fn_str(), &info, &duration) == 0) {
-            m_nShownTurn = info.v_rotation;
-            av_display_size(&info, &m_dShownWidth, &m_dShownHeight);
-        }
+        if (av_dectet_video_info(m_strMediaFile.fn_str(), &info, &duration) != 0) info = av_info_t{};
+        m_shownInfo = info;
     }
-    return wxBitmap(
-        TitleFitPicture(TitleUprightPicture(snapshot, m_nShownTurn), m_dShownWidth, m_dShownHeight, size));
+    return wxBitmap(TitleShownPicture(snapshot, *m_shownInfo, size));
 }
 
 void CMediaDialog::InitWithIconItems()

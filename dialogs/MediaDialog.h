@@ -7,10 +7,12 @@
 
 #include "SelRange.h"
 #include "VideoSegment.h"
+#include "av2picture/av2picture.h"
 
 #include <wx/bitmap.h>
 #include <wx/dialog.h>
 
+#include <optional>
 #include <vector>
 
 class AButton;
@@ -107,11 +109,9 @@ class CMediaDialog : public wxDialog
     wxBitmap* m_pbmpTitlePic = nullptr;
     wxBitmap m_bmpPlayView; // the last preview picture, drawn by OnPaint while a preview is on
     wxString m_strMediaFile;
-    // How the clip is shown, read from the file on first use: the clockwise turn of its stored
-    // picture and its display size (square pixels; 0 when unknown).
-    bool m_bShownShapeRead = false;
-    int m_nShownTurn = 0;
-    double m_dShownWidth = 0, m_dShownHeight = 0;
+    // How the clip is shown (its turn and display shape), read from the file on first use; all 0
+    // when it cannot be read.
+    std::optional<av_info_t> m_shownInfo;
     CPlayViewThread* m_pPlayViewThread = nullptr;
     bool m_bPreviewOn = false;
     bool m_bPreviewPaused = false;
