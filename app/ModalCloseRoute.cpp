@@ -1,5 +1,7 @@
 #include "ModalCloseRoute.h"
 
+#include "ToolkitSymbol.h"
+
 #include <wx/toplevel.h>
 
 #include <X11/Xlib.h>
@@ -7,24 +9,17 @@
 #include <X11/extensions/XInput2.h>
 
 #include <cmath>
-#include <dlfcn.h>
 
 namespace
 {
 
-// The few GDK calls needed, looked up in the toolkit's own GDK at run time: this build has
-// wxWidgets' headers but not GTK's.
+// The GDK calls needed (ToolkitSymbol).
 using GdkFilter = int (*)(void* xevent, void* event, void* data);
 using AddFilter = void (*)(void* gdkWindow, GdkFilter filter, void* data); // null window: every window
 using WidgetWindow = void* (*)(void* gtkWidget);
 using WindowXid = unsigned long (*)(void* gdkWindow);
 constexpr int kFilterContinue = 0; // GDK_FILTER_CONTINUE: the toolkit handles the event
 constexpr int kFilterRemove = 2;   // GDK_FILTER_REMOVE: the event is dropped
-
-template <class F> F Symbol(char const* name)
-{
-    return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
-}
 
 int Filter(void* xevent, void*, void* data)
 {
@@ -48,9 +43,9 @@ Bool ClientMessageWire(Display* display, XEvent* event, xEvent* wire)
 // The toolkit's X display; null when it has none.
 Display* ToolkitDisplay()
 {
-    auto const defaultDisplay = Symbol<void* (*)()>("gdk_display_get_default");
-    auto const xdisplay = Symbol<Display* (*)(void*)>("gdk_x11_display_get_xdisplay");
-    auto const typeName = Symbol<char const* (*)(void*)>("g_type_name_from_instance");
+    auto const defaultDisplay = ToolkitSymbol<void* (*)()>("gdk_display_get_default");
+    auto const xdisplay = ToolkitSymbol<Display* (*)(void*)>("gdk_x11_display_get_xdisplay");
+    auto const typeName = ToolkitSymbol<char const* (*)(void*)>("g_type_name_from_instance");
     if (!defaultDisplay || !xdisplay || !typeName) return nullptr;
     void* display = defaultDisplay();
     char const* type = display ? typeName(display) : nullptr;
@@ -61,10 +56,10 @@ Display* ToolkitDisplay()
 
 unsigned long modal_XWindowOf(wxTopLevelWindow* frame)
 {
-    auto const widgetWindow = Symbol<WidgetWindow>("gtk_widget_get_window");
-    auto const xid = Symbol<WindowXid>("gdk_x11_window_get_xid");
-    auto const gdkDisplay = Symbol<void* (*)(void*)>("gdk_window_get_display");
-    auto const typeName = Symbol<char const* (*)(void*)>("g_type_name_from_instance");
+    auto const widgetWindow = ToolkitSymbol<WidgetWindow>("gtk_widget_get_window");
+    auto const xid = ToolkitSymbol<WindowXid>("gdk_x11_window_get_xid");
+    auto const gdkDisplay = ToolkitSymbol<void* (*)(void*)>("gdk_window_get_display");
+    auto const typeName = ToolkitSymbol<char const* (*)(void*)>("g_type_name_from_instance");
     if (!frame || !frame->GetHandle() || !widgetWindow || !xid || !gdkDisplay || !typeName) return 0;
     void* window = widgetWindow(frame->GetHandle());
     if (!window) return 0;
@@ -88,7 +83,7 @@ CModalCloseRoute::CModalCloseRoute(wxTopLevelWindow* frame, wxWindow* closeButto
         (void)hooked;
         g_wmCloseRoute = this;
     }
-    if (auto const add = Symbol<AddFilter>("gdk_window_add_filter")) {
+    if (auto const add = ToolkitSymbol<AddFilter>("gdk_window_add_filter")) {
         add(nullptr, Filter, this);
         m_installed = true;
     }
@@ -98,7 +93,7 @@ CModalCloseRoute::~CModalCloseRoute()
 {
     if (g_wmCloseRoute == this) g_wmCloseRoute = nullptr;
     if (!m_installed) return;
-    if (auto const remove = Symbol<AddFilter>("gdk_window_remove_filter")) remove(nullptr, Filter, this);
+    if (auto const remove = ToolkitSymbol<AddFilter>("gdk_window_remove_filter")) remove(nullptr, Filter, this);
 }
 
 unsigned long CModalCloseRoute::FrameWindow() const

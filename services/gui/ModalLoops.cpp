@@ -1,5 +1,7 @@
 #include "ModalLoops.h"
 
+#include "ToolkitSymbol.h"
+
 #include <wx/app.h>
 #include <wx/debug.h>
 #include <wx/dialog.h>
@@ -10,23 +12,27 @@
 #include <cstdio>
 #include <utility>
 
-#include <dlfcn.h>
 
 namespace
 {
-
-// The few GTK calls needed, looked up in the toolkit's own libraries at run time: this build has
-// wxWidgets' headers but not GTK's.
-template <class F> F Symbol(char const* name)
-{
-    return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
-}
 
 struct ListCell { // a GList of GLib
     void* data;
     ListCell* next;
     ListCell* prev;
 };
+
+// Calls visit(window) for each of the toolkit's top-level windows.
+template <class Visit> void ForEachToplevel(Visit visit)
+{
+    auto const toplevels = ToolkitSymbol<ListCell* (*)()>("gtk_window_list_toplevels");
+    auto const freeList = ToolkitSymbol<void (*)(ListCell*)>("g_list_free");
+    if (!toplevels || !freeList) return;
+    ListCell* const windows = toplevels();
+    for (ListCell* cell = windows; cell; cell = cell->next)
+        visit(cell->data);
+    freeList(windows);
+}
 
 constexpr int kGtkResponseCancel = -6;               // GTK_RESPONSE_CANCEL
 constexpr int kAssertBoxContinue = 1;                // GTK_ASSERT_DIALOG_CONTINUE (wx/gtk/assertdlg_gtk.h)
@@ -40,15 +46,15 @@ template <class T> bool Contains(std::vector<T> const& list, T const& item)
 // A GTK dialog on screen, which gtk_dialog_run is running (the toolkit's native boxes).
 bool IsShownGtkDialog(void* widget)
 {
-    auto const dialogType = Symbol<unsigned long (*)()>("gtk_dialog_get_type");
-    auto const isA = Symbol<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
-    auto const visible = Symbol<int (*)(void*)>("gtk_widget_get_visible");
+    auto const dialogType = ToolkitSymbol<unsigned long (*)()>("gtk_dialog_get_type");
+    auto const isA = ToolkitSymbol<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
+    auto const visible = ToolkitSymbol<int (*)(void*)>("gtk_widget_get_visible");
     return widget && dialogType && isA && visible && isA(widget, dialogType()) && visible(widget);
 }
 
 void Respond(void* gtkDialog, int response)
 {
-    if (auto const respond = Symbol<void (*)(void*, int)>("gtk_dialog_response"))
+    if (auto const respond = ToolkitSymbol<void (*)(void*, int)>("gtk_dialog_response"))
         respond(gtkDialog, response);
 }
 
@@ -57,26 +63,22 @@ void Respond(void* gtkDialog, int response)
 // returns once the current event is handled, and no menu is left to close over a deleted window.
 void CancelMenus()
 {
-    auto const toplevels = Symbol<ListCell* (*)()>("gtk_window_list_toplevels");
-    auto const freeList = Symbol<void (*)(ListCell*)>("g_list_free");
-    auto const isA = Symbol<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
-    auto const menuType = Symbol<unsigned long (*)()>("gtk_menu_get_type");
-    auto const shellType = Symbol<unsigned long (*)()>("gtk_menu_shell_get_type");
-    auto const itemType = Symbol<unsigned long (*)()>("gtk_menu_item_get_type");
-    auto const child = Symbol<void* (*)(void*)>("gtk_bin_get_child");
-    auto const attachedTo = Symbol<void* (*)(void*)>("gtk_menu_get_attach_widget");
-    auto const parent = Symbol<void* (*)(void*)>("gtk_widget_get_parent");
-    auto const visible = Symbol<int (*)(void*)>("gtk_widget_get_visible");
-    auto const cancel = Symbol<void (*)(void*)>("gtk_menu_shell_cancel");
-    if (!toplevels || !freeList || !isA || !menuType || !shellType || !itemType || !child || !attachedTo ||
-        !parent || !visible || !cancel)
+    auto const isA = ToolkitSymbol<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
+    auto const menuType = ToolkitSymbol<unsigned long (*)()>("gtk_menu_get_type");
+    auto const shellType = ToolkitSymbol<unsigned long (*)()>("gtk_menu_shell_get_type");
+    auto const itemType = ToolkitSymbol<unsigned long (*)()>("gtk_menu_item_get_type");
+    auto const child = ToolkitSymbol<void* (*)(void*)>("gtk_bin_get_child");
+    auto const attachedTo = ToolkitSymbol<void* (*)(void*)>("gtk_menu_get_attach_widget");
+    auto const parent = ToolkitSymbol<void* (*)(void*)>("gtk_widget_get_parent");
+    auto const visible = ToolkitSymbol<int (*)(void*)>("gtk_widget_get_visible");
+    auto const cancel = ToolkitSymbol<void (*)(void*)>("gtk_menu_shell_cancel");
+    if (!isA || !menuType || !shellType || !itemType || !child || !attachedTo || !parent || !visible || !cancel)
         return;
     std::vector<void*> shells;
-    ListCell* const windows = toplevels();
-    for (ListCell* cell = windows; cell; cell = cell->next) {
+    ForEachToplevel([&](void* window) {
         // A menu's window holds the menu alone, and shows while the menu is up.
-        void* shell = visible(cell->data) ? child(cell->data) : nullptr;
-        if (!shell || !isA(shell, menuType())) continue;
+        void* shell = visible(window) ? child(window) : nullptr;
+        if (!shell || !isA(shell, menuType())) return;
         // A submenu hangs from an item of the shell it opened from.
         while (isA(shell, menuType())) {
             void* const item = attachedTo(shell);
@@ -85,8 +87,7 @@ void CancelMenus()
             shell = above;
         }
         if (!Contains(shells, shell)) shells.push_back(shell);
-    }
-    freeList(windows);
+    });
     for (void* shell : shells)
         cancel(shell);
 }
@@ -194,26 +195,21 @@ void OnAssertBoxGone(void* box, void*)
 
 void Follower::EndAssertBoxes()
 {
-    auto const toplevels = Symbol<ListCell* (*)()>("gtk_window_list_toplevels");
-    auto const freeList = Symbol<void (*)(ListCell*)>("g_list_free");
-    auto const typeName = Symbol<char const* (*)(void*)>("g_type_name_from_instance");
+    auto const typeName = ToolkitSymbol<char const* (*)(void*)>("g_type_name_from_instance");
     auto const connect =
-        Symbol<unsigned long (*)(void*, char const*, void (*)(void*, void*), void*, void*, int)>(
+        ToolkitSymbol<unsigned long (*)(void*, char const*, void (*)(void*, void*), void*, void*, int)>(
             "g_signal_connect_data");
-    if (!toplevels || !freeList || !typeName || !connect) return;
-    ListCell* const windows = toplevels();
-    for (ListCell* cell = windows; cell; cell = cell->next) {
-        void* const window = cell->data;
+    if (!typeName || !connect) return;
+    ForEachToplevel([&](void* window) {
         char const* type = typeName(window);
         if (!type || wxString(type) != kAssertBoxType || !IsShownGtkDialog(window) ||
             Contains(endingBoxes, window))
-            continue;
+            return;
         // The toolkit destroys the box as soon as its loop has returned.
         connect(window, "destroy", OnAssertBoxGone, nullptr, nullptr, 0);
         endingBoxes.push_back(window);
         Respond(window, kAssertBoxContinue);
-    }
-    freeList(windows);
+    });
 }
 
 } // namespace
