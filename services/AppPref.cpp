@@ -355,9 +355,11 @@ bool CAppPref::PutString(wxString key, wxString value, wxString section)
             m_userFile = UserFile::Read;
             saved = true;
         } else if (!m_unsavedDue) {
-            std::fprintf(stderr, "\nsettings cannot be saved to %s: %s.\n",
-                         m_userConfig.empty() ? "a settings folder" : m_userConfig.c_str(),
-                         std::strerror(errno));
+            if (m_userFile == UserFile::None)
+                std::fputs("\nsettings cannot be saved: there is no settings folder.\n", stderr);
+            else
+                std::fprintf(stderr, "\nsettings cannot be saved to %s: %s.\n", m_userConfig.c_str(),
+                             std::strerror(errno));
             m_unsavedDue = true;
         }
     }

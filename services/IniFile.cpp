@@ -185,7 +185,6 @@ std::string NotAFile(mode_t mode)
 
 IniText::IniText(std::string_view bytes)
 {
-    m_sections[""] = {kNone, kNone};
     std::string section;
     std::size_t start = 0;
     while (start < bytes.size()) {
@@ -259,7 +258,6 @@ void IniText::InsertLine(std::size_t at, std::string text)
 
 void IniText::Set(std::string_view section, std::string_view key, std::string_view value)
 {
-    if (m_sections.empty()) m_sections[""] = {kNone, kNone};
     std::string const sectionKey = SectionKey(section);
     std::string const entryKey = sectionKey + '\0' + Folded(key);
     if (auto const found = m_entries.find(entryKey); found != m_entries.end()) {
@@ -283,7 +281,7 @@ void IniText::Set(std::string_view section, std::string_view key, std::string_vi
     std::string const spelling = NameOut(key);
     InsertLine(at, spelling + "=" + ValueOut(value));
     m_entries[entryKey] = {at, spelling, std::string(value)};
-    m_sections[sectionKey].lastKey = at;
+    known->second.lastKey = at;
 }
 
 std::string IniText::Bytes() const

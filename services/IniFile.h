@@ -51,7 +51,8 @@ class IniText
     void InsertLine(std::size_t at, std::string text);
 
     std::vector<std::string> m_lines;
-    std::unordered_map<std::string, Section> m_sections; // by folded name
+    // By folded name; the top level ("") is always there.
+    std::unordered_map<std::string, Section> m_sections{{"", {std::string::npos, std::string::npos}}};
     std::unordered_map<std::string, Entry> m_entries;    // by folded section, NUL, folded key
     std::size_t m_badLines = 0;
     std::size_t m_firstBadLine = 0;
