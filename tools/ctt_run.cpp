@@ -113,10 +113,7 @@ void passErrorLine(Job& job, std::string_view line)
     std::string_view const last = progressEnd == std::string_view::npos ? line : line.substr(progressEnd + 1);
     for (std::string_view lost : kLostWriteLines)
         job.lostWrite = job.lostWrite || last.starts_with(lost);
-    std::string copy(line);
-    copy.push_back('\n');
-    fwrite(copy.data(), 1, copy.size(), stderr);
-    fflush(stderr);
+    tools::passLine(line);
 }
 
 // Reads what the job's standard error holds and passes its complete lines on; false at its end,

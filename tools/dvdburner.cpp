@@ -122,14 +122,8 @@ bool writePrivateCopy(const std::string& text)
     int fd = mkstemps(file.data(), 4);
     if (fd < 0) return false;
     memcpy(g_copyPath, file.c_str(), file.size() + 1);
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t n = write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
-    }
-    return close(fd) == 0 && written == text.size();
+    bool const written = tools::writeAll(fd, text.data(), text.size());
+    return close(fd) == 0 && written;
 }
 
 int run(const dvdburner::Job& job)
@@ -181,9 +175,7 @@ int run(const dvdburner::Job& job)
     int systemError = 0; // of dvdauthor's failed system call, as it names it
     tools::forEachLine(errors[0], [&](std::string_view line) {
         if (systemError == 0) systemError = dvdauthorSystemError(line);
-        std::string text(line);
-        text.push_back('\n');
-        fwrite(text.data(), 1, text.size(), stderr);
+        tools::passLine(line);
     });
     close(errors[0]);
     int status = pid < 0 ? -1 : tools::waitChild(pid);

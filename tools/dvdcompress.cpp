@@ -40,10 +40,10 @@ int main(int argc, char** argv)
     close(stream[1]);
     int writeError = tools::copyStream(stream[0], out);
     int status = pid < 0 ? -1 : tools::waitChild(pid);
+    bool const headed = writeError == 0 && tools::beginsWithSequenceHeader(out);
+    if (close(out) != 0 && writeError == 0) writeError = errno;
     if (writeError != 0) tools::report("dvdcompress", job->output + ": " + strerror(writeError));
-    bool const written = writeError == 0 && tools::beginsWithSequenceHeader(out);
-    close(out);
-    if (status != 0 || !written) {
+    if (status != 0 || !headed || writeError != 0) {
         tools::report("dvdcompress", "requantising " + job->input + " failed");
         unlink(job->output.c_str());
         return tools::kExitFailure;

@@ -335,7 +335,7 @@ std::vector<std::string> PseudoDriveFiles()
 dvdinfo::Drive PseudoDrive(std::string const& file)
 {
     dvdinfo::Drive d;
-    d.address = "stdio:" + file;
+    d.address = kStdioPrefix + file;
     d.name = "Image file " + file;
     d.media = kMediaDvdPlusR;
     d.freeBytes = kSingleLayerBytes;
@@ -596,12 +596,7 @@ bool RelayWithVolumeId(int in, int out, std::string const& id)
         std::uint64_t const end = offset + static_cast<std::uint64_t>(got);
         for (std::uint64_t at = std::max(offset, from); at < std::min(end, to); ++at)
             buffer[at - offset] = id[at - from];
-        for (ssize_t sent = 0; sent < got;) {
-            ssize_t const n = ::write(out, buffer.data() + sent, static_cast<std::size_t>(got - sent));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            sent += n;
-        }
+        if (!tools::writeAll(out, buffer.data(), static_cast<std::size_t>(got))) return false;
         offset = end;
     }
 }

@@ -38,9 +38,7 @@ int main(int argc, char** argv)
     bool errorSeen = false;
     int writeError = tools::copyStream(stream[0], out, errors[0], [&](std::string_view line) {
         errorSeen = errorSeen || dvdmux::isErrorLine(line);
-        std::string copy(line);
-        copy.push_back('\n');
-        fwrite(copy.data(), 1, copy.size(), stderr);
+        tools::passLine(line);
     });
     close(errors[0]);
     int status = pid < 0 ? -1 : tools::waitChild(pid);

@@ -27,6 +27,14 @@ void report(std::string_view tool, std::string_view message)
     fflush(stderr);
 }
 
+void passLine(std::string_view line)
+{
+    std::string copy(line);
+    copy.push_back('\n');
+    fwrite(copy.data(), 1, copy.size(), stderr);
+    fflush(stderr);
+}
+
 std::string findProgram(std::string_view name)
 {
     return FindProgram(name);

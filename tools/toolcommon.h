@@ -22,6 +22,9 @@ inline constexpr int kExitFailure = 3;
 // Writes "NAME: MESSAGE" and a line feed to standard error.
 void report(std::string_view tool, std::string_view message);
 
+// Passes a line of a child's standard error on to ours, with a line feed.
+void passLine(std::string_view line);
+
 // The program's path: a name with a slash as it stands, else the first executable on PATH.
 // Empty when there is none.
 std::string findProgram(std::string_view name);
