@@ -315,12 +315,8 @@ TEST_P(QuitSignalOver, EndsTheProgramInTimeWithTheSignalsStatus)
     // No input event comes: the signal alone has to end the program.
     auto const signalled = std::chrono::steady_clock::now();
     ::kill(copy, scene.signal);
-    std::optional<int> const status = WaitChildWithin(copy, 30s);
-    if (!status) {
-        ::kill(copy, SIGKILL);
-        WaitChildWithin(copy, 10s);
-        FAIL() << "the program did not end";
-    }
+    std::optional<int> const status = WaitChildWithin(copy, 30s); // else killed and reaped
+    if (!status) FAIL() << "the program did not end";
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, scene.limit);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + scene.signal) << *status;
 }

@@ -169,15 +169,7 @@ std::string WaitForWindows(SettingsStart const& start, bool told, unsigned long&
 std::optional<int> QuitBySignal(pid_t pid)
 {
     ::kill(pid, SIGTERM);
-    auto const deadline = std::chrono::steady_clock::now() + kQuitLimit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return status;
-        std::this_thread::sleep_for(kPollPeriod);
-    }
-    ::kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return std::nullopt;
+    return WaitChildWithin(pid, kQuitLimit);
 }
 
 // The paths under folder that are not the unprivileged user's.
