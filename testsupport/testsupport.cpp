@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sstream>
@@ -226,6 +227,23 @@ bool zip_folder(std::string const& folder, std::string const& archive)
 {
     std::string const absolute = std::filesystem::absolute(archive).string();
     return run_program({"zip", "-q", "-r", "-X", absolute, "."}, RunOptions::in_folder(folder)) == 0;
+}
+
+int as_unprivileged(std::function<int()> const& body)
+{
+    std::fflush(nullptr); // what is buffered is written once, not again by the child
+    pid_t const child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedUser) != 0 ||
+                               setuid(kUnprivilegedUser) != 0))
+            _exit(126);
+        _exit(body());
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) <= 126 ? WEXITSTATUS(status) : -1;
 }
 
 int in_small_volume(std::string const& folder, unsigned long long bytes,

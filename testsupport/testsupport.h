@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,14 @@ bool compile_locale(std::string const& folder, std::string const& name, std::str
 // gives -1 when another stays.
 int in_small_volume(std::string const& folder, unsigned long long bytes,
                     std::function<int(std::string const& reason)> const& body);
+
+// The account without privileges that tests run children as, where permissions matter: "nobody".
+inline constexpr uid_t kUnprivilegedUser = 65534;
+
+// Runs body in a forked child (no exec) that, when this process is root, first becomes
+// kUnprivilegedUser (groups too), for whom the modes of files and folders hold. Gives the child's
+// exit code (body's, 0 to 125); 126 when it could not become that user, -1 when it did not exit.
+int as_unprivileged(std::function<int()> const& body);
 
 // Zips the folder's contents (paths relative to it, no extra attributes) into archive; true on
 // success.

@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 #include "IniFile.h"
 #include "app_fixture.h"
+#include "testsupport.h"
 #include "wxtest.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ bool WaitForFile(std::string const& path, std::chrono::seconds limit)
     return true;
 }
 
-constexpr uid_t kUnprivilegedUser = 65534; // "nobody"
+using testsupport::kUnprivilegedUser;
 constexpr auto kWindowLimit = std::chrono::seconds(30);
 constexpr auto kQuitLimit = std::chrono::seconds(15);
 constexpr auto kPollPeriod = std::chrono::milliseconds(20);

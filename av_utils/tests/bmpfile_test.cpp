@@ -135,20 +135,12 @@ TEST(BmpWrite, RefusedArguments)
 // folder's mode holds as it does for everyone else.
 TEST(BmpWrite, UnwritableFolder)
 {
-    constexpr uid_t kUnprivilegedUser = 65534; // "nobody"
     TempDir dir;
     std::vector<uint8_t> rgb = gradient(2, 2);
     ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
-    pid_t const child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0 && setuid(kUnprivilegedUser) != 0) _exit(2);
-        _exit(bmp_write_file(dir.file("a.bmp").c_str(), rgb.data(), 2, 2, 6) == -3 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the file was made or another error came; 2: setuid failed";
+    int const code = testsupport::as_unprivileged(
+        [&] { return bmp_write_file(dir.file("a.bmp").c_str(), rgb.data(), 2, 2, 6) == -3 ? 0 : 1; });
+    EXPECT_EQ(code, 0) << "1: the file was made or another error came; 126: not the unprivileged user";
     EXPECT_TRUE(testsupport::list_folder(dir.path()).empty());
 }
 

@@ -5,6 +5,7 @@
 
 #include "dvdRunFolders.h"
 #include "run_fixtures.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ using namespace run_test;
 namespace
 {
 
-constexpr uid_t kUnprivilegedUser = 65534; // "nobody"
+using testsupport::kUnprivilegedUser;
 
 bool NoToolRan(FakeRun const& run)
 {
@@ -108,18 +109,12 @@ TEST(RunFolders, ReadOnlyDvdFolderIsRefusedBeforeAnyTool)
             ASSERT_EQ(chown(folder.c_str(), kUnprivilegedUser, kUnprivilegedUser), 0);
         }
     ASSERT_EQ(chmod(run.dvd.c_str(), 0500), 0);
-    pid_t const child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (root && setuid(kUnprivilegedUser) != 0) _exit(2);
+    int const code = testsupport::as_unprivileged([&] {
         std::string const problem = RunFolderProblem(run.dvd.c_str());
-        if (problem.find("cannot be written") == std::string::npos) _exit(3);
-        _exit(run.project.Generate(&run.sink, nullptr) == -24 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not refused; 2: setuid failed; 3: not found unwritable";
+        if (problem.find("cannot be written") == std::string::npos) return 3;
+        return run.project.Generate(&run.sink, nullptr) == -24 ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0) << "1: not refused; 126: not the unprivileged user; 3: not found unwritable";
     EXPECT_TRUE(NoToolRan(run));
     chmod(run.dvd.c_str(), 0700);
 }

@@ -67,7 +67,7 @@ mode_t ModeOf(std::string const& path)
     return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
-constexpr uid_t kUnprivilegedUser = 65534; // "nobody"
+using testsupport::kUnprivilegedUser;
 
 // Every path under folder with its owner, mode and bytes, in a fixed order.
 std::vector<std::string> TreeOf(std::string const& folder)
@@ -383,20 +383,12 @@ TEST_F(BundleFixture, AnotherAccountsHomeIsReadButNothingIsMadeOrWrittenThere)
         }
         EXPECT_EQ(before, TreeOf(userHome)) << c.name;
 
-        pid_t const child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedUser) != 0 ||
-                setuid(kUnprivilegedUser) != 0)
-                _exit(2);
+        int const code = testsupport::as_unprivileged([&] {
             CAppPref pref(exe.c_str());
-            if (Str(pref.GetString("videoformat", "DVDConfig", "")) != c.stored) _exit(3);
-            _exit(pref.PutString("videoformat", "SECAM", "DVDConfig") ? 0 : 4);
-        }
-        int status = 0;
-        ASSERT_EQ(child, waitpid(child, &status, 0));
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << c.name << " " << status << ": 2 not the user; 3 not read; 4 not saved";
+            if (Str(pref.GetString("videoformat", "DVDConfig", "")) != c.stored) return 3;
+            return pref.PutString("videoformat", "SECAM", "DVDConfig") ? 0 : 4;
+        });
+        EXPECT_EQ(code, 0) << c.name << ": 126 not the user; 3 not read; 4 not saved";
         std::string saved;
         EXPECT_TRUE(IniText(testsupport::read_file(file)).Find("DVDConfig", "videoformat", saved));
         EXPECT_EQ("SECAM", saved) << c.name;

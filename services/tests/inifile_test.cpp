@@ -2,6 +2,7 @@
 #include "IniFile.h"
 
 #include "folder_test.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 namespace
 {
 
-constexpr uid_t kUnprivilegedUser = 65534; // "nobody"
+using testsupport::kUnprivilegedUser;
 
 std::string Value(IniText const& text, std::string const& section, std::string const& key)
 {
@@ -188,18 +189,12 @@ TEST_F(IniReadFile, UnreadableFileIsRefused)
     put("config.ini", "[S]\nk=1\n");
     ASSERT_EQ(0, chmod(folder().c_str(), 0755));
     ASSERT_EQ(0, chmod(path("config.ini").c_str(), 0));
-    pid_t const child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0 && setuid(kUnprivilegedUser) != 0) _exit(2);
+    int const code = testsupport::as_unprivileged([&] {
         std::string bytes, reason;
         IniRead const result = Read("config.ini", bytes, reason);
-        _exit(result == IniRead::Refused && reason == "Permission denied" && bytes.empty() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not refused as unreadable; 2: setuid failed";
+        return result == IniRead::Refused && reason == "Permission denied" && bytes.empty() ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0) << "1: not refused as unreadable; 126: not the unprivileged user";
 }
 
 // As root, whose privilege passes over every folder's mode: the new file lands only where the
