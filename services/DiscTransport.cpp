@@ -35,15 +35,6 @@ std::condition_variable g_changed;
 bool g_active = false; // a job is between its start and its last release
 pid_t g_child = 0;     // the engine while it is unreaped; 0 otherwise
 
-void SetWord(std::atomic<int>* word, int value)
-{
-    {
-        std::lock_guard<std::mutex> lock(g_lock);
-        word->store(value);
-    }
-    g_changed.notify_all();
-}
-
 void CloseFd(int& fd)
 {
     if (fd >= 0) ::close(fd);
@@ -98,6 +89,9 @@ struct Job {
     void* context = nullptr;
     std::atomic<int>* pid = nullptr;
     std::atomic<int>* status = nullptr;
+    // Set once the engine announced its id; the caller keeps a share, since the job may be gone
+    // (and its status turned to failed) before the caller sees the announcement.
+    std::shared_ptr<bool> announced = std::make_shared<bool>(false);
 
     int sharedFd = -1;
     ROZUDERSHRMEM const* shared = nullptr;
@@ -198,7 +192,12 @@ void Relay(Job& job)
         if (code == kMsgPid) {
             unsigned const pid = discproto::Get32(job.shared, discproto::kOffPid);
             job.pid->store(static_cast<int>(pid));
-            SetWord(job.status, kRunRunning);
+            {
+                std::lock_guard<std::mutex> lock(g_lock);
+                *job.announced = true;
+                job.status->store(kRunRunning);
+            }
+            g_changed.notify_all();
             std::printf("\nWM_DVD_CHILD_PID get child process pid is %u\n", pid);
             std::fflush(stdout);
         } else {
@@ -330,6 +329,7 @@ int RozUderToolsCreateProcess(char const* folder, RozUderToolsCommand const& com
     job->context = context;
     job->pid = pid;
     job->status = status;
+    std::shared_ptr<bool> const announced = job->announced;
 
     std::unique_lock<std::mutex> lock(g_lock);
     g_changed.wait(lock, [] { return !g_active; });
@@ -349,9 +349,8 @@ int RozUderToolsCreateProcess(char const* folder, RozUderToolsCommand const& com
         std::fputs("\nthread work failed.\n", stderr);
         return -1;
     }
-    g_changed.wait(lock, [status] { return status->load() != kRunLaunching; });
-    int const now = status->load();
-    if (now == kRunRunning || now == kRunSucceeded) return 0;
+    g_changed.wait(lock, [&] { return *announced || status->load() != kRunLaunching; });
+    if (*announced || status->load() == kRunSucceeded) return 0;
     std::fputs("\nthread work failed.\n", stderr);
     return -1;
 }

@@ -32,8 +32,9 @@ inline constexpr int kRunFailed = -1;
 // marker and the shared file's path are read. *pid receives the id the engine announces;
 // *status follows the run. Both must stay valid until *status is 1 or -1.
 // A job still going on in this process is waited for first.
-// Returns 0 once the engine announced itself (status 0) or ended with success (status 1); -1 when
-// the run failed before (status -1) or the relay thread could not be started (status stays 2).
+// Returns 0 once the engine announced its id, however the run then ends (status 0, later 1 or -1),
+// or when it ended with success unannounced (status 1); -1 when the run failed before any
+// announcement (status -1) or the relay thread could not be started (status stays 2).
 int RozUderToolsCreateProcess(char const* folder, RozUderToolsCommand const& command, void const* block,
                               RozUderToolsCallback callback, void* context, std::atomic<int>* pid,
                               std::atomic<int>* status);
