@@ -26,32 +26,45 @@
 namespace wxtest
 {
 
-void Pump()
+namespace
 {
-    for (int round = 0; round < 100; ++round) {
-        bool busy = false;
-        if (wxTheApp->HasPendingEvents()) {
-            wxTheApp->ProcessPendingEvents();
+
+// One round: the queued events, the display's events, then the idle handlers. True when there
+// was anything to do.
+bool PumpRound()
+{
+    bool busy = false;
+    if (wxTheApp->HasPendingEvents()) {
+        wxTheApp->ProcessPendingEvents();
+        busy = true;
+    }
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop) {
+        while (loop->Pending()) {
+            loop->Dispatch();
             busy = true;
         }
-        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-        if (loop) {
-            while (loop->Pending()) {
-                loop->Dispatch();
-                busy = true;
-            }
-        }
-        if (wxTheApp->ProcessIdle()) busy = true;
-        if (!busy) return;
+    }
+    if (wxTheApp->ProcessIdle()) busy = true;
+    return busy;
+}
+
+} // namespace
+
+void Pump()
+{
+    for (int round = 0; round < 100 && PumpRound(); ++round) {
     }
 }
 
 bool WaitFor(std::function<bool()> const& done, int timeoutMs)
 {
     auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    // Checked after every round: work that re-arms itself at idle time (a playing preview's
+    // ticks) keeps a whole Pump busy for seconds, and the states it passes through would be missed.
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
-        Pump();
+        if (PumpRound()) continue;
         wxEventLoopBase* loop = wxEventLoopBase::GetActive();
         // Blocks briefly for the next event from the display or a worker.
         if (loop && !loop->Pending()) loop->DispatchTimeout(10);

@@ -151,13 +151,15 @@ TEST_F(MainPreview, FileWithStartOffsetPlaysFromZeroAndEndsByItself)
     select(1);
     click(ID_BUTTON_STARTVIEW);
     EXPECT_EQ(View(window).SliderMax(), 30);
+    // The time shown when the end's tick comes, taken before the window handles that tick.
     wxString latest;
-    ASSERT_TRUE(wxtest::WaitFor(
-        [&] {
-            if (View(window).PreviewOn()) latest = timeText();
-            return !View(window).PreviewOn();
-        },
-        10000));
+    auto const record = [&](wxCusterEvent& event) {
+        if (event.GetInt() == PREVIEW_TICK_END && View(window).PreviewOn()) latest = timeText();
+        event.Skip();
+    };
+    window->Bind(wxEVT_COMMAND_CUSTEREVENT, record, CUSTER_MAIN_PREVIEW_POS);
+    ASSERT_TRUE(wxtest::WaitFor([&] { return !View(window).PreviewOn(); }, 10000));
+    window->Unbind(wxEVT_COMMAND_CUSTEREVENT, record, CUSTER_MAIN_PREVIEW_POS);
     EXPECT_TRUE(latest == "00:00:02" || latest == "00:00:03") << latest;
     EXPECT_FALSE(View(window).PreviewRow().IsOk());
     EXPECT_EQ(timeText(), "00:00:00");
