@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/stattext.h>
 
@@ -165,10 +166,13 @@ class GenerationRun : public testing::Test
         return dialog.ShowModal();
     }
 
-    // Waits for the run to end, then presses the exit button.
+    // Waits for the run to end, then presses the exit button. A run that never shows its end
+    // fails the test at once (the exit button would ask whether to stop, and nobody answers).
     static void FinishAndExit(CProgressDialog& dialog)
     {
-        EXPECT_TRUE(wxtest::WaitFor([&] { return !dialog.Working(); }, kRunLimitMs));
+        ASSERT_TRUE(wxtest::WaitFor([&] { return !dialog.Working(); }, kRunLimitMs))
+            << "generation thread " << (dialog.Thread()->IsAlive() ? "running" : "ended") << ", events "
+            << (wxTheApp->HasPendingEvents() ? "pending" : "none pending");
         wxtest::Press(dialog.ExitButton());
     }
 
