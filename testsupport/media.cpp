@@ -31,6 +31,17 @@ bool make_clip(std::string const& path, Clip const& clip)
     return run_ffmpeg(args);
 }
 
+Clip red_then_blue(bool mpeg4)
+{
+    constexpr char kBlueFromSecond4[] = "drawbox=x=0:y=0:w=iw:h=ih:color=blue:t=fill:enable='gte(t,4)'";
+    Clip clip = Clip().of("color=c=red").lasting(8).plus({"-vf", kBlueFromSecond4});
+    if (mpeg4) // a group as long as the clip, and no key frame at the change of colour
+        return clip.encoded(
+            {"-c:v", "mpeg4", "-q:v", "4", "-bf", "2", "-g", "1000", "-sc_threshold", "1000000000"});
+    return clip.encoded({"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-x264-params",
+                         "keyint=1000:min-keyint=1000:scenecut=0"});
+}
+
 bool make_silence(std::string const& path, double seconds)
 {
     return run_ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", std::to_string(seconds),

@@ -36,6 +36,12 @@ struct Clip {
 // Writes the clip to path (its container from the name); true on success.
 bool make_clip(std::string const& path, Clip const& clip);
 
+// The seek fixture: 320x240 at 25 fps for 8 s, red until second 4 and blue from there, with its
+// only key frame at 0, so that a seek which draws from the key frame before its second shows red
+// at second 5. H.264 with B-frames; with mpeg4, MPEG-4 part 2 with B-frames (for AVI, whose
+// packets carry no presentation times). No sound.
+Clip red_then_blue(bool mpeg4 = false);
+
 // Silent stereo 48 kHz AC-3 of the given length; true on success.
 bool make_silence(std::string const& path, double seconds);
 

@@ -19,6 +19,8 @@ namespace
 constexpr int SCALE_FLAGS = SWS_BICUBIC;  // swscale's default filter, as ffmpeg's scale filter
 constexpr int64_t MICROSECONDS = 1000000; // per second
 constexpr int IMAGE_ALIGN = 32;           // bytes, row alignment of scratch pictures
+// The first step back from a seek that missed a key frame; each further step doubles.
+constexpr int64_t SEEK_STEP_BACK_US = 1000000;
 
 void fill_streams(const AVFormatContext* ic, av_info_t* p_info)
 {
@@ -57,6 +59,73 @@ AVCodecContext* video_decoder(const av_decoder_t* p_av)
     if (!p_av || p_av->video_number < 0) return nullptr;
     auto index = static_cast<size_t>(p_av->video_number);
     return index < p_av->codec.size() ? p_av->codec[index] : nullptr;
+}
+
+void drop_pending(av_decoder_t* p_av)
+{
+    for (AVPacket*& pkt : p_av->pending)
+        av_packet_free(&pkt);
+    p_av->pending.clear();
+}
+
+// After a seek: the decoders hold nothing, nothing read before waits.
+void restart_decoding(av_decoder_t* p_av)
+{
+    for (AVCodecContext* ctx : p_av->codec)
+        if (ctx) avcodec_flush_buffers(ctx);
+    av_packet_unref(p_av->pkt);
+    drop_pending(p_av);
+    if (p_av->ahead) av_frame_unref(p_av->ahead);
+    p_av->draining = false;
+}
+
+// Decodes until the next picture comes out, as av_decode_video_frame without must_key and
+// without the picture a seek landed on.
+int decode_next(av_decoder_t* p_av, AVFrame* p_pic)
+{
+    AVCodecContext* dec = video_decoder(p_av);
+    for (;;) {
+        av_frame_unref(p_pic);
+        int ret = avcodec_receive_frame(dec, p_pic);
+        if (ret == 0) return 0;
+        if (ret == AVERROR_EOF) return 1;
+        if (ret != AVERROR(EAGAIN)) return -1;
+        if (p_av->draining) return 1;
+
+        if (!p_av->pending.empty()) {
+            av_packet_unref(p_av->pkt);
+            av_packet_move_ref(p_av->pkt, p_av->pending.front());
+            av_packet_free(&p_av->pending.front());
+            p_av->pending.pop_front();
+        } else if (av_get_next_pkt(p_av, p_av->video_number) != 0) {
+            // End of file: an empty packet makes the decoder give out the pictures it holds.
+            p_av->draining = true;
+            if (avcodec_send_packet(dec, nullptr) < 0) return 1;
+            continue;
+        }
+        // A damaged packet gives no picture; decoding goes on with the next one.
+        avcodec_send_packet(dec, p_av->pkt);
+    }
+}
+
+// Decodes forward to the first picture at or after target_us (on the file's time line) and keeps
+// it in p_av->ahead; at the end of the stream, or on a decoder error, the last picture decoded.
+void land_on(av_decoder_t* p_av, int64_t target_us)
+{
+    if (!p_av->ahead) p_av->ahead = av_frame_alloc();
+    AVFrame* next = av_frame_alloc();
+    if (p_av->ahead && next) {
+        av_frame_unref(p_av->ahead);
+        AVFormatContext* ic = p_av->input_file;
+        av_landing_t landing;
+        av_landing_start(&landing, ic, ic->streams[p_av->video_number], target_us);
+        while (decode_next(p_av, next) == 0) {
+            av_frame_unref(p_av->ahead);
+            av_frame_move_ref(p_av->ahead, next);
+            if (!av_landing_before(&landing, p_av->ahead)) break;
+        }
+    }
+    av_frame_free(&next);
 }
 
 // A new picture with padded rows and planes, or null.
@@ -217,6 +286,8 @@ void av_close(av_decoder_t* p_av)
     for (AVCodecContext*& ctx : p_av->codec)
         avcodec_free_context(&ctx);
     av_packet_free(&p_av->pkt);
+    drop_pending(p_av);
+    av_frame_free(&p_av->ahead);
     avformat_close_input(&p_av->input_file);
     delete p_av;
 }
@@ -292,27 +363,15 @@ void av_free_packet(AVPacket* pkt)
 
 int av_decode_video_frame(av_decoder_t* p_av, AVFrame* p_pic, int must_key)
 {
-    AVCodecContext* dec = video_decoder(p_av);
-    if (!dec || !p_pic) return -1;
-    for (;;) {
+    if (!video_decoder(p_av) || !p_pic) return -1;
+    if (p_av->ahead && p_av->ahead->buf[0]) {
         av_frame_unref(p_pic);
-        int ret = avcodec_receive_frame(dec, p_pic);
-        if (ret == 0) {
-            if (must_key && !p_pic->key_frame) continue;
-            return 0;
-        }
-        if (ret == AVERROR_EOF) return 1;
-        if (ret != AVERROR(EAGAIN)) return -1;
-        if (p_av->draining) return 1;
-
-        if (av_get_next_pkt(p_av, p_av->video_number) != 0) {
-            // End of file: an empty packet makes the decoder give out the pictures it holds.
-            p_av->draining = true;
-            if (avcodec_send_packet(dec, nullptr) < 0) return 1;
-            continue;
-        }
-        // A damaged packet gives no picture; decoding goes on with the next one.
-        avcodec_send_packet(dec, p_av->pkt);
+        av_frame_move_ref(p_pic, p_av->ahead);
+        if (!must_key || p_pic->key_frame) return 0;
+    }
+    for (;;) {
+        int const ret = decode_next(p_av, p_pic);
+        if (ret != 0 || !must_key || p_pic->key_frame) return ret;
     }
 }
 
@@ -440,14 +499,96 @@ int av_seek_time(av_to_picture_t* p_v2p, double t)
     AVFormatContext* ic = p_av->input_file;
     int64_t start = ic->start_time == AV_NOPTS_VALUE ? 0 : ic->start_time;
     int64_t target = start + std::llround(t * MICROSECONDS);
-    int ret = av_seek_frame(ic, -1, target, AVSEEK_FLAG_BACKWARD);
-    if (ret >= 0) {
-        for (AVCodecContext* ctx : p_av->codec)
-            if (ctx) avcodec_flush_buffers(ctx);
-        av_packet_unref(p_av->pkt);
-        p_av->draining = false;
+    std::vector<AVPacket*> read;
+    int ret = av_seek_key_frame(ic, p_av->video_number, target, &read);
+    if (ret >= 0) restart_decoding(p_av);
+    for (AVPacket*& pkt : read) {
+        if (ret >= 0 && pkt->stream_index == p_av->video_number)
+            p_av->pending.push_back(pkt);
+        else
+            av_packet_free(&pkt);
     }
+    if (ret >= 0 && video_decoder(p_av)) land_on(p_av, target);
     return ret;
+}
+
+int av_rewind(av_to_picture_t* p_v2p)
+{
+    if (!p_v2p) return -1;
+    av_decoder_t* p_av = p_v2p->p_av;
+    AVFormatContext* ic = p_av->input_file;
+    int ret = -1;
+    if (!(ic->iformat->flags & AVFMT_NO_BYTE_SEEK)) ret = av_seek_frame(ic, -1, 0, AVSEEK_FLAG_BYTE);
+    if (ret < 0) {
+        int64_t start = ic->start_time == AV_NOPTS_VALUE ? 0 : ic->start_time;
+        ret = av_seek_frame(ic, -1, start, AVSEEK_FLAG_BACKWARD);
+    }
+    if (ret >= 0) restart_decoding(p_av);
+    return ret;
+}
+
+int av_seek_key_frame(AVFormatContext* ic, int video, int64_t target_us, std::vector<AVPacket*>* read)
+{
+    if (video < 0) return avformat_seek_file(ic, -1, INT64_MIN, target_us, target_us, 0);
+    const int64_t start_us = ic->start_time == AV_NOPTS_VALUE ? 0 : ic->start_time;
+    const int64_t target =
+        av_rescale_q_rnd(target_us, AV_TIME_BASE_Q, ic->streams[video]->time_base, AV_ROUND_DOWN);
+    // Reads up to the first packet of the video: true when it is a key frame at or before the
+    // target. The packets stay in *read.
+    auto lands = [&] {
+        for (;;) {
+            AVPacket* pkt = av_packet_alloc();
+            if (!pkt) return false;
+            if (av_read_frame(ic, pkt) < 0) {
+                av_packet_free(&pkt);
+                return false;
+            }
+            read->push_back(pkt);
+            if (pkt->stream_index != video) continue;
+            const int64_t time = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+            return (pkt->flags & AV_PKT_FLAG_KEY) && (time == AV_NOPTS_VALUE || time <= target);
+        }
+    };
+    auto forget = [&](size_t from) {
+        for (size_t i = from; i < read->size(); ++i)
+            av_packet_free(&(*read)[i]);
+        read->resize(from);
+    };
+    const size_t first = read->size();
+    for (int64_t back_us = 0;; back_us = back_us == 0 ? SEEK_STEP_BACK_US : 2 * back_us) {
+        const bool from_start = target_us - back_us <= start_us;
+        const int64_t at = from_start ? start_us : target_us - back_us;
+        const int ret = avformat_seek_file(ic, -1, INT64_MIN, at, at, 0);
+        if (ret < 0 && (back_us == 0 || from_start)) return ret;
+        if (ret >= 0 && lands()) return ret;
+        forget(first);
+        if (!from_start) continue;
+        // A seek to the start time can still miss the first key frame (its decoding time comes
+        // before the start time); the first byte does not.
+        if (!(ic->iformat->flags & AVFMT_NO_BYTE_SEEK) && av_seek_frame(ic, -1, 0, AVSEEK_FLAG_BYTE) >= 0) {
+            lands();
+            return 0;
+        }
+        return avformat_seek_file(ic, -1, INT64_MIN, at, at, 0);
+    }
+}
+
+void av_landing_start(av_landing_t* landing, AVFormatContext* ic, AVStream* st, int64_t target_us)
+{
+    landing->target = av_rescale_q_rnd(target_us, AV_TIME_BASE_Q, st->time_base, AV_ROUND_UP);
+    landing->next = AV_NOPTS_VALUE;
+    AVRational const rate = av_guess_frame_rate(ic, st, nullptr);
+    landing->step = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), st->time_base) : 0;
+    if (landing->step < 1) landing->step = 1;
+}
+
+bool av_landing_before(av_landing_t* landing, const AVFrame* picture)
+{
+    int64_t time = picture->best_effort_timestamp;
+    if (time == AV_NOPTS_VALUE) time = landing->next;
+    if (time == AV_NOPTS_VALUE) return false;
+    landing->next = time + (picture->pkt_duration > 0 ? picture->pkt_duration : landing->step);
+    return time < landing->target;
 }
 
 uint8_t* yuv2bmp(const av_picture_t* origin_pic, int width, int height)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 extern "C" {
@@ -65,6 +66,9 @@ typedef struct av_decoder_s {
     bool draining;                      // end of file reached, the video decoder is being drained
     int video_number;                   // index of the first video stream, -1 when the file has none
     std::vector<AVCodecContext*> codec; // decoder per stream index, null until opened
+    AVFrame* ahead;                     // the picture a seek landed on, given by the next decode;
+                                        // null or blank when none waits
+    std::deque<AVPacket*> pending;      // video packets read by a seek, decoded before the file's next
 } av_decoder_t;
 
 // A file opened for picture extraction: its decoder, what it holds, and where pictures go.
@@ -109,9 +113,10 @@ int av_get_next_pkt(av_decoder_t* p_av, int streamid);
 void av_free_packet(AVPacket* pkt);
 
 // Decodes the first video stream until a picture comes out (with must_key non-zero, until a key
-// frame comes out); its decoder must be open. At the end of the file the decoder is drained, so
-// the pictures it still holds come out too. 0 with the picture in p_pic, 1 at the end of the
-// stream, -1 on a decoder error, a closed decoder or a file without video.
+// frame comes out); its decoder must be open. The picture a seek landed on comes out first. At the
+// end of the file the decoder is drained, so the pictures it still holds come out too. 0 with the
+// picture in p_pic, 1 at the end of the stream, -1 on a decoder error, a closed decoder or a file
+// without video.
 int av_decode_video_frame(av_decoder_t* p_av, AVFrame* p_pic, int must_key);
 
 // The number of audio streams of the file (all of them, not only the recorded 32); 0 for null.
@@ -141,10 +146,42 @@ int v2p_decodeframe(av_to_picture_t* p_v2p, av_picture_t* p_out, int must_key, i
 // that the caller frees with free(). 0, -1 when no picture could be decoded, -2 for a null handle.
 int v2p_getbitmap(av_to_picture_t* p_v2p, uint8_t** s_bmpdata);
 
-// Seeks to t seconds after the file's start time, at the key frame at or before it, and empties the
-// decoder so the next picture is from there. The media library's seek result: >= 0 on success,
-// a negative error code otherwise (also -1 for a null handle).
+// Seeks to t seconds after the file's start time: from the key frame at or before it, decodes
+// forward to the first picture at or after it (past the end, to the last picture), which the next
+// decode gives. The pictures before it are dropped unconverted. The media library's seek result:
+// >= 0 on success, a negative error code otherwise (also -1 for a null handle).
 int av_seek_time(av_to_picture_t* p_v2p, double t);
+
+// Goes back to the file's first byte (its start time when it cannot seek by bytes), for a file
+// that cannot seek by time: the next picture is its first. >= 0, or a negative error code (also
+// -1 for a null handle).
+int av_rewind(av_to_picture_t* p_v2p);
+
+// Seeks the file so that reading goes on from a key frame of stream `video` at or before target_us
+// (microseconds on the file's time line, start time included): the container's seek, and when
+// that lands on a picture that is no key frame or lies after the target (containers without a
+// key-frame index, such as MPEG-TS and MPEG-PS), ever earlier seeks, down to the file's start.
+// The packets read to find out, the key frame's last, are appended to *read in their order
+// (the caller frees them); they come before the file's next. Without a video stream (video < 0)
+// one plain seek. The last seek's result: >= 0 on success, a negative error code otherwise.
+int av_seek_key_frame(AVFormatContext* ic, int video, int64_t target_us, std::vector<AVPacket*>* read);
+
+// Tells, for the pictures a decoder gives after a seek (in their output order), which lie before
+// the seek's target. A picture's time is its best-effort timestamp; one without is placed a
+// picture after the one before it, and when no picture before it had a time it is taken as the
+// target's (nothing is known to be earlier).
+typedef struct av_landing_s {
+    int64_t target; // the earliest time at or after the target, in the stream's time base
+    int64_t next;   // where a picture without a time is placed; AV_NOPTS_VALUE when unknown
+    int64_t step;   // one picture at the stream's rate, in its time base (at least 1)
+} av_landing_t;
+
+// Starts a landing on target_us microseconds on the file's time line (start time included) for
+// stream st of ic.
+void av_landing_start(av_landing_t* landing, AVFormatContext* ic, AVStream* st, int64_t target_us);
+
+// True when the picture, the next one after the previous call, lies before the target.
+bool av_landing_before(av_landing_t* landing, const AVFrame* picture);
 
 // A YUV 4:2:0 picture as a new packed RGB24 buffer of width x height x 3 bytes, rows top to bottom,
 // that the caller frees with free(); null on failure.

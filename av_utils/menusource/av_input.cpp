@@ -393,7 +393,9 @@ int video_set_seek(av_input_s* source, int seconds)
     video_input_t* v = as_video(source);
     if (av_seek_time(v->v2p, seconds) >= 0) return 0;
 
-    // The container cannot seek: decode forward instead.
+    // The container cannot seek, and trying may have read it to its end: decode forward from its
+    // start instead (nothing has been drawn yet).
+    av_rewind(v->v2p);
     const av_info_t& info = v->v2p->v_info;
     if (info.video_number < 1 || info.video_number > AV_MAX_VIDEO_CHANNELS) return -1;
     const video_info_t& stream = info.video_channel[0];
@@ -402,7 +404,7 @@ int video_set_seek(av_input_s* source, int seconds)
                                : int64_t{seconds} * stream.frame_rate;
     for (int64_t i = 0; i < frames; ++i) {
         if (av_decode_video_frame(v->v2p->p_av, v->frame, 0) != 0) {
-            av_seek_time(v->v2p, 0);
+            av_rewind(v->v2p);
             return -1;
         }
     }

@@ -106,9 +106,10 @@ int video_set_position(av_input_s* source, int frame_width, int frame_height, in
 // over its height. 0, or -1 for a source that is not a video, a window that draws nothing, an
 // aspect not above 0 or no memory (the window then stays as it was).
 int video_fit_window(av_input_s* source, double frame_pixel_aspect);
-// Seeks the container to the second (from the file's start time); when the container cannot
-// seek, decodes forward that many seconds of frames, and on a failure there goes back to the start
-// and gives -1.
+// Moves to the second (from the file's start time): the next picture drawn is the first at or
+// after it (past the end, the last one; av_seek_time). When the container cannot seek, decodes
+// that many seconds of frames forward from the start, and on a failure there goes back to the
+// start and gives -1.
 int video_set_seek(av_input_s* source, int seconds);
 void video_close(av_input_s* source);
 

@@ -66,7 +66,7 @@ int convert_frame(player_state* is, const AVFrame* frame)
 int skip_to_target(player_state* is, int bytes, double start_s)
 {
     if (!is->audio_skipping) return bytes;
-    double target = is->skip_until;
+    double target = static_cast<double>(is->skip_until_us) / AV_TIME_BASE;
     int frame_bytes = is->audio_out_channels * BYTES_PER_SAMPLE;
     double end_s = start_s + static_cast<double>(bytes) / bytes_per_second(is);
     if (end_s <= target) return 0;
@@ -87,14 +87,28 @@ bool sound_may_start(player_state* is)
     return is->sound_started;
 }
 
+// A seek under way (its flush marker waits, or its sound is being skipped) goes on while paused:
+// the sound before its target is dropped and the clock moves there, so that the position follows
+// the picture a paused seek shows.
+bool seek_under_way(player_state* is)
+{
+    return is->audio_skipping || is->audioq.holds(PacketKind::Flush);
+}
+
+bool may_decode(player_state* is)
+{
+    return !is->paused || seek_under_way(is);
+}
+
 // Decodes the next piece of sound into audio_buf and advances the audio clock.
-// Result: the decoded byte count (> 0), or -1 when paused, aborted or the decoder gave nothing.
+// Result: the decoded byte count (> 0), or -1 when paused (no seek under way), aborted or the
+// decoder gave nothing.
 int audio_decode_frame(player_state* is)
 {
     AVCodecContext* ctx = is->audio_ctx;
     AVFrame* frame = is->audio_frame;
     for (;;) {
-        if (is->paused || is->audioq.aborted() || !sound_may_start(is)) return -1;
+        if (!may_decode(is) || is->audioq.aborted() || !sound_may_start(is)) return -1;
         if (!is->audio_need_packet) {
             int ret = avcodec_receive_frame(ctx, frame);
             if (ret == 0) {
@@ -105,17 +119,25 @@ int audio_decode_frame(player_state* is)
                                      : is->audio_clock.load();
                 av_frame_unref(frame);
                 if (bytes <= 0) continue;
+                if (is->paused && !is->audio_skipping) continue; // from before the seek that waits
                 if (pts == AV_NOPTS_VALUE) is->audio_skipping = false;
                 int kept = skip_to_target(is, bytes, start_s);
-                is->audio_clock = start_s + static_cast<double>(bytes) / bytes_per_second(is);
-                if (kept > 0) return kept;
-                continue;
+                double end_s = start_s + static_cast<double>(bytes) / bytes_per_second(is);
+                // The clock moves only with the sound that plays, or when a seek went past the end:
+                // a seek does not sweep the position through the sound it drops.
+                if (kept <= 0) {
+                    is->audio_dropped_end = end_s;
+                    continue;
+                }
+                is->audio_clock = end_s;
+                return kept;
             }
+            if (ret == AVERROR_EOF && is->audio_skipping) is->audio_clock = is->audio_dropped_end;
             is->audio_need_packet = true; // EAGAIN, the end of the drained stream, or an error
         }
         AVPacket* pkt = is->audio_pkt;
         PacketKind kind;
-        if (is->paused) return -1;
+        if (!may_decode(is)) return -1;
         if (is->audioq.get(pkt, &kind) < 0) return -1;
         switch (kind) {
         case PacketKind::Flush:
@@ -150,6 +172,14 @@ void update_sample_ring(player_state* is, int bytes)
     }
 }
 
+// Makes the first bytes of audio_buf, just decoded, the sound to hand out next.
+void keep_decoded(player_state* is, int bytes)
+{
+    if (is->show_audio) update_sample_ring(is, bytes);
+    is->audio_buf_size = static_cast<unsigned>(bytes);
+    is->audio_buf_index = 0;
+}
+
 } // namespace
 
 // Runs on the output's own thread.
@@ -157,17 +187,27 @@ void sdl_audio_callback(void* opaque, Uint8* stream, int len)
 {
     auto* is = static_cast<player_state*>(opaque);
     audio_callback_time = now_us();
+    if (is->paused) {
+        std::memset(stream, 0, static_cast<size_t>(len));
+        if (seek_under_way(is)) {
+            // The sound left from before the seek is dropped; the sound it lands on waits for the
+            // resume.
+            is->audio_buf_index = static_cast<int>(is->audio_buf_size);
+            int bytes = audio_decode_frame(is);
+            if (bytes > 0) keep_decoded(is, bytes);
+        }
+        return;
+    }
     while (len > 0) {
         if (is->audio_buf_index >= static_cast<int>(is->audio_buf_size)) {
             int bytes = audio_decode_frame(is);
-            if (bytes < 0) {
+            if (bytes > 0) {
+                keep_decoded(is, bytes);
+            } else {
                 std::memset(is->audio_buf, 0, AUDIO_SILENCE_BYTES);
                 is->audio_buf_size = AUDIO_SILENCE_BYTES;
-            } else {
-                if (is->show_audio) update_sample_ring(is, bytes);
-                is->audio_buf_size = static_cast<unsigned>(bytes);
+                is->audio_buf_index = 0;
             }
-            is->audio_buf_index = 0;
         }
         int piece = std::min(static_cast<int>(is->audio_buf_size) - is->audio_buf_index, len);
         std::memcpy(stream, is->audio_buf + is->audio_buf_index, static_cast<size_t>(piece));

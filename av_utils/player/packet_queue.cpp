@@ -91,6 +91,14 @@ bool packet_queue::aborted() const
     return m_abort;
 }
 
+bool packet_queue::holds(PacketKind kind) const
+{
+    std::lock_guard lock(m_mutex);
+    for (const node& n : m_nodes)
+        if (n.kind == kind) return true;
+    return false;
+}
+
 int64_t packet_queue::size_bytes() const
 {
     std::lock_guard lock(m_mutex);

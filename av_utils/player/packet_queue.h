@@ -46,6 +46,7 @@ class packet_queue
     void abort();
 
     bool aborted() const;
+    bool holds(PacketKind kind) const; // an entry of that kind waits
     int64_t size_bytes() const; // sum of the queued packets' data sizes
     int count() const;
 

@@ -2,6 +2,7 @@
 // Only the player's own files and its tests include this header; hosts use avplayer.h.
 #pragma once
 
+#include "av2picture/av2picture.h"
 #include "player/packet_queue.h"
 
 #include <SDL.h>
@@ -68,7 +69,7 @@ struct player_state {
     bool seek_req = false;             // a seek waits to be served
     int seek_flags = 0;                // flags for the demuxer's seek
     int64_t seek_pos = 0;              // microseconds on the file's time line
-    std::atomic<double> skip_until{0}; // seconds: decoders drop what lies before this after a flush
+    std::atomic<int64_t> skip_until_us{0}; // decoders drop what lies before this after a flush
 
     AVFormatContext* ic = nullptr;         // the open file; read thread (and the video thread it joins)
     std::atomic<int64_t> start_time_us{0}; // the file's first timestamp, 0 when it has none
@@ -96,7 +97,8 @@ struct player_state {
     std::atomic<int> audio_buf_index{0};     // bytes of audio_buf already handed out
     AVPacket* audio_pkt = nullptr;
     AVFrame* audio_frame = nullptr;
-    bool audio_skipping = false;   // after a flush: dropping samples before skip_until
+    bool audio_skipping = false;   // after a flush: dropping samples before skip_until_us
+    double audio_dropped_end = 0;  // seconds: the end of the last sound dropped while skipping
     bool audio_need_packet = true; // the decoder has nothing more to give without a packet
 
     std::atomic<int> show_audio{0}; // 1 when the file has no video stream: the sound is drawn
@@ -117,7 +119,11 @@ struct player_state {
     std::atomic<double> video_current_pts{0};       // time of the picture on display
     std::atomic<int64_t> video_current_pts_time{0}; // wall-clock microseconds it was set; 0 never
     SwsContext* video_convert = nullptr;            // video thread: decoder format to YUV 4:2:0
-    bool video_skipping = false;                    // after a flush: dropping pictures before skip_until
+    bool video_skipping = false;                    // after a flush: dropping pictures before skip_until_us
+    av_landing_t video_landing{};                   // video thread: the pictures before skip_until_us
+    AVFrame* video_passed = nullptr; // video thread: the last picture dropped while skipping, shown
+                                     // when the stream ends before the target
+    double video_passed_pts = 0;     // its presentation time
 
     std::atomic<SDL_TimerID> refresh_timer{0}; // the pending one-shot refresh timer
 

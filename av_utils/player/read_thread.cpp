@@ -64,35 +64,44 @@ int open_audio_output(player_state* is, AVCodecContext* ctx, int stream_index)
     return 0;
 }
 
+// Puts the packet into the queue of its stream; packets of the other streams are released.
+void queue_packet(player_state* is, AVPacket* pkt)
+{
+    if (pkt->stream_index == is->audio_stream)
+        is->audioq.put(pkt);
+    else if (pkt->stream_index == is->video_stream)
+        is->videoq.put(pkt);
+    av_packet_unref(pkt);
+}
+
 void serve_seek(player_state* is)
 {
     int64_t target_us;
-    int flags;
     {
         std::lock_guard lock(is->seek_mutex);
         target_us = is->seek_pos;
-        flags = is->seek_flags;
     }
-    int ref = is->video_stream >= 0 ? is->video_stream.load() : is->audio_stream.load();
+    // From a key frame at or before the target; the decoders then skip up to the target itself.
+    std::vector<AVPacket*> read;
     int ret = -1;
-    if (ref >= 0) {
-        AVRational tb = is->ic->streams[ref]->time_base;
-        int64_t target = av_rescale_q(target_us, AV_TIME_BASE_Q, tb);
-        // The keyframe at or before the target; the decoders then skip up to the target itself.
-        ret = avformat_seek_file(is->ic, ref, INT64_MIN, target, target, flags);
-    }
-    if (ret < 0) {
+    if (is->video_stream >= 0 || is->audio_stream >= 0)
+        ret = av_seek_key_frame(is->ic, is->video_stream, target_us, &read);
+    if (ret >= 0) {
+        is->skip_until_us = target_us;
+        if (is->audio_stream >= 0) {
+            is->audioq.flush();
+            is->audioq.put_marker(PacketKind::Flush);
+        }
+        if (is->video_stream >= 0) {
+            is->videoq.flush();
+            is->videoq.put_marker(PacketKind::Flush);
+        }
+    } else {
         fprintf(stderr, "%s: error while seeking\n", is->ic->url);
-        return;
     }
-    is->skip_until = static_cast<double>(target_us) / AV_TIME_BASE;
-    if (is->audio_stream >= 0) {
-        is->audioq.flush();
-        is->audioq.put_marker(PacketKind::Flush);
-    }
-    if (is->video_stream >= 0) {
-        is->videoq.flush();
-        is->videoq.put_marker(PacketKind::Flush);
+    for (AVPacket*& pkt : read) {
+        if (ret >= 0) queue_packet(is, pkt);
+        av_packet_free(&pkt);
     }
 }
 
@@ -148,11 +157,7 @@ void read_loop(player_state* is, AVPacket* pkt)
             }
             continue;
         }
-        if (pkt->stream_index == is->audio_stream)
-            is->audioq.put(pkt);
-        else if (pkt->stream_index == is->video_stream)
-            is->videoq.put(pkt);
-        av_packet_unref(pkt);
+        queue_packet(is, pkt);
     }
 }
 

@@ -60,7 +60,22 @@ int queue_picture(player_state* is, AVFrame* frame, double pts)
     return 0;
 }
 
-// Times a decoded picture and queues it. Result: -1 when aborted, else 0.
+// A seek under way (its flush marker waits, or its pictures are being skipped) goes on while
+// paused, so that a paused player still shows the picture its seek lands on.
+bool seek_under_way(player_state* is)
+{
+    return is->video_skipping || is->videoq.holds(PacketKind::Flush);
+}
+
+// Waits while the player is paused and no seek is under way.
+void hold_while_paused(player_state* is)
+{
+    while (is->paused && !is->videoq.aborted() && !seek_under_way(is))
+        std::this_thread::sleep_for(std::chrono::milliseconds(PAUSED_POLL_MS));
+}
+
+// Times a decoded picture and queues it; after a seek, drops (unconverted) the pictures before its
+// target. Result: -1 when aborted, else 0.
 int handle_picture(player_state* is, AVFrame* frame)
 {
     AVRational rate = av_guess_frame_rate(is->ic, is->video_st, frame);
@@ -74,8 +89,17 @@ int handle_picture(player_state* is, AVFrame* frame)
     is->video_clock = is->video_clock + frame_delay + frame->repeat_pict * frame_delay * 0.5;
 
     if (is->video_skipping) {
-        if (ts != AV_NOPTS_VALUE && pts < is->skip_until - frame_delay / 2) return 0;
+        if (av_landing_before(&is->video_landing, frame)) {
+            av_frame_unref(is->video_passed);
+            av_frame_ref(is->video_passed, frame);
+            is->video_passed_pts = pts;
+            return 0;
+        }
         is->video_skipping = false;
+        av_frame_unref(is->video_passed);
+    } else {
+        hold_while_paused(is);
+        if (is->videoq.holds(PacketKind::Flush)) return 0; // from before a seek that waits
     }
     return queue_picture(is, frame, pts);
 }
@@ -87,14 +111,16 @@ int video_thread(player_state* is)
     AVPacket* pkt = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     is->pictq.frame = av_frame_alloc();
-    if (!pkt || !frame || !is->pictq.frame) goto end;
+    is->video_passed = av_frame_alloc();
+    if (!pkt || !frame || !is->pictq.frame || !is->video_passed) goto end;
     for (;;) {
-        while (is->paused && !is->videoq.aborted())
-            std::this_thread::sleep_for(std::chrono::milliseconds(PAUSED_POLL_MS));
+        hold_while_paused(is);
         PacketKind kind;
         if (is->videoq.get(pkt, &kind) < 0) break;
         if (kind == PacketKind::Flush) {
             avcodec_flush_buffers(is->video_ctx);
+            av_landing_start(&is->video_landing, is->ic, is->video_st, is->skip_until_us);
+            av_frame_unref(is->video_passed);
             is->video_skipping = true;
             continue;
         }
@@ -105,10 +131,17 @@ int video_thread(player_state* is)
             aborted = handle_picture(is, frame) < 0;
             av_frame_unref(frame);
         }
+        // A seek past the last picture lands on it.
+        if (!aborted && kind == PacketKind::Drain && is->video_skipping && is->video_passed->buf[0]) {
+            is->video_skipping = false;
+            aborted = queue_picture(is, is->video_passed, is->video_passed_pts) < 0;
+            av_frame_unref(is->video_passed);
+        }
         if (aborted) break;
     }
 end:
     av_packet_free(&pkt);
     av_frame_free(&frame);
+    av_frame_free(&is->video_passed);
     return 0;
 }

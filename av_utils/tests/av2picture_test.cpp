@@ -373,9 +373,9 @@ TEST(Seek, NextPictureIsFromTheNewPosition)
     Frame frame(av_frame_alloc());
     ASSERT_EQ(av_decode_video_frame(p_av, frame.get(), 0), 0);
 
-    ASSERT_GE(av_seek_time(p_v2p.get(), 1.0), 0);
+    ASSERT_GE(av_seek_time(p_v2p.get(), 1.1), 0);
     ASSERT_EQ(av_decode_video_frame(p_av, frame.get(), 0), 0);
-    EXPECT_NEAR(frame_seconds(p_av, frame.get()), 0.8, 0.01); // the key frame before 1 s
+    EXPECT_NEAR(frame_seconds(p_av, frame.get()), 1.12, 0.001); // not the key frame at 0.8 s
 
     // After the end of the stream, a seek makes pictures come out again.
     while (av_decode_video_frame(p_av, frame.get(), 0) == 0) {
@@ -384,6 +384,66 @@ TEST(Seek, NextPictureIsFromTheNewPosition)
     ASSERT_EQ(av_decode_video_frame(p_av, frame.get(), 0), 0);
     EXPECT_NEAR(frame_seconds(p_av, frame.get()), 0.0, 0.01);
     EXPECT_EQ(av_seek_time(nullptr, 0.0), -1);
+}
+
+namespace
+{
+
+// The middle of a decoded YUV 4:2:0 picture: 'r' red, 'b' blue, '?' neither.
+char colour_of(const AVFrame* f)
+{
+    const int cb = f->data[1][(f->height / 4) * f->linesize[1] + f->width / 4];
+    const int cr = f->data[2][(f->height / 4) * f->linesize[2] + f->width / 4];
+    return cr > 200 && cb < 128 ? 'r' : cb > 200 && cr < 128 ? 'b' : '?';
+}
+
+} // namespace
+
+// The seek fixture (red until 4 s, blue after, its only key frame at 0) in containers that tell a
+// picture's time differently: MP4; MPEG-TS, whose times start at 1.48 s; AVI, whose packets carry
+// no presentation times (best-effort ones from the decoding times). A seek gives the first picture
+// at or after its second, not the key frame before it nor the nearest picture; past the end, the
+// last picture; the pictures then follow on from it.
+TEST(Seek, LandsOnTheFirstPictureAtOrAfterTheSecond)
+{
+    constexpr double kFirst = -1, kLast = -2; // the file's first picture, its last one
+    struct Target {
+        double seconds, landed;
+        char colour;
+    };
+    const Target targets[] = {
+        {5.0, 5.0, 'b'}, {2.0, 2.0, 'r'}, {4.01, 4.04, 'b'}, {20.0, kLast, 'b'}, {0.0, kFirst, 'r'}};
+    for (const char* name : {"seek.mp4", "seek.ts", "seek.avi"}) {
+        SCOPED_TRACE(name);
+        const std::string path = red_then_blue(name);
+        ASSERT_FALSE(path.empty());
+        V2p p_v2p(v2p_open(path.c_str()));
+        ASSERT_TRUE(p_v2p);
+        av_decoder_t* p_av = p_v2p->p_av;
+        const int64_t start_us = p_av->input_file->start_time;
+        const double start = start_us == AV_NOPTS_VALUE ? 0 : double(start_us) / 1e6;
+        Frame frame(av_frame_alloc());
+        ASSERT_EQ(av_decode_video_frame(p_av, frame.get(), 0), 0);
+        const double first = frame_seconds(p_av, frame.get()) - start; // AVI's is a picture late
+        for (const Target& t : targets) {
+            SCOPED_TRACE(t.seconds);
+            ASSERT_GE(av_seek_time(p_v2p.get(), t.seconds), 0);
+            ASSERT_EQ(av_decode_video_frame(p_av, frame.get(), 0), 0);
+            EXPECT_EQ(colour_of(frame.get()), t.colour);
+            if (t.landed == kLast) {
+                // AVI's drained pictures have no times.
+                if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
+                    EXPECT_GT(frame_seconds(p_av, frame.get()) - start, 7.9);
+                }
+                EXPECT_EQ(av_decode_video_frame(p_av, frame.get(), 0), 1);
+                continue;
+            }
+            const double landed = t.landed == kFirst ? first : t.landed;
+            EXPECT_NEAR(frame_seconds(p_av, frame.get()) - start, landed, 0.001);
+            ASSERT_EQ(av_decode_video_frame(p_av, frame.get(), 0), 0);
+            EXPECT_NEAR(frame_seconds(p_av, frame.get()) - start, landed + 0.04, 0.001);
+        }
+    }
 }
 
 TEST(Probe, DetectWithoutKeeping)

@@ -120,6 +120,19 @@ std::string empty_file()
     return path;
 }
 
+std::string red_then_blue(const std::string& name, bool sound)
+{
+    static std::map<std::string, std::string> made;
+    auto it = made.find(name);
+    if (it != made.end()) return it->second;
+    const bool avi = name.size() > 4 && name.compare(name.size() - 4, 4, ".avi") == 0;
+    testsupport::Clip clip = testsupport::red_then_blue(avi);
+    if (sound) clip.with_sound();
+    std::string path = temp_dir() + "/" + name;
+    if (!testsupport::make_clip(path, clip) || testsupport::gop_lengths(path).size() != 1) path.clear();
+    return made.emplace(name, path).first->second;
+}
+
 std::vector<uint8_t> reference_rgb(const std::string& video, int n)
 {
     std::string out = temp_dir() + "/ref" + std::to_string(n) + ".rgb";

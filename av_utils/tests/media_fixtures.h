@@ -30,6 +30,10 @@ std::string many_streams_ts(); // MPEG-TS: 34 MP2 audio streams, then one MPEG-2
 std::string solid_colour();    // 64x48 of the colour 0x2050C0, lossless H.264, 1 s
 std::string text_file();       // a text file with a video's extension
 std::string empty_file();      // an empty file with a video's extension
+// The seek fixture (testsupport::red_then_blue: red until 4 s, blue after, its only key frame at
+// 0) in the container of name's extension (".avi" with MPEG-4 part 2, else H.264), with AAC sound
+// when asked; empty when it could not be made with one key frame.
+std::string red_then_blue(const std::string& name, bool sound = false);
 
 // Frame n of a video decoded by ffmpeg itself to packed RGB24 at its own size.
 std::vector<uint8_t> reference_rgb(const std::string& video, int n);

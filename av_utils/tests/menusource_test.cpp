@@ -330,6 +330,35 @@ TEST(MenuSource, SeekMovesTheVideoOn)
     EXPECT_LE(left, 25 + 12);
 }
 
+// The seek fixture (red until 4 s, blue after, its only key frame at 0): sought to second 5, the
+// source draws blue from its first picture on, one picture for each of the 3 seconds left; sought
+// past the end, the last picture once. A raw H.264 stream has no times to seek by: its source
+// counts the pictures from its start by the frame rate.
+TEST(MenuSource, SeekDrawsFromThePictureOfItsSecond)
+{
+    const int kBlue[3] = {41, 240, 110};
+    struct Case {
+        const char* file;
+        int seconds, first, last; // pictures drawn until the end
+    };
+    for (Case c : {Case{"seek.mp4", 5, 75, 76}, Case{"seek.mp4", 60, 1, 1}, Case{"seek.h264", 5, 75, 76}}) {
+        SCOPED_TRACE(testing::Message() << c.file << " " << c.seconds);
+        const std::string clip = media_test::red_then_blue(c.file);
+        ASSERT_FALSE(clip.empty());
+        Source video = open(clip);
+        ASSERT_NE(video, nullptr);
+        Frame f(32, 32);
+        video->set_position(video.get(), 32, 32, 0, 0, -1, -1);
+        ASSERT_EQ(video->set_seek(video.get(), c.seconds), 0);
+        int drawn = 0;
+        while (video->draw_picture(video.get(), &f.pic) == 0 && drawn < 300) {
+            if (drawn++ == 0) expect_window(f, Rect{0, 0, 32, 32}, kBlue, 12, "first picture");
+        }
+        EXPECT_GE(drawn, c.first);
+        EXPECT_LE(drawn, c.last);
+    }
+}
+
 namespace
 {
 

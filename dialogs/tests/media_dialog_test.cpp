@@ -219,6 +219,51 @@ TEST_F(MediaDialogTest, MarkedRangeConvertsToAThreeSecondTitle)
     project.DeleteAllVideo();
 }
 
+// The seek fixture with sound (red until 4 s, blue after, its only key frame at 0), paused: a
+// slider release at second 5 and then steps back each show the picture at their target, and the
+// title picture taken then is that picture at that second.
+TEST_F(MediaDialogTest, PausedSeeksGiveTheTitlePictureOfTheirSecond)
+{
+    std::string const clip = preview_test::red_then_blue_clip();
+    ASSERT_FALSE(clip.empty());
+    CMediaDialog* d = open(clip);
+    click(ID_MEDIA_PLAY);
+    ASSERT_TRUE(wxtest::WaitFor([] { return avp_get_length() == 8.0 && avp_get_cur_pos() > 0.2; }));
+    click(ID_MEDIA_PLAY);
+    ASSERT_TRUE(d->m_bPreviewPaused);
+    testsupport::TempDir dir("seek-test");
+    std::string const shown = dir / "shown.bmp";
+    // The paused player has shown a picture of the colour (red level) and stands in the second.
+    auto showsAt = [&](int second, int red) {
+        return wxtest::WaitFor([&] {
+            double const pos = avp_get_cur_pos();
+            return pos >= second && pos < second + 1 && avp_capture(shown.c_str()) == 1 &&
+                   std::abs(preview_test::snapshot_red(shown) - red) < 40;
+        });
+    };
+
+    int const width = d->m_pClipSlider->GetSize().x;
+    for (int x : {width * 11 / 16, -1}) { // 5.5 s of 8 s: the seek goes to second 5
+        wxCusterEvent drag(wxEVT_COMMAND_CUSTEREVENT, CUSTER_CLIP_SLIDER_DRAG);
+        drag.SetInt(x);
+        d->ProcessWindowEvent(drag);
+    }
+    ASSERT_TRUE(showsAt(5, 0));
+    click(ID_MEDIA_SET_TITLE);
+    EXPECT_EQ(d->m_nTitlePicTime, 5);
+    EXPECT_LT(preview_test::snapshot_red(d->m_strPicturePath.utf8_string()), 40);
+
+    double const at = avp_get_cur_pos();
+    click(ID_MEDIA_PREVIOUS);
+    ASSERT_TRUE(wxtest::WaitFor([&] { return avp_get_cur_pos() < at - 0.9; })) << avp_get_cur_pos();
+    click(ID_MEDIA_PREVIOUS);
+    ASSERT_TRUE(showsAt(static_cast<int>(at) - 2, 255))
+        << at << " " << avp_get_cur_pos() << " " << preview_test::snapshot_red(shown);
+    click(ID_MEDIA_SET_TITLE);
+    EXPECT_EQ(d->m_nTitlePicTime, static_cast<int>(at) - 2);
+    EXPECT_GT(preview_test::snapshot_red(d->m_strPicturePath.utf8_string()), 215);
+}
+
 TEST_F(MediaDialogTest, EndAtOrBeforeTheBeginIsIgnored)
 {
     CMediaDialog* d = open(preview_test::counting_clip());

@@ -38,6 +38,17 @@ std::string counting_clip()
     return path;
 }
 
+std::string red_then_blue_clip()
+{
+    static std::string const path = [] {
+        std::string const p = folder() / "red_then_blue.mp4";
+        bool const made = testsupport::make_clip(p, testsupport::red_then_blue().with_sound()) &&
+                          testsupport::gop_lengths(p).size() == 1;
+        return made ? p : std::string();
+    }();
+    return path;
+}
+
 std::string ten_hours_clip()
 {
     static std::string const path =

@@ -501,7 +501,53 @@ WhiteSpan MeasureWhite(std::vector<uint8_t> const& luma, int width, tagRECT cons
     return span;
 }
 
+// A video button's thumbnail window as the menu video rounds it: inwards to even pixels.
+tagRECT VideoWindow(CMenuTplItemImgBt const& button)
+{
+    return {(button.m_left + button.m_vLeft + 1) / 2 * 2, (button.m_top + button.m_vTop + 1) / 2 * 2,
+            (button.m_left + button.m_vRight) / 2 * 2, (button.m_top + button.m_vBottom) / 2 * 2};
+}
+
 } // namespace
+
+// The seek fixture (red until 4 s, blue after, its only key frame at 0) as a title whose picture
+// was taken at second 5: on the disc's menu (decoded by ffmpeg) its thumbnail is blue from the
+// menu's first picture, not the red of the key frame before that second.
+TEST_F(GenerateDisc, MenuThumbnailStartsAtTheTitlePicturesSecond)
+{
+    ASSERT_TRUE(s_ready);
+    std::string const clip = m_dir / "seek.mp4";
+    ASSERT_TRUE(testsupport::make_clip(clip, testsupport::red_then_blue()));
+    ASSERT_EQ(testsupport::gop_lengths(clip).size(), 1u) << "one key frame";
+    disc_test::DiscSettings s = settings(VIDEO_FORMAT_PAL, false);
+    s.menuTemplate = kMenus + "/03_forest.menu";
+    s.menuTitle = "Seek";
+    std::string error;
+    ASSERT_TRUE(disc_test::FillProject(m_project, kBundle, s, {clip}, error)) << error;
+    m_project.m_titles[0]->titlePicStart = 5;
+    m_project.m_menuVideoSeconds = 1;
+    ASSERT_EQ(m_project.Generate(&m_sink, nullptr), 0);
+
+    constexpr int kPictures = 3, kWidth = 720, kHeight = 576;
+    testsupport::RunResult const decoded = testsupport::run_capture(
+        {"ffmpeg", "-nostdin", "-v", "error", "-i", s.dvd + "/VIDEO_TS/VIDEO_TS.VOB", "-map", "0:v:0",
+         "-frames:v", std::to_string(kPictures), "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    size_t const pictureBytes = size_t{kWidth} * kHeight * 3;
+    ASSERT_TRUE(decoded.ok());
+    ASSERT_EQ(decoded.out.size(), pictureBytes * kPictures);
+    CMenuTplItemImgBt* button = m_project.m_menuTpl.GetVideoButton(0);
+    ASSERT_NE(button, nullptr);
+    tagRECT const window = VideoWindow(*button);
+    size_t const centre =
+        (size_t((window.top + window.bottom) / 2) * kWidth + (window.left + window.right) / 2) * 3;
+    for (int n = 0; n < kPictures; ++n) {
+        auto const rgb = [&](int c) {
+            return static_cast<uint8_t>(decoded.out[pictureBytes * n + centre + c]);
+        };
+        EXPECT_LT(rgb(0), 80) << "picture " << n;
+        EXPECT_GT(rgb(2), 180) << "picture " << n;
+    }
+}
 
 class ScreenshotDiscMenu : public GenerateDisc
 {
@@ -534,10 +580,7 @@ TEST_F(ScreenshotDiscMenu, PortraitAndTurnedClipsKeepTheirShape)
         SCOPED_TRACE(i == 0 ? "portrait" : "turned");
         CMenuTplItemImgBt* button = m_project.m_menuTpl.GetVideoButton(i);
         ASSERT_NE(button, nullptr);
-        // The window as the menu video rounds it: inwards to even pixels.
-        tagRECT const window = {
-            (button->m_left + button->m_vLeft + 1) / 2 * 2, (button->m_top + button->m_vTop + 1) / 2 * 2,
-            (button->m_left + button->m_vRight) / 2 * 2, (button->m_top + button->m_vBottom) / 2 * 2};
+        tagRECT const window = VideoWindow(*button);
         int const w = window.right - window.left, h = window.bottom - window.top;
         double const pictureWidth = h * 9.0 / 16.0 * 15.0 / 16.0; // in the frame's pixels
         ASSERT_LT(pictureWidth, w * 0.75) << "the window must be wide enough to show bars";

@@ -277,6 +277,95 @@ TEST(PlayerSeek, LandsWithinOnePictureOfItsTarget)
     }
 }
 
+namespace
+{
+
+// The middle pixel of a 24-bit BMP file (rows bottom-up, blue first): 'r' red, 'b' blue, '?'.
+char bmp_colour(const std::string& bmp)
+{
+    if (bmp.size() < 54) return '?';
+    auto word = [&](size_t at) {
+        return int(uint8_t(bmp[at])) | int(uint8_t(bmp[at + 1])) << 8 | int(uint8_t(bmp[at + 2])) << 16;
+    };
+    const int width = word(18), height = word(22);
+    const size_t row = (size_t(width) * 3 + 3) / 4 * 4;
+    const size_t at = 54 + size_t(height - 1 - height / 2) * row + size_t(width / 2) * 3;
+    if (at + 3 > bmp.size()) return '?';
+    const int b = uint8_t(bmp[at]), r = uint8_t(bmp[at + 2]);
+    return r > 200 && b < 60 ? 'r' : b > 200 && r < 60 ? 'b' : '?';
+}
+
+} // namespace
+
+// The seek fixture with sound (red until 4 s, blue after, its only key frame at 0), in MP4 and in
+// MPEG-TS (whose seeks land on any picture; its times start at 1.46 s, the video's 23 ms later).
+// After a seek, playing or paused, the first picture shown is the first at or after the target,
+// not the key frame before it nor the nearest picture; past the end, the last picture. A paused
+// player shows it too, holds it, captures it and moves its position there.
+TEST(PlayerSeek, ShowsThePictureAtOrAfterItsTargetPlayingOrPaused)
+{
+    constexpr double kJumpS = 0.5; // every seek jumps further than this from the picture before
+    struct row {
+        double target;
+        bool paused;
+        char colour;
+    };
+    const row rows[] = {{20.0, false, 'b'}, {5.0, false, 'b'}, {4.01, true, 'b'}, {2.0, true, 'r'},
+                        {20.0, true, 'b'}};
+    testsupport::TempDir dir("player-test");
+    const std::string capture = dir / "seek.bmp";
+    for (const char* name : {"seek-sound.mp4", "seek-sound.ts"}) {
+        SCOPED_TRACE(name);
+        const std::string clip = media_test::red_then_blue(name, true);
+        ASSERT_FALSE(clip.empty());
+        preview_host host(160, 120);
+        ASSERT_EQ(host.open(clip), 1);
+        host.run();
+        ASSERT_TRUE(wait_until([] { return avp_get_cur_pos() > 0.2; }));
+        const double start = double(host.player()->start_time_us) / 1e6;
+        for (const row& r : rows) {
+            SCOPED_TRACE(testing::Message() << r.target << (r.paused ? " paused" : " playing"));
+            const bool past = r.target > 8;
+            if (r.paused != (host.player()->paused != 0)) avp_toggle_pause();
+            const size_t before = host.shown().size();
+            avp_set_cur_pos(r.target);
+            double landed = -1;
+            ASSERT_TRUE(wait_until([&] {
+                const std::vector<double> shown = host.shown();
+                for (size_t i = std::max<size_t>(before, 1); i < shown.size(); ++i)
+                    if (std::abs(shown[i] - shown[i - 1]) > kJumpS) {
+                        landed = shown[i] - start;
+                        return true;
+                    }
+                return false;
+            }));
+            if (past) {
+                EXPECT_GT(landed, 7.9);
+            } else {
+                EXPECT_GE(landed, r.target - 1e-6);
+                EXPECT_LT(landed, r.target + FRAME_S);
+            }
+            ASSERT_EQ(avp_capture(capture.c_str()), 1);
+            EXPECT_EQ(bmp_colour(testsupport::read_file(capture)), r.colour);
+            if (!r.paused) continue;
+            // Held: the position follows the picture (the sound moved to the target too).
+            EXPECT_TRUE(wait_until([&] {
+                const double pos = avp_get_cur_pos();
+                return past ? pos > 7.9 : std::abs(pos - landed) < FRAME_S;
+            })) << avp_get_cur_pos();
+            const int shown = host.player()->pictures_shown;
+            const int callbacks = host.callbacks();
+            ASSERT_TRUE(wait_until([&] { return host.callbacks() > callbacks + 50; }));
+            EXPECT_EQ(host.player()->pictures_shown, shown);
+            unsigned char* pixels = avp_lock();
+            ASSERT_NE(pixels, nullptr);
+            const unsigned char* centre = pixel(pixels, 480, 80, 60);
+            EXPECT_EQ(centre[2] > 200 ? 'r' : centre[0] > 200 ? 'b' : '?', r.colour);
+            avp_unlock();
+        }
+    }
+}
+
 TEST(PlayerSeek, FileStartingAtTenHoursCountsFromZero)
 {
     preview_host host(160, 120);
