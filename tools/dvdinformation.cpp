@@ -157,6 +157,10 @@ class PartialFile
                     std::memcpy(g_partialPath, path.c_str(), path.size() + 1);
                     g_partialSet = true;
                 }
+                // libburn's handler, set at its start, would wait for the drive first and then
+                // exit: a file has nothing to wait for, and a stop must see its partial go at once.
+                for (int signal : {SIGTERM, SIGINT, SIGHUP})
+                    std::signal(signal, OnQuitSignal);
                 return true;
             }
             ::close(fd);
@@ -782,7 +786,6 @@ int main(int argc, char** argv)
     std::atexit(RemovePartial);
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
         std::signal(signal, OnQuitSignal);
-    std::signal(SIGXFSZ, SIG_IGN); // a file-size limit is a failed write, not a kill
     Channel channel;
     if (!channel.Open(argv[1], block.data())) return tools::kExitFailure;
     channel.AnnouncePid();
