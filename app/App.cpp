@@ -17,6 +17,7 @@
 #include <wx/image.h>
 #include <wx/intl.h>
 
+#include <csignal>
 #include <initializer_list>
 
 namespace
@@ -36,6 +37,9 @@ void TellSettingsUnsaved(wxString const& file)
 
 void app_StartServices(char const* exePath)
 {
+    // A file-size limit makes a write fail (EFBIG), which a run reports as it reports a full disk,
+    // instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // FFmpeg 5 registers its formats and codecs itself. The toolkit has the BMP handler already;
     // a handler added twice is logged at every start.
     for (wxImageHandler* handler :

@@ -16,8 +16,8 @@ class MyApp : public wxApp
 wxDECLARE_APP(MyApp);
 
 // The services of start-up (steps before the main window), for exePath (null: the running
-// program): image handlers, g_pref, the first-run language, g_language, the application record,
-// g_skinMgr, the working folders.
+// program): SIGXFSZ ignored, image handlers, g_pref, the first-run language, g_language, the
+// application record, g_skinMgr, the working folders.
 void app_StartServices(char const* exePath);
 
 // Makes the main window and g_MainDC and shows the window; returns the window.

@@ -1,5 +1,6 @@
 #include "QuitSignals.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/evtloopsrc.h>
+#include <wx/timer.h>
 
 namespace
 {
@@ -23,17 +25,43 @@ namespace
 int g_pipe[2] = {-1, -1};
 std::atomic<int> g_signal{0};
 constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
-// The first signal's end is the GUI thread's; should anything there never come back, the
-// program ends this long after the signal all the same.
+// The first signal's end is the GUI thread's. Its loop beats while it runs; should it stop
+// beating for this long (a call that never comes back), the program ends all the same. A stop
+// that keeps the loop running (tools being ended, work folders removed) gets its time, up to the
+// cap, past which a quit that never finishes ends too.
 constexpr auto kLastResort = std::chrono::seconds(5);
+constexpr auto kQuitCap = std::chrono::seconds(30);
+constexpr auto kBeatPeriod = std::chrono::milliseconds(250);
 sem_t g_signalled; // posted by the handler at the first signal
+std::atomic<std::chrono::steady_clock::rep> g_lastBeat{0};
 
-// Waits for the first signal, then gives the GUI thread its time.
+void Beat()
+{
+    g_lastBeat.store(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+// Beats on the GUI thread whenever its loop runs.
+class BeatTimer : public wxTimer
+{
+  public:
+    void Notify() override { Beat(); }
+};
+BeatTimer* g_beatTimer = nullptr; // started at the first signal; never deleted
+
+// Waits for the first signal, then gives the GUI thread its time while it beats.
 void EndAtTheLatest()
 {
     while (::sem_wait(&g_signalled) != 0) {
     }
-    std::this_thread::sleep_for(kLastResort);
+    using Clock = std::chrono::steady_clock;
+    auto const signalled = Clock::now();
+    Beat();
+    for (;;) {
+        auto const now = Clock::now();
+        auto const quiet = now - Clock::time_point(Clock::duration(g_lastBeat.load()));
+        if (quiet >= kLastResort || now - signalled >= kQuitCap) break;
+        std::this_thread::sleep_for(std::min<Clock::duration>(kLastResort - quiet, kQuitCap - (now - signalled)));
+    }
     // The GUI thread may hold any lock: no exit handler runs.
     ::_exit(128 + g_signal.load());
 }
@@ -114,7 +142,13 @@ void app_WatchQuitSignals(std::function<void(int)> onSignal)
         bool got = false;
         while (::read(g_pipe[0], &byte, 1) == 1)
             got = true;
-        if (got) onSignal(g_signal.load());
+        if (!got) return;
+        Beat();
+        if (!g_beatTimer) {
+            g_beatTimer = new BeatTimer;
+            g_beatTimer->Start(static_cast<int>(kBeatPeriod.count()));
+        }
+        onSignal(g_signal.load());
     });
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;

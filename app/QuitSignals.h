@@ -5,9 +5,10 @@
 #include <functional>
 
 // Installs the handlers and calls onSignal(number) on the GUI thread for the first of those
-// signals; a second one while that is being handled ends the program at once. A program still
-// there a few seconds after the first ends then all the same, with 128 + its number as status.
-// Call once the toolkit runs.
+// signals; a second one while that is being handled ends the program at once. Once the GUI thread
+// has made no progress through its loop for a few seconds after the first (or at the latest half
+// a minute after it), the program ends all the same, with 128 + its number as status. Call once
+// the toolkit runs.
 void app_WatchQuitSignals(std::function<void(int)> onSignal);
 
 // The signal that app_WatchQuitSignals handled, 0 when none came.

@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "UserDirs.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -20,8 +23,32 @@ constexpr char kRaise = 'R';  // the one request
 constexpr char kRaised = 'K'; // its answer
 constexpr auto kRetryPause = std::chrono::milliseconds(20);
 
-int g_lock = -1;
+int g_lock = -1;     // in the runtime folder
+int g_userLock = -1; // in the user's folder
 int g_listen = -1;
+
+enum class Lock { kTaken, kHeld, kNone };
+
+// Takes the lock file in folder (made there when missing, only as the running account's own file,
+// never through a link); *fd keeps it.
+Lock TakeLock(std::string const& folder, int* fd)
+{
+    if (folder.empty()) return Lock::kNone;
+    int const lock = ::open((folder + kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0) return Lock::kNone; // no check to be made: never refuse a start over it
+    struct stat st;
+    if (::fstat(lock, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(lock);
+        return Lock::kNone;
+    }
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        bool const held = errno == EWOULDBLOCK;
+        ::close(lock);
+        return held ? Lock::kHeld : Lock::kNone;
+    }
+    *fd = lock;
+    return Lock::kTaken;
+}
 
 bool SocketAddress(std::string const& folder, sockaddr_un& address)
 {
@@ -35,28 +62,31 @@ bool SocketAddress(std::string const& folder, sockaddr_un& address)
 
 } // namespace
 
-bool instance_Claim(std::string const& folder)
+InstanceClaim instance_Claim(std::string const& folder, std::string const& userFolder)
 {
-    if (folder.empty()) return true;
-    int const lock = ::open((folder + kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock < 0) return true; // no check to be made: never refuse a start over it
-    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        bool const held = errno == EWOULDBLOCK;
-        ::close(lock);
-        return !held;
+    int session = -1;
+    Lock const here = TakeLock(folder, &session);
+    if (here == Lock::kHeld) return InstanceClaim::kRunsHere;
+    // Made as the state folder is made: never in another account's folders.
+    int user = -1;
+    if (!userFolder.empty() && MakeUserFolder(userFolder) && TakeLock(userFolder, &user) == Lock::kHeld) {
+        if (session >= 0) ::close(session);
+        return InstanceClaim::kRunsElsewhere;
     }
-    g_lock = lock;
+    g_userLock = user;
+    if (here != Lock::kTaken) return InstanceClaim::kFirst;
+    g_lock = session;
     sockaddr_un address;
-    if (!SocketAddress(folder, address)) return true;
+    if (!SocketAddress(folder, address)) return InstanceClaim::kFirst;
     ::unlink(address.sun_path); // a socket left by a killed first start
     int const fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return true;
+    if (fd < 0) return InstanceClaim::kFirst;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
         ::close(fd);
-        return true;
+        return InstanceClaim::kFirst;
     }
     g_listen = fd;
-    return true;
+    return InstanceClaim::kFirst;
 }
 
 bool instance_AskToRaise(std::string const& folder, std::chrono::milliseconds limit)

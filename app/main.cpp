@@ -3,6 +3,7 @@
 #include "DiscTransport.h"
 #include "QuitSignals.h"
 #include "SingleInstance.h"
+#include "UserDirs.h"
 
 #include <chrono>
 #include <cstdio>
@@ -19,9 +20,17 @@ int main(int argc, char** argv)
     setenv("GDK_GL", "disable", 0);
     // One application per user: a later start brings the running one to the front.
     std::string const& runtime = RozUderToolsRuntimeDir();
-    if (!instance_Claim(runtime)) {
+    switch (instance_Claim(runtime, UserStateFolder())) {
+    case InstanceClaim::kFirst:
+        break;
+    case InstanceClaim::kRunsHere:
         if (!instance_AskToRaise(runtime, std::chrono::seconds(5)))
             std::fputs("Palodrem runs already; its window did not answer.\n", stderr);
+        return 0;
+    case InstanceClaim::kRunsElsewhere:
+        std::fputs("Palodrem runs already for this user, in another session: its window cannot be brought "
+                   "to the front from here.\n",
+                   stderr);
         return 0;
     }
     int const code = wxEntry(argc, argv);

@@ -40,7 +40,7 @@ int CDVDBurnThread::CheckDVD(char const* source)
     if (m_pid == -1) return 0;
     bool const stopped = !WaitRunning(kSourceCheckLimit);
     if (m_status == kRunRunning) { // a stop, or the time limit
-        CProcessHandler::KillEngine();
+        CProcessHandler::StopEngine();
         RozUderToolsWaitWhile(m_status, kRunRunning, std::chrono::hours(1));
     }
     RozUderToolsWaitIdle();
@@ -77,7 +77,7 @@ wxThread::ExitCode CDVDBurnThread::Entry()
     }
     while (m_status == kRunRunning) {
         if (!WaitRunning(kProgressInterval)) {
-            if (m_pid != 0 && m_pid != -1) CProcessHandler::KillEngine();
+            if (m_pid != 0 && m_pid != -1) CProcessHandler::StopEngine(); // its partial file goes
             m_pid = -1;
             RozUderToolsWaitWhile(m_status, kRunRunning, std::chrono::hours(1));
             RozUderToolsWaitIdle();

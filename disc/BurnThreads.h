@@ -30,7 +30,7 @@ class CDVDBurnThread : public wxThread
 
     void SetVolumeName(char const* name) { m_volume = name ? name : ""; }
     // Runs the source check on the calling thread: 1 when the engine accepted the source and
-    // wrote a non-empty answer, else 0 (also after 100 s, or a stop, which kill the engine).
+    // wrote a non-empty answer, else 0 (also after 100 s, or a stop, which stop the engine).
     int CheckDVD(char const* source);
     // Sets the stop flag, then waits until the thread has ended. GUI thread.
     void StopProcess();

@@ -45,7 +45,7 @@ CProcessHandler::CProcessHandler() : m_block(discproto::kBlockBytes, 0) {}
 CProcessHandler::~CProcessHandler()
 {
     if (!m_asyncStarted) return;
-    KillEngine();
+    StopEngine();
     RozUderToolsWaitIdle();
 }
 
@@ -59,6 +59,11 @@ std::unique_lock<std::recursive_mutex> CProcessHandler::LockRun()
 bool CProcessHandler::KillEngine()
 {
     return RozUderToolsKillProcess();
+}
+
+bool CProcessHandler::StopEngine()
+{
+    return RozUderToolsStopProcess(kEngineStopGrace);
 }
 
 void CProcessHandler::InitParam()

@@ -8,6 +8,7 @@
 #include "DiscProtocol.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -15,6 +16,8 @@
 
 // The time limit of the synchronous commands (drive list, eject).
 inline constexpr int kSyncCommandSeconds = 10;
+// How long a stopped engine has for its clean-up: a small part of a quit's second.
+inline constexpr std::chrono::milliseconds kEngineStopGrace{300};
 
 class CProcessHandler
 {
@@ -64,6 +67,9 @@ class CProcessHandler
 
     // Kills the engine of the current run: only the child the transport spawned and has not reaped.
     static bool KillEngine();
+    // Stops that engine as a quit would: it removes the partial file of an image or a burn and
+    // ends; killed should it still run after kEngineStopGrace.
+    static bool StopEngine();
 
     // The progress channel of a burn or image job. OpenProgressBurn: 1 or 0 (the run may still go on).
     int OpenProgressBurn(std::uint32_t destinationKind, std::uint64_t freeBytes, std::uint32_t media,

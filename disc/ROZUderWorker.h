@@ -94,7 +94,7 @@ class CROZUderWorker
     // gets a fresh thread object). False when a burn is still running or the thread could not
     // be started.
     bool StartBurnProcess(char const* volumeName, std::string unused = std::string());
-    // Stops a running burn (the engine is killed) and waits for its thread's end.
+    // Stops a running burn (the engine is stopped, StopEngine) and waits for its thread's end.
     void EndBurnProcess();
     bool IsBurning() const;
     // The job size in units of 2^30, at least 0.01 unless 0.

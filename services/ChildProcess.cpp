@@ -147,7 +147,7 @@ struct Plan {
 [[noreturn]] void RunChild(Plan const& plan)
 {
     if (plan.options.ownGroup && ::setpgid(0, 0) != 0) Fail(plan.errorPipe);
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) Fail(plan.errorPipe);
+    if (::prctl(PR_SET_PDEATHSIG, plan.options.deathSignal) != 0) Fail(plan.errorPipe);
     if (::getppid() != plan.parent) ::_exit(127); // the parent is gone already
     int const sources[] = {plan.streams.in, plan.streams.out, plan.streams.err};
     for (int target = 0; target < 3; ++target) {
@@ -165,6 +165,11 @@ struct Plan {
     byDefault.sa_handler = SIG_DFL;
     for (int sig : kDefaultSignals)
         ::sigaction(sig, &byDefault, nullptr);
+    // A file-size limit makes the child's write fail (EFBIG), which it can report, instead of
+    // killing it; a handler of this process's (libburn catches it) would be reset by the exec.
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignored, nullptr);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

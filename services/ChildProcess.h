@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <csignal>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -46,16 +47,19 @@ std::string FindProgram(std::string_view name);
 // of its own and only the standard streams. The tool programs keep their own helpers in their
 // group (an abort that kills the group kills them too) and may hand on one more descriptor by
 // clearing its close-on-exec flag. Dying with the parent is no option: every child does, the
-// program's and the tools' alike.
+// program's and the tools' alike, by SIGKILL unless deathSignal names one on which the child
+// cleans up and ends (the disc engine's SIGTERM).
 struct SpawnOptions {
     bool ownGroup = true;
     bool inheritDescriptors = false;
     // "NAME=value" entries the child's environment has besides, or in place of, this process's.
     std::vector<std::string> environment;
+    int deathSignal = SIGKILL;
 };
 
 // Starts args[0] (searched in PATH when it holds no "/") with args, without a shell, with an
-// empty signal mask and default dispositions. The child gets SIGKILL when this process ends,
+// empty signal mask and default dispositions, but SIGXFSZ ignored (a file-size limit fails the
+// write instead of killing the child). The child gets its death signal when this process ends,
 // whichever thread started it: every child is forked by one thread that lives as long as the
 // process. Returns the child's pid once it runs the program, or -1 with errno set (args empty,
 // no such program, or the start failed).

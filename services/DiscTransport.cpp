@@ -114,7 +114,10 @@ pid_t Spawn(RozUderToolsCommand const& command)
         if (log < 0) return -1;
         streams.out = streams.err = log;
     }
-    pid_t const pid = SpawnChild(args, streams);
+    // Its quit signal's handler removes the partial file of an image or a burn: our death lets it.
+    SpawnOptions options;
+    options.deathSignal = SIGTERM;
+    pid_t const pid = SpawnChild(args, streams, options);
     if (log >= 0) ::close(log);
     return pid;
 }
@@ -130,6 +133,7 @@ int WaitEngine(pid_t pid)
         std::lock_guard<std::mutex> lock(g_lock);
         g_child = 0;
     }
+    g_changed.notify_all(); // a stop waits for the engine's end
     int wstatus = 0;
     while (::waitpid(pid, &wstatus, 0) < 0) {
         if (errno != EINTR) return -1;
@@ -360,6 +364,17 @@ bool RozUderToolsKillProcess()
     std::lock_guard<std::mutex> lock(g_lock);
     if (g_child <= 1) return false;
     return ::kill(-g_child, SIGKILL) == 0 || ::kill(g_child, SIGKILL) == 0;
+}
+
+bool RozUderToolsStopProcess(std::chrono::milliseconds grace)
+{
+    std::unique_lock<std::mutex> lock(g_lock);
+    pid_t const child = g_child;
+    if (child <= 1) return false;
+    if (::kill(-child, SIGTERM) != 0 && ::kill(child, SIGTERM) != 0) return false;
+    if (!g_changed.wait_for(lock, grace, [child] { return g_child != child; }))
+        (void)(::kill(-child, SIGKILL) == 0 || ::kill(child, SIGKILL) == 0);
+    return true;
 }
 
 bool RozUderToolsWaitWhile(std::atomic<int> const& status, int value, std::chrono::milliseconds timeout)

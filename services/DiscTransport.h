@@ -43,6 +43,11 @@ int RozUderToolsCreateProcess(char const* folder, RozUderToolsCommand const& com
 // has not been reaped (never to an id read from anywhere else). True when a signal was sent.
 bool RozUderToolsKillProcess();
 
+// Stops the engine as RozUderToolsKillProcess finds it: SIGTERM to its process group, on which
+// it removes what it was writing and ends, then SIGKILL should it still be there after grace.
+// True when a signal was sent.
+bool RozUderToolsStopProcess(std::chrono::milliseconds grace);
+
 // Waits until status differs from value, or until the time-out; true when it differs.
 bool RozUderToolsWaitWhile(std::atomic<int> const& status, int value, std::chrono::milliseconds timeout);
 

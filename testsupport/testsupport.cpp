@@ -246,10 +246,14 @@ int as_unprivileged(std::function<int()> const& body)
     return WIFEXITED(status) && WEXITSTATUS(status) <= 126 ? WEXITSTATUS(status) : -1;
 }
 
-int in_small_volume(std::string const& folder, unsigned long long bytes,
-                    std::function<int(std::string const& reason)> const& body)
+namespace
 {
-    // The child runs body without an exec: a lock that another thread held at the fork would stay
+
+// Runs child in a forked child (no exec) once this process's other threads have ended; its exit
+// code (0 to 125), -1 when it could not be run or did not exit.
+int in_forked_child(char const* caller, std::function<int()> const& child)
+{
+    // The child runs without an exec: a lock that another thread held at the fork would stay
     // held there for good. Threads that are ending (a finished job's) get the time to end.
     auto const deadline = std::chrono::steady_clock::now() + kThreadsEndLimit;
     for (std::vector<std::string> threads = other_threads(); !threads.empty(); threads = other_threads()) {
@@ -257,17 +261,28 @@ int in_small_volume(std::string const& folder, unsigned long long bytes,
             std::string named;
             for (std::string const& name : threads)
                 named += " " + name;
-            std::fprintf(stderr,
-                         "in_small_volume: no child is forked beside the other threads of the process:%s\n",
+            std::fprintf(stderr, "%s: no child is forked beside the other threads of the process:%s\n", caller,
                          named.c_str());
             return -1;
         }
         std::this_thread::sleep_for(kThreadsPollPeriod);
     }
     std::fflush(nullptr); // what is buffered is written once, not again by the child
-    pid_t const child = fork();
-    if (child < 0) return -1;
-    if (child == 0) {
+    pid_t const pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) _exit(child());
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) <= 125 ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+int in_small_volume(std::string const& folder, unsigned long long bytes,
+                    std::function<int(std::string const& reason)> const& body)
+{
+    return in_forked_child("in_small_volume", [&] {
         std::string const size = "size=" + std::to_string(bytes) + ",mode=0700";
         // Private first: the mount must not reach the namespace the child came from.
         bool const mounted = unshare(CLONE_NEWNS) == 0 &&
@@ -276,14 +291,20 @@ int in_small_volume(std::string const& folder, unsigned long long bytes,
         if (!mounted) {
             signal(SIGXFSZ, SIG_IGN);
             struct rlimit const limit = {bytes, bytes};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 126;
         }
-        _exit(body(mounted ? "No space left on device" : "File too large"));
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return WIFEXITED(status) && WEXITSTATUS(status) <= 125 ? WEXITSTATUS(status) : -1;
+        return body(mounted ? "No space left on device" : "File too large");
+    });
+}
+
+int under_file_size_limit(unsigned long long bytes, std::function<int()> const& body)
+{
+    return in_forked_child("under_file_size_limit", [&] {
+        signal(SIGXFSZ, SIG_DFL);
+        struct rlimit const limit = {bytes, bytes};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 126;
+        return body();
+    });
 }
 
 } // namespace testsupport

@@ -91,6 +91,13 @@ bool compile_locale(std::string const& folder, std::string const& name, std::str
 int in_small_volume(std::string const& folder, unsigned long long bytes,
                     std::function<int(std::string const& reason)> const& body);
 
+// Runs body in a child process whose files, and those of what it starts, stop at `bytes`
+// (RLIMIT_FSIZE), with SIGXFSZ at its default action, as `ulimit -f` in a shell leaves it: a
+// program that does not ignore it is killed at its first write past the limit; one that does sees
+// the write fail with EFBIG ("File too large"). Gives body's exit code (0 to 125), -1 when the
+// child could not be run or did not exit. The same rule on threads as in_small_volume's.
+int under_file_size_limit(unsigned long long bytes, std::function<int()> const& body);
+
 // The account without privileges that tests run children as, where permissions matter: "nobody".
 inline constexpr uid_t kUnprivilegedUser = 65534;
 

@@ -83,6 +83,12 @@ void OnQuitSignal(int signal)
     std::raise(signal);
 }
 
+void HandleQuitSignals()
+{
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(signal, OnQuitSignal);
+}
+
 bool SameFile(struct stat const& a, struct stat const& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -157,6 +163,9 @@ class PartialFile
                     std::memcpy(g_partialPath, path.c_str(), path.size() + 1);
                     g_partialSet = true;
                 }
+                // libburn's handler, set at its start, would wait for the drive first and then
+                // exit: a file has nothing to wait for, and a stop must see its partial go at once.
+                HandleQuitSignals();
                 return true;
             }
             ::close(fd);
@@ -780,9 +789,7 @@ int main(int argc, char** argv)
     // A job's partial file goes with it, however it ends but by SIGKILL (the next job in its
     // folder removes that).
     std::atexit(RemovePartial);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        std::signal(signal, OnQuitSignal);
-    std::signal(SIGXFSZ, SIG_IGN); // a file-size limit is a failed write, not a kill
+    HandleQuitSignals();
     Channel channel;
     if (!channel.Open(argv[1], block.data())) return tools::kExitFailure;
     channel.AnnouncePid();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include <fcntl.h>
@@ -107,6 +108,8 @@ bool BurnStart()
     burn_msgs_set_severities(const_cast<char*>("NEVER"), const_cast<char*>("SORRY"),
                              const_cast<char*>(kMessagePrefix));
     burn_set_signal_handling(const_cast<char*>(kMessagePrefix), nullptr, 0);
+    // It catches SIGXFSZ too, as a fatal signal: a file-size limit is a failed write, not an end.
+    std::signal(SIGXFSZ, SIG_IGN);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "av2picture/av2picture.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: extractpic VIDEO ANSWERFILE\n");
         return 2;
     }
+    std::signal(SIGXFSZ, SIG_IGN); // a file-size limit fails the write, which is reported
     av_log_set_level(AV_LOG_ERROR);
     av_register_formats();
     bool ok = decodes_a_picture(argv[1]);

@@ -16,6 +16,17 @@
 #include <cstring>
 #include <vector>
 
+namespace
+{
+
+// Every tool program, from its start: a file-size limit makes a write fail with EFBIG, which the
+// tool reports as it reports a full disk, instead of killing it; what it runs inherits that.
+struct IgnoreFileSizeSignal {
+    IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+} const g_ignoreFileSizeSignal;
+
+} // namespace
+
 namespace tools
 {
 

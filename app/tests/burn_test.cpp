@@ -40,8 +40,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
-#include <sys/stat.h>
-
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace
@@ -277,6 +276,46 @@ TEST_F(Burn, AQuitSignalEndsAnOpenQuestionAndTheRun)
     EXPECT_TRUE(workingAtQuit);
     EXPECT_EQ(script.Seen(), (std::vector<std::string>{"[CProgressDialog]", DiscText(30147).utf8_string()}));
     EXPECT_FALSE(fs::exists(fs::path(dir / "Quit") / "VIDEO_TS" / "VIDEO_TS.IFO"));
+}
+
+// Under a file-size limit, its signal left at the default action as `ulimit -f` leaves it: the
+// title whose conversion goes past the limit is asked about with the work folder and the
+// system's reason, and once the menu's pictures go past it the run fails with them. The program
+// itself, writing those pictures, is not ended by the limit's signal.
+TEST_F(Burn, AFileSizeLimitFailsTheRunWithItsReason)
+{
+    ASSERT_TRUE(testsupport::make_clip(dir / "big.mp4", testsupport::Clip().lasting(6).sized("720x576")));
+    ASSERT_TRUE(testsupport::make_clip(dir / "small.mp4", testsupport::Clip().lasting(1).sized("160x120")));
+    g_pref->PutString("videoquality", "High", "DVDConfig"); // about 5 MB of the big one, 0.4 of the small
+    AddFiles({"big.mp4", "small.mp4"});
+    View(window).MenuOn() = true;
+    View(window).TemplatePath() = wxString::FromUTF8(bundle.resources() + "/MenuTpl/menus/03_forest.menu");
+    ChooseFolder(dir.path(), "Limited");
+    constexpr rlim_t kLimit = 3 << 20;
+    struct rlimit before;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
+    struct rlimit limited = before;
+    limited.rlim_cur = kLimit;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
+    bool failed = false;
+    script.Add(Inside<CProgressDialog>([&](CProgressDialog& dialog) {
+        failed = wxtest::WaitFor([&] { return dialog.ShowsFailure(); }, kRunLimitMs);
+        Press(dialog.ExitButton());
+    }));
+    script.Answer(wxID_YES); // go on without the title
+    script.Answer(wxID_OK);  // the run's failure
+    Press(View(window).BurnButton());
+    setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_TRUE(failed);
+    std::vector<std::string> const& seen = script.Seen();
+    ASSERT_EQ(3u, seen.size()) << ::testing::PrintToString(seen);
+    std::string const room = "No room is left in the work folder ";
+    EXPECT_NE(std::string::npos, seen[1].find("could not be converted")) << seen[1];
+    EXPECT_NE(std::string::npos, seen[1].find(dir / "big.mp4")) << seen[1];
+    for (std::string const& box : {seen[1], seen[2]}) {
+        EXPECT_NE(std::string::npos, box.find(room)) << box;
+        EXPECT_NE(std::string::npos, box.find(": File too large.")) << box;
+    }
 }
 
 // A nearly full volume: the destination's volume has room, the work folder's has not; the

@@ -1,11 +1,15 @@
 // The program told to end: a quit signal ends it within a second whatever is on screen (its own
-// question, the toolkit's boxes, a chooser) with no input event, with the signal's exit status.
-// In the middle of a conversion SIGTERM stops the run as Cancel does and ends the program; SIGKILL
-// ends it outright. Either way no tool runs on. A copy of this test program plays each scene in
-// the program's own main loop; the test signals that copy.
+// question, the toolkit's boxes, a chooser) with no input event, with the signal's exit status;
+// a stop that keeps its loop running gets its time. In the middle of a conversion SIGTERM stops
+// the run as Cancel does and ends the program; SIGKILL ends it outright. Either way no tool runs
+// on. In the middle of an image job or a burn to a pseudo-drive, the file keeps what it held and
+// no partial file is left. A copy of this test program plays each scene in the program's own main
+// loop; the test signals that copy.
 #include "AButton.h"
 #include "App.h"
+#include "BurnDialog.h"
 #include "ChildProcess.h"
+#include "Choosers.h"
 #include "Language.h"
 #include "MainDialog.h"
 #include "MessageBox.h"
@@ -21,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -49,14 +54,25 @@ using namespace std::chrono_literals;
 
 constexpr char kDriverVariable[] = "PALODREM_QUIT_DRIVER"; // the scene the copy plays
 constexpr char kConvertScene[] = "convert";
+constexpr char kImageScene[] = "image job";
+constexpr char kDriveScene[] = "pseudo-drive burn";
+constexpr char kSlowStopScene[] = "slow stop";
+constexpr char kTargetVariable[] = "PALODREM_QUIT_TARGET"; // the file the disc job writes
+constexpr char kHeldVariable[] = "PALODREM_QUIT_HELD";     // made once genisoimage is held
+// Longer than the quiet time after which a quit signal ends the program whatever happens.
+constexpr auto kSlowStop = 6s;
 
 class Answers : public CPrompter
 {
   public:
     wxArrayString files;
-    wxString folder;
+    wxString folder, image;
     wxArrayString ChooseFiles(wxWindow*, wxString const&, wxString const&) override { return files; }
     wxString ChooseFolder(wxWindow*, wxString const&) override { return folder; }
+    wxString ChooseSaveName(wxWindow*, wxString const&, wxString const&, wxString const&) override
+    {
+        return image;
+    }
     bool AskYesNo(wxWindow*, wxString const&) override { return true; }
     void ShowMessage(wxWindow*, wxString const&, wxString const&) override {}
 };
@@ -94,10 +110,74 @@ std::vector<std::string> FilesUnder(std::string const& folder)
     return files;
 }
 
+// The partial files of the disc engine in folder.
+std::vector<std::string> PartialsIn(std::string const& folder)
+{
+    std::vector<std::string> names;
+    for (std::string const& name : testsupport::list_folder(folder))
+        if (name.rfind(".dvdinformation-", 0) == 0) names.push_back(name);
+    return names;
+}
+
+// Every tool and the engine of the copy are ended, and reaped here: nothing two seconds later.
+std::vector<pid_t> ToolsLeft()
+{
+    auto const limit = std::chrono::steady_clock::now() + 2s;
+    std::vector<pid_t> left;
+    for (;;) {
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        left = Children();
+        if (left.empty() || std::chrono::steady_clock::now() > limit) break;
+        std::this_thread::sleep_for(10ms);
+    }
+    for (pid_t child : left)
+        ::kill(child, SIGKILL);
+    return left;
+}
+
 void Say(std::string const& line)
 {
     std::string const text = line + "\n";
     (void)!::write(STDOUT_FILENO, text.data(), text.size());
+}
+
+// The main window of a bundle with every tool, with the quit signal's handling.
+CMainDialog* StartWithTools(AppBundle& bundle, Answers& answers)
+{
+    for (char const* tool : {"ctt", "dvdmaker", "dvdmux", "dvdencoder", "dvdcompress", "dvdburner",
+                             "extractpic", "dvdinformation"})
+        bundle.LinkTool(tool);
+    CMainDialog* window = bundle.Start();
+    window->SetPrompter(&answers);
+    app_WatchQuitSignals([](int) { app_QuitOnSignal(); });
+    EXPECT_TRUE(wxtest::ShowAndWait(window));
+    return window;
+}
+
+void AddTitle(CMainDialog* window, Answers& answers, std::string const& file)
+{
+    answers.files = wxArrayString(1, wxString::FromUTF8(file));
+    wxtest::Press(View(window).AddFileButton());
+    ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsAddingTitles(); }, 60000));
+}
+
+// Chooses the destination entry (the chooser it opens answers from answers).
+void ChooseDestination(CMainDialog* window, int index)
+{
+    ASSERT_NE(index, wxNOT_FOUND);
+    View(window).DstBox()->SetSelection(index);
+    wxCommandEvent choose(wxEVT_COMBOBOX, ID_COMBO_DST);
+    choose.SetInt(index);
+    window->GetEventHandler()->ProcessEvent(choose);
+}
+
+// What the copy does once its window is gone: says so, and ends as the program does then.
+[[noreturn]] void Ended()
+{
+    Say("ended");
+    std::fflush(nullptr);
+    ::_exit(0);
 }
 
 // A run through the main window, told on standard output once ctt converts.
@@ -105,27 +185,13 @@ void ConvertUntilTheSignal()
 {
     testsupport::TempDir dir;
     AppBundle bundle("English");
-    for (char const* tool : {"ctt", "dvdmaker", "dvdmux", "dvdencoder", "dvdcompress", "dvdburner",
-                             "extractpic", "dvdinformation"})
-        bundle.LinkTool(tool);
     ASSERT_TRUE(testsupport::make_clip(dir / "long.mp4", testsupport::Clip().lasting(120).sized("160x120")));
-    CMainDialog* window = bundle.Start();
     Answers answers;
-    window->SetPrompter(&answers);
-    app_WatchQuitSignals([](int) { app_QuitOnSignal(); });
-    ASSERT_TRUE(wxtest::ShowAndWait(window));
-
-    answers.files.Add(wxString::FromUTF8(dir / "long.mp4"));
-    wxtest::Press(View(window).AddFileButton());
-    ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsAddingTitles(); }, 60000));
+    CMainDialog* window = StartWithTools(bundle, answers);
+    AddTitle(window, answers, dir / "long.mp4");
     View(window).DiscNameText()->SetValue("Quit");
     answers.folder = wxString::FromUTF8(dir.path());
-    int const index = View(window).DstBox()->FindString(g_language->GetString(txt::kFolderEntry), true);
-    ASSERT_NE(index, wxNOT_FOUND);
-    View(window).DstBox()->SetSelection(index);
-    wxCommandEvent choose(wxEVT_COMBOBOX, ID_COMBO_DST);
-    choose.SetInt(index);
-    window->GetEventHandler()->ProcessEvent(choose);
+    ChooseDestination(window, View(window).DstBox()->FindString(g_language->GetString(txt::kFolderEntry), true));
 
     wxtest::ModalScript script;
     script.Add(wxtest::ShowAndAct([&](wxDialog*) {
@@ -136,9 +202,63 @@ void ConvertUntilTheSignal()
     wxWeakRef<CMainDialog> alive(window);
     wxtest::Press(View(window).BurnButton());
     ASSERT_TRUE(wxtest::WaitFor([&] { return !alive; }, 120000)) << "the window stayed";
-    Say("ended");
-    std::fflush(nullptr);
-    ::_exit(0); // the window is gone: the program's end
+    Ended();
+}
+
+// Waits until the disc job's genisoimage is held, its partial file made, and says so.
+void SayOnceHeld()
+{
+    std::string const held = std::getenv(kHeldVariable);
+    ASSERT_TRUE(wxtest::WaitFor([&] { return fs::exists(held); }, 240000)) << "the job never wrote";
+    Say("writing");
+}
+
+void ClickIn(wxWindow* control)
+{
+    wxCommandEvent click(wxEVT_BUTTON, control->GetId());
+    click.SetEventObject(control);
+    control->GetParent()->ProcessWindowEvent(click);
+}
+
+// A disc job into the file the test named: a run of one short title into that image, or the
+// burn menu's burn of a DVD folder to that pseudo-drive; told once the job writes.
+void DiscJobUntilTheSignal(bool image)
+{
+    testsupport::TempDir dir;
+    AppBundle bundle("English");
+    Answers answers;
+    CMainDialog* window = StartWithTools(bundle, answers);
+    wxWeakRef<CMainDialog> alive(window);
+    wxtest::ModalScript script;
+    if (image) {
+        ASSERT_TRUE(testsupport::make_clip(dir / "short.mp4", testsupport::Clip().lasting(1).sized("160x120")));
+        AddTitle(window, answers, dir / "short.mp4");
+        View(window).DiscNameText()->SetValue("My DVD");
+        answers.image = wxString::FromUTF8(std::getenv(kTargetVariable));
+        // It is replaced: yes.
+        ChooseDestination(window, View(window).DstBox()->FindString(g_language->GetString(txt::kImageEntry), true));
+        script.Add(wxtest::ShowAndAct([](wxDialog*) { SayOnceHeld(); }));
+        wxtest::Press(View(window).BurnButton());
+    } else {
+        View(window).Worker()->WaitHelpers(); // the start's drive scan found the pseudo-drive
+        wxtest::Pump();
+        ChooseDestination(window, 0); // the writer, as the burn uses the window's
+        std::string const folder = dir / "dvd";
+        ASSERT_TRUE(testsupport::make_dvd_folder(folder, {2}));
+        vesk_SetChooserHook([folder](ChooserRequest const&) { return wxString::FromUTF8(folder); });
+        script.Add(wxtest::ShowAndAct([](wxDialog* dialog) {
+            auto* burn = dynamic_cast<CBurnDialogBase*>(dialog);
+            ASSERT_NE(nullptr, burn);
+            ClickIn(burn->ChooseButton());
+            ClickIn(burn->StartButton());
+            SayOnceHeld();
+        }));
+        script.Answer(wxID_YES); // burn the disc in the drive
+        wxCommandEvent item(wxEVT_MENU, ID_MENU_BURNFOLDER);
+        window->GetEventHandler()->ProcessEvent(item);
+    }
+    ASSERT_TRUE(wxtest::WaitFor([&] { return !alive; }, 120000)) << "the window stayed";
+    Ended();
 }
 
 // Opens the scene's dialog over the window; returns once it has been answered.
@@ -198,7 +318,19 @@ void PlayUntilTheSignal(std::string const& scene)
 {
     AppBundle bundle;
     bundle.LinkTool("dvdinformation"); // the drive scan of the start, as the program runs it
-    app_WatchQuitSignals([](int) { app_QuitOnSignal(); });
+    if (scene == kSlowStopScene) {
+        // A stop whose clean-up takes its time while the loop runs, then the program's own end.
+        app_WatchQuitSignals([](int) {
+            static wxTimer cleanUp;
+            cleanUp.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+                Say("cleaned");
+                app_QuitOnSignal();
+            });
+            cleanUp.StartOnce(static_cast<int>(std::chrono::milliseconds(kSlowStop).count()));
+        });
+    } else {
+        app_WatchQuitSignals([](int) { app_QuitOnSignal(); });
+    }
     CMainDialog* window = bundle.Start();
     ASSERT_TRUE(wxtest::ShowAndWait(window));
     // The start's drive scan over and its last paints done: nothing is left that would wake the
@@ -223,6 +355,8 @@ TEST(QuitSignalDriver, PlaysTheSceneUntilTheSignal)
     if (!scene) GTEST_SKIP() << "run by QuitSignal tests";
     if (std::string(scene) == kConvertScene)
         ConvertUntilTheSignal();
+    else if (std::string(scene) == kImageScene || std::string(scene) == kDriveScene)
+        DiscJobUntilTheSignal(std::string(scene) == kImageScene);
     else
         PlayUntilTheSignal(scene);
 }
@@ -230,15 +364,18 @@ TEST(QuitSignalDriver, PlaysTheSceneUntilTheSignal)
 namespace
 {
 
-// The copy playing the scene, its standard output read through `out`.
-pid_t StartCopy(std::string const& scene, int& out)
+// The copy playing the scene, its standard output read through `out`; environment: "NAME=value"
+// entries it has besides.
+pid_t StartCopy(std::string const& scene, int& out, std::vector<std::string> environment = {})
 {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) return -1;
-    pid_t const copy =
-        SpawnChild({"env", std::string(kDriverVariable) + "=" + scene, fs::read_symlink("/proc/self/exe"),
-                    "--gtest_filter=QuitSignalDriver.PlaysTheSceneUntilTheSignal"},
-                   ChildStreams{-1, pipe[1], -1});
+    environment.push_back(std::string(kDriverVariable) + "=" + scene);
+    SpawnOptions options;
+    options.environment = environment;
+    pid_t const copy = SpawnChild({fs::read_symlink("/proc/self/exe"),
+                                   "--gtest_filter=QuitSignalDriver.PlaysTheSceneUntilTheSignal"},
+                                  ChildStreams{-1, pipe[1], -1}, options);
     ::close(pipe[1]);
     out = pipe[0];
     return copy;
@@ -260,11 +397,23 @@ bool ReadUntil(int out, std::string& text, std::string const& line, std::chrono:
     return true;
 }
 
+// What the copy writes to `out` until it closes it; closes `out`.
+std::string ReadToTheEnd(int out)
+{
+    std::string rest;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(out, buffer, sizeof buffer)) > 0;)
+        rest.append(buffer, static_cast<std::size_t>(got));
+    ::close(out);
+    return rest;
+}
+
 struct Scene {
     char const* name;
     int signal;
     std::size_t windows;           // the copy's windows on screen once the scene is up
     std::chrono::milliseconds limit = kQuitWithin; // for the end after the signal
+    char const* said = nullptr;    // a line the copy says after the signal, before its end
 };
 
 std::string SignalName(int sig)
@@ -305,8 +454,8 @@ TEST_P(QuitSignalOver, EndsTheProgramInTimeWithTheSignalsStatus)
         if (std::chrono::steady_clock::now() > deadline) up = false;
         std::this_thread::sleep_for(20ms);
     }
-    ::close(out);
     if (!up) {
+        ::close(out);
         ::kill(copy, SIGKILL);
         WaitChildWithin(copy, 10s);
         FAIL() << "the scene did not come up: " << text;
@@ -316,9 +465,13 @@ TEST_P(QuitSignalOver, EndsTheProgramInTimeWithTheSignalsStatus)
     auto const signalled = std::chrono::steady_clock::now();
     ::kill(copy, scene.signal);
     std::optional<int> const status = WaitChildWithin(copy, 30s); // else killed and reaped
+    std::string const said = ReadToTheEnd(out);
     if (!status) FAIL() << "the program did not end";
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, scene.limit);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + scene.signal) << *status;
+    if (scene.said) {
+        EXPECT_NE(std::string::npos, said.find(std::string(scene.said) + "\n")) << "cut short: " << said;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -329,7 +482,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Scene{"question over a chooser", SIGTERM, 3}, Scene{"context menu", SIGTERM, 2},
                       Scene{"menu bar menu", SIGINT, 2},
                       // The end at the latest, a few seconds after the signal.
-                      Scene{"stuck", SIGHUP, 1, 7s}),
+                      Scene{"stuck", SIGHUP, 1, 7s},
+                      // A stop that keeps the loop running ends as it goes, past those seconds.
+                      Scene{kSlowStopScene, SIGTERM, 1, kSlowStop + 4s, "cleaned"}),
     [](auto const& info) {
         std::string name = std::string(info.param.name) + "_" + SignalName(info.param.signal);
         std::replace(name.begin(), name.end(), ' ', '_');
@@ -362,28 +517,13 @@ TEST_P(QuitSignal, DuringAConversionLeavesNoToolRunning)
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, kQuitWithin);
     if (sig == SIGKILL) {
         EXPECT_TRUE(WIFSIGNALED(*status));
+        ::close(out);
     } else {
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
-        std::string rest;
-        char buffer[512];
-        for (ssize_t got; (got = ::read(out, buffer, sizeof buffer)) > 0;)
-            rest.append(buffer, static_cast<std::size_t>(got));
-        EXPECT_NE(rest.find("ended"), std::string::npos) << "the window did not close";
+        EXPECT_NE(ReadToTheEnd(out).find("ended"), std::string::npos) << "the window did not close";
     }
-    ::close(out);
 
-    // No tool two seconds later.
-    auto const limit = std::chrono::steady_clock::now() + 2s;
-    std::vector<pid_t> left;
-    for (;;) {
-        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-        }
-        left = Children();
-        if (left.empty() || std::chrono::steady_clock::now() > limit) break;
-        std::this_thread::sleep_for(10ms);
-    }
-    for (pid_t child : left)
-        ::kill(child, SIGKILL);
+    std::vector<pid_t> const left = ToolsLeft();
     EXPECT_TRUE(left.empty()) << left.size() << " tools outlived the program";
     if (sig == SIGTERM) {
         EXPECT_EQ(std::vector<std::string>{}, FilesUnder(work)) << "the run's files stayed";
@@ -392,3 +532,67 @@ TEST_P(QuitSignal, DuringAConversionLeavesNoToolRunning)
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGTERM, SIGKILL),
                          [](auto const& info) { return info.param == SIGTERM ? "Term" : "Kill"; });
+
+namespace
+{
+
+class QuitDuringADiscJob : public ::testing::TestWithParam<char const*>
+{
+};
+
+} // namespace
+
+// SIGTERM while the disc engine writes the image or the pseudo-drive's file (its genisoimage held
+// once it has written a little): the program ends within its second, the file keeps what it held,
+// and no partial file is left beside it.
+TEST_P(QuitDuringADiscJob, LeavesTheFileAsItWasAndNoPartialFile)
+{
+    bool const image = std::string(GetParam()) == kImageScene;
+    ASSERT_EQ(0, ::prctl(PR_SET_CHILD_SUBREAPER, 1));
+    testsupport::TempDir dir;
+    std::string const target = dir / (image ? "My DVD.iso" : "disc.img"), held = dir / "held";
+    testsupport::write_file(target, "OLD\n");
+    std::string const genisoimage = FindProgram("genisoimage");
+    ASSERT_NE("", genisoimage);
+    fs::create_directory(dir / "bin");
+    testsupport::write_file(dir / "bin/genisoimage",
+                            "#!/bin/sh\n"
+                            "case \" $* \" in *\" -print-size \"*) exec '" + genisoimage + "' \"$@\";; esac\n"
+                            "'" + genisoimage + "' \"$@\" | head -c 65536\n"
+                            ": > '" + held + "'\n"
+                            "exec sleep 600\n");
+    fs::permissions(dir / "bin/genisoimage", fs::perms::owner_all);
+    std::vector<std::string> environment = {std::string(kTargetVariable) + "=" + target,
+                                            std::string(kHeldVariable) + "=" + held,
+                                            "PATH=" + dir / "bin" + ":" + std::getenv("PATH")};
+    if (!image) environment.push_back("PALODREM_PSEUDO_DRIVES=" + target);
+    int out = -1;
+    pid_t const copy = StartCopy(GetParam(), out, environment);
+    ASSERT_GT(copy, 0);
+    std::string text;
+    bool const writing = ReadUntil(out, text, "writing", std::chrono::seconds(300));
+    if (!writing) {
+        ::kill(copy, SIGKILL);
+        WaitChildWithin(copy, 10s);
+        ToolsLeft();
+        ::close(out);
+        FAIL() << text;
+    }
+    EXPECT_EQ(1u, PartialsIn(dir.path()).size());
+
+    auto const signalled = std::chrono::steady_clock::now();
+    ::kill(copy, SIGTERM);
+    std::optional<int> const status = WaitChildWithin(copy, 60s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, kQuitWithin);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_NE(std::string::npos, ReadToTheEnd(out).find("ended")) << "the window did not close";
+    EXPECT_EQ(std::vector<pid_t>{}, ToolsLeft()) << "tools outlived the program";
+    EXPECT_EQ("OLD\n", testsupport::read_file(target));
+    EXPECT_EQ(std::vector<std::string>{}, PartialsIn(dir.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitDuringADiscJob, ::testing::Values(kImageScene, kDriveScene),
+                         [](auto const& info) {
+                             return std::string(info.param) == kImageScene ? "ImageJob" : "PseudoDriveBurn";
+                         });

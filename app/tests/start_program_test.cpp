@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -340,36 +341,78 @@ TEST(StartProgram, FirstStartWritesItsLanguageOnceAndShowsTheWindow)
     unsetenv("PALODREM_EXIT_AFTER_FIRST_PAINT");
 }
 
-// Starts with the session's runtime folder, or without one (the user's own folder in the
-// temporary folder, here a private one) where the single-instance guard must hold all the same.
-class StartProgramTwice : public ::testing::TestWithParam<bool>
+// Where a start finds its runtime folder: the session's, or without one the user's own folder in
+// a temporary folder (a private one of the test's: the shared one, another one, or one where
+// another account made that folder first).
+enum class Runtime { kSession, kTemporary, kOtherTemporary, kOtherAccounts };
+
+struct TwoStarts {
+    char const* name;
+    Runtime first, second;
+    bool talk; // the second reaches the first: the same runtime folder
+};
+
+void PrintTo(TwoStarts const& starts, std::ostream* out)
+{
+    *out << starts.name;
+}
+
+class StartProgramTwice : public ::testing::TestWithParam<TwoStarts>
 {
 };
 
-TEST_P(StartProgramTwice, ASecondStartRaisesTheFirstAndExitsAndASignalEndsTheFirst)
+// Only the first start opens a window: a second one with the first's runtime folder raises it and
+// exits; one that cannot reach it (another folder, or none) exits all the same and says why. A
+// signal ends the first, and then a start like the second opens its window.
+TEST_P(StartProgramTwice, OnlyTheFirstOpensAWindowAndASignalEndsIt)
 {
-    bool const sessionRuntime = GetParam();
+    TwoStarts const& c = GetParam();
+    if (c.second == Runtime::kOtherAccounts && ::geteuid() != 0) GTEST_SKIP() << "needs another account";
     AppBundle bundle;
     fs::copy_file(fs::path(PALODREM_TEST_BUNDLE_DIR) / "Contents/MacOS/Palodrem", bundle.exePath());
-    std::string const runtime = bundle.root() + "/runtime";
-    fs::create_directory(runtime);
-    fs::permissions(runtime, fs::perms::owner_all);
-    std::vector<std::string> const start =
-        sessionRuntime
-            ? WithRuntime(runtime, bundle.exePath())
-            : std::vector<std::string>{"env", "-u", "XDG_RUNTIME_DIR", "TMPDIR=" + runtime, bundle.exePath()};
-    std::string const folder =
-        sessionRuntime ? runtime + "/palodrem" : runtime + "/palodrem-" + std::to_string(::getuid());
+    std::string const uid = std::to_string(::getuid());
+    auto folderOf = [&](Runtime runtime) {
+        std::string const folder = bundle.root() + (runtime == Runtime::kSession          ? "/runtime"
+                                                    : runtime == Runtime::kTemporary      ? "/temp"
+                                                    : runtime == Runtime::kOtherTemporary ? "/temp2"
+                                                                                          : "/taken");
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_all);
+        return folder;
+    };
+    auto startIn = [&](Runtime runtime) -> std::vector<std::string> {
+        std::string const folder = folderOf(runtime);
+        if (runtime == Runtime::kSession) return WithRuntime(folder, bundle.exePath());
+        return {"env", "-u", "XDG_RUNTIME_DIR", "TMPDIR=" + folder, bundle.exePath()};
+    };
+    if (c.second == Runtime::kOtherAccounts) {
+        std::string const taken = folderOf(c.second) + "/palodrem-" + uid;
+        fs::create_directory(taken);
+        fs::permissions(taken, fs::perms::owner_all);
+        ASSERT_EQ(0, ::chown(taken.c_str(), kUnprivilegedUser, kUnprivilegedUser));
+    }
+    std::string const socket = folderOf(c.first) + (c.first == Runtime::kSession ? "/palodrem" : "/palodrem-" + uid) +
+                               "/instance.sock";
 
-    pid_t const first = SpawnChild(start);
+    pid_t const first = SpawnChild(startIn(c.first));
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(WaitForFile(folder + "/instance.sock", std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitForFile(socket, std::chrono::seconds(60)));
 
-    auto const started = std::chrono::steady_clock::now();
-    testsupport::RunResult const second = testsupport::run_capture(start);
-    EXPECT_EQ(0, second.exitCode);
-    EXPECT_EQ("", second.err) << "the first start did not answer";
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+    // A second start that opened its window would run on: it is killed at the limit.
+    std::string const log = bundle.root() + "/second.log";
+    int const err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(err, 0);
+    pid_t const second = SpawnChild(startIn(c.second), ChildStreams{-1, -1, err});
+    close(err);
+    ASSERT_GT(second, 0);
+    std::optional<int> const answered = WaitChildWithin(second, std::chrono::seconds(15));
+    EXPECT_TRUE(answered && WIFEXITED(*answered) && WEXITSTATUS(*answered) == 0) << "the second start ran on";
+    if (c.talk)
+        EXPECT_EQ("", testsupport::read_file(log)) << "the first start did not answer";
+    else
+        EXPECT_EQ("Palodrem runs already for this user, in another session: its window cannot be brought to "
+                  "the front from here.\n",
+                  testsupport::read_file(log));
     int status = 0;
     EXPECT_EQ(0, ::waitpid(first, &status, WNOHANG)) << "the first start ended";
 
@@ -380,7 +423,23 @@ TEST_P(StartProgramTwice, ASecondStartRaisesTheFirstAndExitsAndASignalEndsTheFir
     ASSERT_TRUE(ended.has_value());
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, kQuitWithin);
     EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 128 + SIGTERM) << *ended;
+
+    // The first's locks went with it.
+    std::vector<std::string> again = startIn(c.second);
+    again.insert(again.end() - 1, "PALODREM_EXIT_AFTER_FIRST_PAINT=1");
+    testsupport::RunResult const after = testsupport::run_capture(again);
+    EXPECT_EQ(0, after.exitCode);
+    EXPECT_EQ(std::string::npos, after.err.find("runs already")) << after.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Runtime, StartProgramTwice, ::testing::Bool(),
-                         [](auto const& info) { return info.param ? "SessionFolder" : "NoSessionFolder"; });
+INSTANTIATE_TEST_SUITE_P(Runtime, StartProgramTwice,
+                         ::testing::Values(TwoStarts{"SessionFolder", Runtime::kSession, Runtime::kSession, true},
+                                           TwoStarts{"NoSessionFolder", Runtime::kTemporary, Runtime::kTemporary,
+                                                     true},
+                                           TwoStarts{"SessionThenNone", Runtime::kSession,
+                                                     Runtime::kOtherTemporary, false},
+                                           TwoStarts{"NoneThenSession", Runtime::kTemporary, Runtime::kSession,
+                                                     false},
+                                           TwoStarts{"FolderOfAnotherAccount", Runtime::kSession,
+                                                     Runtime::kOtherAccounts, false}),
+                         [](auto const& info) { return info.param.name; });

@@ -144,6 +144,31 @@ TEST(SpawnChild, OwnGroupOnlyTheStandardStreamsAndTheExitStatus)
     EXPECT_EQ(-1, SpawnChild({"/no/such/program"}));
 }
 
+// Whatever this process does with SIGXFSZ (a handler of libburn's in the disc engine), its
+// children ignore it: a file-size limit fails their write, which they report, instead of killing
+// them. Its quit signals are theirs at the default action.
+TEST(SpawnChild, TheChildIgnoresTheFileSizeSignal)
+{
+    struct sigaction handled {}, before {};
+    handled.sa_handler = [](int) {};
+    ASSERT_EQ(0, ::sigaction(SIGXFSZ, &handled, &before));
+    int fds[2];
+    ASSERT_EQ(0, ::pipe2(fds, O_CLOEXEC));
+    pid_t const pid = SpawnChild({"grep", "^SigIgn:", "/proc/self/status"}, ChildStreams{-1, fds[1], -1});
+    ::close(fds[1]);
+    ::sigaction(SIGXFSZ, &before, nullptr);
+    ASSERT_GT(pid, 0);
+    std::string line;
+    char buffer[128];
+    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        line.append(buffer, static_cast<std::size_t>(got));
+    ::close(fds[0]);
+    EXPECT_EQ(0, StatusOf(pid));
+    unsigned long long const ignored = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+    EXPECT_NE(0u, ignored & (1ull << (SIGXFSZ - 1))) << line;
+    EXPECT_EQ(0u, ignored & (1ull << (SIGTERM - 1))) << line;
+}
+
 TEST(SpawnChild, ARelativeProgramIsFoundFromThisFolderNotTheChilds)
 {
     char here[PATH_MAX];

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -255,8 +256,9 @@ unsigned long long bytesIn(const std::string& folder)
 // Each tool writing into a volume too small for its output fails, and says why, in the system's
 // words: ffmpeg by itself (though it exits 0), the others for the Debian tools that say only that a
 // write failed, or nothing. Where this test may not mount the small volume, the file-size limit
-// stands in for it. A volume left with less than a megabyte once the output is in fails nothing:
-// the tool succeeds with the output it makes in a roomy folder.
+// stands in for it. So it does under a shell's file-size limit, where the signal of a write past it
+// would kill any tool that did not ignore it. A volume left with less than a megabyte once the
+// output is in fails nothing: the tool succeeds with the output it makes in a roomy folder.
 TEST(FullVolume, EachToolFailsAndSaysWhyOnlyWhenItsOutputDidNotFit)
 {
     TempDir dir;
@@ -322,25 +324,33 @@ TEST(FullVolume, EachToolFailsAndSaysWhyOnlyWhenItsOutputDidNotFit)
         // Each run in an empty folder of its own: without a volume of its own, what was left stays.
         const std::string roomy = dir.file(std::string("roomy-") + c.tool),
                           small = dir.file(std::string("small-") + c.tool),
+                          limited = dir.file(std::string("limited-") + c.tool),
                           fits = dir.file(std::string("fits-") + c.tool);
-        for (const std::string& folder : {roomy, small, fits})
+        for (const std::string& folder : {roomy, small, limited, fits})
             ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
         RunResult made = run(c.tool, c.args(roomy));
         ASSERT_EQ(made.exitCode, 0) << made.err;
         const unsigned long long outputBytes = bytesIn(roomy);
         ASSERT_GT(outputBytes, kSmallBytes);
 
-        int result = testsupport::in_small_volume(small, kSmallBytes, [&](const std::string& reason) {
-            RunResult r = run(c.tool, c.args(small));
+        auto failsSayingWhy = [&](const std::string& folder, const std::string& reason) {
+            RunResult r = run(c.tool, c.args(folder));
+            signal(SIGXFSZ, SIG_IGN); // this log may be larger than the limit
             write_file(log, r.err);
             if (r.exitCode == 0) return 1;
             if (r.err.find(": " + reason + "\n") == std::string::npos) return 2;
             // dvdauthor's files go with its private folder.
-            if (std::string(c.tool) == "dvdburner" && !testsupport::list_folder(small + "/dvd").empty())
+            if (std::string(c.tool) == "dvdburner" && !testsupport::list_folder(folder + "/dvd").empty())
                 return 3;
             return 0;
-        });
+        };
+        int result = testsupport::in_small_volume(
+            small, kSmallBytes, [&](const std::string& reason) { return failsSayingWhy(small, reason); });
         EXPECT_EQ(result, 0) << "1: did not fail; 2: no reason; 3: files left\n" << read_file(log);
+        result = testsupport::under_file_size_limit(kSmallBytes,
+                                                    [&] { return failsSayingWhy(limited, "File too large"); });
+        EXPECT_EQ(result, 0) << "under the limit: 1: did not fail; 2: no reason; 3: files left\n"
+                             << read_file(log);
 
         result = testsupport::in_small_volume(fits, outputBytes + kLeftBytes, [&](const std::string& reason) {
             RunResult r = run(c.tool, c.args(fits));

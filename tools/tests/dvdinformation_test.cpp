@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -421,10 +422,10 @@ class Gate
     bool m_reached = false, m_released = false;
 };
 
-// An image job or a pseudo-drive burn that is killed leaves what its file held. A quit signal
-// removes its partial file at once; after SIGKILL (the stop of the program) the next job in the
-// folder removes it, but no file it cannot be sure is a dead job's own: one a live job holds
-// locked, another name, a link.
+// An image job or a pseudo-drive burn that is killed leaves what its file held. A quit signal,
+// and the program's stop of the engine (0 below), remove its partial file at once; after SIGKILL
+// the next job in the folder removes it, but no file it cannot be sure is a dead job's own: one a
+// live job holds locked, another name, a link.
 TEST_F(Engine, KilledJobsLeaveNoPartialFile)
 {
     std::string const folder = MakeDvdFolder();
@@ -434,8 +435,8 @@ TEST_F(Engine, KilledJobsLeaveNoPartialFile)
         std::uint32_t command;
         int signal;
     };
-    for (Case const c : {Case{kCmdMakeImage, SIGTERM}, Case{kCmdMakeImage, SIGKILL},
-                         Case{kCmdBurnFolder, SIGINT}, Case{kCmdBurnFolder, SIGKILL}}) {
+    for (Case const c : {Case{kCmdMakeImage, SIGTERM}, Case{kCmdMakeImage, SIGKILL}, Case{kCmdMakeImage, 0},
+                         Case{kCmdBurnFolder, SIGINT}, Case{kCmdBurnFolder, SIGKILL}, Case{kCmdBurnFolder, 0}}) {
         SCOPED_TRACE(std::to_string(c.command) + " signal " + std::to_string(c.signal));
         testsupport::write_file(target, "OLD\n");
         Gate gate;
@@ -445,10 +446,16 @@ TEST_F(Engine, KilledJobsLeaveNoPartialFile)
         bool const reached = gate.WaitReached();
         EXPECT_TRUE(reached);
         EXPECT_EQ(1u, Partials(dir.path()).size());
+        auto const stopped = std::chrono::steady_clock::now();
         if (c.signal == SIGKILL)
             EXPECT_TRUE(RozUderToolsKillProcess());
+        else if (c.signal == 0)
+            EXPECT_TRUE(CProcessHandler::StopEngine());
         else if (pid > 1)
             ::kill(pid, c.signal);
+        if (c.signal == 0) {
+            EXPECT_LT(std::chrono::steady_clock::now() - stopped, kEngineStopGrace) << "it was killed";
+        }
         gate.Release();
         RozUderToolsWaitIdle();
         ASSERT_TRUE(reached);
@@ -477,8 +484,51 @@ TEST_F(Engine, KilledJobsLeaveNoPartialFile)
     }
 }
 
+// A program that dies during an image job or a pseudo-drive burn: its engine, told by the
+// parent-death signal, removes its partial file, and the file keeps what it held.
+TEST_F(Engine, TheProgramsDeathLeavesNoPartialFile)
+{
+    std::string const folder = MakeDvdFolder();
+    std::string const target = dir / "out.img";
+    for (std::uint32_t const command : {kCmdMakeImage, kCmdBurnFolder}) {
+        SCOPED_TRACE(command);
+        testsupport::write_file(target, "OLD\n");
+        Slots const slots = JobSlots(command, target, folder, "");
+        int ready[2];
+        ASSERT_EQ(0, ::pipe2(ready, O_CLOEXEC));
+        std::fflush(nullptr);
+        // The program: a child that starts the job, holds it once the partial file is made, and dies.
+        pid_t const program = ::fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            Gate gate;
+            std::atomic<int> pid{0}, status{kRunLaunching};
+            if (!Start(command, slots, Gate::Hold, &gate, pid, status) || !gate.WaitReached()) ::_exit(1);
+            char const byte = 1;
+            (void)!::write(ready[1], &byte, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        bool const held = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        EXPECT_TRUE(held);
+        EXPECT_EQ(1u, Partials(dir.path()).size());
+        ::kill(program, SIGKILL);
+        ASSERT_TRUE(WaitChildWithin(program, std::chrono::seconds(30)).has_value());
+        // The engine is no child of ours: its end shows in the folder.
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!Partials(dir.path()).empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(std::vector<std::string>{}, Partials(dir.path()));
+        EXPECT_EQ("OLD\n", testsupport::read_file(target));
+    }
+}
+
 // A file system that holds "OLD\n" and little more: a tmpfs in a mount namespace of the child's own
-// where this test may mount one, else a file-size limit on the child and the engine. A burn to a
+// where this test may mount one, else a file-size limit on the child and the engine. Then a
+// file-size limit on the engine alone, whose signal libburn would catch as fatal. A burn to a
 // pseudo-drive file there, and an image job, fail and leave the file as it was, with no partial
 // file, and the log says why.
 TEST_F(Engine, JobsOnAFullDiskFailAndKeepWhatTheFileHeld)
@@ -488,23 +538,32 @@ TEST_F(Engine, JobsOnAFullDiskFailAndKeepWhatTheFileHeld)
     ASSERT_TRUE(Run(kCmdMakeImage, {{kOffSlot1, folder}, {kOffSlot2, image}, {kOffSlot4, "SOURCE"}}));
     constexpr std::uint64_t kRoomBytes = 256 * 1024; // far less than the image
     ASSERT_GT(FileSize(image), 4 * kRoomBytes);
+    std::string const engine = gpcbEXEC_FILENAME, limited = dir / "limited-engine";
+    testsupport::write_file(limited, "#!/bin/sh\nexec prlimit --fsize=" + std::to_string(kRoomBytes) + " '" +
+                                         engine + "' \"$@\"\n");
+    fs::permissions(limited, fs::perms::owner_all);
     std::string const full = dir / "full";
     fs::create_directory(full);
 
     std::string const target = full + "/disc.img";
     for (std::uint32_t command : {kCmdBurnImage, kCmdBurnFolder, kCmdMakeImage}) {
         SCOPED_TRACE(std::to_string(command));
-        int const code = testsupport::in_small_volume(full, kRoomBytes, [&](std::string const& reason) {
+        auto failsSayingWhy = [&](std::string const& reason) {
             testsupport::write_file(target, "OLD\n");
             testsupport::write_file(log, "");
             if (Run(command, JobSlots(command, target, folder, image))) return 1;
             if (testsupport::read_file(target) != "OLD\n") return 2;
             if (!Partials(full).empty()) return 3;
             return testsupport::read_file(log).find(reason) == std::string::npos ? 4 : 0;
-        });
-        EXPECT_EQ(0, code) << "1: it succeeded; 2: the file changed; 3: a partial file is left; 4: the log "
-                              "names no reason\n"
-                           << testsupport::read_file(log);
+        };
+        char const* const codes =
+            "1: it succeeded; 2: the file changed; 3: a partial file is left; 4: the log names no reason\n";
+        EXPECT_EQ(0, testsupport::in_small_volume(full, kRoomBytes, failsSayingWhy))
+            << codes << testsupport::read_file(log);
+        SetPath(gpcbEXEC_FILENAME, limited);
+        EXPECT_EQ(0, failsSayingWhy("File too large")) << "under the limit: " << codes << testsupport::read_file(log);
+        SetPath(gpcbEXEC_FILENAME, engine);
+        fs::remove(target);
     }
     EXPECT_TRUE(testsupport::list_folder(full).empty()); // the volume went with the child
 }
