@@ -373,10 +373,15 @@ TEST(Generate, AFullFolderIsNamedWithTheReason)
             if (c.dvdFolder && authorings != (c.answer == kAnswerYes ? 2u : 1u)) return 4;
             if (c.dvdFolder && Exists(folder + "/VIDEO_TS/VTS_01_1.VOB")) return 5;
             if (failure != (result != 0 ? "Creating the DVD failed.\\n" + room : std::string())) return 6;
+            // A sound without room fails no page: the page fails for want of room itself.
+            if (c.menu &&
+                errors.find("Run in : GenerateMenu -- Start generate menu m2v failed.") == std::string::npos)
+                return 7;
             return 0;
         });
         EXPECT_EQ(code, 0)
-            << "1: result; 2: question; 3: log line; 4: authoring runs; 5: a cut VOB left; 6: the failure\n"
+            << "1: result; 2: question; 3: log line; 4: authoring runs; 5: a cut VOB left; 6: the failure; "
+               "7: the page's own failure\n"
             << testsupport::read_file(report);
     }
 }

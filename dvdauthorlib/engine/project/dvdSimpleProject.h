@@ -405,8 +405,8 @@ class dvdSimpleProject
     // the subpicture buttons into the page's VOB.
     struct MenuPageWork;
     // The sound of every page: the menu music, else the silence cut to the menu's length, else
-    // the silence file as it stands; empty when the music or the silence found no room in the
-    // work folder (ReportNoRoom).
+    // the silence file as it stands (also when the music or the silence found no room in the work
+    // folder, which is logged with ReportNoRoom).
     std::string MakeMenuAudio();
     // Makes the pages into the menus; false when one failed or the run was aborted.
     bool GenerateMenuPages(xmlnode_t* menus, int pages);
