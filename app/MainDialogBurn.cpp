@@ -18,7 +18,6 @@
 #include "TitleRules.h"
 #include "TmpFolderWarnDialog.h"
 #include "dvdEngineLog.h"
-#include "dvdEngineText.h"
 #include "dvdRunFolders.h"
 #include "treelist/TreeListCtrl.h"
 
@@ -34,7 +33,6 @@ namespace
 constexpr int kMaxDiscTitles = 99;                          // titles a DVD-Video disc holds
 constexpr double kBytesPerSizeUnit = 1073741824.0 / 1000.0; // the window's "MB"
 constexpr double kRoomFactor = 2.0;                         // free space a run needs, times the estimate
-constexpr unsigned long long kBytesPerMillion = 1000000;    // the disc sizes' MB
 constexpr int kMenuFontSize = 60;                           // points of the user's own menu title font
 constexpr unsigned long kDefaultMenuColour = 0xFFFFFF;
 char const kProductTitle[] = "Quorvane Palodrome";
@@ -129,12 +127,8 @@ void CMainDialog::OnBurn(wxCommandEvent&)
         }
     }
     // Hours of converting would end in the same refusal: before a disc or room is asked for.
-    if (m_project.TitlesCannotFit()) {
-        int const takenMB = static_cast<int>(m_project.FixedDiscBytes() / kBytesPerMillion);
-        vesk_ShowMessageBox(
-            this,
-            wxString::FromUTF8(dvdEngineFormat(txt::kTitlesCannotFit, takenMB, m_project.m_discCapacityMB)),
-            "", wxOK);
+    if (std::string const refusal = m_project.CannotFitText(); !refusal.empty()) {
+        vesk_ShowMessageBox(this, wxString::FromUTF8(refusal), "", wxOK);
         return;
     }
 

@@ -370,26 +370,38 @@ TEST_F(Burn, ChecksBeforeARun)
                                     "empties. Move it to another folder first.");
     EXPECT_TRUE(fs::exists(media + "/temp/title0_holiday.mp4"));
 
-    // Titles whose sound alone overflows the disc: refused before anything converts, and before
-    // the room for the run is looked at (which would ask for room that run never needs). The
-    // figure holds the room kept free, as the words say: 300000 s of sound at 16000 bytes a
-    // second and 200 MB.
+    // Titles that cannot fit: refused before anything converts, and before the room for the run is
+    // looked at (which would ask for room that run never needs). Their sound alone overflows the
+    // disc, and the figure holds the room kept free, as the words say: 300000 s of sound at 16000
+    // bytes a second and 200 MB. Or, at 250000 s, half the estimate of their video, shrunk as far
+    // as it goes, still overflows it.
     clearRows();
     CROZUderConfig::g_config.SetTempDirectory(dir.path().c_str());
     AddFiles({"long.mp4"});
-    window->GetRowData(window->GetTitleRows()[0])->m_pTitle->avInfo.duration = 300000ULL * 1000000ULL;
     std::vector<std::string> measured;
     window->SetFreeSpaceMeasure([&](std::string const& folder, unsigned long long& bytes) {
         measured.push_back(folder);
         bytes = 0;
         return true;
     });
-    script.Answer(wxID_OK);
-    Press(View(window).BurnButton());
-    ASSERT_EQ(script.Seen().size(), 5u);
-    EXPECT_EQ(script.Seen()[4],
-              "The titles cannot be made to fit on the disc: their sound, the menus and the room "
-              "kept free take 5000 MB of its 4700 MB.");
+    struct Refusal {
+        unsigned long long seconds;
+        char const* text;
+    } const refusals[] = {
+        {300000,
+         "The titles cannot be made to fit on the disc: their sound, the menus and the room kept free "
+         "take 5000 MB of its 4700 MB."},
+        {250000, "The titles cannot be made to fit on the disc: shrunk as far as they can be, they take at "
+                 "least 5946 MB of its 4700 MB."},
+    };
+    for (Refusal const& refusal : refusals) {
+        window->GetRowData(window->GetTitleRows()[0])->m_pTitle->avInfo.duration =
+            refusal.seconds * 1000000ULL;
+        script.Answer(wxID_OK);
+        Press(View(window).BurnButton());
+        EXPECT_EQ(script.Seen().back(), refusal.text);
+    }
+    EXPECT_EQ(script.Seen().size(), 6u);
     EXPECT_EQ(measured, std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(dir / "Gone/VIDEO_TS"));
 }
