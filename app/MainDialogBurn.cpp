@@ -110,6 +110,17 @@ void CMainDialog::OnBurn(wxCommandEvent&)
             IsInsideFolder(std::string(path.fn_str()), CROZUderConfig::g_config.GetAvcDirectory()))
             return fail(txt::kSourceInWorkFolder, path);
 
+    m_pWorker->m_bytesToBurn = static_cast<std::uint64_t>(m_dTotalMB * kBytesPerSizeUnit);
+    m_pWorker->m_source = dvd;
+    m_pWorker->m_sourceIsImage = false;
+    m_pWorker->m_singleLayer = m_bD5;
+    if (m_nDstMode == kChooseDrive) {
+        if (m_pWorker->RefreshDVDDstAsyn(false, true) == 0 && !m_pWorker->CreateWaitDialog(false)) return;
+    } else if (!CheckFreeSpace(ParentOf(Utf8(destination)))) {
+        return;
+    }
+    if (!CheckFreeSpace(ParentOf(dvd))) return; // the "dvd" folder itself
+
     SetParameters(); // the project's titles are removed there
     for (wxTreeItemId const& row : rows) {
         wxString const path = m_pTitleList->GetItemText(row, kPathColumn);
@@ -126,22 +137,11 @@ void CMainDialog::OnBurn(wxCommandEvent&)
             m_project.AddTitle(data->m_pTitle);
         }
     }
-    // Hours of converting would end in the same refusal: before a disc or room is asked for.
+    // Hours of converting would end in the same refusal: before any tool starts.
     if (std::string const refusal = m_project.CannotFitText(); !refusal.empty()) {
         vesk_ShowMessageBox(this, wxString::FromUTF8(refusal), "", wxOK);
         return;
     }
-
-    m_pWorker->m_bytesToBurn = static_cast<std::uint64_t>(m_dTotalMB * kBytesPerSizeUnit);
-    m_pWorker->m_source = dvd;
-    m_pWorker->m_sourceIsImage = false;
-    m_pWorker->m_singleLayer = m_bD5;
-    if (m_nDstMode == kChooseDrive) {
-        if (m_pWorker->RefreshDVDDstAsyn(false, true) == 0 && !m_pWorker->CreateWaitDialog(false)) return;
-    } else if (!CheckFreeSpace(ParentOf(Utf8(destination)))) {
-        return;
-    }
-    if (!CheckFreeSpace(ParentOf(dvd))) return; // the "dvd" folder itself
 
     CProgressDialog dialog(this, ID_PROGRESS_DIALOG, kProductTitle, wxDefaultPosition, wxDefaultSize,
                            wxDEFAULT_DIALOG_STYLE, m_pWorker);
