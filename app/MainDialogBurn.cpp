@@ -18,7 +18,6 @@
 #include "TitleRules.h"
 #include "TmpFolderWarnDialog.h"
 #include "dvdEngineLog.h"
-#include "dvdEngineText.h"
 #include "dvdRunFolders.h"
 #include "treelist/TreeListCtrl.h"
 
@@ -34,7 +33,6 @@ namespace
 constexpr int kMaxDiscTitles = 99;                          // titles a DVD-Video disc holds
 constexpr double kBytesPerSizeUnit = 1073741824.0 / 1000.0; // the window's "MB"
 constexpr double kRoomFactor = 2.0;                         // free space a run needs, times the estimate
-constexpr unsigned long long kBytesPerMillion = 1000000;    // the disc sizes' MB
 constexpr int kMenuFontSize = 60;                           // points of the user's own menu title font
 constexpr unsigned long kDefaultMenuColour = 0xFFFFFF;
 char const kProductTitle[] = "Quorvane Palodrome";
@@ -112,6 +110,17 @@ void CMainDialog::OnBurn(wxCommandEvent&)
             IsInsideFolder(std::string(path.fn_str()), CROZUderConfig::g_config.GetAvcDirectory()))
             return fail(txt::kSourceInWorkFolder, path);
 
+    m_pWorker->m_bytesToBurn = static_cast<std::uint64_t>(m_dTotalMB * kBytesPerSizeUnit);
+    m_pWorker->m_source = dvd;
+    m_pWorker->m_sourceIsImage = false;
+    m_pWorker->m_singleLayer = m_bD5;
+    if (m_nDstMode == kChooseDrive) {
+        if (m_pWorker->RefreshDVDDstAsyn(false, true) == 0 && !m_pWorker->CreateWaitDialog(false)) return;
+    } else if (!CheckFreeSpace(ParentOf(Utf8(destination)))) {
+        return;
+    }
+    if (!CheckFreeSpace(ParentOf(dvd))) return; // the "dvd" folder itself
+
     SetParameters(); // the project's titles are removed there
     for (wxTreeItemId const& row : rows) {
         wxString const path = m_pTitleList->GetItemText(row, kPathColumn);
@@ -128,26 +137,11 @@ void CMainDialog::OnBurn(wxCommandEvent&)
             m_project.AddTitle(data->m_pTitle);
         }
     }
-    // Hours of converting would end in the same refusal: before a disc or room is asked for.
-    if (m_project.TitlesCannotFit()) {
-        int const takenMB = static_cast<int>(m_project.FixedDiscBytes() / kBytesPerMillion);
-        vesk_ShowMessageBox(
-            this,
-            wxString::FromUTF8(dvdEngineFormat(txt::kTitlesCannotFit, takenMB, m_project.m_discCapacityMB)),
-            "", wxOK);
+    // Hours of converting would end in the same refusal: before any tool starts.
+    if (std::string const refusal = m_project.CannotFitText(); !refusal.empty()) {
+        vesk_ShowMessageBox(this, wxString::FromUTF8(refusal), "", wxOK);
         return;
     }
-
-    m_pWorker->m_bytesToBurn = static_cast<std::uint64_t>(m_dTotalMB * kBytesPerSizeUnit);
-    m_pWorker->m_source = dvd;
-    m_pWorker->m_sourceIsImage = false;
-    m_pWorker->m_singleLayer = m_bD5;
-    if (m_nDstMode == kChooseDrive) {
-        if (m_pWorker->RefreshDVDDstAsyn(false, true) == 0 && !m_pWorker->CreateWaitDialog(false)) return;
-    } else if (!CheckFreeSpace(ParentOf(Utf8(destination)))) {
-        return;
-    }
-    if (!CheckFreeSpace(ParentOf(dvd))) return; // the "dvd" folder itself
 
     CProgressDialog dialog(this, ID_PROGRESS_DIALOG, kProductTitle, wxDefaultPosition, wxDefaultSize,
                            wxDEFAULT_DIALOG_STYLE, m_pWorker);

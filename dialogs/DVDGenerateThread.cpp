@@ -26,7 +26,7 @@ wxThread::ExitCode CDVDGenerateThread::Entry()
     m_burnStarted.store(0);
     int const result = project->Generate(m_dialog->Sink(), nullptr);
     if (result != 0) {
-        if (!Stopped()) m_dialog->RequestFail(wxString::FromUTF8(project->NoRoomFailure()));
+        if (!Stopped()) m_dialog->RequestFail(wxString::FromUTF8(project->FailureReason()));
         return 0;
     }
     if (folder) {

@@ -215,6 +215,16 @@ LangTextInfo const kTexts[] = {
     {txt::kEngineDvdFolderFull, LANG_STRING,
      "engine: a run failed for want of room in the DVD folder; arguments: the folder, the system's reason",
      "Creating the DVD failed.\\nNo room is left in the DVD folder %s: %s.", "%s%s"},
+    {txt::kTitlesCannotFitShrunk, LANG_STRING,
+     "burn command and engine: even shrunk as far as it goes, the video of half the estimate overflows the "
+     "disc; arguments: the least MB the titles take, the disc's MB",
+     "The titles cannot be made to fit on the disc: shrunk as far as they can be, they take at least %d MB "
+     "of its %d MB.",
+     "%d%d"},
+    {txt::kTitlesTooBig, LANG_STRING,
+     "engine: a run failed, its titles made or shrunk take more than the disc; arguments: the MB they take, "
+     "the disc's MB",
+     "The titles cannot be made to fit on the disc: they take %d MB of its %d MB.", "%d%d"},
     {txt::kMenuBarEdit, LANG_MENU, "menu bar title of menu 1 (edit)", "Edit", ""},
     {txt::kMenuBarAdd, LANG_MENU, "menu bar title of menu 0 (add)", "Add", ""},
     {txt::kMenuBarBurn, LANG_MENU, "menu bar title of menu 2 (burn)", "Burn", ""},

@@ -142,6 +142,8 @@ constexpr unsigned long kSourceInWorkFolder = 30192;
 constexpr unsigned long kTitlesCannotFit = 30193;
 constexpr unsigned long kEngineWorkFolderFull = 30194;
 constexpr unsigned long kEngineDvdFolderFull = 30195;
+constexpr unsigned long kTitlesCannotFitShrunk = 30196;
+constexpr unsigned long kTitlesTooBig = 30197;
 
 // Menu texts (KVXLanguage::GetSubMenuItem).
 constexpr unsigned long kMenuBarEdit = 28671;

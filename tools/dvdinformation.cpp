@@ -45,7 +45,13 @@ constexpr char kTool[] = "dvdinformation";
 constexpr char kPseudoDrivesVariable[] = "PALODREM_PSEUDO_DRIVES";
 constexpr char kRealIdPrefix = 'D';         // "D0" ... : the real drives, in scan order
 constexpr char kPseudoIdPrefix = 'S';       // "S0" ... : the pseudo-drives, in the variable's order
-constexpr std::size_t kMaxVolumeBytes = 32; // an ISO 9660 volume identifier
+constexpr std::size_t kIsoVolumeIdBytes = 32; // an ISO 9660 volume identifier, a byte a character
+// The UDF volume name of the primary volume descriptor: a dstring of 32 bytes, 30 characters of
+// 8 bits beside its compression and length bytes (genisoimage writes the same name into the
+// logical volume and file set descriptors). libdvdnav reads the name up to a zero byte, which
+// only a name of 29 leaves before the length byte.
+constexpr std::size_t kUdfVolumeNameChars = 29;
+constexpr std::size_t kGenisoVolumeBytes = 32; // genisoimage refuses a longer -V, in its input bytes
 constexpr char kDefaultVolume[] = "DVD_VIDEO";
 constexpr char32_t kLastLatin1 = 0xFF;          // what a UDF name in 8 bits a character holds
 constexpr char32_t kFirstCombiningMark = 0x300; // accents that follow their letter
@@ -497,8 +503,8 @@ bool IsControl(char32_t code)
     return code < 0x20 || (code >= 0x7F && code < 0xA0);
 }
 
-// The label as typed, with every control character and invalid byte made "_" and cut to the
-// identifier's bytes; the default name when empty.
+// The label as typed, with every control character and invalid byte made "_"; the default name
+// when empty. Each file system's name is cut from it to what that name holds.
 std::string VolumeLabel(std::string const& typed)
 {
     std::string label;
@@ -512,7 +518,7 @@ std::string VolumeLabel(std::string const& typed)
             at += next->second;
         }
     }
-    return CutUtf8(label.empty() ? std::string(kDefaultVolume) : label, kMaxVolumeBytes);
+    return label.empty() ? std::string(kDefaultVolume) : label;
 }
 
 // The letter without its accent, for the Latin letters that have one; 0 for the others.
@@ -541,7 +547,7 @@ char Unaccented(char32_t code)
 std::string IsoVolumeId(std::string const& label)
 {
     std::string id;
-    for (std::size_t at = 0; at < label.size() && id.size() < kMaxVolumeBytes;) {
+    for (std::size_t at = 0; at < label.size() && id.size() < kIsoVolumeIdBytes;) {
         auto const next = NextCharacter(label, at);
         char32_t const code = next ? next->first : U'_';
         at += next ? next->second : 1;
@@ -553,32 +559,72 @@ std::string IsoVolumeId(std::string const& label)
         else
             id += '_';
     }
-    id.resize(kMaxVolumeBytes, ' ');
+    id.resize(kIsoVolumeIdBytes, ' ');
     return id;
 }
 
-// The UDF volume name of a label. genisoimage writes it 8 bits a character (OSTA compression 8)
-// when every character fits, which libdvdread and libdvdnav read back as typed; a name it
-// writes 16 bits a character they show garbled or empty, so a label beyond Latin-1 gets the
-// plain letters of its ISO 9660 name instead.
-std::string UdfVolumeName(std::string const& label)
+// Whether every name in the tree is plain ASCII, which reads the same in every character set.
+bool PlainNames(std::string const& folder)
 {
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        std::string const name = it->path().filename().string();
+        if (std::any_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            return false;
+    }
+    return !ec;
+}
+
+// The UDF volume name as genisoimage gets it: the -V text and the character set it reads it (and
+// the folder's file names) in.
+struct UdfVolume {
+    std::string charset;
+    std::string name;
+};
+
+// The UDF volume name of a label, its first 29 characters. genisoimage writes it 8 bits a
+// character (OSTA compression 8) when every character fits, which libdvdread and libdvdnav read
+// back as typed; a name it writes 16 bits a character they show garbled or empty, so a label
+// beyond Latin-1 gets the plain letters of its ISO 9660 name instead. genisoimage takes at most
+// 32 bytes of -V, which in UTF-8 hold fewer than 29 accented letters: the name goes in Latin-1,
+// unless a file name of the folder is not plain ASCII (the input character set converts the file
+// names too), when it is cut to what 32 bytes of UTF-8 hold.
+UdfVolume UdfVolumeOf(std::string const& label, std::string const& folder)
+{
+    std::vector<std::pair<char32_t, std::size_t>> characters;
     for (std::size_t at = 0; at < label.size();) {
         auto const next = NextCharacter(label, at);
         if (!next || next->first > kLastLatin1) {
-            std::string plain = IsoVolumeId(label);
+            std::string plain = IsoVolumeId(label).substr(0, kUdfVolumeNameChars);
             plain.erase(plain.find_last_not_of(' ') + 1);
-            return plain;
+            return {"utf-8", plain};
         }
+        characters.push_back(*next);
         at += next->second;
     }
-    return label;
+    if (characters.size() > kUdfVolumeNameChars) characters.resize(kUdfVolumeNameChars);
+    UdfVolume volume{"utf-8", {}};
+    if (PlainNames(folder)) {
+        volume.charset = "iso8859-1";
+        for (auto const& [code, length] : characters)
+            volume.name += static_cast<char>(code);
+        return volume;
+    }
+    std::size_t bytes = 0;
+    for (auto const& [code, length] : characters) {
+        if (bytes + length > kGenisoVolumeBytes) break;
+        bytes += length;
+    }
+    volume.name = label.substr(0, bytes);
+    return volume;
 }
 
 // genisoimage's options for a DVD-Video image of the folder; the folder is made absolute so
 // that no name is taken for an option. genisoimage writes one volume name into both file
-// systems: it gets the UDF name, and the ISO 9660 identifier is written afterwards
-// (RelayWithVolumeId, MakeImage).
+// systems (and makes no Joliet tree): it gets the UDF name, and the ISO 9660 identifier is
+// written afterwards (RelayWithVolumeId, MakeImage).
 std::optional<std::vector<std::string>> ImageArgv(std::string const& folder, std::string const& label)
 {
     char resolved[PATH_MAX];
@@ -586,9 +632,9 @@ std::optional<std::vector<std::string>> ImageArgv(std::string const& folder, std
         Fail(folder + " is not a DVD-Video folder");
         return std::nullopt;
     }
-    std::string const volume = UdfVolumeName(label);
-    return std::vector<std::string>{"genisoimage", "-dvd-video", "-udf", "-input-charset",
-                                    "utf-8",       "-V",         volume, resolved};
+    UdfVolume const volume = UdfVolumeOf(label, resolved);
+    return std::vector<std::string>{"genisoimage",  "-dvd-video", "-udf",      "-input-charset",
+                                    volume.charset, "-V",         volume.name, resolved};
 }
 
 // Copies genisoimage's stream from in to out with the ISO 9660 volume identifier put in; true

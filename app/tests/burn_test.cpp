@@ -353,18 +353,34 @@ TEST_F(Burn, FreeSpaceQuestionUntilThereIsRoom)
     EXPECT_EQ(script.Seen(), (std::vector<std::string>{"[CTmpFolderWarnDialog]", "[CTmpFolderWarnDialog]",
                                                        "[CProgressDialog]", DiscText(30147).utf8_string()}));
 
-    // Full again: giving up ends the command before any run.
+    // Full again: giving up ends the command before any run, and before the settings reach the
+    // project.
     workFree = 0;
+    View(window).DiscNameText()->SetValue("Later");
     script.Add(Inside<CTmpFolderWarnDialog>(
         [](CTmpFolderWarnDialog& dialog) { Press(dialog.FindWindow(ID_TMPWARN_NO)); }));
     Press(View(window).BurnButton());
     EXPECT_EQ(script.Seen().size(), 5u);
     EXPECT_EQ(script.StepsLeft(), 0u);
+    EXPECT_EQ(std::string(View(window).Project().m_volumeName.c_str()), "Room");
 }
 
-// The checks before a run, each ending the command with its message.
+// The checks before a run, each ending the command with its message, in the command's order: the
+// list and the folders first, then the room for the run, then each row's file, then whether the
+// titles can fit.
 TEST_F(Burn, ChecksBeforeARun)
 {
+    std::vector<std::string> measured;
+    window->SetFreeSpaceMeasure([&](std::string const& folder, unsigned long long& bytes) {
+        measured.push_back(folder);
+        bytes = ~0ull;
+        return true;
+    });
+    // The destination's parent, then the "dvd" folder of the temporary setting.
+    auto roomLookedAt = [this] {
+        std::string const dvd = CROZUderConfig::g_config.GetDvdDirectory();
+        return std::vector<std::string>{dir.path(), dvd.substr(0, dvd.size() - 1)};
+    };
     script.Answer(wxID_OK);
     Press(View(window).BurnButton());
     EXPECT_EQ(script.Seen(), std::vector<std::string>{g_language->GetString(30110).utf8_string()});
@@ -379,13 +395,16 @@ TEST_F(Burn, ChecksBeforeARun)
     EXPECT_EQ(script.Seen()[1], g_language->GetString(30129).utf8_string());
     EXPECT_TRUE(fs::is_empty(dir / "Gone"));
     ASSERT_EQ(chmod((dir / "Gone").c_str(), 0700), 0);
+    EXPECT_EQ(measured, std::vector<std::string>{});
 
-    // A file removed after it was added: its name is shown, nothing runs.
+    // A file removed after it was added: its name is shown once the room was looked at, nothing
+    // runs.
     fs::remove(dir / "short.mp4");
     script.Answer(wxID_OK);
     Press(View(window).BurnButton());
     ASSERT_EQ(script.Seen().size(), 3u);
     EXPECT_EQ(script.Seen()[2], "short.mp4 is missing.");
+    EXPECT_EQ(measured, roomLookedAt());
 
     auto clearRows = [this] {
         wxCommandEvent event(wxEVT_MENU, ID_MENU_CLEAR);
@@ -409,27 +428,33 @@ TEST_F(Burn, ChecksBeforeARun)
                                     "empties. Move it to another folder first.");
     EXPECT_TRUE(fs::exists(media + "/temp/title0_holiday.mp4"));
 
-    // Titles whose sound alone overflows the disc: refused before anything converts, and before
-    // the room for the run is looked at (which would ask for room that run never needs). The
-    // figure holds the room kept free, as the words say: 300000 s of sound at 16000 bytes a
-    // second and 200 MB.
+    // Titles that cannot fit: refused after the room for the run was looked at, before anything
+    // converts. Their sound alone overflows the disc, and the figure holds the room kept free, as
+    // the words say: 300000 s of sound at 16000 bytes a second and 200 MB. Or, at 250000 s, half
+    // the estimate of their video, shrunk as far as it goes, still overflows it.
     clearRows();
     CROZUderConfig::g_config.SetTempDirectory(dir.path().c_str());
     AddFiles({"long.mp4"});
-    window->GetRowData(window->GetTitleRows()[0])->m_pTitle->avInfo.duration = 300000ULL * 1000000ULL;
-    std::vector<std::string> measured;
-    window->SetFreeSpaceMeasure([&](std::string const& folder, unsigned long long& bytes) {
-        measured.push_back(folder);
-        bytes = 0;
-        return true;
-    });
-    script.Answer(wxID_OK);
-    Press(View(window).BurnButton());
-    ASSERT_EQ(script.Seen().size(), 5u);
-    EXPECT_EQ(script.Seen()[4],
-              "The titles cannot be made to fit on the disc: their sound, the menus and the room "
-              "kept free take 5000 MB of its 4700 MB.");
-    EXPECT_EQ(measured, std::vector<std::string>{});
+    struct Refusal {
+        unsigned long long seconds;
+        char const* text;
+    } const refusals[] = {
+        {300000,
+         "The titles cannot be made to fit on the disc: their sound, the menus and the room kept free "
+         "take 5000 MB of its 4700 MB."},
+        {250000, "The titles cannot be made to fit on the disc: shrunk as far as they can be, they take at "
+                 "least 5946 MB of its 4700 MB."},
+    };
+    for (Refusal const& refusal : refusals) {
+        window->GetRowData(window->GetTitleRows()[0])->m_pTitle->avInfo.duration =
+            refusal.seconds * 1000000ULL;
+        measured.clear();
+        script.Answer(wxID_OK);
+        Press(View(window).BurnButton());
+        EXPECT_EQ(script.Seen().back(), refusal.text);
+        EXPECT_EQ(measured, roomLookedAt());
+    }
+    EXPECT_EQ(script.Seen().size(), 6u);
     EXPECT_FALSE(fs::exists(dir / "Gone/VIDEO_TS"));
 }
 

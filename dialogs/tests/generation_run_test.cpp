@@ -166,6 +166,20 @@ class GenerationRun : public testing::Test
         return dialog.ShowModal();
     }
 
+    // Runs until the dialog shows the failure, closes it; the one message box of the failure.
+    std::string FailureShown()
+    {
+        m_script.Answer(wxID_OK);
+        EXPECT_EQ(Run([](CProgressDialog& dialog) {
+                      ASSERT_TRUE(wxtest::WaitFor([&] { return dialog.ShowsFailure(); }, kRunLimitMs));
+                      EXPECT_EQ(dialog.MessageLabel()->GetLabel(), DiscText(30122));
+                      wxtest::Press(dialog.ExitButton());
+                  }),
+                  wxID_CANCEL);
+        EXPECT_EQ(m_script.Seen().size(), 1u);
+        return m_script.Seen().empty() ? std::string() : m_script.Seen()[0];
+    }
+
     // Waits for the run to end, then presses the exit button. A run that never shows its end
     // fails the test at once (the exit button would ask whether to stop, and nobody answers).
     static void FinishAndExit(CProgressDialog& dialog)
@@ -397,20 +411,26 @@ TEST_F(GenerationRun, FailureForWantOfRoomSaysWhere)
     testsupport::write_script(tools + "/ctt",
                               "echo \"ctt: $PWD/x.m2v: No space left on device\" >&2\nexit 3\n");
     m_project.SetCmdFolder(tools.c_str());
-    m_script.Answer(wxID_OK);
-    EXPECT_EQ(Run([](CProgressDialog& dialog) {
-                  ASSERT_TRUE(wxtest::WaitFor([&] { return dialog.ShowsFailure(); }, kRunLimitMs));
-                  EXPECT_EQ(dialog.MessageLabel()->GetLabel(), DiscText(30122));
-                  wxtest::Press(dialog.ExitButton());
-              }),
-              wxID_CANCEL);
-    ASSERT_EQ(m_script.Seen().size(), 1u);
-    std::string const shown = m_script.Seen()[0];
+    std::string const shown = FailureShown();
     EXPECT_NE(shown.find(DiscText(30122).utf8_string()), std::string::npos) << shown;
     EXPECT_NE(shown.find(std::string("work folder ") + m_project.m_tempFolder.c_str() +
                          ": No space left on device."),
               std::string::npos)
         << shown;
+}
+
+// Titles that cannot fit the disc end the run before any tool starts, and the failure says why.
+TEST_F(GenerationRun, FailureForTitlesThatCannotFitSaysWhy)
+{
+    m_worker.SetDstInfo(kChooseFolder, Dvd().c_str());
+    Fill({"b.mp4"}, Dvd());
+    m_project.m_discCapacityMB = 150;
+    std::string const shown = FailureShown();
+    EXPECT_EQ(shown,
+              DiscText(30122).utf8_string() +
+                  "\nThe titles cannot be made to fit on the disc: their sound, the menus and the room "
+                  "kept free take 200 MB of its 150 MB.");
+    EXPECT_TRUE(fs::is_empty(Work()));
 }
 
 // deletetemp "1": the made "temp" and "dvd" folders go with the dialog.

@@ -241,20 +241,35 @@ TEST(Generate, FailuresOfTheStepsAndTheAuthoringTool)
     }
 }
 
-// Titles whose sound and menus alone overflow the disc are refused before anything converts, with
-// the words the titles step uses when it finds so after converting; a disc just large enough, or
-// titles whose video can still be shrunk to fit, go on.
-TEST(Generate, DiscTooSmallForTheSoundAloneIsRefusedFirst)
+// Titles that cannot fit are refused before anything converts: when their sound and menus alone
+// overflow the disc, or when even half the estimate of their video, shrunk as far as the
+// requantiser goes, still does. The refusal is the run's failure, as the burn command words it;
+// a disc just large enough, or titles whose video can still be shrunk to fit, go on.
+TEST(Generate, TitlesThatCannotFitAreRefusedFirst)
 {
+    std::string const cannot = "The titles cannot be made to fit on the disc: ";
+    auto sound = [&](char const* taken, char const* disc) {
+        return cannot + "their sound, the menus and the room kept free take " + taken + " MB of its " + disc +
+               " MB.";
+    };
+    auto shrunk = [&](char const* least, char const* disc) {
+        return cannot + "shrunk as far as they can be, they take at least " + least + " MB of its " + disc +
+               " MB.";
+    };
     struct Case {
         int capacityMB;
         int titles, seconds; // each
-        bool refused;
-        char const* taken; // MB that the sound, the menus and the room kept free take
+        std::string refusal; // empty: the run goes on
     } const cases[] = {
-        {150, 1, 10, true, "200"},       {200, 1, 10, true, "200"}, {201, 1, 10, false, nullptr},
-        {4700, 7, 7200, false, nullptr}, // far beyond the disc, but the video can be shrunk
-        {4700, 32, 9000, true, "4808"},
+        {150, 1, 10, sound("200", "150")},
+        {200, 1, 10, sound("200", "200")},
+        {201, 1, 10, {}},
+        // 216 MB of sound and room kept free, and 7 MB of shrunk video.
+        {222, 1, 1000, shrunk("223", "222")},
+        {223, 1, 1000, {}},
+        {300, 99, 60, shrunk("337", "300")},
+        {4700, 7, 7200, {}}, // far beyond the disc, but the video may shrink enough
+        {4700, 32, 9000, sound("4808", "4700")},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.capacityMB);
@@ -262,19 +277,63 @@ TEST(Generate, DiscTooSmallForTheSoundAloneIsRefusedFirst)
         for (int i = 0; i < c.titles; ++i)
             run.Add({"t" + std::to_string(i) + ".avi", c.seconds});
         run.project.m_discCapacityMB = c.capacityMB;
-        EXPECT_EQ(run.project.TitlesCannotFit(), c.refused);
+        bool const refused = !c.refusal.empty();
+        EXPECT_EQ(run.project.TitlesCannotFit(), refused);
+        EXPECT_EQ(run.project.CannotFitText(), c.refusal);
         std::string errors;
-        EXPECT_EQ(Generate(run, &errors), c.refused ? -18 : 0);
-        EXPECT_EQ(run.tools.Ran("ctt"), !c.refused);
-        if (c.refused)
-            EXPECT_TRUE(
-                Contains(errors, "run in : GenerateTitles -- The titles cannot be made to fit on the disc: "
-                                 "the sound, the menus and the room kept free take " +
-                                     std::string(c.taken) + " MB of the disc's " +
-                                     std::to_string(c.capacityMB) + " MB."))
-                << errors;
-        else
-            EXPECT_FALSE(Contains(errors, "cannot be made to fit")) << errors;
+        EXPECT_EQ(Generate(run, &errors), refused ? -18 : 0);
+        EXPECT_EQ(run.tools.Ran("ctt"), !refused);
+        EXPECT_EQ(run.project.FailureReason(), refused ? "Creating the DVD failed.\\n" + c.refusal : "");
+        EXPECT_EQ(Contains(errors, "run in : GenerateTitles -- " + cannot), refused) << errors;
+    }
+}
+
+// Titles whose estimate let them through but that are still too big once made fail the run with
+// that reason, never as made: after the requantiser fell short, or when the authoring tool's
+// folder is bigger than the disc. A requantiser that shrinks enough makes the disc.
+TEST(Generate, TitlesStillTooBigWhenMadeFailTheRun)
+{
+    struct Case {
+        char const* what;
+        char const* tool; // replaced by `body`
+        std::string body;
+        int result;
+        std::string failure;
+        char const* logged;
+    } const cases[] = {
+        {"shrunk enough", "dvdcompress", "truncate -s 500000 \"$5\"", 0, "", nullptr},
+        {"shrunk too little", "dvdcompress", "truncate -s 289999996 \"$5\"", -18,
+         "Creating the DVD failed.\\nThe titles cannot be made to fit on the disc: they take 290 MB of its "
+         "201 MB.",
+         "run in : GenerateTitlesCompress -- The titles cannot be made to fit on the disc: shrunk, they take "
+         "290 MB of the disc's 201 MB."},
+        {"made too big", "dvdburner",
+         "mkdir -p \"$2/VIDEO_TS\" && truncate -s 250000000 \"$2/VIDEO_TS/VTS_01_1.VOB\"", -20,
+         "Creating the DVD failed.\\nThe titles cannot be made to fit on the disc: they take 250 MB of its "
+         "201 MB.",
+         "run in : Generate -- "},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeRun run;
+        run.Add({"a.avi"});
+        run.project.m_discCapacityMB = 201; // 200 MB of it kept free: the video is shrunk
+        run.tools.Write("ctt", "for a in \"$@\"; do case \"$a\" in *.m2v) truncate -s 300000000 \"$a\";; "
+                               "*.ac3) printf data > \"$a\";; esac; done");
+        run.tools.Write(c.tool, c.body);
+        std::string errors;
+        EXPECT_EQ(Generate(run, &errors), c.result);
+        EXPECT_TRUE(run.tools.Ran("dvdcompress"));
+        EXPECT_EQ(run.project.FailureReason(), c.failure);
+        if (c.logged) {
+            EXPECT_TRUE(Contains(errors, c.logged)) << errors;
+        }
+        if (c.result != 0) {
+            EXPECT_EQ(Names(run.work), Strings{});
+            EXPECT_FALSE(Exists(run.dvd + "/VIDEO_TS"));
+        } else {
+            EXPECT_TRUE(Exists(run.dvd + "/VIDEO_TS/VIDEO_TS.IFO"));
+        }
     }
 }
 
@@ -373,10 +432,15 @@ TEST(Generate, AFullFolderIsNamedWithTheReason)
             if (c.dvdFolder && authorings != (c.answer == kAnswerYes ? 2u : 1u)) return 4;
             if (c.dvdFolder && Exists(folder + "/VIDEO_TS/VTS_01_1.VOB")) return 5;
             if (failure != (result != 0 ? "Creating the DVD failed.\\n" + room : std::string())) return 6;
+            // A sound without room fails no page: the page fails for want of room itself.
+            if (c.menu &&
+                errors.find("Run in : GenerateMenu -- Start generate menu m2v failed.") == std::string::npos)
+                return 7;
             return 0;
         });
         EXPECT_EQ(code, 0)
-            << "1: result; 2: question; 3: log line; 4: authoring runs; 5: a cut VOB left; 6: the failure\n"
+            << "1: result; 2: question; 3: log line; 4: authoring runs; 5: a cut VOB left; 6: the failure; "
+               "7: the page's own failure\n"
             << testsupport::read_file(report);
     }
 }

@@ -297,27 +297,31 @@ TEST(MenuPages, PageCountsAndNoMenu)
 }
 
 // The menu music goes through the converter into the work folder, cut to the menu's length; an
-// empty music path or a failed conversion gives the (cut or plain) silence.
+// empty music path or a failed conversion gives the (cut or plain) silence, also when the
+// converter found no room: that fails no page, nor the run.
 TEST(MenuPages, MenuAudio)
 {
+    char const* const noRoom = "echo \"ctt: $PWD/x.ac3: No space left on device\" >&2; exit 3";
     struct {
         bool musicOn;
         char const* music;
-        bool converterFails;
+        char const* converter;     // the fake converter's body; null: one that works
         char const* expectedInput; // of the converter
         char const* expectedAudio; // of the muxer, in the work folder when it starts with "/menu_0"
     } const cases[] = {
-        {true, "/music/song one.mp3", false, "/music/song one.mp3", "/menu_0_music.ac3"},
-        {true, "", false, "/bundle/silence.ac3", "/menu_0_silence.ac3"},
-        {false, "/music/song.mp3", false, "/bundle/silence.ac3", "/menu_0_silence.ac3"},
-        {true, "/music/song.mp3", true, "/bundle/silence.ac3", "/bundle/silence.ac3"},
+        {true, "/music/song one.mp3", nullptr, "/music/song one.mp3", "/menu_0_music.ac3"},
+        {true, "", nullptr, "/bundle/silence.ac3", "/menu_0_silence.ac3"},
+        {false, "/music/song.mp3", nullptr, "/bundle/silence.ac3", "/menu_0_silence.ac3"},
+        {true, "/music/song.mp3", "exit 3", "/bundle/silence.ac3", "/bundle/silence.ac3"},
+        {true, "/music/song.mp3", noRoom, "/bundle/silence.ac3", "/bundle/silence.ac3"},
     };
     for (auto const& c : cases) {
         MenuRun run(1, 4, false);
         WriteWorkingTools(run.tools);
-        if (c.converterFails) run.tools.Write("ctt", "exit 3");
+        if (c.converter) run.tools.Write("ctt", c.converter);
         run.project.SetMenuMusic(c.musicOn, c.music);
         ASSERT_FALSE(run.Run().empty()) << c.music;
+        EXPECT_EQ(run.project.NoRoomFailure(), "");
         const std::vector<std::string> ctt = run.tools.Args("ctt");
         auto const input = std::find(ctt.begin(), ctt.end(), "-i");
         auto const length = std::find(ctt.begin(), ctt.end(), "-t");

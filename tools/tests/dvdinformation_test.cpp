@@ -242,28 +242,48 @@ TEST_F(Engine, FolderBecomesAnImageAndBothBurnToPseudoDrives)
     ExpectProgressUpTo(FileSize(discB));
 }
 
-// Labels as typed: the UDF name keeps them where every character fits in 8 bits (the volume
-// reader gives it back in UTF-8; libdvdread and libdvdnav in Latin-1), else it holds the plain
-// letters of the ISO 9660 name, which has only what every reader shows (isoinfo); the image of
-// the folder and the burned folder carry the same names.
+// Labels as typed: the UDF name keeps its first 29 characters where every character fits in 8
+// bits (the volume reader gives it back in UTF-8; libdvdread and libdvdnav in Latin-1), else it
+// holds the plain letters of the ISO 9660 name, whose 32 characters have only what every reader
+// shows (isoinfo); the image of the folder and the burned folder carry the same names. A file of
+// the folder whose name is not plain ASCII keeps its name in the UDF tree, and the UDF name then
+// holds what genisoimage takes of it in UTF-8: 32 bytes.
 TEST_F(Engine, VolumeLabelsReadBackWithEveryReader)
 {
     std::string const folder = MakeDvdFolder();
     struct Case {
         std::string typed, udf, iso, latin1;
+        std::string file = {}; // made in the folder for this case
     };
+    std::string const wedding = "Hochzeit K\xc3\xb6ln \xc3\x84hre \xc3\x96l \xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f";
     Case const cases[] = {
         {"Caf\xc3\xa9 No\xc3\xabl", "Caf\xc3\xa9 No\xc3\xabl", "Cafe Noel", "Caf\xe9 No\xebl"},
         {"Two\nLines\t", "Two_Lines_", "Two_Lines_", "Two_Lines_"},
         {"bad\xff\xc3(byte", "bad__(byte", "bad__(byte", "bad__(byte"},
-        {"\xc5\x81\xc3\xb3" "d\xc5\xba \xc2\xbd", "Lodz _", "Lodz _", "Lodz _"},
+        {"\xc5\x81\xc3\xb3"
+         "d\xc5\xba \xc2\xbd",
+         "Lodz _", "Lodz _", "Lodz _"},
         {"\xe6\x97\xa5\xe6\x9c\xac\xe3\x81\xae\xe6\x97\x85 2026", "____ 2026", "____ 2026", "____ 2026"},
         {"Noe\xcc\x88l", "Noel", "Noel", "Noel"}, // the accent typed after its letter
+        // 26 letters in 33 bytes of UTF-8.
+        {wedding, wedding, "Hochzeit Koln Ahre Ol aous", "Hochzeit K\xf6ln \xc4hre \xd6l \xe4\xf6\xfc\xdf"},
+        {"Sommerfest bei \xc3\x96sterreichs Gro\xc3\x9f"
+         "eltern",
+         "Sommerfest bei \xc3\x96sterreichs Gr", "Sommerfest bei Osterreichs Grose",
+         "Sommerfest bei \xd6sterreichs Gr"},
+        {"\xc5\x81\xc3\xb3"
+         "d\xc5\xba Sommerfest mit den Gro\xc3\x9f"
+         "eltern 2026",
+         "Lodz Sommerfest mit den Grose", "Lodz Sommerfest mit den Groselte",
+         "Lodz Sommerfest mit den Grose"},
+        {wedding, wedding.substr(0, 31), "Hochzeit Koln Ahre Ol aous",
+         "Hochzeit K\xf6ln \xc4hre \xd6l \xe4\xf6\xfc", "Notiz \xc3\xa4.txt"},
     };
     std::string const disc = dir / "disc.img";
     setenv("PALODREM_PSEUDO_DRIVES", disc.c_str(), 1);
     for (Case const& c : cases) {
         SCOPED_TRACE(c.iso);
+        if (!c.file.empty()) testsupport::write_file(folder + "/" + c.file, "note\n");
         std::string const image = dir / "label.iso";
         ASSERT_TRUE(Run(kCmdMakeImage, {{kOffSlot1, folder}, {kOffSlot2, image}, {kOffSlot4, c.typed}}));
         ASSERT_TRUE(Run(kCmdBurnFolder, {{kOffSlot1, folder}, {kOffSlot2, "S0"}, {kOffSlot4, c.typed}}));
@@ -278,7 +298,12 @@ TEST_F(Engine, VolumeLabelsReadBackWithEveryReader)
             ASSERT_TRUE(nav.Open(made));
             EXPECT_EQ(c.latin1, nav.TitleString());
             ExpectTwoTitles(made);
+            // The UDF file identifier, 8 bits a character: the name as it was, in Latin-1.
+            if (!c.file.empty()) {
+                EXPECT_NE(testsupport::read_file(made).find("Notiz \xe4.txt"), std::string::npos);
+            }
         }
+        if (!c.file.empty()) fs::remove(folder + "/" + c.file);
     }
 }
 

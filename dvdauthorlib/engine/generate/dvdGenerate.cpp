@@ -10,6 +10,7 @@
 #include "dvdRunFolders.h"
 #include "dvdWorkFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -27,6 +28,7 @@ constexpr int kGenerateAuthoringFailed = -20;
 constexpr int kGenerateAborted = -23;
 
 constexpr unsigned int kBytesPerMiBShift = 20;
+constexpr uint64_t kBytesPerMillion = 1000000; // the disc capacity's MB
 
 // Frees the trees of the description on every way out of the run.
 struct DescriptionTrees {
@@ -47,6 +49,7 @@ int dvdSimpleProject::Generate(IdvdGenerateSink* sink, void* reserved)
     m_authoringStarted = false;
     m_videoTsBefore = false;
     m_noRoomFailure.store(0);
+    m_cannotFitFailure.clear();
     std::vector<std::unique_ptr<RunFolderLock>> locks;
     if (!m_titles.empty())
         if (int const refused = ClaimRunFolders(locks)) return refused; // nothing of the run exists yet
@@ -152,6 +155,16 @@ int dvdSimpleProject::GenerateRun(IdvdGenerateSink* sink, void* /*reserved*/)
 
     DeleteToDeleteFile();
     if (!AutoIsDirectory(m_dvdFolder.c_str())) return kGenerateAuthoringFailed;
+    // The estimates behind the shrinking leave out the menus' own bytes: a folder the disc
+    // cannot hold is never made.
+    std::string const videoTs = std::string(m_dvdFolder.c_str()) + "/VIDEO_TS";
+    uint64_t const madeBytes = GetFilesSizeInFolder(videoTs.c_str(), "*");
+    if (madeBytes > uint64_t(std::max(m_discCapacityMB, 0)) * kBytesPerMillion) {
+        dvdErrMsg("run in : Generate -- %s takes %llu bytes, more than the disc's %d MB.\n", videoTs.c_str(),
+                  static_cast<unsigned long long>(madeBytes), m_discCapacityMB);
+        KeepCannotFitFailure(TooBigText(madeBytes));
+        return kGenerateAuthoringFailed;
+    }
 
     allTaskEnd();
     clearHelper();

@@ -169,8 +169,9 @@ std::string dvdSimpleProject::MakeMenuAudio()
     if (m_menuMusicOn && !m_menuMusicPath.empty() &&
         create_menu_music(m_menuMusicPath.c_str(), music, &noRoomError))
         return music.fn_str().data();
-    // A work folder without room for the sound has none for the pages either.
-    if (RunFailsForRoom(noRoomError, "GenerateMenu", false)) return {};
+    // A sound that finds no room fails no page: the pages play silence, and a work folder without
+    // room fails them for that reason itself.
+    ReportNoRoom(noRoomError, "GenerateMenu", false);
     if (IsAborted()) return m_silenceFile.c_str();
     // The silence too is cut to the menu's length; when that fails the whole file is used.
     const std::string silence = workfiles::MenuSilence(m_tempFolder.c_str());
@@ -179,7 +180,7 @@ std::string dvdSimpleProject::MakeMenuAudio()
                                     uint64_t(MenuAudioSeconds(m_menuVideoSeconds)) * kMillisecondsPerSecond,
                                     &m_abort, &noRoomError))
         return silence;
-    if (RunFailsForRoom(noRoomError, "GenerateMenu", false)) return {};
+    ReportNoRoom(noRoomError, "GenerateMenu", false);
     return m_silenceFile.c_str();
 }
 
@@ -188,7 +189,6 @@ bool dvdSimpleProject::GenerateMenuPages(xmlnode_t* menus, int pages)
     // Every page plays the same sound.
     const std::string audio = MakeMenuAudio();
     if (IsAborted()) return PageFailed("Abort by user.");
-    if (audio.empty()) return PageFailed("Menu sound failed.");
 
     std::vector<std::unique_ptr<MenuPageWork>> works;
     for (int page = 0; page < pages; ++page)

@@ -39,13 +39,22 @@ constexpr int64_t kBytesPerMillion = 1000000;
 constexpr uint64_t kSizeTextSplit = 1000000000;
 constexpr double kFactorMargin = 0.1; // added to the shrink factor
 constexpr uint64_t kMicrosecondsPerMillisecond = 1000;
-// Why a run whose sound and menus alone overflow the disc stops, before or after converting.
+// Why a run whose titles overflow the disc stops, before or after converting.
 constexpr char kCannotFit[] = "The titles cannot be made to fit on the disc";
+// The estimate of the titles' video may be several times what the converter writes of still
+// pictures: the refusal before converting reads it as this many times smaller.
+constexpr uint64_t kGenerousEstimateDivisor = 2;
 // What the sound and the menus take on the disc whatever the shrink factor: 128 kbit/s of AC-3,
 // and a menu encoded at 3000 kbit/s with its sound.
 constexpr uint64_t kAudioBytesPerSecond = 128000 / 8;
 constexpr uint64_t kMenuBytesPerSecond = (3000000 + 128000) / 8;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
+
+// Whole millions of bytes, rounded up: what is over the disc never reads as fitting.
+unsigned long long millionsAbove(uint64_t bytes)
+{
+    return static_cast<unsigned long long>((bytes + kBytesPerMillion - 1) / kBytesPerMillion);
+}
 
 bool exists(char const* path)
 {
@@ -379,6 +388,10 @@ int dvdSimpleProject::GenerateTitlesCompress()
     // enough (it would be infinite or negative).
     if (videoBytes + freeBytes <= 0) {
         dvdErrMsg("run in : GenerateTitlesCompress -- %s.\n", kCannotFit);
+        KeepCannotFitFailure(
+            dvdEngineFormat(txt::kTitlesCannotFit,
+                            static_cast<int>((allBytes - videoBytes + kDiscReserveBytes) / kBytesPerMillion),
+                            m_discCapacityMB));
         return 0;
     }
     float const ratio = static_cast<float>(videoBytes) / static_cast<float>(videoBytes + freeBytes);
@@ -410,6 +423,14 @@ int dvdSimpleProject::GenerateTitlesCompress()
             return 0;
         }
         unlink(moved.c_str());
+    }
+    // The requantiser may fall short of its factor, and reaches no more than kMostShrink at all.
+    uint64_t const written = GetWorkFilesSizeInFolder(m_tempFolder.c_str(), "*.*");
+    if (written > uint64_t(m_discCapacityMB) * kBytesPerMillion) {
+        dvdErrMsg("run in : GenerateTitlesCompress -- %s: shrunk, they take %llu MB of the disc's %d MB.\n",
+                  kCannotFit, millionsAbove(written), m_discCapacityMB);
+        KeepCannotFitFailure(TooBigText(written));
+        return 0;
     }
     return 1;
 }
@@ -664,21 +685,62 @@ uint64_t dvdSimpleProject::FixedDiscBytes()
            pages * menuSeconds * kMenuBytesPerSecond;
 }
 
+uint64_t dvdSimpleProject::LeastDiscBytes()
+{
+    uint64_t video = 0;
+    for (TitleFile* title : m_titles) {
+        uint64_t const estimate = CaculateTitleSize(m_videoQuality, title);
+        uint64_t const sound =
+            static_cast<uint64_t>(std::max(title->GetDurationToBeConverted(), 0)) * kAudioBytesPerSecond;
+        video += estimate > sound ? estimate - sound : 0;
+    }
+    double const shrunk = static_cast<double>(video / kGenerousEstimateDivisor) / M2VRequantiser::kMostShrink;
+    return FixedDiscBytes() + static_cast<uint64_t>(shrunk);
+}
+
 bool dvdSimpleProject::TitlesCannotFit()
 {
-    return uint64_t(std::max(m_discCapacityMB, 0)) * kBytesPerMillion <= FixedDiscBytes();
+    return uint64_t(std::max(m_discCapacityMB, 0)) * kBytesPerMillion <= LeastDiscBytes();
+}
+
+std::string dvdSimpleProject::CannotFitText()
+{
+    if (!TitlesCannotFit()) return {};
+    uint64_t const fixed = FixedDiscBytes();
+    if (uint64_t(std::max(m_discCapacityMB, 0)) * kBytesPerMillion <= fixed)
+        return dvdEngineFormat(txt::kTitlesCannotFit, static_cast<int>(fixed / kBytesPerMillion),
+                               m_discCapacityMB);
+    return dvdEngineFormat(txt::kTitlesCannotFitShrunk, static_cast<int>(millionsAbove(LeastDiscBytes())),
+                           m_discCapacityMB);
+}
+
+std::string dvdSimpleProject::TooBigText(uint64_t takenBytes) const
+{
+    return dvdEngineFormat(txt::kTitlesTooBig, static_cast<int>(millionsAbove(takenBytes)), m_discCapacityMB);
+}
+
+void dvdSimpleProject::KeepCannotFitFailure(std::string const& reason)
+{
+    m_cannotFitFailure = dvdEngineText(txt::kProgressFailed) + "\\n" + reason;
+}
+
+std::string dvdSimpleProject::FailureReason() const
+{
+    return m_cannotFitFailure.empty() ? NoRoomFailure() : m_cannotFitFailure;
 }
 
 xmlnode_t* dvdSimpleProject::GenerateTitles()
 {
-    // No shrinking of the video helps when the rest alone fills the disc: say so before
-    // converting anything.
-    if (TitlesCannotFit()) {
+    // No shrinking of the video helps when the rest alone fills the disc, nor when even a
+    // generous reading of the video's estimate needs more than the requantiser gives: say so
+    // before converting anything.
+    if (std::string const refusal = CannotFitText(); !refusal.empty()) {
         dvdErrMsg(
-            "run in : GenerateTitles -- %s: the sound, the menus and the room kept free take %llu MB of "
-            "the disc's %d MB.\n",
+            "run in : GenerateTitles -- %s: the sound, the menus and the room kept free take %llu MB, and "
+            "at least %llu MB with the video shrunk as far as it goes, of the disc's %d MB.\n",
             kCannotFit, static_cast<unsigned long long>(FixedDiscBytes() / kBytesPerMillion),
-            m_discCapacityMB);
+            millionsAbove(LeastDiscBytes()), m_discCapacityMB);
+        KeepCannotFitFailure(refusal);
         return nullptr;
     }
     DeleteTempFiles();

@@ -83,6 +83,7 @@ void dvdSimpleProject::SetCmdFolder(char const* folder)
 void dvdSimpleProject::SetVideoQuality(_VIDEO_QUALITY quality)
 {
     m_videoBitRate = VideoQualityBitRate(quality);
+    m_videoQuality = quality;
 }
 
 void dvdSimpleProject::SetMenuMusic(bool on, char const* path)

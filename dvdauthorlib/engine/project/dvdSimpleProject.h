@@ -155,7 +155,9 @@ class dvdSimpleProject
     // sink is not called); -18 the titles step failed or was aborted; -17 the menus step failed
     // or was aborted; -20 the description could not be written, the user answered no to the
     // free-space question, the authoring tool did not start or did not succeed (also when an
-    // abort killed it), or the DVD folder is missing afterwards; -23 the authoring tool succeeded
+    // abort killed it), or the DVD folder is missing afterwards or its VIDEO_TS holds more than the
+    // disc (FailureReason says so); -18 also when the titles cannot fit the disc, refused before
+    // converting or too big after requantising (FailureReason); -23 the authoring tool succeeded
     // while the abort flag was set. After a failed or aborted run the work files of the run are
     // removed, and so are the DVD-Video files once the authoring tool was started (the earlier
     // run's were removed before it): nothing of the run is left behind. Before anything else,
@@ -169,6 +171,11 @@ class dvdSimpleProject
     // folder and the system's reason (txt::kEngineWorkFolderFull or txt::kEngineDvdFolderFull);
     // empty for any other end of the run.
     std::string NoRoomFailure() const;
+    // Why the last run failed, as the user is told it: for want of room (NoRoomFailure), or
+    // because the titles did not fit the disc (txt::kProgressFailed and the reason: the refusal
+    // before converting, CannotFitText, or the bytes still written after shrinking); empty for
+    // any other end of the run.
+    std::string FailureReason() const;
     // The start-up clean-up of a run that was killed outright: when no run holds the work
     // folder's lock, its work files (DeleteTempFiles) are removed, and nothing else. False, with
     // nothing removed, when the folder is held by a run or may not be used.
@@ -181,8 +188,16 @@ class dvdSimpleProject
     // Bytes of the disc that shrinking the video cannot give back: the room kept free, the sound
     // of every title and the menus, estimated before converting.
     uint64_t FixedDiscBytes();
-    // Whether the disc cannot hold even those bytes, whatever the video is shrunk to.
+    // The least bytes the titles can take on the disc: the fixed bytes, and the video of half
+    // their estimate (which may be several times what still pictures give) shrunk as far as the
+    // requantiser goes (M2VRequantiser::kMostShrink).
+    uint64_t LeastDiscBytes();
+    // Whether the disc cannot hold even LeastDiscBytes, whatever the video is shrunk to.
     bool TitlesCannotFit();
+    // The refusal of titles that cannot fit, as the user is told it: txt::kTitlesCannotFit when
+    // the fixed bytes alone fill the disc, else txt::kTitlesCannotFitShrunk; empty when they can
+    // fit.
+    std::string CannotFitText();
 
     // One title's conversion, which may run on a thread of its own: it reads the run's settings
     // and the title, and writes only here.
@@ -313,6 +328,7 @@ class dvdSimpleProject
                                             // a plain path, never escaped (the wrappers quote it)
     int m_menuVideoSeconds = 5;             // seconds the moving thumbnails of a menu page play
     int m_videoBitRate = kVideoBitRateHigh; // video bits per second of the converter (the quality)
+    _VIDEO_QUALITY m_videoQuality = VIDEO_QUALITY_HIGH; // the quality, for the titles' estimate
     int m_frameRateNum = 25;                // frame rate numerator, set at the start of a run
     int m_frameRateDen = 1;                 // frame rate denominator
     std::atomic<int> m_abort{0};            // 1 stops the run; read by the tool waits
@@ -389,6 +405,12 @@ class dvdSimpleProject
     // Keeps a no-room error (0: none) that ReportNoRoom has logged as the run's failure.
     void KeepNoRoomFailure(int noRoomError, bool dvdFolder);
     std::atomic<int> m_noRoomFailure{0}; // the kept error, times 2, plus 1 for the DVD folder
+    // The run ends because its titles do not fit the disc: txt::kProgressFailed and the reason,
+    // as FailureReason gives it. The generation thread only.
+    std::string m_cannotFitFailure;
+    void KeepCannotFitFailure(std::string const& reason);
+    // The titles take takenBytes, more than the disc holds: txt::kTitlesTooBig.
+    std::string TooBigText(uint64_t takenBytes) const;
     // While the program chains are made, their pieces are multiplexed side by side ahead of them.
     struct MuxAhead;
     MuxAhead* m_muxAhead = nullptr;
@@ -405,8 +427,8 @@ class dvdSimpleProject
     // the subpicture buttons into the page's VOB.
     struct MenuPageWork;
     // The sound of every page: the menu music, else the silence cut to the menu's length, else
-    // the silence file as it stands; empty when the music or the silence found no room in the
-    // work folder (ReportNoRoom).
+    // the silence file as it stands (also when the music or the silence found no room in the work
+    // folder, which is logged with ReportNoRoom).
     std::string MakeMenuAudio();
     // Makes the pages into the menus; false when one failed or the run was aborted.
     bool GenerateMenuPages(xmlnode_t* menus, int pages);

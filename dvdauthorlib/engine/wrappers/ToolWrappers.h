@@ -175,6 +175,13 @@ class M2VRequantiser final : public dvdAuthorHelpBaseClass
     static std::string FactorText(double factor);
     static std::string SizeText(unsigned long long bytes);
 
+    // The most the requantiser shrinks a video, input bytes over output bytes, whatever the
+    // factor: it only quantises the coefficients more coarsely, and the headers, motion vectors
+    // and intra DC terms stay. At factors of 16 to 1000 it reached 8.7 to 11 on the converter's
+    // output of detailed, grainy and test pictures, 6 to 16 on other moving pictures encoded
+    // alike, 1.2 on a still picture, and 22 once on a user's titles; no factor gets further.
+    static constexpr double kMostShrink = 24.0;
+
   protected:
     using dvdAuthorHelpBaseClass::OnChildStdErrWrite;
     using dvdAuthorHelpBaseClass::OnChildStdOutWrite;
