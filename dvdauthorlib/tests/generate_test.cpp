@@ -24,8 +24,11 @@ namespace fs = std::filesystem;
 namespace
 {
 
-// The tools' wait sees an abort within 100 ms; the rest is room for a loaded machine.
-constexpr std::chrono::milliseconds kAbortLimit{100 + 400};
+// A hanging fake tool runs this long unless it is killed.
+constexpr char kHang[] = "exec sleep 30";
+// An abort that kills the tool ends the run well before the tool would end, however loaded the
+// machine; one that waited for the tool would take its whole 30 s.
+constexpr auto kAbortLimit = std::chrono::seconds(10);
 
 bool Contains(std::string const& text, std::string const& part)
 {
@@ -479,7 +482,7 @@ TEST(Generate, AbortInEachStepLeavesNothingOfTheRun)
                             "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && printf m2v > \"$2\"; shift; done\n");
         }
         ToolSignal started(run);
-        run.tools.Write(c.tool, c.before + started.Body("exec sleep 30"));
+        run.tools.Write(c.tool, c.before + started.Body(kHang));
         auto result =
             std::async(std::launch::async, [&run] { return run.project.Generate(&run.sink, nullptr); });
         pid_t const tool = started.WaitStarted();
@@ -497,7 +500,7 @@ TEST(Generate, AbortWhileConvertingKillsTheConverter)
     FakeRun run;
     run.Add({"a.avi"});
     ToolSignal started(run);
-    run.tools.Write("ctt", started.Body("exec sleep 30"));
+    run.tools.Write("ctt", started.Body(kHang));
     auto result = std::async(std::launch::async, [&run] { return run.project.Generate(&run.sink, nullptr); });
     pid_t const tool = started.WaitStarted();
     ASSERT_GT(tool, 0);
@@ -514,7 +517,7 @@ TEST(Generate, AbortWhileAuthoringKillsTheAuthoringTool)
     FakeRun run;
     run.Add({"a.avi"});
     ToolSignal started(run);
-    run.tools.Write("dvdburner", started.Body("exec sleep 30"));
+    run.tools.Write("dvdburner", started.Body(kHang));
     auto result = std::async(std::launch::async, [&run] { return run.project.Generate(&run.sink, nullptr); });
     pid_t const tool = started.WaitStarted();
     run.project.Abort();
