@@ -98,9 +98,11 @@ TEST_F(MainPreview, PlaysPausesSeeksStopsAndSteps)
     EXPECT_EQ(View(window).SliderMax(), 100);
     EXPECT_TRUE(enabled(ID_BUTTON_STOPVIEW));
     EXPECT_TRUE(enabled(ID_SLIDER));
-    // A slow start (a loaded machine) may show 00:00:02 first.
-    ASSERT_TRUE(wxtest::WaitFor([&] { return timeText() >= "00:00:01"; }, 20000)) << timeText();
-    EXPECT_GE(View(window).Slider()->GetValue(), 10);
+    // A slow start (a loaded machine) may show 00:00:02 first. The slider takes the position a
+    // tick was posted at, the time the player's position when the tick is handled, a moment later.
+    ASSERT_TRUE(wxtest::WaitFor(
+        [&] { return timeText() >= "00:00:01" && View(window).Slider()->GetValue() >= 10; }, 20000))
+        << timeText() << " " << View(window).Slider()->GetValue();
     unsigned long const playing = previewPixels();
     EXPECT_NE(playing, idle);
     ASSERT_TRUE(wxtest::WaitFor([&] { return previewPixels() != playing; })); // the picture moves
@@ -117,8 +119,9 @@ TEST_F(MainPreview, PlaysPausesSeeksStopsAndSteps)
     // Dragged to 70 % and released: it plays on from 7 s.
     slide(wxEVT_SCROLL_THUMBTRACK, 70);
     slide(wxEVT_SCROLL_THUMBRELEASE, 70);
-    EXPECT_TRUE(wxtest::WaitFor([&] { return timeText() == "00:00:07" || timeText() == "00:00:08"; }));
-    EXPECT_GE(View(window).Slider()->GetValue(), 70);
+    EXPECT_TRUE(wxtest::WaitFor([&] {
+        return (timeText() == "00:00:07" || timeText() == "00:00:08") && View(window).Slider()->GetValue() >= 70;
+    })) << timeText() << " " << View(window).Slider()->GetValue();
     EXPECT_FALSE(View(window).ThumbPause());
 
     click(ID_BUTTON_STOPVIEW);
