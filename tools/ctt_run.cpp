@@ -514,7 +514,9 @@ std::optional<SplitJob> planSplit(const FfmpegPlan& plan)
 bool startSegment(const FfmpegPlan& plan, const SplitJob& split, size_t index, long long rcStartBits, int fd,
                   bool withSound, Job* job)
 {
-    if (ftruncate(fd, 0) != 0) return false;
+    // A run again writes from the start: ffmpeg writes at the descriptor's offset, which an
+    // earlier run left at its end, and would leave a hole of zeros before the stream.
+    if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) return false;
     const Segment& segment = split.segments[index];
     std::vector<std::string> argv = segmentCommand(plan, *split.video, split.grid, segment, split.startUs,
                                                    split.durationUs, rcStartBits, fd, withSound);
