@@ -12,6 +12,10 @@ inline constexpr long long kVideoMaxRateBitsPerSecond = 9'000'000;
 inline constexpr long long kMuxRateKbps = 10'080;
 // Video buffering verifier size of MP@ML, in bits (224 KiB).
 inline constexpr long long kVbvBufferBits = 1'835'008;
+// The muxer decodes a VOB's first picture this many frame intervals after its first pack, so at
+// that picture the video buffer holds what arrived meanwhile: at our peak rate, this many frames'
+// worth (about half the buffer).
+inline constexpr int kMuxStartFrames = 3;
 // Longest group of pictures, in frames.
 inline constexpr int kGopFramesPal = 15;
 inline constexpr int kGopFramesNtsc = 18;

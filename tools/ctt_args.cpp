@@ -29,7 +29,7 @@ struct OutputOptions {
     std::optional<std::pair<long long, long long>> size;
     std::map<std::string, long long> padCrop; // "padtop" -> rows, ...
     std::string aspect;
-    std::string qmin, qmax;
+    std::string qmin, qmax, qscale;
     std::string audioBitRate;
 };
 
@@ -105,6 +105,24 @@ std::string frameRate(Standard standard)
     return standard == Standard::Pal ? "25" : "30000/1001";
 }
 
+// What arrives in the video buffer, at the peak rate, before the muxer decodes the first picture.
+long long muxStartBufferBits(Standard standard)
+{
+    const long long bits = dvd::kMuxStartFrames * dvd::kVideoMaxRateBitsPerSecond;
+    return standard == Standard::Pal ? bits / 25 : bits * 1001 / 30000;
+}
+
+// The finest quantiser the encoder may use: "-qscale" is the quality asked for, which the rate
+// control keeps wherever the bit rate and the buffer allow; within -qmin and -qmax.
+std::string finestQuantiser(const OutputOptions& options)
+{
+    if (options.qscale.empty()) return options.qmin;
+    long long q = *parseDecimalInteger(options.qscale);
+    if (!options.qmin.empty()) q = std::max(q, *parseDecimalInteger(options.qmin));
+    if (!options.qmax.empty()) q = std::min(q, *parseDecimalInteger(options.qmax));
+    return formatNumber(q);
+}
+
 // Scale to the asked size, then crop what stands out of the frame and pad what is missing, so
 // the frame is exactly a DVD frame whatever the asked size and amounts.
 std::string videoFilter(const OutputOptions& options, Standard standard)
@@ -165,16 +183,22 @@ bool addVideoOutput(FfmpegPlan& plan, const OutputOptions& options, const std::s
                                     "-c:v",     "mpeg2video",
                                     "-b:v",     formatNumber(bitsPerSecond),
                                     "-maxrate", formatNumber(dvd::kVideoMaxRateBitsPerSecond),
-                                    "-bufsize", formatNumber(dvd::kVbvBufferBits),
-                                    "-g",       formatNumber(static_cast<long long>(gop)),
-                                    "-bf",      formatNumber(static_cast<long long>(dvd::kBFrames))};
-    if (!options.qmin.empty()) out.insert(out.end(), {"-qmin", options.qmin});
+                                    "-bufsize", formatNumber(dvd::kVbvBufferBits)};
+    // ffmpeg's rate control starts from three quarters of a full buffer unless told otherwise; the
+    // muxer gives the first picture less, and would drop what arrives late.
+    const long long startBits = muxStartBufferBits(*standard);
+    out.insert(out.end(), {"-rc_init_occupancy", formatNumber(startBits), "-g",
+                           formatNumber(static_cast<long long>(gop)), "-bf",
+                           formatNumber(static_cast<long long>(dvd::kBFrames))});
+    if (const std::string qmin = finestQuantiser(options); !qmin.empty())
+        out.insert(out.end(), {"-qmin", qmin});
     if (!options.qmax.empty()) out.insert(out.end(), {"-qmax", options.qmax});
     out.insert(out.end(),
                {"-vf", videoFilter(options, *standard), "-pix_fmt", "yuv420p", "-r", frameRate(*standard),
                 "-fps_mode", "cfr", "-aspect", options.aspect.empty() ? "4:3" : options.aspect,
                 "-max_muxing_queue_size", kMuxingQueuePackets, "-f", "mpeg2video"});
     addOutput(plan, std::move(out), path, true, frameRate(*standard));
+    plan.files.back().startBufferBits = startBits;
     return true;
 }
 
@@ -232,9 +256,8 @@ bool translateInto(const std::vector<std::string>& args, FfmpegPlan& plan, std::
             return fail(error, "option " + arg + " before -i");
         } else if (arg == "-f") {
             if (!value(&pending.format)) return false;
-        } else if (arg == "-vcodec" || arg == "-acodec" || arg == "-qscale") {
-            // The codecs are fixed by the output kind; a fixed quantiser makes streams the muxer
-            // cannot carry.
+        } else if (arg == "-vcodec" || arg == "-acodec") {
+            // The codecs are fixed by the output kind.
             if (!value(&text)) return false;
         } else if (arg == "-b") {
             if (!value(&text)) return false;
@@ -254,11 +277,11 @@ bool translateInto(const std::vector<std::string>& args, FfmpegPlan& plan, std::
             pending.padCrop[arg.substr(1)] = *amount;
         } else if (arg == "-aspect") {
             if (!value(&pending.aspect)) return false;
-        } else if (arg == "-qmin" || arg == "-qmax") {
+        } else if (arg == "-qmin" || arg == "-qmax" || arg == "-qscale") {
             if (!value(&text)) return false;
             auto q = parseDecimalInteger(text);
             if (!q || *q < 1 || *q > 31) return fail(error, "bad quantiser " + text);
-            (arg == "-qmin" ? pending.qmin : pending.qmax) = text;
+            (arg == "-qmin" ? pending.qmin : arg == "-qmax" ? pending.qmax : pending.qscale) = text;
         } else if (arg == "-ab") {
             if (!value(&text)) return false;
             if (!parseBitRate(text)) return fail(error, "bad audio bit rate " + text);

@@ -14,7 +14,9 @@ struct FfmpegOutput {
     std::string path;
     std::vector<std::string> options; // ffmpeg's options for it, up to its file URL
     bool isVideo = false;
-    std::string frameRate; // video: "25" or "30000/1001"; its "-vf" chain begins "fps=RATE,"
+    std::string frameRate;         // video: "25" or "30000/1001"; its "-vf" chain begins "fps=RATE,"
+    long long startBufferBits = 0; // video: the buffer fullness its encoder starts from, the
+                                   // "-rc_init_occupancy" among its options
 };
 
 struct FfmpegPlan {
@@ -31,9 +33,11 @@ struct FfmpegPlan {
 
 // Translates the converter's arguments (without the program name) into one ffmpeg run whose
 // video output is always a whole DVD frame (720x576 at 25 Hz or 720x480 at 30000/1001 Hz) within
-// the DVD rate and buffer limits, and whose audio output is AC-3 stereo at 48 kHz. "-loop" repeats
-// the input without end and needs "-t" (silence made to a length from a shorter file). Returns nothing,
-// with the reason in *error, when the arguments cannot be translated.
+// the DVD rate and buffer limits, from the buffer fullness the muxer gives the first picture, at
+// the asked bit rate with "-qscale" as its finest quantiser, and whose audio output is AC-3 stereo
+// at 48 kHz. "-loop" repeats the input without end and needs "-t" (silence made to a length from a
+// shorter file). Returns nothing, with the reason in *error, when the arguments cannot be
+// translated.
 std::optional<FfmpegPlan> translate(const std::vector<std::string>& args, std::string* error);
 
 // One line of ffmpeg's -progress output: the seconds of "out_time_us=N" as the converter's

@@ -35,10 +35,8 @@ constexpr const char* kTool = "ctt";
 // as ffprobe names them.
 constexpr const char* kExactSeekFormats[] = {"mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm", "avi"};
 // The buffer fullness, in parts of the whole, that the encoder of a segment after the first
-// assumes at its first frame; low, because the segment before may leave the buffer emptier than
-// the three quarters the first encoder starts from.
+// assumes at its first frame, before it is known what the segment before leaves.
 constexpr double kSegmentStartFullness = 0.5;
-constexpr double kFirstStartFullness = 0.75; // ffmpeg's own start
 constexpr size_t kReadBytes = 4096;
 
 // "|Time>>> SECONDS" lines that never go backwards.
@@ -233,6 +231,33 @@ long long positiveFromEnvironment(const char* name, long long fallback)
     return value && *value > 0 ? *value : fallback;
 }
 
+// The buffer the muxer gives the video: the one ffmpeg's rate control keeps, filled at the
+// DVD's peak rate.
+VbvModel dvdBuffer(const FrameGrid& grid)
+{
+    const double fps = static_cast<double>(grid.framesPerStep) * 1e6 / grid.microsecondsPerStep;
+    return {static_cast<double>(dvd::kVbvBufferBits), dvd::kVideoMaxRateBitsPerSecond / fps};
+}
+
+// True when the video output's stream, at the fullness its encoder started from, never empties
+// the DVD's buffer; says so when it does or cannot be read. The muxer would drop pictures of such
+// a stream, and with too many of them the title.
+bool keepsDvdBuffer(const FfmpegOutput& video)
+{
+    std::optional<FrameGrid> grid = frameGrid(video.frameRate);
+    const int fd = open(video.path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::optional<StreamPictures> pictures = fd >= 0 ? scanPictures(fd) : std::nullopt;
+    if (fd >= 0) close(fd);
+    if (!grid || !pictures) {
+        tools::report(kTool, "cannot read back " + video.path);
+        return false;
+    }
+    if (!vbvRun(pictures->sizesBytes, dvdBuffer(*grid), static_cast<double>(video.startBufferBits)).underflow)
+        return true;
+    tools::report(kTool, "the video of " + video.path + " exceeds the DVD's peak rate");
+    return false;
+}
+
 int runOnePass(const FfmpegPlan& plan, ProgressPrinter& progress)
 {
     std::vector<std::string> argv = plan.argv;
@@ -246,7 +271,10 @@ int runOnePass(const FfmpegPlan& plan, ProgressPrinter& progress)
         tools::report(kTool, "ffmpeg failed");
         return tools::kExitFailure;
     }
-    return outputsWritten(plan) ? tools::kExitSuccess : tools::kExitFailure;
+    if (!outputsWritten(plan)) return tools::kExitFailure;
+    for (const FfmpegOutput& file : plan.files)
+        if (file.isVideo && !keepsDvdBuffer(file)) return tools::kExitFailure;
+    return tools::kExitSuccess;
 }
 
 // The source, opened in this process: a probe program would cost a start-up of its own on every
@@ -542,30 +570,39 @@ bool scanSegments(const SplitJob& split, const std::vector<int>& fds, std::vecto
     return true;
 }
 
-// Re-encodes a segment after the first once where the one before leaves the buffer too empty for
-// it, assuming the fullness it really finds. False when such a run fails.
+// Follows the buffer through the segments, from the fullness the stream starts with, and
+// re-encodes a segment after the first once where the one before leaves the buffer emptier than
+// its encoder assumed, assuming the fullness it really finds. False, said, when a run fails or the
+// joined stream still empties the buffer.
 bool mendJoins(const FfmpegPlan& plan, const SplitJob& split, const std::vector<int>& fds,
                std::vector<StreamPictures>& pictures)
 {
-    const double fps = static_cast<double>(split.grid.framesPerStep) * 1e6 / split.grid.microsecondsPerStep;
-    const VbvModel model{static_cast<double>(dvd::kVbvBufferBits), dvd::kVideoMaxRateBitsPerSecond / fps};
+    const VbvModel model = dvdBuffer(split.grid);
     FfmpegPlan quiet = plan;
     quiet.reportProgress = false;
-    double fullness = model.bufferBits * kFirstStartFullness;
+    double fullness = static_cast<double>(split.video->startBufferBits);
     for (size_t i = 0; i < fds.size(); ++i) {
         VbvRun run = vbvRun(pictures[i].sizesBytes, model, fullness);
         if (run.underflow && i > 0) {
             std::vector<Job> jobs(1);
             ProgressPrinter none(false);
-            if (!startSegment(quiet, split, i, static_cast<long long>(fullness), fds[i], false, &jobs[0]) ||
-                !runJobs(jobs, none))
+            // ffmpeg takes a start of 0 for its own default.
+            const long long startBits = std::max(1LL, static_cast<long long>(fullness));
+            std::optional<StreamPictures> scanned;
+            if (startSegment(quiet, split, i, startBits, fds[i], false, &jobs[0]) && runJobs(jobs, none))
+                scanned = scanPictures(fds[i]);
+            if (!scanned ||
+                (split.segments[i].frames != 0 &&
+                 static_cast<long long>(scanned->sizesBytes.size()) != split.segments[i].frames)) {
+                tools::report(kTool, "ffmpeg failed");
                 return false;
-            std::optional<StreamPictures> scanned = scanPictures(fds[i]);
-            if (!scanned || (split.segments[i].frames != 0 &&
-                             static_cast<long long>(scanned->sizesBytes.size()) != split.segments[i].frames))
-                return false;
+            }
             pictures[i] = std::move(*scanned);
             run = vbvRun(pictures[i].sizesBytes, model, fullness);
+        }
+        if (run.underflow) {
+            tools::report(kTool, "the video of " + split.video->path + " exceeds the DVD's peak rate");
+            return false;
         }
         fullness = run.endBits;
     }
@@ -633,10 +670,7 @@ int runPlan(const FfmpegPlan& plan)
         if (!plan.overwrite) again.argv.insert(again.argv.begin() + plan.globalOptions.size(), "-y");
         return runOnePass(again, progress);
     }
-    if (!mendJoins(plan, *split, files.fds, pictures)) {
-        tools::report(kTool, "ffmpeg failed");
-        return tools::kExitFailure;
-    }
+    if (!mendJoins(plan, *split, files.fds, pictures)) return tools::kExitFailure;
     if (!writeJoined(plan, videoPath, files.fds, pictures)) return tools::kExitFailure;
     return outputsWritten(plan) ? tools::kExitSuccess : tools::kExitFailure;
 }

@@ -179,10 +179,16 @@ std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutp
 
     std::vector<std::string> options = {"-threads", "1", "-timecode",
                                         timecode(segment.firstFrame, grid.timecodeFramesPerSecond)};
-    if (segment.firstFrame > 0)
-        options.insert(options.end(), {"-rc_init_occupancy", formatNumber(rcStartBits)});
     if (!last) options.insert(options.end(), {"-frames:v", formatNumber(segment.frames)});
     options.insert(options.end(), video.options.begin(), video.options.end());
+    // The first segment starts the stream; the others from the buffer the one before leaves.
+    if (segment.firstFrame > 0) {
+        auto occupancy = std::find(options.begin(), options.end(), "-rc_init_occupancy");
+        if (occupancy == options.end() || occupancy + 1 == options.end())
+            options.insert(options.end(), {"-rc_init_occupancy", formatNumber(rcStartBits)});
+        else
+            occupancy[1] = formatNumber(rcStartBits);
+    }
     auto filter = std::find(options.begin(), options.end(), "-vf");
     const std::string rateFilter = "fps=" + video.frameRate + ",";
     if (leadInFrames > 0 && filter != options.end() && filter + 1 != options.end() &&

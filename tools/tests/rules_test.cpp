@@ -57,8 +57,8 @@ TEST(CttTranslation, WholeFfmpegLines)
     const std::pair<std::string, std::string> cases[] = {
         {kPal + "-s 720x576" + kPalEnd,
          "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -y -progress pipe:1 -i file:in.mp4 "
-         "-map 0:V:0 -c:v mpeg2video -b:v 6291456 -maxrate 9000000 -bufsize 1835008 -g 15 -bf 2 -qmin 1 "
-         "-qmax 31 "
+         "-map 0:V:0 -c:v mpeg2video -b:v 6291456 -maxrate 9000000 -bufsize 1835008 "
+         "-rc_init_occupancy 1080000 -g 15 -bf 2 -qmin 3 -qmax 31 "
          "-vf fps=25,scale=720:576 -pix_fmt yuv420p -r 25 -fps_mode cfr -aspect 4:3 -max_muxing_queue_size "
          "4096 "
          "-f mpeg2video file:t.m2v "
@@ -67,14 +67,14 @@ TEST(CttTranslation, WholeFfmpegLines)
         {"-y -i in.mp4 -f mpeg1video -vcodec mpeg2video -b 10485760 -r 29.9 -s 720x600 -croptop 60 "
          "-cropbottom 60 -aspect 16:9 -qmin 1 -qmax 31 -qscale 2 t.m2v -@",
          "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -y -progress pipe:1 -i file:in.mp4 "
-         "-map 0:V:0 -c:v mpeg2video -b:v 9000000 -maxrate 9000000 -bufsize 1835008 -g 18 -bf 2 -qmin 1 "
-         "-qmax 31 "
+         "-map 0:V:0 -c:v mpeg2video -b:v 9000000 -maxrate 9000000 -bufsize 1835008 "
+         "-rc_init_occupancy 900900 -g 18 -bf 2 -qmin 2 -qmax 31 "
          "-vf fps=30000/1001,scale=720:600,crop=720:480:0:60 -pix_fmt yuv420p -r 30000/1001 -fps_mode cfr "
          "-aspect 16:9 -max_muxing_queue_size 4096 -f mpeg2video file:t.m2v"},
         {"-i in.mp4 -f mpeg1video -b 3145728 -r 25 -s 720x576 t.m2v",
          "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -i file:in.mp4 -map 0:V:0 -c:v mpeg2video "
-         "-b:v 3145728 -maxrate 9000000 -bufsize 1835008 -g 15 -bf 2 -vf fps=25,scale=720:576 -pix_fmt "
-         "yuv420p "
+         "-b:v 3145728 -maxrate 9000000 -bufsize 1835008 -rc_init_occupancy 1080000 -g 15 -bf 2 "
+         "-vf fps=25,scale=720:576 -pix_fmt yuv420p "
          "-r 25 -fps_mode cfr -aspect 4:3 -max_muxing_queue_size 4096 -f mpeg2video file:t.m2v"},
     };
     for (const auto& [engineLine, ffmpegLine] : cases) {
@@ -143,6 +143,38 @@ TEST(CttTranslation, EngineCommandLinesBecomeWholeDvdFrames)
     }
 }
 
+// "-qscale" is the quality: the rate control's finest quantiser, held within -qmin and -qmax.
+// The encoder starts from what the muxer gives the first picture: three frames at 9 Mbit/s.
+TEST(CttTranslation, QuantiserScaleIsTheFinestQuantiser)
+{
+    struct Case {
+        std::string quantisers;
+        const char* qmin; // "" where the line has none
+        const char* rate;
+        const char* startBits;
+    };
+    const Case cases[] = {
+        {"-qmin 1 -qmax 31 -qscale 2", "2", "29.9", "900900"},
+        {"-qmin 1 -qmax 31 -qscale 5", "5", "25", "1080000"},
+        {"-qscale 3", "3", "25", "1080000"},
+        {"-qmin 6 -qscale 3", "6", "25", "1080000"},
+        {"-qmax 4 -qscale 5", "4", "25", "1080000"},
+        {"-qmin 2", "2", "25", "1080000"},
+        {"", "", "25", "1080000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quantisers);
+        std::optional<ctt::FfmpegPlan> plan =
+            ctt::translate(words("-i in.mp4 -f mpeg1video -b 10485760 -r " + std::string(c.rate) + " " +
+                                 c.quantisers + " t.m2v"),
+                           nullptr);
+        ASSERT_TRUE(plan);
+        EXPECT_EQ(valueOf(plan->argv, "-qmin"), c.qmin);
+        EXPECT_EQ(valueOf(plan->argv, "-rc_init_occupancy"), c.startBits);
+        EXPECT_EQ(std::to_string(plan->files[0].startBufferBits), c.startBits);
+    }
+}
+
 TEST(CttTranslation, PathsPassUnchangedAndOutputsAreListed)
 {
     std::vector<std::string> args = {"-y",      "-i",         "/my films/it's \"odd\".mkv",
@@ -171,6 +203,7 @@ TEST(CttTranslation, RefusesWhatCannotBecomeDvdStreams)
         {"size junk", "-i a.mp4 -f mpeg1video -r 25 -s 720 t.m2v"},
         {"negative pad", "-i a.mp4 -f mpeg1video -r 25 -padtop -4 t.m2v"},
         {"quantiser out of range", "-i a.mp4 -qmin 0 " + good},
+        {"quantiser scale out of range", "-i a.mp4 -qscale 32 " + good},
         {"unknown option", "-i a.mp4 -vol 256 " + good},
         {"option without value", "-i a.mp4 " + good + " -t"},
         {"output of another kind", "-i a.mp4 -f mp4 out.mp4"},
