@@ -173,6 +173,12 @@ bool ParseLsdvdPython(std::string const& text, std::vector<DiscTitle>& titles, s
         title.format = asText(track.get("format"));
         title.aspect = asText(track.get("aspect"));
         title.audioStreams = static_cast<int>(asCount(track.get("audio")));
+        title.titleSet = asInt(track.get("vts"));
+        if (Value const* cells = track.get("cell"); cells && cells->kind == Value::List)
+            for (Value const& cell : cells->items)
+                if (cell.get("first_sector") && cell.get("last_sector"))
+                    title.cellSectors.emplace_back(static_cast<long>(asNumber(cell.get("first_sector"))),
+                                                   static_cast<long>(asNumber(cell.get("last_sector"))));
         titles.push_back(title);
     }
     return true;
@@ -205,6 +211,31 @@ bool NavReader::Open(std::string const& folder)
     dvdnav_set_readahead_flag(m_nav, 0);
     dvdnav_set_PGC_positioning_flag(m_nav, 1);
     return true;
+}
+
+std::optional<std::string> TitleProgramStream(std::string const& disc, DiscTitle const& title)
+{
+    dvd_reader_t* reader = DVDOpen(disc.c_str());
+    if (!reader) return std::nullopt;
+    dvd_file_t* vobs = DVDOpenFile(reader, title.titleSet, DVD_READ_TITLE_VOBS);
+    std::string stream;
+    bool read = vobs && !title.cellSectors.empty();
+    for (auto const& [first, last] : title.cellSectors) {
+        if (!read || last < first) {
+            read = false;
+            break;
+        }
+        size_t const offset = stream.size();
+        size_t const blocks = static_cast<size_t>(last - first + 1);
+        stream.resize(offset + blocks * DVD_VIDEO_LB_LEN);
+        read = DVDReadBlocks(vobs, static_cast<int>(first), blocks,
+                             reinterpret_cast<unsigned char*>(stream.data() + offset)) ==
+               static_cast<ssize_t>(blocks);
+    }
+    if (vobs) DVDCloseFile(vobs);
+    DVDClose(reader);
+    if (!read) return std::nullopt;
+    return stream;
 }
 
 std::optional<std::string> UdfVolumeName(std::string const& disc)

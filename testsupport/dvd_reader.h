@@ -21,6 +21,9 @@ struct DiscTitle {
     std::string format; // "PAL" or "NTSC"
     std::string aspect; // "4/3" or "16/9"
     int audioStreams = 0;
+    int titleSet = 0;                               // the video title set (VTS_NN) that holds it
+    std::vector<std::pair<long, long>> cellSectors; // first and last sector of each cell, in the
+                                                    // title set's VOBs
 };
 
 // Runs "lsdvd -x -Oy FOLDER" and reads its titles. False (with a reason) when lsdvd fails or its
@@ -29,6 +32,10 @@ bool ListTitles(std::string const& folder, std::vector<DiscTitle>& titles, std::
 
 // Parses the text of "lsdvd -Oy"; exposed for its own test.
 bool ParseLsdvdPython(std::string const& text, std::vector<DiscTitle>& titles, std::string& error);
+
+// The sectors of the title's cells as libdvdread reads them from its title set's VOBs: the
+// title's program stream. Nothing when the disc or those sectors cannot be read.
+std::optional<std::string> TitleProgramStream(std::string const& disc, DiscTitle const& title);
 
 // The UDF volume identifier as libdvdread reads it (its bytes: Latin-1 for a name stored 8 bits a
 // character); nothing when the disc cannot be opened or has none.

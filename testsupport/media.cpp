@@ -2,6 +2,8 @@
 
 #include "testsupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -104,6 +106,42 @@ std::vector<int> gop_lengths(std::string const& file)
             ++lengths.back();
     }
     return lengths;
+}
+
+std::vector<long long> picture_sizes(std::string const& file)
+{
+    std::istringstream lines(output_of({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                        "packet=size", "-of", "csv=p=0", file}));
+    std::vector<long long> sizes;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) sizes.push_back(std::atoll(line.c_str()));
+    return sizes;
+}
+
+double peak_bit_rate(std::vector<long long> const& pictureBytes, double fps, double bufferBits,
+                     int startFrames)
+{
+    if (pictureBytes.empty()) return 0;
+    if (8.0 * *std::max_element(pictureBytes.begin(), pictureBytes.end()) > bufferBits) return HUGE_VAL;
+    auto holds = [&](double bitsPerSecond) {
+        double fullness = std::min(bufferBits, bitsPerSecond * startFrames / fps);
+        for (long long bytes : pictureBytes) {
+            fullness -= 8.0 * static_cast<double>(bytes);
+            if (fullness < 0) return false;
+            fullness = std::min(bufferBits, fullness + bitsPerSecond / fps);
+        }
+        return true;
+    };
+    // Fast enough, every picture finds a full buffer.
+    double low = 0, high = bufferBits * fps;
+    while (!holds(high))
+        high *= 2;
+    constexpr double kPrecisionBitsPerSecond = 100;
+    while (high - low > kPrecisionBitsPerSecond) {
+        double const middle = (low + high) / 2;
+        (holds(middle) ? high : low) = middle;
+    }
+    return high;
 }
 
 } // namespace testsupport

@@ -63,4 +63,16 @@ std::string probe_video(std::string const& file);
 // picture's group included; empty when ffprobe reads no pictures.
 std::vector<int> gop_lengths(std::string const& file);
 
+// The bytes of each coded picture of the first video stream with the headers before it, in
+// decoding order, as ffprobe reads its packets (an elementary stream or a VOB); empty when
+// ffprobe reads none.
+std::vector<long long> picture_sizes(std::string const& file);
+
+// The peak bit rate of a video stream over its decoder buffer: the least rate at which a buffer of
+// bufferBits, filled at that rate (never above full) from startFrames frame intervals before the
+// first picture, holds each picture whole when it is decoded, fps pictures a second. Infinite
+// when a picture is larger than the buffer.
+double peak_bit_rate(std::vector<long long> const& pictureBytes, double fps, double bufferBits,
+                     int startFrames);
+
 } // namespace testsupport

@@ -55,6 +55,16 @@ std::vector<std::string> other_threads()
 
 } // namespace
 
+EnvironmentValue::EnvironmentValue(char const* name, char const* value) : m_name(name)
+{
+    setenv(name, value, 1);
+}
+
+EnvironmentValue::~EnvironmentValue()
+{
+    unsetenv(m_name);
+}
+
 void use_private_home(std::string const& folder)
 {
     setenv("HOME", folder.c_str(), 1);

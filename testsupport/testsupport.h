@@ -29,6 +29,19 @@ class TempDir
     std::string m_path;
 };
 
+// An environment variable set to a value for the object's lifetime, then unset.
+class EnvironmentValue
+{
+  public:
+    EnvironmentValue(char const* name, char const* value);
+    ~EnvironmentValue();
+    EnvironmentValue(EnvironmentValue const&) = delete;
+    EnvironmentValue& operator=(EnvironmentValue const&) = delete;
+
+  private:
+    char const* m_name;
+};
+
 // Points HOME and the desktop's per-user folders at folder: XDG_CONFIG_HOME folder/config,
 // XDG_STATE_HOME folder/state, XDG_CACHE_HOME folder/cache, XDG_DATA_HOME folder/data, so the
 // settings, logs and caches a test makes are never the real user's.

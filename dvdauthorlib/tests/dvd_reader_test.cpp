@@ -22,7 +22,9 @@ char const kTwoTitles[] = R"(lsdvd = {
       'audio' : [ { 'ix' : 1, 'format' : 'ac3', 'frequency' : 48000, 'channels' : 2, }, ],
       'chapter' : [ { 'ix' : 1, 'length' : 1.000, 'startcell' : 1 },
                     { 'ix' : 2, 'length' : 1.000, 'startcell' : 2 }, ],
-      'cell' : [ { 'ix' : 1, 'length' : 1.000 }, { 'ix' : 2, 'length' : 1.000 }, ],
+      'vts' : 1,
+      'cell' : [ { 'ix' : 1, 'length' : 1.000, 'first_sector' : 0, 'last_sector' : 40, },
+                 { 'ix' : 2, 'length' : 1.000, 'first_sector' : 41, 'last_sector' : 97, }, ],
     },
     {
       'ix' : 2,
@@ -50,6 +52,8 @@ TEST(DvdReader, ParsesTitlesOfLsdvdAnswer)
     EXPECT_EQ(titles[0].chapters, 2);
     EXPECT_EQ(titles[0].audioStreams, 1);
     EXPECT_EQ(titles[0].format, "PAL");
+    EXPECT_EQ(titles[0].titleSet, 1);
+    EXPECT_EQ(titles[0].cellSectors, (std::vector<std::pair<long, long>>{{0, 40}, {41, 97}}));
     EXPECT_EQ(titles[1].number, 2);
     EXPECT_DOUBLE_EQ(titles[1].seconds, 65.52);
     EXPECT_EQ(titles[1].chapters, 1);
@@ -57,6 +61,7 @@ TEST(DvdReader, ParsesTitlesOfLsdvdAnswer)
     EXPECT_EQ(titles[1].height, 480);
     EXPECT_EQ(titles[1].aspect, "16/9");
     EXPECT_EQ(titles[1].audioStreams, 0);
+    EXPECT_TRUE(titles[1].cellSectors.empty());
 }
 
 TEST(DvdReader, RefusesBrokenAnswers)

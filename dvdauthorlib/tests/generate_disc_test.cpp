@@ -1,6 +1,7 @@
 // Whole generations over the real tools of the bundle, from clips made at test time; each disc is
 // read back with readers that share no code with the engine.
 #include "disc_run.h"
+#include "dvd_limits.h"
 #include "dvd_reader.h"
 #include "media.h"
 #include "mp4_rotation.h"
@@ -196,6 +197,75 @@ TEST_P(GenerateDiscCase, ReadsBackAsBuilt)
 INSTANTIATE_TEST_SUITE_P(Discs, GenerateDiscCase, testing::ValuesIn(kDiscCases),
                          [](testing::TestParamInfo<DiscCase> const& info) {
                              return std::string(info.param.name);
+                         });
+
+// Grain: a new picture every frame that no quantiser makes small, 3 s with sound. Its first
+// pictures need more than the muxer has delivered when it decodes them unless the encoder starts
+// from what the muxer gives; split into three segments, the joins meet a buffer the segment
+// before left low (PAL) and are encoded again.
+class DetailedTitle : public GenerateDisc, public testing::WithParamInterface<VideoFormat>
+{
+};
+
+TEST_P(DetailedTitle, ReachesTheDiscWithinTheDvdRateAtHighQuality)
+{
+    ASSERT_TRUE(s_ready);
+    VideoFormat const format = GetParam();
+    bool const pal = format == VIDEO_FORMAT_PAL;
+    std::vector<std::string> sources = clips(format, 1);
+    sources.push_back(m_dir / "grain.mp4");
+    ASSERT_TRUE(testsupport::make_clip(
+        sources.back(),
+        testsupport::Clip()
+            .sized("720x480")
+            .at(pal ? "25" : "30000/1001")
+            .lasting(3)
+            .with_sound()
+            .encoded({"-c:v", "libx264", "-preset", "ultrafast", "-qp", "10", "-pix_fmt", "yuv420p"})
+            .plus({"-vf", "noise=alls=30:allf=t"})));
+    disc_test::DiscSettings s = settings(format, false);
+    s.quality = VIDEO_QUALITY_HIGH;
+    s.menuTemplate = kMenus + "/03_forest.menu";
+    s.menuTitle = "Grain";
+    std::string error;
+    ASSERT_TRUE(disc_test::FillProject(m_project, kBundle, s, sources, error)) << error;
+    {
+        testsupport::EnvironmentValue split("PALODREM_CTT_SPLIT_SECONDS", "1");
+        testsupport::EnvironmentValue segments("PALODREM_CTT_SEGMENTS", "3");
+        ASSERT_EQ(m_project.Generate(&m_sink, nullptr), 0);
+    }
+    EXPECT_EQ(m_sink.Questions(), 0);
+
+    // lsdvd: both titles; libdvdnav: the menu plays the grain; ffprobe: every VOB, and the
+    // pictures of each title's stream within the DVD's peak rate and buffer.
+    std::vector<dvd_test::DiscTitle> titles;
+    ASSERT_TRUE(dvd_test::ListTitles(s.dvd, titles, error)) << error;
+    ASSERT_EQ(titles.size(), 2u);
+    dvd_test::NavReader nav;
+    ASSERT_TRUE(nav.Open(s.dvd));
+    ASSERT_GE(nav.WaitForMenu(), 2) << nav.Error();
+    EXPECT_EQ(nav.ActivateAndWaitTitle(2), 2) << nav.Error();
+    std::string const size = std::string(" 720x") + (pal ? "576" : "480") + " mpeg2video";
+    for (std::string const& vob : probeVobs())
+        EXPECT_NE(vob.find(size), std::string::npos) << vob;
+    double const fps = pal ? 25.0 : 30000.0 / 1001;
+    for (dvd_test::DiscTitle const& title : titles) {
+        SCOPED_TRACE("title " + std::to_string(title.number));
+        EXPECT_NEAR(title.seconds, kClipSeconds, 0.3);
+        std::optional<std::string> stream = dvd_test::TitleProgramStream(s.dvd, title);
+        ASSERT_TRUE(stream);
+        std::string const file = m_dir / ("title" + std::to_string(title.number) + ".vob");
+        testsupport::write_file(file, *stream);
+        std::vector<long long> const pictures = testsupport::picture_sizes(file);
+        EXPECT_NEAR(static_cast<double>(pictures.size()), kClipSeconds * fps, 2);
+        EXPECT_LE(testsupport::peak_bit_rate(pictures, fps, dvd::kVbvBufferBits, dvd::kMuxStartFrames),
+                  dvd::kVideoMaxRateBitsPerSecond);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HighQuality, DetailedTitle, testing::Values(VIDEO_FORMAT_PAL, VIDEO_FORMAT_NTSC),
+                         [](testing::TestParamInfo<VideoFormat> const& info) {
+                             return info.param == VIDEO_FORMAT_PAL ? "Pal" : "Ntsc";
                          });
 
 } // namespace

@@ -4,14 +4,12 @@
 // and mplex (through dvdmaker); compared with the same conversion in one pass.
 #include "ctt_movie.h"
 #include "ctt_split.h"
-#include "ctt_stream.h"
 #include "dvd_limits.h"
 #include "test_support.h"
 #include "toolcommon.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
@@ -148,16 +146,6 @@ bool noSegmentFolder(const std::string& path)
     return true;
 }
 
-class EnvironmentValue
-{
-  public:
-    EnvironmentValue(const char* name, const char* value) : m_name(name) { setenv(name, value, 1); }
-    ~EnvironmentValue() { unsetenv(m_name); }
-
-  private:
-    const char* m_name;
-};
-
 class CttSegments : public ::testing::TestWithParam<Clip>
 {
   protected:
@@ -272,17 +260,13 @@ TEST_P(CttSegments, JoinedStreamHasTheFramesOfOnePass)
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << split.out;
     EXPECT_NEAR(progress.back(), clip.seconds, 0.3);
 
-    // The buffer model holds across the joins wherever it holds in one pass.
+    // Across the joins as in one pass, the DVD's peak rate and buffer hold from the muxer's start.
     const double fps = grid.framesPerStep * 1e6 / grid.microsecondsPerStep;
-    const ctt::VbvModel model{static_cast<double>(dvd::kVbvBufferBits),
-                              dvd::kVideoMaxRateBitsPerSecond / fps};
-    for (const char* name : {"split.m2v", "whole.m2v"}) {
-        int fd = open(dir.file(name).c_str(), O_RDONLY | O_CLOEXEC);
-        std::optional<ctt::StreamPictures> pictures = ctt::scanPictures(fd);
-        close(fd);
-        ASSERT_TRUE(pictures);
-        EXPECT_FALSE(ctt::vbvRun(pictures->sizesBytes, model, model.bufferBits * 3 / 4).underflow) << name;
-    }
+    for (const char* name : {"split.m2v", "whole.m2v"})
+        EXPECT_LE(testsupport::peak_bit_rate(testsupport::picture_sizes(dir.file(name)), fps,
+                                             dvd::kVbvBufferBits, dvd::kMuxStartFrames),
+                  dvd::kVideoMaxRateBitsPerSecond)
+            << name;
 
     if (!clip.hasSound) return;
     // The sound, made beside the last segment, has as many AC-3 frames as one pass's.

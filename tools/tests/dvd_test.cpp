@@ -89,12 +89,11 @@ TEST_P(DvdFromClip, ConvertsMuxesAndAuthors)
         ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t",
                                 tools::formatNumber(clip.seconds), "-c:a", "ac3", audio}));
     }
+    // The stream keeps the DVD's rate and buffer: mplex muxes every picture in time.
     RunResult muxed =
         run_capture({toolPath("dvdmaker"), "-f", "8", "-r", "25000", "-S", "0", "-o", vob, m2v, audio});
-    bool underRunOnly =
-        muxed.exitCode != 3 &&
-        muxed.err.find("**ERROR: [mplex] MUX STATUS: Frame data under-runs detected!") != std::string::npos;
-    ASSERT_TRUE(muxed.exitCode == 0 || underRunOnly) << muxed.err;
+    ASSERT_EQ(muxed.exitCode, 0) << muxed.err;
+    EXPECT_EQ(muxed.err.find("Frame data under-runs detected"), std::string::npos) << muxed.err;
 
     std::string xml =
         std::string("<dvdauthor jumppad='1'><titleset><titles><video format='") +

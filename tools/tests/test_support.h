@@ -13,6 +13,7 @@ namespace tooltest
 {
 
 // The shared helpers of testsupport/: private folders, files, runs, clips and ffprobe.
+using testsupport::EnvironmentValue;
 using testsupport::gop_lengths;
 using testsupport::probe_entry;
 using testsupport::read_file;
