@@ -533,8 +533,10 @@ int av_seek_key_frame(AVFormatContext* ic, int video, int64_t target_us, std::ve
     const int64_t start_us = ic->start_time == AV_NOPTS_VALUE ? 0 : ic->start_time;
     const int64_t target =
         av_rescale_q_rnd(target_us, AV_TIME_BASE_Q, ic->streams[video]->time_base, AV_ROUND_DOWN);
-    // Reads up to the first packet of the video: true when it is a key frame at or before the
-    // target. The packets stay in *read.
+    // Reads up to the video's first key frame: true when it lies at or before the target. Where
+    // the seek landed between key frames, the pictures before it cannot be decoded and are
+    // dropped; one past the target means this seek was not early enough. The other packets stay
+    // in *read, the key frame last.
     auto lands = [&] {
         for (;;) {
             AVPacket* pkt = av_packet_alloc();
@@ -543,10 +545,18 @@ int av_seek_key_frame(AVFormatContext* ic, int video, int64_t target_us, std::ve
                 av_packet_free(&pkt);
                 return false;
             }
-            read->push_back(pkt);
-            if (pkt->stream_index != video) continue;
-            const int64_t time = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-            return (pkt->flags & AV_PKT_FLAG_KEY) && (time == AV_NOPTS_VALUE || time <= target);
+            if (pkt->stream_index != video) {
+                read->push_back(pkt);
+                continue;
+            }
+            if (pkt->flags & AV_PKT_FLAG_KEY) {
+                read->push_back(pkt);
+                const int64_t time = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+                return time == AV_NOPTS_VALUE || time <= target;
+            }
+            const int64_t order = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+            av_packet_free(&pkt);
+            if (order != AV_NOPTS_VALUE && order > target) return false;
         }
     };
     auto forget = [&](size_t from) {

@@ -158,11 +158,12 @@ int av_seek_time(av_to_picture_t* p_v2p, double t);
 int av_rewind(av_to_picture_t* p_v2p);
 
 // Seeks the file so that reading goes on from a key frame of stream `video` at or before target_us
-// (microseconds on the file's time line, start time included): the container's seek, and when
-// that lands on a picture that is no key frame or lies after the target (containers without a
-// key-frame index, such as MPEG-TS and MPEG-PS), ever earlier seeks, down to the file's start.
-// The packets read to find out, the key frame's last, are appended to *read in their order
-// (the caller frees them); they come before the file's next. Without a video stream (video < 0)
+// (microseconds on the file's time line, start time included): the container's seek, read on to
+// the next key frame where it lands between key frames (containers without a key-frame index, such
+// as MPEG-TS and MPEG-PS), and where that key frame lies after the target, ever earlier seeks,
+// down to the file's start. The packets read to find out, the key frame's last and without the
+// pictures before it, are appended to *read in their order (the caller frees them); they come
+// before the file's next. Without a video stream (video < 0)
 // one plain seek. The last seek's result: >= 0 on success, a negative error code otherwise.
 int av_seek_key_frame(AVFormatContext* ic, int video, int64_t target_us, std::vector<AVPacket*>* read);
 

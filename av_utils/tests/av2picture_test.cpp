@@ -446,6 +446,37 @@ TEST(Seek, LandsOnTheFirstPictureAtOrAfterTheSecond)
     }
 }
 
+// MPEG-TS lands between key frames: with one every half second, a seek reads on to the next key
+// frame or goes back a step, and starts from a key frame close before its target, not from the
+// file's start.
+TEST(Seek, StartsFromAKeyFrameCloseBeforeTheTarget)
+{
+    const std::string path = make_media(
+        "gop12.ts", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:duration=30", "-c:v", "libx264", "-preset",
+                     "ultrafast", "-g", "12", "-keyint_min", "12", "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(path.empty());
+    V2p p_v2p(v2p_open(path.c_str()));
+    ASSERT_TRUE(p_v2p);
+    AVFormatContext* ic = p_v2p->p_av->input_file;
+    const int video = p_v2p->p_av->video_number;
+    const AVRational base = ic->streams[video]->time_base;
+    for (double seconds : {5.3, 12.0, 17.7, 26.1}) {
+        SCOPED_TRACE(seconds);
+        const int64_t target_us = ic->start_time + std::llround(seconds * 1e6);
+        std::vector<AVPacket*> read;
+        ASSERT_GE(av_seek_key_frame(ic, video, target_us, &read), 0);
+        ASSERT_FALSE(read.empty());
+        const AVPacket* key = read.back();
+        EXPECT_EQ(key->stream_index, video);
+        EXPECT_TRUE(key->flags & AV_PKT_FLAG_KEY);
+        const int64_t key_us = av_rescale_q(key->pts, base, AV_TIME_BASE_Q);
+        EXPECT_LE(key_us, target_us);
+        EXPECT_GT(key_us, target_us - 2'000'000); // within two steps back
+        for (AVPacket*& pkt : read)
+            av_packet_free(&pkt);
+    }
+}
+
 TEST(Probe, DetectWithoutKeeping)
 {
     av_info_t info;
