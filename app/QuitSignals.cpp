@@ -1,5 +1,7 @@
 #include "QuitSignals.h"
 
+#include "Heartbeat.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -25,26 +27,20 @@ namespace
 int g_pipe[2] = {-1, -1};
 std::atomic<int> g_signal{0};
 constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
-// The first signal's end is the GUI thread's. Its loop beats while it runs; should it stop
-// beating for this long (a call that never comes back), the program ends all the same. A stop
-// that keeps the loop running (tools being ended, work folders removed) gets its time, up to the
-// cap, past which a quit that never finishes ends too.
+// The first signal's end is the GUI thread's. Its loop beats while it runs, and so does the
+// clean-up it may wait for (tools reaped, work files removed); should every beat stop for this
+// long (a call that never comes back), the program ends all the same. A stop that goes on gets its
+// time, up to the cap, past which a quit that never finishes ends too.
 constexpr auto kLastResort = std::chrono::seconds(5);
 constexpr auto kQuitCap = std::chrono::seconds(30);
 constexpr auto kBeatPeriod = std::chrono::milliseconds(250);
 sem_t g_signalled; // posted by the handler at the first signal
-std::atomic<std::chrono::steady_clock::rep> g_lastBeat{0};
-
-void Beat()
-{
-    g_lastBeat.store(std::chrono::steady_clock::now().time_since_epoch().count());
-}
 
 // Beats on the GUI thread whenever its loop runs.
 class BeatTimer : public wxTimer
 {
   public:
-    void Notify() override { Beat(); }
+    void Notify() override { heartbeat_Beat(); }
 };
 BeatTimer* g_beatTimer = nullptr; // started at the first signal; never deleted
 
@@ -55,10 +51,10 @@ void EndAtTheLatest()
     }
     using Clock = std::chrono::steady_clock;
     auto const signalled = Clock::now();
-    Beat();
+    heartbeat_Beat();
     for (;;) {
         auto const now = Clock::now();
-        auto const quiet = now - Clock::time_point(Clock::duration(g_lastBeat.load()));
+        auto const quiet = now - heartbeat_Last();
         if (quiet >= kLastResort || now - signalled >= kQuitCap) break;
         std::this_thread::sleep_for(std::min<Clock::duration>(kLastResort - quiet, kQuitCap - (now - signalled)));
     }
@@ -143,7 +139,7 @@ void app_WatchQuitSignals(std::function<void(int)> onSignal)
         while (::read(g_pipe[0], &byte, 1) == 1)
             got = true;
         if (!got) return;
-        Beat();
+        heartbeat_Beat();
         if (!g_beatTimer) {
             g_beatTimer = new BeatTimer;
             g_beatTimer->Start(static_cast<int>(kBeatPeriod.count()));

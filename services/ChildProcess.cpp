@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "Heartbeat.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -40,7 +42,10 @@ std::optional<int> Reap(pid_t pid)
 {
     int status = 0;
     for (;;) {
-        if (::waitpid(pid, &status, 0) == pid) return status;
+        if (::waitpid(pid, &status, 0) == pid) {
+            heartbeat_Beat();
+            return status;
+        }
         if (errno != EINTR) return std::nullopt;
     }
 }

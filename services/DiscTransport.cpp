@@ -1,6 +1,7 @@
 #include "DiscTransport.h"
 
 #include "ChildProcess.h"
+#include "Heartbeat.h"
 #include "UserDirs.h"
 
 #include <cerrno>
@@ -133,6 +134,7 @@ int WaitEngine(pid_t pid)
         std::lock_guard<std::mutex> lock(g_lock);
         g_child = 0;
     }
+    heartbeat_Beat();
     g_changed.notify_all(); // a stop waits for the engine's end
     int wstatus = 0;
     while (::waitpid(pid, &wstatus, 0) < 0) {

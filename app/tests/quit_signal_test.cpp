@@ -10,6 +10,7 @@
 #include "BurnDialog.h"
 #include "ChildProcess.h"
 #include "Choosers.h"
+#include "Heartbeat.h"
 #include "Language.h"
 #include "MainDialog.h"
 #include "MessageBox.h"
@@ -57,6 +58,7 @@ constexpr char kConvertScene[] = "convert";
 constexpr char kImageScene[] = "image job";
 constexpr char kDriveScene[] = "pseudo-drive burn";
 constexpr char kSlowStopScene[] = "slow stop";
+constexpr char kWaitedStopScene[] = "waited stop";
 constexpr char kTargetVariable[] = "PALODREM_QUIT_TARGET"; // the file the disc job writes
 constexpr char kHeldVariable[] = "PALODREM_QUIT_HELD";     // made once genisoimage is held
 // Longer than the quiet time after which a quit signal ends the program whatever happens.
@@ -328,6 +330,21 @@ void PlayUntilTheSignal(std::string const& scene)
             });
             cleanUp.StartOnce(static_cast<int>(std::chrono::milliseconds(kSlowStop).count()));
         });
+    } else if (scene == kWaitedStopScene) {
+        // The GUI thread waits for a clean-up on another thread, which beats as it goes (as work
+        // files removed and children reaped do), then the program's own end.
+        app_WatchQuitSignals([](int) {
+            std::thread cleanUp([] {
+                for (auto const end = std::chrono::steady_clock::now() + kSlowStop;
+                     std::chrono::steady_clock::now() < end;) {
+                    heartbeat_Beat();
+                    std::this_thread::sleep_for(100ms); // a file's removal
+                }
+            });
+            cleanUp.join();
+            Say("cleaned");
+            app_QuitOnSignal();
+        });
     } else {
         app_WatchQuitSignals([](int) { app_QuitOnSignal(); });
     }
@@ -483,8 +500,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Scene{"menu bar menu", SIGINT, 2},
                       // The end at the latest, a few seconds after the signal.
                       Scene{"stuck", SIGHUP, 1, 7s},
-                      // A stop that keeps the loop running ends as it goes, past those seconds.
-                      Scene{kSlowStopScene, SIGTERM, 1, kSlowStop + 4s, "cleaned"}),
+                      // A stop that keeps the loop running, or a clean-up the loop waits for
+                      // that beats, ends as it goes, past those seconds.
+                      Scene{kSlowStopScene, SIGTERM, 1, kSlowStop + 4s, "cleaned"},
+                      Scene{kWaitedStopScene, SIGTERM, 1, kSlowStop + 4s, "cleaned"}),
     [](auto const& info) {
         std::string name = std::string(info.param.name) + "_" + SignalName(info.param.signal);
         std::replace(name.begin(), name.end(), ' ', '_');

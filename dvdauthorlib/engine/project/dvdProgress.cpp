@@ -2,6 +2,7 @@
 #include "dvdSimpleProject.h"
 #include "dvdRunFolders.h"
 #include "dvdWorkFiles.h"
+#include "Heartbeat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,12 +76,14 @@ void removeTree(int folderFd, char const* name)
     int inner = openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (inner < 0) {
         unlinkat(folderFd, name, 0);
+        heartbeat_Beat();
         return;
     }
     for (std::string const& each : namesIn(inner))
         removeTree(inner, each.c_str());
     close(inner);
     unlinkat(folderFd, name, AT_REMOVEDIR);
+    heartbeat_Beat();
 }
 
 // Removes the entries directly in the folder whose names are wanted, whatever they are (links are
@@ -92,9 +95,10 @@ template <class Wanted> void removeFilesIn(int folderFd, Wanted&& wanted)
         if (!wanted(name.c_str())) continue;
         struct stat st;
         if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISDIR(st.st_mode))
+        if (!S_ISDIR(st.st_mode)) {
             unlinkat(folderFd, name.c_str(), 0);
-        else if (workfiles::IsToolFolder(name.c_str()))
+            heartbeat_Beat();
+        } else if (workfiles::IsToolFolder(name.c_str()))
             removeTree(folderFd, name.c_str());
     }
 }
