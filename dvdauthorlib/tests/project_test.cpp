@@ -257,7 +257,7 @@ TEST(Project, SizeEstimate)
 }
 
 // The estimate stays within what the converter writes in the title's seconds with the sound: at
-// most the rate it settles at (the quality's own rate for Low), at least its plainest picture's.
+// most the rate it settles at, at least its plainest picture's, both lower at Medium and Low.
 TEST(Project, SizeEstimateFollowsTheConverter)
 {
     struct {
@@ -267,11 +267,11 @@ TEST(Project, SizeEstimateFollowsTheConverter)
     } const cases[] = {
         {500000000, 1000, VIDEO_QUALITY_HIGH, 500000000}, // within both: as it stands
         {36000000, 600, VIDEO_QUALITY_HIGH, 307300500},   // 540000000 is more than High writes
-        {36000000, 600, VIDEO_QUALITY_LOW, 252895488},    // 288000000 is more than Low writes
+        {36000000, 600, VIDEO_QUALITY_LOW, 164542500},    // 288000000 is more than Low writes
         {45000000, 600, VIDEO_QUALITY_HIGH, 210738000},   // 135000000 is less than High writes
         {52000000, 7200, VIDEO_QUALITY_HIGH, 2528856000}, // a small low-rate video of 2 hours
-        {1500000000, 1000, VIDEO_QUALITY_MEDIUM, 512167500},
-        {450000000, 600, VIDEO_QUALITY_LOW, 252895488}, // 6000 kbit/s: 301500000 at Low
+        {1500000000, 1000, VIDEO_QUALITY_MEDIUM, 437814375},
+        {450000000, 600, VIDEO_QUALITY_LOW, 164542500}, // 6000 kbit/s: 301500000 at Low
     };
     for (auto const& c : cases) {
         TitleFile* title = titleOf(c.bytes, c.seconds * 1000000);

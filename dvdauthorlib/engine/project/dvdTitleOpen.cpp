@@ -48,9 +48,12 @@ constexpr uint64_t kPerMille = 1000; // the converted part's share, in thousandt
 // takes at least the rate its encoder spends on the plainest moving picture and, for ordinary
 // pictures, about the rate its rate control settles at when the quality asks for more (it does
 // not reach the High and Medium targets), plus the sound and the VOB's packet headers. Both are
-// capped by the quality's own video rate.
+// High's; the coarser quantisers of Medium and Low spend these shares of them. Both are capped by
+// the quality's own video rate.
 constexpr uint64_t kLeastVideoBitsPerSecond = 2600000;
 constexpr uint64_t kMostVideoBitsPerSecond = 3850000;
+constexpr uint64_t kConverterPercentMedium = 85;
+constexpr uint64_t kConverterPercentLow = 52;
 constexpr uint64_t kAudioBitsPerSecond = 128000;
 constexpr uint64_t kMuxOverheadPercent = 103;
 constexpr uint64_t kBitsPerByte = 8;
@@ -173,8 +176,12 @@ uint64_t dvdSimpleProject::CaculateTitleSize(_VIDEO_QUALITY quality, TitleFile* 
     uint64_t seconds = static_cast<uint32_t>(title->GetDurationToBeConverted());
     if (seconds == 0 && title->avInfo.duration > 0) seconds = 1; // a sub-second source converts whole
     uint64_t const videoRate = static_cast<uint64_t>(VideoQualityBitRate(quality));
-    uint64_t const most = writtenBytes(seconds, std::min(kMostVideoBitsPerSecond, videoRate));
-    uint64_t const least = writtenBytes(seconds, std::min(kLeastVideoBitsPerSecond, videoRate));
+    uint64_t const percent = quality == VIDEO_QUALITY_MEDIUM ? kConverterPercentMedium
+                             : quality == VIDEO_QUALITY_LOW  ? kConverterPercentLow
+                                                             : kPercent;
+    auto converterRate = [&](uint64_t highRate) { return std::min(highRate * percent / kPercent, videoRate); };
+    uint64_t const most = writtenBytes(seconds, converterRate(kMostVideoBitsPerSecond));
+    uint64_t const least = writtenBytes(seconds, converterRate(kLeastVideoBitsPerSecond));
     return std::clamp(SourceBasedTitleSize(quality, title), least, most);
 }
 
