@@ -6,13 +6,10 @@
 #include <chrono>
 #include <string>
 
-// How soon a quit signal ends the program: within a second. Under a sanitizer the leak check and
-// the reports at exit add their own time.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr std::chrono::milliseconds kQuitWithin{3000};
-#else
-inline constexpr std::chrono::milliseconds kQuitWithin{1000};
-#endif
+// How soon a quit signal ends the program: by its own quit, before the last resort would end it
+// after five quiet seconds. The goal of a second is a quiet machine's, which
+// scripts/bench-startup.sh measures; a loaded one stretches it.
+inline constexpr std::chrono::milliseconds kQuitWithin{4000};
 
 class CMainDialog;
 
