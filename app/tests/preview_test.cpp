@@ -103,11 +103,10 @@ TEST_F(MainPreview, PlaysPausesSeeksStopsAndSteps)
     ASSERT_TRUE(wxtest::WaitFor(
         [&] { return timeText() >= "00:00:01" && View(window).Slider()->GetValue() >= 10; }, 20000))
         << timeText() << " " << View(window).Slider()->GetValue();
-    unsigned long const playing = previewPixels();
-    EXPECT_NE(playing, idle);
-    ASSERT_TRUE(wxtest::WaitFor([&] { return previewPixels() != playing; })); // the picture moves
+    EXPECT_NE(previewPixels(), idle);
 
-    // Paused, the picture holds.
+    // Paused as soon as it plays (the clip runs on in real time however slow the test is), the
+    // picture holds; resumed, it moves.
     click(ID_BUTTON_STARTVIEW);
     EXPECT_TRUE(View(window).PreviewPaused());
     wxtest::WaitFor([] { return false; }, 300);
@@ -115,14 +114,24 @@ TEST_F(MainPreview, PlaysPausesSeeksStopsAndSteps)
     EXPECT_FALSE(wxtest::WaitFor([&] { return previewPixels() != paused; }, 700));
     click(ID_BUTTON_STARTVIEW);
     EXPECT_FALSE(View(window).PreviewPaused());
+    ASSERT_TRUE(wxtest::WaitFor([&] { return previewPixels() != paused; }));
 
-    // Dragged to 70 % and released: it plays on from 7 s.
+    // Dragged to 70 %, the player holds; released, it plays on from 7 s. It is paused again at
+    // once, so that what it shows is read where it went.
     slide(wxEVT_SCROLL_THUMBTRACK, 70);
+    EXPECT_TRUE(View(window).ThumbPause());
     slide(wxEVT_SCROLL_THUMBRELEASE, 70);
-    EXPECT_TRUE(wxtest::WaitFor([&] {
-        return (timeText() == "00:00:07" || timeText() == "00:00:08") && View(window).Slider()->GetValue() >= 70;
-    })) << timeText() << " " << View(window).Slider()->GetValue();
     EXPECT_FALSE(View(window).ThumbPause());
+    click(ID_BUTTON_STARTVIEW);
+    ASSERT_TRUE(View(window).PreviewPaused());
+    EXPECT_TRUE(wxtest::WaitFor([&] {
+        return timeText() == "00:00:07" && View(window).Slider()->GetValue() >= 70 &&
+               View(window).Slider()->GetValue() < 80;
+    })) << timeText() << " " << View(window).Slider()->GetValue();
+    double const held = avp_get_cur_pos();
+    EXPECT_GE(held, 7.0);
+    click(ID_BUTTON_STARTVIEW);
+    EXPECT_TRUE(wxtest::WaitFor([&] { return avp_get_cur_pos() > held || !View(window).PreviewOn(); }));
 
     click(ID_BUTTON_STOPVIEW);
     EXPECT_FALSE(View(window).PreviewOn());
