@@ -36,6 +36,9 @@ char const* __tsan_default_suppressions()
            "called_from_lib:libpango-1.0.so.0\n"
            "called_from_lib:libpangoft2-1.0.so.0\n"
            "called_from_lib:libharfbuzz.so.0\n"
+           // libburn's threads share their buffers through calls we would see: left alone, each
+           // drive scan gives tens of thousands of reports to symbolize and drop
+           "called_from_lib:libburn.so.4\n"
            "race:libfontconfig.so.1\n"
            "race:libglib-2.0.so.0\n"
            "race:libharfbuzz.so.0\n"

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <grp.h>
 #include <sched.h>
 #include <spawn.h>
@@ -31,21 +32,42 @@ namespace testsupport
 namespace
 {
 
-// How long in_small_volume waits for the other threads of the process to end.
+// How long threads_left waits for the other threads of the process to end.
 constexpr auto kThreadsEndLimit = std::chrono::seconds(10);
 constexpr auto kThreadsPollPeriod = std::chrono::milliseconds(1);
 
-// The names of this process's threads but the caller's and the spawn core's (idle while no other
-// thread waits for a child), as the system keeps them.
-std::vector<std::string> other_threads()
+// The ids of this process's threads but the caller's.
+std::set<std::string> thread_ids()
 {
     std::string const self = std::to_string(gettid());
-    std::vector<std::string> names;
+    std::set<std::string> ids;
     std::error_code ec;
     for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        if (it->path().filename() == self) continue;
-        std::string name = read_file(it->path() / "comm");
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        if (it->path().filename() != self) ids.insert(it->path().filename());
+    return ids;
+}
+
+#if defined(__SANITIZE_THREAD__)
+// The thread sanitizer starts its own background thread with the first thread of the process,
+// and locks its state around a fork: started here, before any test's threads, and not counted.
+std::set<std::string> const g_sanitizer_threads = [] {
+    std::thread([] {}).join();
+    return thread_ids();
+}();
+#else
+std::set<std::string> const g_sanitizer_threads;
+#endif
+
+// The names of this process's threads but the caller's, the sanitizer's and the spawn core's
+// (idle while no other thread waits for a child), as the system keeps them.
+std::vector<std::string> other_threads()
+{
+    std::vector<std::string> names;
+    for (std::string const& id : thread_ids()) {
+        if (g_sanitizer_threads.count(id)) continue;
+        std::filesystem::path const task = std::filesystem::path("/proc/self/task") / id;
+        std::string name = read_file(task / "comm");
         while (!name.empty() && name.back() == '\n')
             name.pop_back();
         if (name != kSpawnerThreadName) names.push_back(name);
@@ -54,6 +76,17 @@ std::vector<std::string> other_threads()
 }
 
 } // namespace
+
+std::vector<std::string> threads_left()
+{
+    auto const deadline = std::chrono::steady_clock::now() + kThreadsEndLimit;
+    std::vector<std::string> threads = other_threads();
+    while (!threads.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kThreadsPollPeriod);
+        threads = other_threads();
+    }
+    return threads;
+}
 
 EnvironmentValue::EnvironmentValue(char const* name, char const* value) : m_name(name)
 {
@@ -264,18 +297,15 @@ namespace
 int in_forked_child(char const* caller, std::function<int()> const& child)
 {
     // The child runs without an exec: a lock that another thread held at the fork would stay
-    // held there for good. Threads that are ending (a finished job's) get the time to end.
-    auto const deadline = std::chrono::steady_clock::now() + kThreadsEndLimit;
-    for (std::vector<std::string> threads = other_threads(); !threads.empty(); threads = other_threads()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            std::string named;
-            for (std::string const& name : threads)
-                named += " " + name;
-            std::fprintf(stderr, "%s: no child is forked beside the other threads of the process:%s\n", caller,
-                         named.c_str());
-            return -1;
-        }
-        std::this_thread::sleep_for(kThreadsPollPeriod);
+    // held there for good.
+    std::vector<std::string> const threads = threads_left();
+    if (!threads.empty()) {
+        std::string named;
+        for (std::string const& name : threads)
+            named += " " + name;
+        std::fprintf(stderr, "%s: no child is forked beside the other threads of the process:%s\n", caller,
+                     named.c_str());
+        return -1;
     }
     std::fflush(nullptr); // what is buffered is written once, not again by the child
     pid_t const pid = fork();

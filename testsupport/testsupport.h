@@ -92,6 +92,11 @@ int run_program(std::vector<std::string> const& argv, RunOptions const& options 
 // make it).
 bool compile_locale(std::string const& folder, std::string const& name, std::string const& charset);
 
+// The names of this process's threads but the caller's, the spawn core's idle one and the
+// sanitizer's, once those that are ending (a finished job's) have ended: it waits up to ten
+// seconds for them. Empty when no other thread is left.
+std::vector<std::string> threads_left();
+
 // Runs body in a child process in which the empty folder holds at most `bytes` bytes: a tmpfs of
 // that size (mode 0700) is mounted on it in a mount namespace of the child's own, which goes with
 // the child; where this process may not mount, every file the child and what it starts write

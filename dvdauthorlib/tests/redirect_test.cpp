@@ -1,6 +1,7 @@
 #include "KVXRedirect.h"
 
 #include "KVXLineBuffer.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -216,7 +217,7 @@ TEST(Redirect, ExitCodes)
     }
 }
 
-// Threads and descriptors of this process.
+// Descriptors of this process.
 std::size_t EntriesOf(char const* folder)
 {
     std::size_t count = 0;
@@ -230,10 +231,11 @@ std::size_t EntriesOf(char const* folder)
 
 TEST(Redirect, FinishedObjectsHoldNoThreadsNorPipes)
 {
-    // The first start makes the process's one spawning thread, which stays.
+    // The first start makes the process's one spawning thread, which stays; a finished run's
+    // threads may still be ending when its end is seen.
     Recorder first;
     RunToEnd(first, ShCommand("echo 0"));
-    std::size_t const threads = EntriesOf("/proc/self/task");
+    EXPECT_EQ(testsupport::threads_left(), std::vector<std::string>());
     std::size_t const descriptors = EntriesOf("/proc/self/fd");
     std::vector<std::unique_ptr<Recorder>> kept; // a run keeps its finished wrappers
     for (int i = 0; i < 20; ++i) {
@@ -241,7 +243,7 @@ TEST(Redirect, FinishedObjectsHoldNoThreadsNorPipes)
         RunToEnd(*kept.back(), ShCommand("echo " + std::to_string(i)));
         ASSERT_EQ(kept.back()->out.size(), 1u);
     }
-    EXPECT_EQ(EntriesOf("/proc/self/task"), threads);
+    EXPECT_EQ(testsupport::threads_left(), std::vector<std::string>());
     EXPECT_EQ(EntriesOf("/proc/self/fd"), descriptors);
 }
 
