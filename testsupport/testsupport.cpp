@@ -11,9 +11,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <grp.h>
 #include <sched.h>
+#include <set>
 #include <spawn.h>
 #include <sstream>
 #include <string_view>
