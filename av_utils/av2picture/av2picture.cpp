@@ -659,6 +659,25 @@ int av_dectet_video_info(const char* s_file, av_info_t* p_info, uint32_t* durati
     return p_info->video_number >= 1 ? 0 : 1;
 }
 
+bool av_video_is_text(const av_decoder_t* p_av)
+{
+    if (!p_av || p_av->video_number < 0) return false;
+    for (unsigned i = 0; i < p_av->input_file->nb_streams; ++i) {
+        const AVCodecParameters* par = p_av->input_file->streams[i]->codecpar;
+        if (par->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+        switch (par->codec_id) {
+        case AV_CODEC_ID_ANSI:
+        case AV_CODEC_ID_BINTEXT:
+        case AV_CODEC_ID_XBIN:
+        case AV_CODEC_ID_IDF:
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
 void av_display_size(const av_info_t* p_info, double* width, double* height)
 {
     double w = 0, h = 0;

@@ -201,6 +201,11 @@ int video2bitmap(const char* s_file, int n_frame, uint8_t** s_bmpdata, int* n_bm
 int video2bitmapfile(const char* s_file, int n_frame, uint8_t** s_bmpdata, int* n_bmpwidth, int* n_bmpheight,
                      int* n_buf_size);
 
+// True when every video stream of the file is a picture that FFmpeg draws from text (its text-art
+// readers: ANSI and plain text, binary text, XBin, iCEDraw), as a readme or a .nfo opens; false
+// without video or for a null handle.
+bool av_video_is_text(const av_decoder_t* p_av);
+
 // Opens and probes the file without keeping it: clears p_info and fills its stream lists and first
 // video size (not duration, file size or tentative duration); stores the duration in microseconds,
 // truncated to 32 bits (0 when unknown). 0 with at least one video stream, 1 without, or the media

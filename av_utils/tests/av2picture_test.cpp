@@ -2,6 +2,7 @@
 // decoded pictures are checked against ffmpeg's own decoding of the same frame.
 #include "av2picture/av2picture.h"
 #include "av2picture/bmpfile.h"
+#include "media.h"
 #include "media_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -490,6 +492,20 @@ TEST(Probe, DetectWithoutKeeping)
     EXPECT_EQ(info.video_channel[0].frame_rate, 25);
     EXPECT_EQ(info.audio_number, 1);
     EXPECT_EQ(info.audio_channel[0].channel, 1);
+}
+
+// FFmpeg opens a text file as pictures of its characters; videos are not text.
+TEST(Open, TellsPicturesDrawnFromText)
+{
+    std::string readme = temp_dir() + "/readme.txt";
+    std::ofstream(readme) << testsupport::readme_text();
+    for (const std::string& path : {readme, video_4x3(), video_no_audio()}) {
+        SCOPED_TRACE(path);
+        Av p_av(av_open(path.c_str()));
+        ASSERT_TRUE(p_av);
+        EXPECT_EQ(av_video_is_text(p_av.get()), path == readme);
+    }
+    EXPECT_FALSE(av_video_is_text(nullptr));
 }
 
 TEST(Probe, TentativeDuration)

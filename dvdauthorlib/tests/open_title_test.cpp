@@ -176,6 +176,23 @@ TEST_F(OpenTitle, SinglePicturesAreRefused)
     }
 }
 
+// FFmpeg draws text files as scrolling pictures of their characters (a readme, ANSI art, a .nfo):
+// none of them is a title.
+TEST_F(OpenTitle, TextFilesAreRefused)
+{
+    std::string const readme = testsupport::readme_text();
+    std::string ansi;
+    for (int i = 0; i < 400; ++i)
+        ansi += "\x1b[1;31mHello\x1b[0m world\r\n";
+    for (auto const& [name, text] :
+         {std::pair{"readme.txt", readme}, {"art.ans", ansi}, {"info.nfo", readme}}) {
+        std::string const path = m_dir / name;
+        write_file(path, text);
+        EXPECT_EQ(dvdSimpleProject::OpenTitleWithExtractor(kExtractpic.c_str(), path.c_str()), nullptr)
+            << name;
+    }
+}
+
 // True once the process has ended (gone, or a zombie nobody reaps), waiting at most 10 s.
 bool processEnds(pid_t pid)
 {
