@@ -148,6 +148,10 @@ TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char 
         title->SetThumbnail(
             new wxImage(TitleUprightPicture(wxImage(width, height, rgb, false), picture->v_info.v_rotation)));
         title->avInfo = picture->v_info;
+        // A raw stream states no length: its pictures tell it, for the list, the estimate, the
+        // silence and the chapters alike.
+        if (av_length_is_guessed(picture->p_av))
+            if (uint64_t const counted = av_counted_duration(path)) title->avInfo.duration = counted;
         GetFileTitle(title);
         GetTitleType(title);
         GetTitleCreateTime(title);
