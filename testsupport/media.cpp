@@ -44,6 +44,14 @@ Clip red_then_blue(bool mpeg4)
                          "keyint=1000:min-keyint=1000:scenecut=0"});
 }
 
+std::string readme_text()
+{
+    std::string text;
+    for (int line = 0; line < 100; ++line)
+        text += "Permission is granted to use, copy and share this software, with or without changes.\n";
+    return text;
+}
+
 bool make_silence(std::string const& path, double seconds)
 {
     return run_ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", std::to_string(seconds),

@@ -51,6 +51,10 @@ bool make_silence(std::string const& path, double seconds);
 bool make_dvd_folder(std::string const& folder, std::vector<int> const& titleSeconds,
                      std::string const& videoBitRate = "1000k");
 
+// A readme of a licence's length (8,500 characters): more than one picture of text where FFmpeg
+// draws it (as it opens ".txt" and ".nfo" files).
+std::string readme_text();
+
 // One entry of the first selected stream ("width", "r_frame_rate"; stream "v:0", "a"), as
 // ffprobe prints it; "" when missing or ffprobe refuses the file.
 std::string probe_entry(std::string const& file, std::string const& stream, std::string const& entry);

@@ -433,19 +433,22 @@ TEST_F(RealTitles, FilesAndAFolder)
     EXPECT_EQ("two", list->GetItemText(rows[1], 2));
     EXPECT_EQ("320*240", list->GetItemText(rows[1], 3));
 
-    // The folder: a name without a dot is taken, a hidden file and a subfolder are not.
+    // The folder: a name without a dot is taken, a hidden file and a subfolder are not; its
+    // readme, which FFmpeg would draw as pictures of text, is listed as not added.
     testsupport::TempDir folder;
     ASSERT_EQ(0, rename(Clip("a.avi").c_str(), (folder / "a.avi").c_str()));
     ASSERT_EQ(0, rename(Clip("b").c_str(), (folder / "b").c_str()));
     ASSERT_EQ(0, rename(Clip(".hidden.avi").c_str(), (folder / ".hidden.avi").c_str()));
     ASSERT_EQ(0, mkdir((folder / "c.d").c_str(), 0700));
+    testsupport::write_file(folder / "readme.txt", testsupport::readme_text());
     prompter.folder = folder.path();
     Add(ID_BUTTON_ADDFOLDER);
     wxString names;
     for (wxTreeItemId const& row : window->GetTitleRows())
         names += list->GetItemText(row, 2) + ";";
     EXPECT_TRUE(names == "one;two;a;b;" || names == "one;two;b;a;") << names; // directory order
-    EXPECT_EQ(1u, prompter.logs.size());
+    ASSERT_EQ(2u, prompter.logs.size());
+    EXPECT_EQ(Paths({(folder / "readme.txt").c_str()}), prompter.logs[1]);
     // Each thumbnail is a real picture of the clip (test pattern: not one flat colour).
     wxImage thumb = View(window)
                         .TitleImages()

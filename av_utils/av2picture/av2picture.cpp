@@ -659,6 +659,66 @@ int av_dectet_video_info(const char* s_file, av_info_t* p_info, uint32_t* durati
     return p_info->video_number >= 1 ? 0 : 1;
 }
 
+bool av_length_is_guessed(const av_decoder_t* p_av)
+{
+    if (!p_av) return false;
+    const AVFormatContext* ic = p_av->input_file;
+    return ic->duration == AV_NOPTS_VALUE || ic->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+}
+
+uint64_t av_counted_duration(const char* s_file)
+{
+    av_decoder_t* p_av = av_open(s_file);
+    if (!p_av) return 0;
+    AVFormatContext* ic = p_av->input_file;
+    const int video = p_av->video_number;
+    int64_t first = AV_NOPTS_VALUE, end = AV_NOPTS_VALUE;
+    AVRational time_base{1, 1};
+    if (video >= 0) {
+        // Only the video's packets are read; the others the demuxer may skip.
+        for (unsigned i = 0; i < ic->nb_streams; ++i)
+            if (static_cast<int>(i) != video) ic->streams[i]->discard = AVDISCARD_ALL;
+        AVStream* st = ic->streams[video];
+        time_base = st->time_base;
+        AVRational const rate = av_guess_frame_rate(ic, st, nullptr);
+        int64_t step = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), time_base) : 0;
+        if (step < 1) step = 1;
+        AVPacket* pkt = p_av->pkt;
+        while (av_read_frame(ic, pkt) >= 0) {
+            if (pkt->stream_index == video) {
+                int64_t time = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+                if (time == AV_NOPTS_VALUE) time = end == AV_NOPTS_VALUE ? 0 : end;
+                const int64_t last = time + (pkt->duration > 0 ? pkt->duration : step);
+                if (first == AV_NOPTS_VALUE || time < first) first = time;
+                if (end == AV_NOPTS_VALUE || last > end) end = last;
+            }
+            av_packet_unref(pkt);
+        }
+    }
+    av_close(p_av);
+    if (first == AV_NOPTS_VALUE || end <= first) return 0;
+    return static_cast<uint64_t>(av_rescale_q(end - first, time_base, AV_TIME_BASE_Q));
+}
+
+bool av_video_is_text(const av_decoder_t* p_av)
+{
+    if (!p_av || p_av->video_number < 0) return false;
+    for (unsigned i = 0; i < p_av->input_file->nb_streams; ++i) {
+        const AVCodecParameters* par = p_av->input_file->streams[i]->codecpar;
+        if (par->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+        switch (par->codec_id) {
+        case AV_CODEC_ID_ANSI:
+        case AV_CODEC_ID_BINTEXT:
+        case AV_CODEC_ID_XBIN:
+        case AV_CODEC_ID_IDF:
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
 void av_display_size(const av_info_t* p_info, double* width, double* height)
 {
     double w = 0, h = 0;

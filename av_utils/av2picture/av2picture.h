@@ -33,6 +33,7 @@ typedef struct audio_info_s {
 // What is in a media file. A plain value: callers keep copies.
 typedef struct av_info_s {
     uint64_t duration;           // length in microseconds; tentative_duration when the container has none
+                                 // (a title is given its counted length then: av_counted_duration)
     uint64_t file_size;          // file size in bytes as the container reader reports it
     uint64_t tentative_duration; // microseconds, file_size x 1,000,000 / (v_width x v_height), made only
                                  // when the container gives no duration; otherwise 0
@@ -200,6 +201,23 @@ int video2bitmap(const char* s_file, int n_frame, uint8_t** s_bmpdata, int* n_bm
 // As video2bitmap, with the picture as a BMP file buffer (free()) and its size in bytes.
 int video2bitmapfile(const char* s_file, int n_frame, uint8_t** s_bmpdata, int* n_bmpwidth, int* n_bmpheight,
                      int* n_buf_size);
+
+// True when the file's container states no length of its own: its duration is unknown (a raw
+// video stream such as H.264, MPEG-4 part 2 or MPEG video) or only guessed from the bit rate, so
+// the duration that av_get_video_info gives is an estimate. False for a null handle.
+bool av_length_is_guessed(const av_decoder_t* p_av);
+
+// The length of the file's first video stream in microseconds, counted from its packets: from the
+// earliest picture's time to the end of the last (a packet without a time follows the one before
+// it, one picture without a duration lasts one picture at the stream's rate). The packets are read
+// from the file's start on a handle of its own and not decoded. 0 when the file cannot be opened,
+// has no video or none of its packets could be read.
+uint64_t av_counted_duration(const char* s_file);
+
+// True when every video stream of the file is a picture that FFmpeg draws from text (its text-art
+// readers: ANSI and plain text, binary text, XBin, iCEDraw), as a readme or a .nfo opens; false
+// without video or for a null handle.
+bool av_video_is_text(const av_decoder_t* p_av);
 
 // Opens and probes the file without keeping it: clears p_info and fills its stream lists and first
 // video size (not duration, file size or tentative duration); stores the duration in microseconds,

@@ -2,6 +2,7 @@
 // decoded pictures are checked against ffmpeg's own decoding of the same frame.
 #include "av2picture/av2picture.h"
 #include "av2picture/bmpfile.h"
+#include "media.h"
 #include "media_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -490,6 +492,58 @@ TEST(Probe, DetectWithoutKeeping)
     EXPECT_EQ(info.video_channel[0].frame_rate, 25);
     EXPECT_EQ(info.audio_number, 1);
     EXPECT_EQ(info.audio_channel[0].channel, 1);
+}
+
+// Raw streams state no length of their own, nor does MPEG video whose header length is only a
+// guess from its bit rate: counting their packets gives the 8 s that ffmpeg itself converts.
+// A container that states its length is no guess.
+TEST(Probe, CountsTheLengthOfARawStream)
+{
+    const std::vector<std::string> h264 = {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
+    const std::vector<std::string> cbr = {"-c:v", "mpeg1video", "-b:v", "1M",       "-minrate",
+                                          "1M",   "-maxrate",   "1M",   "-bufsize", "1M"};
+    struct Case {
+        const char* name;
+        const char* rate;
+        std::vector<std::string> encoding;
+        bool guessed;
+    };
+    const Case cases[] = {
+        {"raw25.h264", "25", h264, true},
+        {"raw30.h264", "30", h264, true},
+        {"raw.m4v", "25", {"-c:v", "mpeg4", "-f", "m4v"}, true},
+        {"cbr.m1v", "25", cbr, true},
+        {"stated.mp4", "25", h264, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"-f", "lavfi", "-i",
+                                         std::string("testsrc2=size=64x48:duration=8:rate=") + c.rate};
+        args.insert(args.end(), c.encoding.begin(), c.encoding.end());
+        std::string path = make_media(c.name, args);
+        ASSERT_FALSE(path.empty());
+        Av p_av(av_open(path.c_str()));
+        ASSERT_TRUE(p_av);
+        EXPECT_EQ(av_length_is_guessed(p_av.get()), c.guessed);
+        EXPECT_NEAR(double(av_counted_duration(path.c_str())) / 1e6, 8.0, 0.001);
+    }
+    EXPECT_EQ(av_counted_duration(audio_only().c_str()), 0u);
+    EXPECT_EQ(av_counted_duration((temp_dir() + "/missing.h264").c_str()), 0u);
+    EXPECT_FALSE(av_length_is_guessed(nullptr));
+}
+
+// FFmpeg opens a text file as pictures of its characters; videos are not text.
+TEST(Open, TellsPicturesDrawnFromText)
+{
+    std::string readme = temp_dir() + "/readme.txt";
+    std::ofstream(readme) << testsupport::readme_text();
+    for (const std::string& path : {readme, video_4x3(), video_no_audio()}) {
+        SCOPED_TRACE(path);
+        Av p_av(av_open(path.c_str()));
+        ASSERT_TRUE(p_av);
+        EXPECT_EQ(av_video_is_text(p_av.get()), path == readme);
+    }
+    EXPECT_FALSE(av_video_is_text(nullptr));
 }
 
 TEST(Probe, TentativeDuration)

@@ -301,22 +301,31 @@ bool MakeSilentClip(std::string const& path, int seconds)
 
 } // namespace
 
-// Silent clips shorter and longer than the 60 s silence file: each title lasts as long as its
-// video (lsdvd), with AC-3 sound to its end (ffprobe over the disc's VOB).
+// Silent clips shorter and longer than the 60 s silence file, and a raw H.264 stream, whose
+// container states no length: each title lasts as long as its video (lsdvd), with AC-3 sound at
+// 48 kHz in stereo to its end (ffprobe over the disc's VOB).
 TEST_F(GenerateDisc, SilentClipsGetSilenceOfTheirLength)
 {
     ASSERT_TRUE(s_ready);
     std::string const silence = *s_dir / "silence60.ac3";
     ASSERT_TRUE(disc_test::MakeSilence(silence, 60));
-    for (int seconds : {6, 70}) {
-        SCOPED_TRACE(std::to_string(seconds) + " s");
+    struct {
+        char const* name;
+        int seconds;
+    } const cases[] = {{"silent.avi", 6}, {"silent.avi", 70}, {"raw.h264", 8}};
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.seconds) + " s");
         TempDir dir;
         disc_test::DiscSettings s = settings(VIDEO_FORMAT_PAL, false);
         s.work = dir / "work";
         s.dvd = dir / "dvd";
         s.silence = silence;
-        std::string const clip = dir / "silent.avi";
-        ASSERT_TRUE(MakeSilentClip(clip, seconds));
+        std::string const clip = dir / c.name;
+        if (std::string(c.name) == "raw.h264") // so few bytes that its size would guess 0.01 s
+            ASSERT_TRUE(testsupport::make_clip(
+                clip, testsupport::Clip().of("color=c=blue").sized("640x480").lasting(c.seconds)));
+        else
+            ASSERT_TRUE(MakeSilentClip(clip, c.seconds));
         dvdSimpleProject project;
         std::string error;
         ASSERT_TRUE(disc_test::FillProject(project, kBundle, s, {clip}, error)) << error;
@@ -325,10 +334,12 @@ TEST_F(GenerateDisc, SilentClipsGetSilenceOfTheirLength)
         std::vector<dvd_test::DiscTitle> titles;
         ASSERT_TRUE(dvd_test::ListTitles(s.dvd, titles, error)) << error;
         ASSERT_EQ(titles.size(), 1u);
-        EXPECT_NEAR(titles[0].seconds, seconds, 0.3);
+        EXPECT_NEAR(titles[0].seconds, c.seconds, 0.3);
         EXPECT_EQ(titles[0].audioStreams, 1);
         std::string const vob = s.dvd + "/VIDEO_TS/VTS_01_1.VOB";
         EXPECT_NEAR(StreamEnd(vob, "v") - StreamEnd(vob, "a"), 0.0, 0.3);
+        EXPECT_EQ(testsupport::probe_entry(vob, "a", "sample_rate"), "48000");
+        EXPECT_EQ(testsupport::probe_entry(vob, "a", "channels"), "2");
         project.DeleteAllVideo();
     }
 }

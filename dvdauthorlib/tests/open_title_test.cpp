@@ -176,6 +176,46 @@ TEST_F(OpenTitle, SinglePicturesAreRefused)
     }
 }
 
+// FFmpeg draws text files as scrolling pictures of their characters (a readme, ANSI art, a .nfo):
+// none of them is a title.
+TEST_F(OpenTitle, TextFilesAreRefused)
+{
+    std::string const readme = testsupport::readme_text();
+    std::string ansi;
+    for (int i = 0; i < 400; ++i)
+        ansi += "\x1b[1;31mHello\x1b[0m world\r\n";
+    for (auto const& [name, text] :
+         {std::pair{"readme.txt", readme}, {"art.ans", ansi}, {"info.nfo", readme}}) {
+        std::string const path = m_dir / name;
+        write_file(path, text);
+        EXPECT_EQ(dvdSimpleProject::OpenTitleWithExtractor(kExtractpic.c_str(), path.c_str()), nullptr)
+            << name;
+    }
+}
+
+// A raw H.264 stream states no length: the title gets the length of its pictures, and the same
+// estimate as the same pictures in MP4.
+TEST_F(OpenTitle, RawStreamGetsTheLengthOfItsPictures)
+{
+    std::string const raw = m_dir / "raw.h264";
+    std::string const mp4 = m_dir / "same.mp4";
+    // A plain picture: its few bytes would make the size-based guess a hundredth of a second.
+    ASSERT_TRUE(
+        testsupport::make_clip(raw, testsupport::Clip().of("color=c=blue").sized("640x480").lasting(8)));
+    ASSERT_TRUE(testsupport::run_ffmpeg({"-i", raw, "-c", "copy", mp4}));
+    TitleFile* rawTitle = dvdSimpleProject::OpenTitleWithExtractor(kExtractpic.c_str(), raw.c_str());
+    TitleFile* mp4Title = dvdSimpleProject::OpenTitleWithExtractor(kExtractpic.c_str(), mp4.c_str());
+    ASSERT_NE(rawTitle, nullptr);
+    ASSERT_NE(mp4Title, nullptr);
+    EXPECT_NEAR(double(rawTitle->avInfo.duration) / 1e6, 8.0, 0.001);
+    EXPECT_EQ(rawTitle->GetDurationToBeConverted(), 8);
+    double const rawEstimate = double(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_HIGH, rawTitle));
+    double const mp4Estimate = double(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_HIGH, mp4Title));
+    EXPECT_NEAR(rawEstimate / mp4Estimate, 1.0, 0.02);
+    rawTitle->Release();
+    mp4Title->Release();
+}
+
 // True once the process has ended (gone, or a zombie nobody reaps), waiting at most 10 s.
 bool processEnds(pid_t pid)
 {

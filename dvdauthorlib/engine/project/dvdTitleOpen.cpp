@@ -125,6 +125,12 @@ TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char 
 
     av_to_picture_t* picture = v2p_open(path);
     if (!picture) return nullptr;
+    // FFmpeg draws a readme or a .nfo as scrolling pictures; that is no video for a disc.
+    if (av_video_is_text(picture->p_av)) {
+        dvdErrMsg("Run in : OpenTitle -- %s is text, not a video.\n", path);
+        v2p_close(picture);
+        return nullptr;
+    }
     TitleFile* title = nullptr;
     uint8_t* rgb = nullptr;
     int width = picture->v_info.v_width;
@@ -142,6 +148,10 @@ TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char 
         title->SetThumbnail(
             new wxImage(TitleUprightPicture(wxImage(width, height, rgb, false), picture->v_info.v_rotation)));
         title->avInfo = picture->v_info;
+        // A raw stream states no length: its pictures tell it, for the list, the estimate, the
+        // silence and the chapters alike.
+        if (av_length_is_guessed(picture->p_av))
+            if (uint64_t const counted = av_counted_duration(path)) title->avInfo.duration = counted;
         GetFileTitle(title);
         GetTitleType(title);
         GetTitleCreateTime(title);
