@@ -291,6 +291,31 @@ TEST(Generate, TitlesThatCannotFitAreRefusedFirst)
     }
 }
 
+// A title cut into more ranges than a DVD title has cells cannot be authored: the run is refused
+// before anything converts, naming it; one range fewer goes on.
+TEST(Generate, TitlesOfMoreRangesThanCellsAreRefusedFirst)
+{
+    for (unsigned const ranges : {255u, 256u}) {
+        SCOPED_TRACE(ranges);
+        FakeRun run;
+        run.Add({"whole.avi"});
+        std::vector<std::pair<unsigned, unsigned>> cut;
+        for (unsigned i = 0; i < ranges; ++i)
+            cut.push_back({2 * i, 2 * i + 1});
+        run.Add({"cut.avi", 600, true, true, cut});
+        bool const refused = ranges > 255;
+        std::string errors;
+        EXPECT_EQ(Generate(run, &errors), refused ? -18 : 0);
+        EXPECT_EQ(run.tools.Ran("ctt"), !refused);
+        EXPECT_EQ(run.project.FailureReason(),
+                  refused
+                      ? "Creating the DVD failed.\\n" + run.SourcePath("cut.avi") +
+                            " is cut into 256 clip ranges, more than the 255 a DVD title holds. Remove some "
+                            "of them in Edit Video."
+                      : "");
+    }
+}
+
 // Titles whose estimate let them through but that are still too big once made fail the run with
 // that reason, never as made: after the requantiser fell short, or when the authoring tool's
 // folder is bigger than the disc. A requantiser that shrinks enough makes the disc.
