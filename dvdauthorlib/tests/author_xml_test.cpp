@@ -136,11 +136,14 @@ TEST(AuthorXml, JumppadAtThirtyAndThirtyOneTitles)
         int chapterMinutes;
         int jumppad;
     } const cases[] = {
+        // clang-format off
         {30, 360, 0, 0, 1}, {31, 360, 0, 0, 0}, {30, 360, 1, 0, 0}, {1, 360, 0, 0, 1},
-        // An hour at one-minute chapters: 61 chapters; a minute more, or a second title, is too much.
+        // An hour at one-minute chapters: 61 chapters; a minute more, or the hour in two titles, is
+        // too much.
         {1, 3600, 0, 1, 1}, {1, 3660, 0, 1, 0}, {2, 1800, 0, 1, 0}, {1, 6060, 0, 1, 0},
         // Six minutes at five-minute chapters: 2 chapters each.
         {20, 360, 0, 5, 1}, {21, 360, 0, 5, 0},
+        // clang-format on
     };
     for (auto const& c : cases) {
         dvdSimpleProject project;

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,32 +38,10 @@ bool MakeVob(std::string const& path, int seconds)
 class ChapterLimits : public testing::Test
 {
   protected:
-    // A minute of video, and kLongMinutes of it in one VOB, joined by ffmpeg without encoding
-    // again; a second of video.
-    static void SetUpTestSuite()
-    {
-        s_dir = new testsupport::TempDir("palodrem-chapters");
-        std::string const minute = s_dir->file("minute.vob"), list = s_dir->file("minutes.txt");
-        std::ofstream joined(list);
-        for (int i = 0; i < kLongMinutes; ++i)
-            joined << "file '" << minute << "'\nduration 60\n";
-        joined.close();
-        s_ready = MakeVob(minute, 60) &&
-                  testsupport::run_ffmpeg({"-f", "concat", "-safe", "0", "-i", list, "-c", "copy", "-f",
-                                           "dvd", s_dir->file("long.vob")}) &&
-                  MakeVob(s_dir->file("second.vob"), 1);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_dir;
-        s_dir = nullptr;
-    }
-
     // The run's converter writes nothing of worth, its muxer hands over the VOB, and the
     // bundle's authoring tool makes the disc.
-    void UseVob(std::string const& name)
+    void UseVob(std::string const& vob)
     {
-        std::string const vob = s_dir->file(name);
         m_run.tools.Write("dvdmaker", "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && { ln -f '" + vob +
                                           "' \"$2\" || cp '" + vob + "' \"$2\"; }; shift; done\n");
         fs::path const authoring = fs::path(m_run.tools.Folder()) / "dvdburner";
@@ -83,21 +60,26 @@ class ChapterLimits : public testing::Test
         title = titles.front();
     }
 
-    static testsupport::TempDir* s_dir;
-    static bool s_ready;
+    testsupport::TempDir m_media{"palodrem-chapters"};
     FakeRun m_run;
 };
-
-testsupport::TempDir* ChapterLimits::s_dir = nullptr;
-bool ChapterLimits::s_ready = false;
 
 } // namespace
 
 // A title of 101 minutes at one-minute chapters: its start and the points up to 98:00.
 TEST_F(ChapterLimits, LongTitleAtOneMinuteChapters)
 {
-    ASSERT_TRUE(s_ready);
-    UseVob("long.vob");
+    // A minute of video, and kLongMinutes of it joined by ffmpeg without encoding again.
+    std::string const minute = m_media.file("minute.vob"), list = m_media.file("minutes.txt"),
+                      vob = m_media.file("long.vob");
+    std::string minutes;
+    for (int i = 0; i < kLongMinutes; ++i)
+        minutes += "file '" + minute + "'\nduration 60\n";
+    testsupport::write_file(list, minutes);
+    ASSERT_TRUE(MakeVob(minute, 60));
+    ASSERT_TRUE(
+        testsupport::run_ffmpeg({"-f", "concat", "-safe", "0", "-i", list, "-c", "copy", "-f", "dvd", vob}));
+    UseVob(vob);
     m_run.project.m_chapterMinutes = 1;
     m_run.Add({"long.mkv", kLongMinutes * 60});
     std::string errors;
@@ -112,8 +94,9 @@ TEST_F(ChapterLimits, LongTitleAtOneMinuteChapters)
 // A title cut into 120 ranges without chapter points: each of the first 99 starts a chapter.
 TEST_F(ChapterLimits, ManyRangesWithoutChapterPoints)
 {
-    ASSERT_TRUE(s_ready);
-    UseVob("second.vob");
+    std::string const vob = m_media.file("second.vob");
+    ASSERT_TRUE(MakeVob(vob, 1));
+    UseVob(vob);
     constexpr unsigned kRanges = 120;
     std::vector<std::pair<unsigned, unsigned>> ranges;
     for (unsigned i = 0; i < kRanges; ++i)

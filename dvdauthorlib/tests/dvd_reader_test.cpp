@@ -100,7 +100,8 @@ TEST(DvdReader, TellsWhatLibdvdreadSaysAgainstTheTables)
             description += "<vob file='" + second + "'/>";
         std::string const xml = dir.file("author.xml"), disc = dir.file("disc" + std::to_string(vobs));
         testsupport::write_file(xml, description + "</pgc></titles></titleset></dvdauthor>");
-        testsupport::RunResult const authored = testsupport::run_capture({"dvdauthor", "-o", disc, "-x", xml});
+        testsupport::RunResult const authored =
+            testsupport::run_capture({"dvdauthor", "-o", disc, "-x", xml});
         ASSERT_TRUE(authored.ok()) << authored.err;
         std::optional<std::string> const complaints = dvd_test::TableComplaints(disc);
         ASSERT_TRUE(complaints.has_value());

@@ -144,7 +144,8 @@ int dvdSimpleProject::ComputeJumppad() const
 {
     constexpr size_t kJumppadMaxTitles = 30;
     constexpr int kJumppadMaxSeconds = 10800;
-    if (m_titles.size() > kJumppadMaxTitles || GetTotalTitlesDurationInSecond() > kJumppadMaxSeconds) return 0;
+    if (m_titles.size() > kJumppadMaxTitles || GetTotalTitlesDurationInSecond() > kJumppadMaxSeconds)
+        return 0;
     // The authoring tool's jumppad is a program chain of the title set's menu: four commands of
     // its own and two for every title and for every chapter of it.
     constexpr int kJumppadOwnCommands = 4;

@@ -214,6 +214,9 @@ class dvdSimpleProject
     // the fixed bytes alone fill the disc, else txt::kTitlesCannotFitShrunk; empty when they can
     // fit.
     std::string CannotFitText();
+    // The refusal of the first title cut into more ranges than a DVD title has cells
+    // (txt::kTitleTooManyRanges); empty when none is.
+    std::string TooManyRangesText() const;
 
     // One title's conversion, which may run on a thread of its own: it reads the run's settings
     // and the title, and writes only here.
@@ -429,9 +432,6 @@ class dvdSimpleProject
     void KeepCannotFitFailure(std::string const& reason);
     // The titles take takenBytes, more than the disc holds: txt::kTitlesTooBig.
     std::string TooBigText(uint64_t takenBytes) const;
-    // The refusal of the first title cut into more ranges than a DVD title has cells
-    // (txt::kTitleTooManyRanges); empty when none is.
-    std::string TooManyRangesText() const;
     // While the program chains are made, their pieces are multiplexed side by side ahead of them.
     struct MuxAhead;
     MuxAhead* m_muxAhead = nullptr;
