@@ -19,6 +19,7 @@
 #include "TmpFolderWarnDialog.h"
 #include "dvdEngineLog.h"
 #include "dvdRunFolders.h"
+#include "dvd_limits.h"
 #include "treelist/TreeListCtrl.h"
 
 #include <wx/combobox.h>
@@ -30,7 +31,6 @@ using namespace main_dialog;
 namespace
 {
 
-constexpr int kMaxDiscTitles = 99;                          // titles a DVD-Video disc holds
 constexpr double kBytesPerSizeUnit = 1073741824.0 / 1000.0; // the window's "MB"
 constexpr double kRoomFactor = 2.0;                         // free space a run needs, times the estimate
 constexpr int kMenuFontSize = 60;                           // points of the user's own menu title font
@@ -88,7 +88,7 @@ void CMainDialog::OnBurn(wxCommandEvent&)
     if (!AutoIsDirectory(root.c_str())) return fail(txt::kNoTempFolder);
     std::vector<wxTreeItemId> const rows = GetTitleRows();
     if (rows.empty()) return fail(txt::kNoTitles);
-    if (rows.size() > static_cast<std::size_t>(kMaxDiscTitles)) return fail(txt::kTooManyTitles);
+    if (rows.size() > static_cast<std::size_t>(dvd::kMaxTitles)) return fail(txt::kTooManyTitles);
     wxString const destination = m_pComboDst ? m_pComboDst->GetValue() : wxString();
     if (destination.empty()) return fail(txt::kNoDestination);
     // The burn dialogs' disc checks choose a drive in the worker: the run goes where this window

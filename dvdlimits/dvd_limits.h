@@ -1,4 +1,4 @@
-// Limits a DVD-Video player holds every stream to, and the values our tools encode with.
+// Limits a DVD-Video player holds every stream and table to, and the values our tools encode with.
 #pragma once
 
 namespace dvd
@@ -30,5 +30,14 @@ inline constexpr int kFrameHeightNtsc = 480;
 // Audio: AC-3 stereo at 48 kHz.
 inline constexpr int kAudioSampleRateHz = 48'000;
 inline constexpr int kAudioChannels = 2;
+
+// Titles of a disc, and of a title set.
+inline constexpr int kMaxTitles = 99;
+// Chapters of a title: its program chain's programs are numbered below 100.
+inline constexpr int kMaxChaptersPerTitle = 99;
+// Cells of a program chain: numbered in one byte.
+inline constexpr int kMaxCellsPerPgc = 255;
+// Commands of a program chain (its pre, post and cell commands together).
+inline constexpr int kMaxPgcCommands = 128;
 
 } // namespace dvd

@@ -225,6 +225,11 @@ LangTextInfo const kTexts[] = {
      "engine: a run failed, its titles made or shrunk take more than the disc; arguments: the MB they take, "
      "the disc's MB",
      "The titles cannot be made to fit on the disc: they take %d MB of its %d MB.", "%d%d"},
+    {txt::kTitleTooManyRanges, LANG_STRING,
+     "engine: a run failed before converting, a title has more clip ranges than a DVD title has cells; "
+     "arguments: the source's path, its ranges, the most a title holds",
+     "%s is cut into %d clip ranges, more than the %d a DVD title holds. Remove some of them in Edit Video.",
+     "%s%d%d"},
     {txt::kMenuBarEdit, LANG_MENU, "menu bar title of menu 1 (edit)", "Edit", ""},
     {txt::kMenuBarAdd, LANG_MENU, "menu bar title of menu 0 (add)", "Add", ""},
     {txt::kMenuBarBurn, LANG_MENU, "menu bar title of menu 2 (burn)", "Burn", ""},

@@ -144,6 +144,7 @@ constexpr unsigned long kEngineWorkFolderFull = 30194;
 constexpr unsigned long kEngineDvdFolderFull = 30195;
 constexpr unsigned long kTitlesCannotFitShrunk = 30196;
 constexpr unsigned long kTitlesTooBig = 30197;
+constexpr unsigned long kTitleTooManyRanges = 30198;
 
 // Menu texts (KVXLanguage::GetSubMenuItem).
 constexpr unsigned long kMenuBarEdit = 28671;

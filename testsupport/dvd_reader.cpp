@@ -4,8 +4,11 @@
 
 #include <dvdnav/dvdnav.h>
 #include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
 
 #include <charconv>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -236,6 +239,51 @@ std::optional<std::string> TitleProgramStream(std::string const& disc, DiscTitle
     DVDClose(reader);
     if (!read) return std::nullopt;
     return stream;
+}
+
+namespace
+{
+
+// Keeps libdvdread's messages once `listening` is set.
+struct Complaints {
+    bool listening = false;
+    std::string text;
+
+    static void log(void* self, dvd_logger_level_t, char const* format, va_list args)
+    {
+        auto* complaints = static_cast<Complaints*>(self);
+        if (!complaints->listening) return;
+        char line[1024];
+        vsnprintf(line, sizeof line, format, args);
+        complaints->text.append(line).append("\n");
+    }
+};
+
+} // namespace
+
+std::optional<std::string> TableComplaints(std::string const& disc)
+{
+    // Opening a folder says that it is no device and that there is no decryption: not the
+    // tables' fault.
+    Complaints complaints;
+    dvd_logger_cb const logger{&Complaints::log};
+    dvd_reader_t* reader = DVDOpen2(&complaints, &logger, disc.c_str());
+    if (!reader) return std::nullopt;
+    complaints.listening = true;
+    ifo_handle_t* manager = ifoOpen(reader, 0);
+    if (!manager) {
+        DVDClose(reader);
+        return std::nullopt;
+    }
+    for (int set = 1; set <= manager->vmgi_mat->vmg_nr_of_title_sets; ++set) {
+        if (ifo_handle_t* titleSet = ifoOpen(reader, set))
+            ifoClose(titleSet);
+        else
+            complaints.text += "title set " + std::to_string(set) + " cannot be read\n";
+    }
+    ifoClose(manager);
+    DVDClose(reader);
+    return complaints.text;
 }
 
 std::optional<std::string> UdfVolumeName(std::string const& disc)

@@ -1,6 +1,6 @@
 // Reads a DVD-Video folder or image back with tools that share no code with the engine: lsdvd
-// (libdvdread) for titles, lengths and chapters, libdvdnav for menus and buttons. Target
-// testsupport_dvd.
+// (libdvdread) for titles, lengths and chapters, libdvdread for what it says against the tables,
+// libdvdnav for menus and buttons. Target testsupport_dvd.
 #pragma once
 
 #include <optional>
@@ -36,6 +36,11 @@ bool ParseLsdvdPython(std::string const& text, std::vector<DiscTitle>& titles, s
 // The sectors of the title's cells as libdvdread reads them from its title set's VOBs: the
 // title's program stream. Nothing when the disc or those sectors cannot be read.
 std::optional<std::string> TitleProgramStream(std::string const& disc, DiscTitle const& title);
+
+// What libdvdread says while it reads the disc's tables (the video manager's and every title
+// set's), one line a message ("CHECK_VALUE failed ..."); empty when it reads them without a word.
+// Nothing when the disc or its video manager cannot be opened.
+std::optional<std::string> TableComplaints(std::string const& disc);
 
 // The UDF volume identifier as libdvdread reads it (its bytes: Latin-1 for a name stored 8 bits a
 // character); nothing when the disc cannot be opened or has none.

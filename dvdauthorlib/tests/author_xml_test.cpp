@@ -127,20 +127,35 @@ TEST(AuthorXml, FilesAreNamedWithoutTheirFolderAndMarkupIsEscaped)
 
 TEST(AuthorXml, JumppadAtThirtyAndThirtyOneTitles)
 {
+    // The authoring tool's jump table holds a jump to every title and to each of its chapters:
+    // 62 in all, beside its own commands.
     struct {
         int titles;
+        int seconds; // each
         int extraSeconds;
+        int chapterMinutes;
         int jumppad;
-    } const cases[] = {{30, 0, 1}, {31, 0, 0}, {30, 1, 0}, {1, 0, 1}};
+    } const cases[] = {
+        // clang-format off
+        {30, 360, 0, 0, 1}, {31, 360, 0, 0, 0}, {30, 360, 1, 0, 0}, {1, 360, 0, 0, 1},
+        // An hour at one-minute chapters: 61 chapters; a minute more, or the hour in two titles, is
+        // too much.
+        {1, 3600, 0, 1, 1}, {1, 3660, 0, 1, 0}, {2, 1800, 0, 1, 0}, {1, 6060, 0, 1, 0},
+        // Six minutes at five-minute chapters: 2 chapters each.
+        {20, 360, 0, 5, 1}, {21, 360, 0, 5, 0},
+        // clang-format on
+    };
     for (auto const& c : cases) {
         dvdSimpleProject project;
         for (int i = 0; i < c.titles; ++i) {
             TitleFile* title = new TitleFile;
-            title->avInfo.duration = (i == 0 ? 360 + c.extraSeconds : 360) * 1000000ull;
+            title->avInfo.duration = (i == 0 ? c.seconds + c.extraSeconds : c.seconds) * 1000000ull;
+            dvdSimpleProject::SetChapterDurationInTitle(title, c.chapterMinutes);
             project.AddTitle(title);
             title->Release();
         }
-        EXPECT_EQ(project.ComputeJumppad(), c.jumppad) << c.titles << " +" << c.extraSeconds;
+        EXPECT_EQ(project.ComputeJumppad(), c.jumppad)
+            << c.titles << " x " << c.seconds << " +" << c.extraSeconds << " every " << c.chapterMinutes;
         project.DeleteAllVideo();
     }
 

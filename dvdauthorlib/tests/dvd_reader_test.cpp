@@ -1,7 +1,13 @@
-// The lsdvd answer parser of the disc reader, on answers written the way lsdvd -Oy writes them.
+// The lsdvd answer parser of the disc reader, on answers written the way lsdvd -Oy writes them,
+// and what libdvdread says against a disc's tables.
 #include "dvd_reader.h"
+#include "media.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 namespace
 {
@@ -77,3 +83,29 @@ TEST(DvdReader, RefusesBrokenAnswers)
 }
 
 } // namespace
+
+// libdvdread's word against a title of a hundred chapters (dvdauthor makes one of each of its
+// hundred VOBs), and none against 99.
+TEST(DvdReader, TellsWhatLibdvdreadSaysAgainstTheTables)
+{
+    testsupport::TempDir dir("palodrem-tables");
+    testsupport::EnvironmentValue const standard("VIDEO_FORMAT", "PAL"); // of dvdauthor's menus
+    std::string const second = dir.file("second.vob");
+    ASSERT_TRUE(testsupport::run_ffmpeg({"-f", "lavfi", "-i", "color=size=352x288:rate=25:duration=1", "-c:v",
+                                         "mpeg2video", "-f", "dvd", second}));
+    for (int const vobs : {99, 100}) {
+        SCOPED_TRACE(vobs);
+        std::string description = "<dvdauthor><vmgm/><titleset><titles><video format='pal'/><pgc>";
+        for (int i = 0; i < vobs; ++i)
+            description += "<vob file='" + second + "'/>";
+        std::string const xml = dir.file("author.xml"), disc = dir.file("disc" + std::to_string(vobs));
+        testsupport::write_file(xml, description + "</pgc></titles></titleset></dvdauthor>");
+        testsupport::RunResult const authored =
+            testsupport::run_capture({"dvdauthor", "-o", disc, "-x", xml});
+        ASSERT_TRUE(authored.ok()) << authored.err;
+        std::optional<std::string> const complaints = dvd_test::TableComplaints(disc);
+        ASSERT_TRUE(complaints.has_value());
+        EXPECT_EQ(complaints->find("CHECK_VALUE") != std::string::npos, vobs > 99) << *complaints;
+    }
+    EXPECT_EQ(dvd_test::TableComplaints(dir.file("none")), std::nullopt);
+}

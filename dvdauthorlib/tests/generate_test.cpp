@@ -291,6 +291,30 @@ TEST(Generate, TitlesThatCannotFitAreRefusedFirst)
     }
 }
 
+// A title cut into more ranges than a DVD title has cells cannot be authored: the run is refused
+// before anything converts, naming it. One range fewer is no refusal.
+TEST(Generate, TitlesOfMoreRangesThanCellsAreRefusedFirst)
+{
+    FakeRun run;
+    run.Add({"whole.avi"});
+    std::vector<std::pair<unsigned, unsigned>> cut;
+    for (unsigned i = 0; i < 255; ++i)
+        cut.push_back({2 * i, 2 * i + 1});
+    TitleFile* const title = run.Add({"cut.avi", 600, true, true, cut}, true);
+    EXPECT_EQ(run.project.TooManyRangesText(), "");
+
+    title->AddSegment(510, 511);
+    std::string const refusal =
+        run.SourcePath("cut.avi") +
+        " is cut into 256 clip ranges, more than the 255 a DVD title holds. Remove some of them in Edit Video.";
+    EXPECT_EQ(run.project.TooManyRangesText(), refusal);
+    std::string errors;
+    EXPECT_EQ(Generate(run, &errors), -18);
+    EXPECT_FALSE(run.tools.Ran("ctt"));
+    EXPECT_EQ(run.project.FailureReason(), "Creating the DVD failed.\\n" + refusal);
+    title->Release();
+}
+
 // Titles whose estimate let them through but that are still too big once made fail the run with
 // that reason, never as made: after the requantiser fell short, or when the authoring tool's
 // folder is bigger than the disc. A requantiser that shrinks enough makes the disc.

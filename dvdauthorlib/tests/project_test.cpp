@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -331,6 +332,81 @@ TEST(Project, ChapterLists)
     EXPECT_EQ(list.substr(0, 12), "07:00,14:00,");
     EXPECT_EQ(list.substr(list.size() - 7), ",119:00");
     title->Release();
+}
+
+// The lists the pieces hand to authoring stay within the chapters and cells of a DVD title.
+TEST(Project, PieceChaptersHoldToADvdTitle)
+{
+    // The first n entries of the list at one-minute chapters ("01:00" ... "119:00").
+    auto everyMinute = [](int n) {
+        std::string list;
+        for (int minute = 1; minute <= n; ++minute)
+            list += (minute > 1 ? "," : "") + std::string(minute < 10 ? "0" : "") + std::to_string(minute) +
+                    ":00";
+        return list;
+    };
+    using Ranges = std::vector<std::pair<unsigned, unsigned>>;
+    // count ranges of the seconds each, one after another from `from`.
+    auto rangesOf = [](unsigned count, unsigned seconds, unsigned from = 0) {
+        Ranges ranges;
+        for (unsigned i = 0; i < count; ++i)
+            ranges.push_back({from + i * seconds, from + (i + 1) * seconds});
+        return ranges;
+    };
+    auto join = [](Ranges a, Ranges const& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    char const* const kept = "the title's list";
+    struct Case {
+        char const* name;
+        int minutes;          // the chapter interval
+        Ranges ranges;        // none: the whole title
+        std::string expected; // on every piece
+    } const cases[] = {
+        // A whole title keeps the points a title holds beside its start, whatever its recorded
+        // length.
+        {"whole title, every minute", 1, {}, everyMinute(98)},
+        {"whole title, every two minutes", 2, {}, kept},
+        {"whole title, no chapters", 0, {}, ""},
+        // Short ranges keep the whole list: only the points inside them make chapters.
+        {"five ranges of ten minutes", 1, rangesOf(5, 600), kept},
+        // Two hours in two ranges: each holds 49 points beside the title's start.
+        {"two ranges of an hour", 1, rangesOf(2, 3600), everyMinute(49)},
+        // A short range leaves room to a long one.
+        {"a long and a short range", 1, join(rangesOf(1, 6000), rangesOf(1, 300, 7000)), everyMinute(93)},
+        // A range the converter takes whole may hold every point.
+        {"an empty range", 1, {{0, 60}, {30, 30}}, everyMinute(97)},
+        // A point a second past a range's end still counts: 99 ranges of 59 s hold one each,
+        // one chapter too many, so the ranges carry none and each starts a chapter instead.
+        {"99 ranges of 59 seconds", 1, rangesOf(99, 59), ""},
+        // Cells bound the points: 190 short ranges and 10 of ten minutes keep 5 points each.
+        {"200 ranges", 1, join(rangesOf(190, 10), rangesOf(10, 600, 2000)), everyMinute(5)},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TitleFile* title = new TitleFile;
+        dvdSimpleProject::SetChapterDurationInTitle(title, c.minutes);
+        for (auto const& range : c.ranges)
+            title->AddSegment(range.first, range.second);
+        std::string const expected = c.expected == kept ? std::string(title->chapters.c_str()) : c.expected;
+        EXPECT_EQ(dvdSimpleProject::PieceChapters(*title),
+                  std::vector<std::string>(std::max<size_t>(c.ranges.size(), 1), expected));
+        title->Release();
+    }
+
+    // Without points every range starts a chapter: from the 100th on they continue the 99th.
+    for (int const minutes : {0, 1}) {
+        SCOPED_TRACE(minutes);
+        TitleFile* title = new TitleFile;
+        dvdSimpleProject::SetChapterDurationInTitle(title, minutes);
+        for (auto const& range : rangesOf(120, 60))
+            title->AddSegment(range.first, range.second);
+        std::vector<std::string> expected(120);
+        expected[98] = "0";
+        EXPECT_EQ(dvdSimpleProject::PieceChapters(*title), expected);
+        title->Release();
+    }
 }
 
 TEST(Project, FileSizes)

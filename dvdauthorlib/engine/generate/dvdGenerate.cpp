@@ -87,6 +87,9 @@ int dvdSimpleProject::GenerateRun(IdvdGenerateSink* sink, void* /*reserved*/)
 
     if (m_titles.empty()) return kGenerateNoTitles;
 
+    // The titles' chapter lists are written here already: they settle the jumppad.
+    for (TitleFile* title : m_titles)
+        SetChapterDurationInTitle(title, m_chapterMinutes);
     m_jumppad = ComputeJumppad();
     ResetProgress();
 

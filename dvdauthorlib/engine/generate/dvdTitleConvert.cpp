@@ -11,6 +11,7 @@
 #include "dvdEngineText.h"
 #include "dvdSideBySide.h"
 #include "dvdWorkFiles.h"
+#include "dvd_limits.h"
 
 #include <algorithm>
 #include <charconv>
@@ -289,7 +290,8 @@ int dvdSimpleProject::GenerateTitleM2vAc3File(int titleNumber, TitleFile* title,
         conversion.noRoomError = ReportNoRoom(noRoomError, "GenerateTitleM2vAc3File", false);
         return 0;
     }
-    conversion.pieces.push_back(MakePiece(titleNumber, -1, title, video, vob, audio, silenceMs > 0));
+    conversion.pieces.push_back(
+        MakePiece(titleNumber, -1, title, video, vob, audio, silenceMs > 0, PieceChapters(*title).front()));
     return 1;
 }
 
@@ -297,6 +299,7 @@ int dvdSimpleProject::GenerateTitleM2vAc3File_Sub(int titleNumber, TitleFile* ti
                                                    TitleConversion& conversion)
 {
     DVD_SINGLE_VIDEO_EDIT const edit = title->GetSegments();
+    std::vector<std::string> const chapters = PieceChapters(*title);
     unsigned int const rangeSeconds = static_cast<unsigned int>(std::max(title->GetTotalSegmentSeconds(), 0));
     unsigned int secondsBefore = 0;
     for (size_t j = 0; j < edit.ranges.size(); ++j) {
@@ -344,7 +347,8 @@ int dvdSimpleProject::GenerateTitleM2vAc3File_Sub(int titleNumber, TitleFile* ti
             conversion.noRoomError = ReportNoRoom(noRoomError, "GenerateTitleM2vAc3File_Sub", false);
             return 0;
         }
-        conversion.pieces.push_back(MakePiece(titleNumber, segment, title, video, vob, audio, silenceMs > 0));
+        conversion.pieces.push_back(
+            MakePiece(titleNumber, segment, title, video, vob, audio, silenceMs > 0, chapters[j]));
         secondsBefore += range.end > range.start ? range.end - range.start : 0;
     }
     return 1;
@@ -359,7 +363,8 @@ int dvdSimpleProject::MakePieceSilence(std::string const& audio, uint64_t millis
 
 std::unique_ptr<dvdSimpleProject::TitleVideoAudioFile>
 dvdSimpleProject::MakePiece(int titleNumber, int segment, TitleFile const* title, std::string const& video,
-                            std::string const& vob, std::string const& audio, bool ownSilence) const
+                            std::string const& vob, std::string const& audio, bool ownSilence,
+                            std::string const& chapters) const
 {
     auto piece = std::make_unique<TitleVideoAudioFile>();
     piece->titleNumber = titleNumber;
@@ -372,7 +377,7 @@ dvdSimpleProject::MakePiece(int titleNumber, int segment, TitleFile const* title
         piece->noAudio = 1;
         piece->audioFilePath = m_silenceFile.c_str();
     }
-    piece->chapters = title->chapters.c_str();
+    piece->chapters = chapters.c_str();
     return piece;
 }
 
@@ -729,8 +734,25 @@ std::string dvdSimpleProject::FailureReason() const
     return m_cannotFitFailure.empty() ? NoRoomFailure() : m_cannotFitFailure;
 }
 
+std::string dvdSimpleProject::TooManyRangesText() const
+{
+    for (TitleFile const* title : m_titles) {
+        size_t const ranges = title->GetSegments().ranges.size();
+        if (ranges > size_t(dvd::kMaxCellsPerPgc))
+            return dvdEngineFormat(txt::kTitleTooManyRanges, title->filePath.c_str(),
+                                   static_cast<int>(ranges), dvd::kMaxCellsPerPgc);
+    }
+    return {};
+}
+
 xmlnode_t* dvdSimpleProject::GenerateTitles()
 {
+    // Every range is a cell of its title's program chain, which numbers its cells in one byte.
+    if (std::string const refusal = TooManyRangesText(); !refusal.empty()) {
+        dvdErrMsg("run in : GenerateTitles -- A title has more ranges than a DVD title has cells.\n");
+        KeepCannotFitFailure(refusal);
+        return nullptr;
+    }
     // No shrinking of the video helps when the rest alone fills the disc, nor when even a
     // generous reading of the video's estimate needs more than the requantiser gives: say so
     // before converting anything.

@@ -5,6 +5,7 @@
 #include "ToolWrappers.h"
 #include "PrivateTemp.h"
 #include "dvdEngineLog.h"
+#include "dvd_limits.h"
 #include "ximage.h"
 
 #include <algorithm>
@@ -143,8 +144,16 @@ int dvdSimpleProject::ComputeJumppad() const
 {
     constexpr size_t kJumppadMaxTitles = 30;
     constexpr int kJumppadMaxSeconds = 10800;
-    return m_titles.size() > kJumppadMaxTitles || GetTotalTitlesDurationInSecond() > kJumppadMaxSeconds ? 0
-                                                                                                        : 1;
+    if (m_titles.size() > kJumppadMaxTitles || GetTotalTitlesDurationInSecond() > kJumppadMaxSeconds)
+        return 0;
+    // The authoring tool's jumppad is a program chain of the title set's menu: four commands of
+    // its own and two for every title and for every chapter of it.
+    constexpr int kJumppadOwnCommands = 4;
+    constexpr int kCommandsPerJump = 2;
+    int commands = kJumppadOwnCommands;
+    for (TitleFile const* title : m_titles)
+        commands += kCommandsPerJump * (1 + TitleChapters(*title));
+    return commands > dvd::kMaxPgcCommands ? 0 : 1;
 }
 
 char* dvdSimpleProject::strupr(char* text)

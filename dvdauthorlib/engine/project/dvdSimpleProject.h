@@ -44,7 +44,7 @@ class dvdSimpleProject
                                    // source of known length gets silence of its length made
                                    // into its own audio file (flag 0)
         mstring audioFilePath{""}; // AC-3 audio, or a copy of the silence file's path
-        mstring chapters{""};      // the title's chapter list at conversion time
+        mstring chapters{""};      // the chapter points it hands to authoring (PieceChapters)
 
         TitleVideoAudioFile() = default;
     };
@@ -88,7 +88,9 @@ class dvdSimpleProject
     // ---- Helpers ----
 
     int GetTotalTitlesDurationInSecond() const;
-    // The jumppad setting of a run: 1, or 0 with more than 30 titles or more than 10800 seconds.
+    // The jumppad setting of a run: 1, or 0 with more than 30 titles, more than 10800 seconds,
+    // or more chapters (TitleChapters of the titles' chapter lists) than the authoring tool's
+    // jump table holds.
     int ComputeJumppad() const;
     // Upper-cases a to z in place; returns the text.
     static char* strupr(char* text);
@@ -122,6 +124,19 @@ class dvdSimpleProject
     static int cal_size_with_codec(TitleFile const* title, bool& aboveReference);
     // Chapter list of one entry every `minutes` minutes below 120; unchanged for minutes < 1.
     static void SetChapterDurationInTitle(TitleFile* title, int minutes);
+    // The chapter list each piece of the title (its ranges in order, or the whole title) hands
+    // to authoring. The authoring tool starts a chapter at the title's start and at each point
+    // inside a piece, and at the start of every piece without points that no piece with points
+    // comes before. While that stays within dvd::kMaxChaptersPerTitle chapters and
+    // dvd::kMaxCellsPerPgc cells (each piece and each point inside it), every piece carries the
+    // title's list; else every piece carries the list's first points, as many as fit (a range
+    // holds the points within its length, a whole title is taken to hold them all). Where not
+    // one fits, no piece carries points, and the piece that starts the last chapter a title holds
+    // carries "0", so that those after it start none.
+    static std::vector<std::string> PieceChapters(TitleFile const& title);
+    // The most chapters the authoring tool makes of those lists, a whole title taken to last its
+    // duration (when known).
+    static int TitleChapters(TitleFile const& title);
     // Length of a regular file; -1 when it cannot be opened, is not a regular file or is empty.
     static int64_t getFileSize(char const* path);
     // Sum of the lengths of the regular files directly in the folder whose names match the
@@ -182,8 +197,9 @@ class dvdSimpleProject
     static bool CleanStaleWorkFolder(char const* folder);
     // The titles step: empties the work folder, converts, requantises when needed and returns
     // the "titles" part of the description (owned by the caller), or null. Null at once, before
-    // any conversion, when the titles cannot fit (TitlesCannotFit), with the log line that
-    // GenerateTitlesCompress writes when they turn out not to fit after converting.
+    // any conversion, when a title has more ranges than a DVD title has cells (TooManyRangesText)
+    // or the titles cannot fit (TitlesCannotFit), with the log line that GenerateTitlesCompress
+    // writes when they turn out not to fit after converting.
     xmlnode_t* GenerateTitles();
     // Bytes of the disc that shrinking the video cannot give back: the room kept free, the sound
     // of every title and the menus, estimated before converting.
@@ -198,6 +214,9 @@ class dvdSimpleProject
     // the fixed bytes alone fill the disc, else txt::kTitlesCannotFitShrunk; empty when they can
     // fit.
     std::string CannotFitText();
+    // The refusal of the first title cut into more ranges than a DVD title has cells
+    // (txt::kTitleTooManyRanges); empty when none is.
+    std::string TooManyRangesText() const;
 
     // One title's conversion, which may run on a thread of its own: it reads the run's settings
     // and the title, and writes only here.
@@ -377,11 +396,13 @@ class dvdSimpleProject
     void CleanUpFailedRun();
     bool m_authoringStarted = false; // this run started the authoring tool
     bool m_videoTsBefore = false;    // VIDEO_TS existed when it did
-    // A converted piece of the title. A source without sound gets `audio` when its silence was
-    // made for it (ownSilence), else the silence file as it stands.
+    // A converted piece of the title, with the chapters it hands to authoring. A source without
+    // sound gets `audio` when its silence was made for it (ownSilence), else the silence file as
+    // it stands.
     std::unique_ptr<TitleVideoAudioFile> MakePiece(int titleNumber, int segment, TitleFile const* title,
                                                    std::string const& video, std::string const& vob,
-                                                   std::string const& audio, bool ownSilence) const;
+                                                   std::string const& audio, bool ownSilence,
+                                                   std::string const& chapters) const;
     // Makes `audio` silent for the milliseconds from the silence file; 1 made or nothing to make (0
     // milliseconds), 0 failed or aborted (*noRoomError as MakeSilence gives it).
     int MakePieceSilence(std::string const& audio, uint64_t milliseconds, int* noRoomError);
@@ -405,8 +426,8 @@ class dvdSimpleProject
     // Keeps a no-room error (0: none) that ReportNoRoom has logged as the run's failure.
     void KeepNoRoomFailure(int noRoomError, bool dvdFolder);
     std::atomic<int> m_noRoomFailure{0}; // the kept error, times 2, plus 1 for the DVD folder
-    // The run ends because its titles do not fit the disc: txt::kProgressFailed and the reason,
-    // as FailureReason gives it. The generation thread only.
+    // The run ends because its titles do not fit the disc (or a title does not fit a DVD title):
+    // txt::kProgressFailed and the reason, as FailureReason gives it. The generation thread only.
     std::string m_cannotFitFailure;
     void KeepCannotFitFailure(std::string const& reason);
     // The titles take takenBytes, more than the disc holds: txt::kTitlesTooBig.

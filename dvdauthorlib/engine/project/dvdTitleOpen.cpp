@@ -6,11 +6,13 @@
 #include "PrivateTemp.h"
 #include "dvdEngineLog.h"
 #include "dvdWorkFiles.h"
+#include "dvd_limits.h"
 
 #include <wx/image.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -239,6 +241,110 @@ void dvdSimpleProject::SetChapterDurationInTitle(TitleFile* title, int minutes)
         list += entry;
     }
     title->chapters = list.c_str();
+}
+
+namespace
+{
+
+// A point this close past a piece's end may still start a chapter: the piece's video can run a
+// little longer than its range.
+constexpr double kChapterPointSlackSeconds = 1.0;
+// The list's one entry that makes a piece's start a chapter: "0".
+constexpr char kChapterAtStart = '0';
+
+// Seconds of an entry "[[h:]mm:]ss[.frac]", read as the authoring tool reads it; 0 (inside any
+// piece) for text that is not a time.
+double chapterPointSeconds(std::string const& entry)
+{
+    double total = 0;
+    size_t start = 0;
+    for (;;) {
+        size_t const colon = entry.find(':', start);
+        std::string const field = entry.substr(start, colon == std::string::npos ? colon : colon - start);
+        double value = 0;
+        auto const [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+        if (field.empty() || error != std::errc() || end != field.data() + field.size() || value < 0)
+            return 0;
+        total = total * 60 + value;
+        if (colon == std::string::npos) return total;
+        start = colon + 1;
+    }
+}
+
+// The chapter lists of the title's pieces, and the most chapters the authoring tool makes of
+// them. A whole title lasts wholeSeconds; below 0 it may hold every point.
+struct ChapterPlan {
+    std::vector<std::string> lists;
+    size_t chapters = 0;
+};
+
+ChapterPlan planChapters(TitleFile const& title, double wholeSeconds)
+{
+    // Each piece's length in seconds; below 0: not bounded (a range the converter takes whole).
+    std::vector<double> lengths;
+    if (title.HasSegment()) {
+        for (TIME_PROPERTY const& range : title.GetSegments().ranges)
+            lengths.push_back(range.end > range.start ? range.end - range.start : -1.0);
+    } else {
+        lengths.push_back(wholeSeconds);
+    }
+    std::string const list = title.chapters.c_str();
+    std::vector<std::string> entries;
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find_first_of(", ", start);
+        if (end == std::string::npos) end = list.size();
+        if (end > start) entries.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+
+    // How many of the list's entries lie inside each piece.
+    std::vector<size_t> inside(lengths.size(), 0);
+    for (size_t j = 0; j < lengths.size(); ++j)
+        for (std::string const& entry : entries)
+            if (lengths[j] < 0 || chapterPointSeconds(entry) <= lengths[j] + kChapterPointSlackSeconds)
+                ++inside[j];
+    // With the first `kept` entries on every piece: the title's start and each point inside a
+    // piece start chapters, and every piece is a cell and each of its points another.
+    auto pointsWith = [&](size_t kept) {
+        size_t points = 0;
+        for (size_t const count : inside)
+            points += std::min(kept, count);
+        return points;
+    };
+    auto fits = [&](size_t kept) {
+        size_t const points = pointsWith(kept);
+        return 1 + points <= size_t(dvd::kMaxChaptersPerTitle) &&
+               lengths.size() + points <= size_t(dvd::kMaxCellsPerPgc);
+    };
+    if (!entries.empty() && fits(entries.size()))
+        return {std::vector<std::string>(lengths.size(), list), 1 + pointsWith(entries.size())};
+    for (size_t kept = entries.size(); kept-- > 1;) {
+        if (!fits(kept)) continue;
+        std::string first = entries[0];
+        for (size_t i = 1; i < kept; ++i)
+            first.append(",").append(entries[i]);
+        return {std::vector<std::string>(lengths.size(), first), 1 + pointsWith(kept)};
+    }
+    // Without points every piece starts a chapter, up to the last one a title holds.
+    ChapterPlan plan{std::vector<std::string>(lengths.size()),
+                     std::min(lengths.size(), size_t(dvd::kMaxChaptersPerTitle))};
+    if (plan.lists.size() > size_t(dvd::kMaxChaptersPerTitle))
+        plan.lists[dvd::kMaxChaptersPerTitle - 1].assign(1, kChapterAtStart);
+    return plan;
+}
+
+} // namespace
+
+std::vector<std::string> dvdSimpleProject::PieceChapters(TitleFile const& title)
+{
+    // A whole title's recorded duration may fall short of its pictures.
+    return planChapters(title, -1.0).lists;
+}
+
+int dvdSimpleProject::TitleChapters(TitleFile const& title)
+{
+    int const seconds = title.GetDurationToBeConverted(); // 0: not known
+    return static_cast<int>(planChapters(title, seconds > 0 ? seconds : -1.0).chapters);
 }
 
 int64_t dvdSimpleProject::getFileSize(char const* path)
