@@ -18,7 +18,11 @@
 #include <wx/intl.h>
 
 #include <csignal>
+#include <cstring>
 #include <initializer_list>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -31,6 +35,16 @@ void TellSettingsUnsaved(wxString const& file)
     if (!g_language) return;
     vesk_ShowMessageBox(wxTheApp->GetTopWindow(),
                         lang_FillConversion(g_language->GetString(txt::kSettingsUnsaved), file));
+}
+
+// Adds the line to the end of the log file, never through a link.
+void AppendToLog(char const* log, char const* line)
+{
+    if (log[0] == '\0') return;
+    int const fd = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    (void)!::write(fd, line, std::strlen(line));
+    ::close(fd);
 }
 
 } // namespace
@@ -103,6 +117,7 @@ bool MyApp::OnInit()
     modal_Follow();
     app_WatchQuitSignals([](int) { app_QuitOnSignal(); });
     app_StartServices(nullptr);
+    if (instance_RunsAlone()) AppendToLog(gpcbLOG_FILE_NAME_UI, kInstanceAloneNotice);
     ShowMainDialog();
     if (int const fd = instance_ListenSocket(); fd >= 0) {
         app_WatchDescriptor(fd, [] {

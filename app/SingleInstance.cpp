@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,26 +20,34 @@ namespace
 {
 
 constexpr char kLockName[] = "/instance.lock";
+constexpr char kHomeLockName[] = "/.palodrem-instance.lock"; // beside the user's own files
 constexpr char kSocketName[] = "/instance.sock";
 constexpr char kRaise = 'R';  // the one request
 constexpr char kRaised = 'K'; // its answer
 constexpr auto kRetryPause = std::chrono::milliseconds(20);
 
-int g_lock = -1;     // in the runtime folder
-int g_userLock = -1; // in the user's folder
+int g_lock = -1;              // in the runtime folder
+std::vector<int> g_userLocks; // in the user's folders
 int g_listen = -1;
+bool g_alone = false;
 
 enum class Lock { kTaken, kHeld, kNone };
 
-// Takes the lock file in folder (made there when missing, only as the running account's own file,
-// never through a link); *fd keeps it.
-Lock TakeLock(std::string const& folder, int* fd)
+// Takes the lock file at path (made when missing and create is set, only as the running
+// account's own file, never through a link); *fd keeps it. A file that is one of taken (the same
+// file reached by another path) counts as none: this process holds it already.
+Lock TakeLock(std::string const& path, bool create, int* fd, std::vector<int> const& taken = {})
 {
-    if (folder.empty()) return Lock::kNone;
-    int const lock = ::open((folder + kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock < 0) return Lock::kNone; // no check to be made: never refuse a start over it
+    int const lock = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
+    if (lock < 0) return Lock::kNone; // no check to be made here: never refuse a start over it
     struct stat st;
-    if (::fstat(lock, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    bool const ours =
+        ::fstat(lock, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        std::none_of(taken.begin(), taken.end(), [&](int other) {
+            struct stat held;
+            return ::fstat(other, &held) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino;
+        });
+    if (!ours) {
         ::close(lock);
         return Lock::kNone;
     }
@@ -48,6 +58,41 @@ Lock TakeLock(std::string const& folder, int* fd)
     }
     *fd = lock;
     return Lock::kTaken;
+}
+
+// Takes the user's lock: in the folders of user in their order, a lock file is made in the first
+// that can hold one, and every lock file found in the others is taken as well, so that a start
+// that could lock only in a later folder is found by one whose earlier folder works. False, with
+// nothing kept, as soon as one is another process's; else what was taken is in *taken. session:
+// this process's lock in its runtime folder, -1 none.
+bool TakeUserLocks(InstanceFolders const& user, int session, std::vector<int>* taken)
+{
+    auto heldElsewhere = [&](std::string const& path, bool create) {
+        std::vector<int> mine = *taken;
+        if (session >= 0) mine.push_back(session);
+        int fd = -1;
+        Lock const got = TakeLock(path, create, &fd, mine);
+        if (got == Lock::kTaken) taken->push_back(fd);
+        return got == Lock::kHeld;
+    };
+    bool held = false;
+    struct stat st;
+    for (std::size_t i = 0; !held && i < user.own.size(); ++i) {
+        std::string const& folder = user.own[i];
+        bool const create = taken->empty();
+        // Made as the state folder is made: never in another account's folders, nor through a
+        // link to a folder that is not the user's alone; one that is missing holds no lock to find.
+        if ((create || ::stat(folder.c_str(), &st) == 0) && MakeUserFolder(folder))
+            held = heldElsewhere(folder + kLockName, create);
+    }
+    if (!held && !user.home.empty() && ::stat(user.home.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::geteuid())
+        held = heldElsewhere(user.home + kHomeLockName, taken->empty() && MayMakeIn(user.home));
+    if (!held) return true;
+    for (int fd : *taken)
+        ::close(fd);
+    taken->clear();
+    return false;
 }
 
 bool SocketAddress(std::string const& folder, sockaddr_un& address)
@@ -62,31 +107,54 @@ bool SocketAddress(std::string const& folder, sockaddr_un& address)
 
 } // namespace
 
-InstanceClaim instance_Claim(std::string const& folder, std::string const& userFolder)
+char const kInstanceAloneNotice[] =
+    "No folder of this user can hold Palodrem's lock: a start from another session will not find this one "
+    "and opens a window of its own.\n";
+
+InstanceFolders instance_UserFolders()
+{
+    // Each as this environment has it, then as a start without the desktop's variables has it.
+    InstanceFolders folders{{}, UserHomeFolder()};
+    for (auto [variable, fallback] :
+         {std::pair{"XDG_STATE_HOME", ".local/state"}, std::pair{"XDG_CONFIG_HOME", ".config"},
+          std::pair{"XDG_CACHE_HOME", ".cache"}})
+        for (std::string const& folder :
+             {UserAppFolder(variable, fallback), UserAppFolder(nullptr, fallback)})
+            if (!folder.empty() &&
+                std::find(folders.own.begin(), folders.own.end(), folder) == folders.own.end())
+                folders.own.push_back(folder);
+    return folders;
+}
+
+bool instance_RunsAlone()
+{
+    return g_alone;
+}
+
+InstanceClaim instance_Claim(std::string const& folder, InstanceFolders const& user)
 {
     int session = -1;
-    Lock const here = TakeLock(folder, &session);
+    Lock const here = folder.empty() ? Lock::kNone : TakeLock(folder + kLockName, true, &session);
     if (here == Lock::kHeld) return InstanceClaim::kRunsHere;
-    // Made as the state folder is made: never in another account's folders.
-    int user = -1;
-    if (!userFolder.empty() && MakeUserFolder(userFolder) && TakeLock(userFolder, &user) == Lock::kHeld) {
+    if (!TakeUserLocks(user, session, &g_userLocks)) {
         if (session >= 0) ::close(session);
         return InstanceClaim::kRunsElsewhere;
     }
-    g_userLock = user;
-    if (here != Lock::kTaken) return InstanceClaim::kFirst;
+    g_alone = g_userLocks.empty();
+    InstanceClaim const claim = g_alone ? InstanceClaim::kAlone : InstanceClaim::kFirst;
+    if (here != Lock::kTaken) return claim;
     g_lock = session;
     sockaddr_un address;
-    if (!SocketAddress(folder, address)) return InstanceClaim::kFirst;
+    if (!SocketAddress(folder, address)) return claim;
     ::unlink(address.sun_path); // a socket left by a killed first start
     int const fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return InstanceClaim::kFirst;
+    if (fd < 0) return claim;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
         ::close(fd);
-        return InstanceClaim::kFirst;
+        return claim;
     }
     g_listen = fd;
-    return InstanceClaim::kFirst;
+    return claim;
 }
 
 bool instance_AskToRaise(std::string const& folder, std::chrono::milliseconds limit)

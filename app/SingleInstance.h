@@ -1,24 +1,48 @@
 // One application per user: the first start holds a lock in the user's private runtime folder and
 // listens on a local socket there; a later start asks it over that socket to bring its window to
-// the front, and exits. The first also holds a lock in the user's own state folder, which every
-// start of the user finds whatever its environment (with the session's runtime folder or
-// without): a start that finds only that one held cannot reach the first, and exits all the same.
+// the front, and exits. The first also holds the user's lock, which every start of the user finds
+// whatever its environment (with the session's runtime folder or without): a start that finds
+// only that one held cannot reach the first, and exits all the same.
 #pragma once
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 enum class InstanceClaim {
-    kFirst,         // this process holds the application (or no check could be made)
+    kFirst,         // this process holds the application
+    kAlone,         // it runs, but no folder of the user's could hold the user's lock
     kRunsHere,      // another process holds it over the same runtime folder: ask it to raise
     kRunsElsewhere, // another process of the user holds it over another runtime folder, or none
 };
 
-// Claims the application for this process. kFirst when it is the first (it then holds the locks
-// for its whole life and its socket listens), or when no check can be made (neither folder can
-// hold a lock of the running account's own: none given, or the user's folder is another
-// account's, where nothing is made). Either folder may be empty.
-InstanceClaim instance_Claim(std::string const& runtimeFolder, std::string const& userFolder);
+// Where the user's lock is. Every start looks at these folders in this order: the program's own
+// folders of the user, then the home folder. The lock file is made in the first that can hold it
+// (a missing folder of the program's is made for it, a link is followed as MakeUserFolder
+// follows it); a lock file found in any of the others is taken as well, so that a start whose
+// first folder works finds a start that could lock only in a later one.
+struct InstanceFolders {
+    std::vector<std::string> own;
+    std::string home;
+};
+
+// The user's folders for the lock: the state, settings and cache folders, each as this
+// environment names it and then as a start without the desktop's variables (ssh, env -i) names
+// it, and the home.
+InstanceFolders instance_UserFolders();
+
+// Claims the application for this process. kFirst when it is the first: it then holds the locks
+// for its whole life and its socket listens. kAlone when it runs without the user's lock: no
+// folder of the user's can hold a lock of the running account's own (none given, the folders are
+// another account's, a full disk, a file system without locks), so a start from another session
+// would not find this one; the runtime folder's lock and socket hold all the same. The runtime
+// folder may be empty.
+InstanceClaim instance_Claim(std::string const& runtimeFolder, InstanceFolders const& user);
+
+// What a start that runs alone says, once, on standard error and in its log.
+extern char const kInstanceAloneNotice[];
+// Whether this process's claim gave kAlone.
+bool instance_RunsAlone();
 
 // A later start's request: true when the running application answered within the limit.
 bool instance_AskToRaise(std::string const& runtimeFolder, std::chrono::milliseconds limit);

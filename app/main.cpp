@@ -3,7 +3,6 @@
 #include "DiscTransport.h"
 #include "QuitSignals.h"
 #include "SingleInstance.h"
-#include "UserDirs.h"
 
 #include <chrono>
 #include <cstdio>
@@ -20,8 +19,11 @@ int main(int argc, char** argv)
     setenv("GDK_GL", "disable", 0);
     // One application per user: a later start brings the running one to the front.
     std::string const& runtime = RozUderToolsRuntimeDir();
-    switch (instance_Claim(runtime, UserStateFolder())) {
+    switch (instance_Claim(runtime, instance_UserFolders())) {
     case InstanceClaim::kFirst:
+        break;
+    case InstanceClaim::kAlone:
+        std::fputs(kInstanceAloneNotice, stderr); // and in the log, once it is known
         break;
     case InstanceClaim::kRunsHere:
         if (!instance_AskToRaise(runtime, std::chrono::seconds(5)))

@@ -170,10 +170,13 @@ wxString CAppPref::GetAppDir()
 
     // The logs are the user's, never the bundle's: without a state folder there are none.
     std::string const state = UserStateFolder();
-    if (MakeUserFolder(state))
+    std::string refused;
+    if (MakeUserFolder(state, &refused)) {
         ROZUderLogMgrGetNames(state.c_str(), kLogCount, gpcbLOG_FILE_NAME_UI, gpcbLOG_FILE_NAME_CMD);
-    else
+    } else {
         gpcbLOG_FILE_NAME_UI[0] = gpcbLOG_FILE_NAME_CMD[0] = '\0';
+        if (!state.empty()) std::fprintf(stderr, "\nno logs are kept: %s.\n", refused.c_str());
+    }
 
     FillPath(gpcbEXEC_FILENAME, dir + "/Contents/MacOS", kEngineName);
     AppPrefFillExchangePaths(RozUderToolsExchangeDir());
@@ -348,9 +351,10 @@ bool CAppPref::PutString(wxString key, wxString value, wxString section)
         std::lock_guard<std::mutex> lock(m_settingsLock);
         LoadSettings();
         m_user.Set(section.utf8_string(), key.utf8_string(), value.utf8_string());
+        std::string refused;
         if (m_userFile == UserFile::Refused) {
             // Whatever this session sets, the file stays as it was found.
-        } else if (m_userFile != UserFile::None && MakeUserFolder(m_userConfigDir) &&
+        } else if (m_userFile != UserFile::None && MakeUserFolder(m_userConfigDir, &refused) &&
                    ini_ReplaceFile(m_userConfig, m_user.Bytes())) {
             m_userFile = UserFile::Read;
             saved = true;
@@ -359,7 +363,7 @@ bool CAppPref::PutString(wxString key, wxString value, wxString section)
                 std::fputs("\nsettings cannot be saved: there is no settings folder.\n", stderr);
             else
                 std::fprintf(stderr, "\nsettings cannot be saved to %s: %s.\n", m_userConfig.c_str(),
-                             std::strerror(errno));
+                             refused.empty() ? std::strerror(errno) : refused.c_str());
             m_unsavedDue = true;
         }
     }

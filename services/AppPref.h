@@ -36,7 +36,7 @@ extern char gpcbDVD_SELECTED_INFO_FILE[APP_PATH_BUFFER];
 extern char gpcbDVD_SRC_OUTPUT_FILE[APP_PATH_BUFFER];
 extern char gpcbLOCK_FILE[APP_PATH_BUFFER];
 // The current log names (Palodrem_ui_<n>.log and Palodrem_Cmd_<n>.log in UserStateFolder();
-// empty when that folder cannot be made).
+// empty, with one line on standard error, when MakeUserFolder refuses that folder).
 extern char gpcbLOG_FILE_NAME_UI[APP_PATH_BUFFER];
 extern char gpcbLOG_FILE_NAME_CMD[APP_PATH_BUFFER];
 
@@ -96,8 +96,9 @@ class CAppPref
     // Writes go to the user's file only: (key, value, section); the section is made when
     // missing. The value holds for the rest of the session in any case; true only when the file
     // was saved as well. A user's file that is there but could not be read is never saved over,
-    // and nothing is made or saved in a settings folder that is another account's or lies where
-    // only a privilege lets this one write (MakeUserFolder, ini_ReplaceFile).
+    // and nothing is made or saved in a settings folder that is another account's, is a link to a
+    // folder that is not the user's alone, or lies where only a privilege lets this one write
+    // (MakeUserFolder, ini_ReplaceFile); standard error says why once.
     bool PutString(wxString key, wxString value, wxString section);
     bool PutInt(wxString key, int value, wxString section);
     bool PutDWord(wxString key, long value, wxString section);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <pwd.h>
@@ -33,17 +34,23 @@ bool InOwnGroups(gid_t group)
 
 } // namespace
 
-std::string UserAppFolder(char const* variable, char const* homeFallback)
+std::string UserHomeFolder()
 {
-    char const* base = std::getenv(variable);
-    if (base != nullptr && base[0] == '/') return WithoutTrailingSlashes(base) + "/palodrem";
     char const* home = std::getenv("HOME");
     if (home == nullptr || home[0] != '/') {
         struct passwd* pw = getpwuid(getuid());
         home = pw != nullptr ? pw->pw_dir : nullptr;
     }
     if (home == nullptr || home[0] != '/') return std::string();
-    std::string dir = WithoutTrailingSlashes(home);
+    return WithoutTrailingSlashes(home);
+}
+
+std::string UserAppFolder(char const* variable, char const* homeFallback)
+{
+    char const* base = variable != nullptr ? std::getenv(variable) : nullptr;
+    if (base != nullptr && base[0] == '/') return WithoutTrailingSlashes(base) + "/palodrem";
+    std::string dir = UserHomeFolder();
+    if (dir.empty()) return dir;
     if (dir == "/") dir.clear();
     return dir + "/" + homeFallback + "/palodrem";
 }
@@ -70,9 +77,16 @@ bool MayMakeIn(std::string const& folder)
 
 bool MakeFolders(std::string const& folder)
 {
-    if (folder.empty() || folder[0] != '/') return false;
+    if (folder.empty() || folder[0] != '/') {
+        errno = ENOENT;
+        return false;
+    }
     struct stat st;
-    if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (stat(folder.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        errno = ENOTDIR;
+        return false;
+    }
     if (errno != ENOENT) return false;
     std::string::size_type const slash = folder.rfind('/');
     std::string const parent =
@@ -86,12 +100,28 @@ bool MakeFolders(std::string const& folder)
     return errno == EEXIST && stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool MakeUserFolder(std::string const& folder)
+bool MakeUserFolder(std::string const& folder, std::string* reason)
 {
-    if (!MakeFolders(folder)) return false;
-    struct stat st;
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    if (st.st_uid == geteuid()) return true;
-    errno = EACCES;
-    return false;
+    auto refused = [reason](std::string const& why, int error) {
+        if (reason != nullptr) *reason = why;
+        errno = error;
+        return false;
+    };
+    struct stat st, target;
+    if (!MakeFolders(folder)) {
+        int const error = errno;
+        return refused(folder + " cannot be made: " + std::strerror(error), error);
+    }
+    if (lstat(folder.c_str(), &st) != 0 || stat(folder.c_str(), &target) != 0) {
+        int const error = errno;
+        return refused(folder + ": " + std::strerror(error), error);
+    }
+    if (!S_ISLNK(st.st_mode))
+        return target.st_uid == geteuid() || refused(folder + " is a folder of another account", EACCES);
+    // A link is the user's own layout only when what it leads to is theirs alone to change.
+    if (target.st_uid != geteuid())
+        return refused(folder + " is a link to a folder of another account", EACCES);
+    if (target.st_mode & (S_IWGRP | S_IWOTH))
+        return refused(folder + " can be written by other accounts", EACCES);
+    return true;
 }

@@ -5,10 +5,13 @@
 
 // "$variable/palodrem" when the variable holds an absolute path, else
 // "$HOME/<homeFallback>/palodrem" (the password database's home when HOME is unset or relative);
-// "" when neither gives an absolute path. The folder is not made.
+// "" when neither gives an absolute path. A null variable gives the folder in the home, as a start
+// without the desktop's variables has it. The folder is not made.
 std::string UserAppFolder(char const* variable, char const* homeFallback);
 std::string UserConfigFolder(); // $XDG_CONFIG_HOME/palodrem, ~/.config/palodrem
 std::string UserStateFolder();  // $XDG_STATE_HOME/palodrem, ~/.local/state/palodrem
+// HOME when it is absolute, else the password database's home; "" when neither is.
+std::string UserHomeFolder();
 
 // Whether the folder (links followed) lets the running account make entries in it by its own
 // permission bits, as they hold for an account without privileges. Root, with another user's
@@ -21,5 +24,8 @@ bool MayMakeIn(std::string const& folder);
 bool MakeFolders(std::string const& folder);
 
 // Makes the folder as MakeFolders does. True when it is then a folder of the running account's
-// own and not a link (errno EACCES when it is another account's).
-bool MakeUserFolder(std::string const& folder);
+// own, or a link to a folder of the running account's own that no other account can write (a
+// folder of the user's layout linked into their dotfiles). Otherwise false, and *reason (when
+// given) names the folder and why, such as "<folder> is a link to a folder of another account"
+// or "<folder> can be written by other accounts" (errno EACCES for those refusals).
+bool MakeUserFolder(std::string const& folder, std::string* reason = nullptr);

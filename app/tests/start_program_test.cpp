@@ -21,7 +21,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -346,10 +348,24 @@ TEST(StartProgram, FirstStartWritesItsLanguageOnceAndShowsTheWindow)
 // another account made that folder first).
 enum class Runtime { kSession, kTemporary, kOtherTemporary, kOtherAccounts };
 
+// How the user's folders lie for both starts.
+enum class Layout {
+    kPrivateHome,         // the test's own
+    kStateIsAFile,        // XDG_STATE_HOME names a plain file
+    kStateParentReadOnly, // no XDG_STATE_HOME, and ~/.local/state cannot be written (0500)
+    kLinkedState,         // the state folder is a link to a folder of the user's own
+    kStateIsTheSettings,  // the state folder is a link to the settings folder: one lock file
+    kFullDisk,            // the state folder's volume is full: no folder can be made there
+};
+
 struct TwoStarts {
     char const* name;
     Runtime first, second;
     bool talk; // the second reaches the first: the same runtime folder
+    Layout layout = Layout::kPrivateHome;
+    // The layout's variables are the session's: a start without its runtime folder (ssh, env -i)
+    // has the desktop's defaults.
+    bool sessionOnly = false;
 };
 
 void PrintTo(TwoStarts const& starts, std::ostream* out)
@@ -357,89 +373,241 @@ void PrintTo(TwoStarts const& starts, std::ostream* out)
     *out << starts.name;
 }
 
+namespace
+{
+
+constexpr char kAloneNotice[] =
+    "No folder of this user can hold Palodrem's lock: a start from another session "
+    "will not find this one and opens a window of its own.\n";
+
+// The program over the bundle, in the runtime folder, with the layout's arguments of env.
+std::vector<std::string> StartIn(AppBundle const& bundle, Runtime runtime,
+                                 std::vector<std::string> const& layout)
+{
+    std::string const uid = std::to_string(::getuid());
+    std::string const folder = bundle.root() + (runtime == Runtime::kSession          ? "/runtime"
+                                                : runtime == Runtime::kTemporary      ? "/temp"
+                                                : runtime == Runtime::kOtherTemporary ? "/temp2"
+                                                                                      : "/taken");
+    if (!fs::exists(folder)) {
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_all);
+        if (runtime == Runtime::kOtherAccounts) {
+            std::string const taken = folder + "/palodrem-" + uid;
+            fs::create_directory(taken);
+            fs::permissions(taken, fs::perms::owner_all);
+            if (::chown(taken.c_str(), kUnprivilegedUser, kUnprivilegedUser) != 0) return {};
+        }
+    }
+    // env takes the names to unset before the values to set.
+    std::vector<std::string> argv = {"env"}, values;
+    if (runtime != Runtime::kSession) argv.insert(argv.end(), {"-u", "XDG_RUNTIME_DIR"});
+    for (std::size_t i = 0; i < layout.size(); ++i)
+        if (layout[i] == "-u")
+            argv.insert(argv.end(), {"-u", layout[++i]});
+        else
+            values.push_back(layout[i]);
+    argv.push_back(runtime == Runtime::kSession ? "XDG_RUNTIME_DIR=" + folder : "TMPDIR=" + folder);
+    argv.insert(argv.end(), values.begin(), values.end());
+    argv.push_back(bundle.exePath());
+    return argv;
+}
+
+// The two starts of c, each over its layout (env's arguments): only the first opens a window; the
+// second raises it, or says why it cannot, and exits. A signal ends the first, and then a start
+// like the second opens its window. What went wrong, a line each; "" nothing.
+std::string StartTwice(TwoStarts const& c, AppBundle const& bundle,
+                       std::vector<std::string> const& sessionLayout,
+                       std::vector<std::string> const& otherLayout)
+{
+    std::string failures;
+    auto check = [&failures](bool ok, std::string const& what) {
+        if (!ok) failures += what + "\n";
+        return ok;
+    };
+    std::string const uid = std::to_string(::getuid());
+    auto startIn = [&](Runtime runtime) {
+        return StartIn(bundle, runtime, runtime == Runtime::kSession ? sessionLayout : otherLayout);
+    };
+    std::vector<std::string> const first = startIn(c.first), second = startIn(c.second);
+    if (!check(!first.empty() && !second.empty(), "no runtime folders")) return failures;
+    std::string const socket =
+        bundle.root() + (c.first == Runtime::kSession ? "/runtime/palodrem" : "/temp/palodrem-" + uid) +
+        "/instance.sock";
+
+    std::string const firstLog = bundle.root() + "/first.log", secondLog = bundle.root() + "/second.log";
+    int const firstErr = open(firstLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid_t const firstPid = SpawnChild(first, ChildStreams{-1, -1, firstErr});
+    close(firstErr);
+    if (!check(firstPid > 0, "the first start did not start")) return failures;
+    if (check(WaitForFile(socket, std::chrono::seconds(60)), "the first start does not listen")) {
+        // A second start that opened its window would run on: it is killed at the limit.
+        int const err = open(secondLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        pid_t const secondPid = SpawnChild(second, ChildStreams{-1, -1, err});
+        close(err);
+        std::optional<int> const answered = WaitChildWithin(secondPid, std::chrono::seconds(15));
+        check(secondPid > 0 && answered && WIFEXITED(*answered) && WEXITSTATUS(*answered) == 0,
+              "the second start ran on");
+        std::string const said = testsupport::read_file(secondLog);
+        if (c.talk)
+            check(said.empty(), "the first start did not answer: " + said);
+        else
+            check(said ==
+                      "Palodrem runs already for this user, in another session: its window cannot be brought "
+                      "to the front from here.\n",
+                  "the second start said: " + said);
+        int status = 0;
+        check(::waitpid(firstPid, &status, WNOHANG) == 0, "the first start ended");
+    }
+
+    // SIGTERM ends it as its own quit does, within a second, with the signal's exit status.
+    auto const signalled = std::chrono::steady_clock::now();
+    ::kill(firstPid, SIGTERM);
+    std::optional<int> const ended = WaitChildWithin(firstPid, std::chrono::seconds(30));
+    if (!check(ended.has_value(), "the first start did not end")) return failures;
+    check(std::chrono::steady_clock::now() - signalled < kQuitWithin, "the first start ended late");
+    check(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 128 + SIGTERM,
+          "the first start ended with " + std::to_string(*ended));
+    check(testsupport::read_file(firstLog).find(kAloneNotice) == std::string::npos,
+          "the first start ran alone");
+
+    // The first's locks went with it.
+    std::vector<std::string> again = second;
+    again.insert(again.end() - 1, "PALODREM_EXIT_AFTER_FIRST_PAINT=1");
+    testsupport::RunResult const after = testsupport::run_capture(again);
+    check(after.exitCode == 0, "a later start ended with " + std::to_string(after.exitCode));
+    check(after.err.find("runs already") == std::string::npos &&
+              after.err.find(kAloneNotice) == std::string::npos,
+          "a later start said: " + after.err);
+    return failures;
+}
+
+// Fills the volume mounted at folder (a tmpfs): no byte is left, and no file or folder can be
+// made, as on a full disk. True when a new folder is then refused.
+bool FillVolume(std::string const& folder)
+{
+    int const fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::string const block(1 << 16, '\0');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    close(fd);
+    struct statvfs volume;
+    if (statvfs(folder.c_str(), &volume) != 0) return false;
+    std::string const inodes = "nr_inodes=" + std::to_string(volume.f_files - volume.f_ffree);
+    if (mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV, inodes.c_str()) != 0)
+        return false;
+    return mkdir((folder + "/probe").c_str(), 0700) != 0 && errno == ENOSPC;
+}
+
+} // namespace
+
 class StartProgramTwice : public ::testing::TestWithParam<TwoStarts>
 {
 };
 
 // Only the first start opens a window: a second one with the first's runtime folder raises it and
-// exits; one that cannot reach it (another folder, or none) exits all the same and says why. A
-// signal ends the first, and then a start like the second opens its window.
+// exits; one that cannot reach it (another folder, or none) exits all the same and says why,
+// however the user's folders lie. A signal ends the first, and then a start like the second opens
+// its window.
 TEST_P(StartProgramTwice, OnlyTheFirstOpensAWindowAndASignalEndsIt)
 {
     TwoStarts const& c = GetParam();
     if (c.second == Runtime::kOtherAccounts && ::geteuid() != 0) GTEST_SKIP() << "needs another account";
     AppBundle bundle;
     fs::copy_file(fs::path(PALODREM_TEST_BUNDLE_DIR) / "Contents/MacOS/Palodrem", bundle.exePath());
-    std::string const uid = std::to_string(::getuid());
-    auto folderOf = [&](Runtime runtime) {
-        std::string const folder = bundle.root() + (runtime == Runtime::kSession          ? "/runtime"
-                                                    : runtime == Runtime::kTemporary      ? "/temp"
-                                                    : runtime == Runtime::kOtherTemporary ? "/temp2"
-                                                                                          : "/taken");
-        fs::create_directories(folder);
-        fs::permissions(folder, fs::perms::owner_all);
-        return folder;
-    };
-    auto startIn = [&](Runtime runtime) -> std::vector<std::string> {
-        std::string const folder = folderOf(runtime);
-        if (runtime == Runtime::kSession) return WithRuntime(folder, bundle.exePath());
-        return {"env", "-u", "XDG_RUNTIME_DIR", "TMPDIR=" + folder, bundle.exePath()};
-    };
-    if (c.second == Runtime::kOtherAccounts) {
-        std::string const taken = folderOf(c.second) + "/palodrem-" + uid;
-        fs::create_directory(taken);
-        fs::permissions(taken, fs::perms::owner_all);
-        ASSERT_EQ(0, ::chown(taken.c_str(), kUnprivilegedUser, kUnprivilegedUser));
+    std::string const root = bundle.root();
+    std::vector<std::string> layout; // env's arguments for the starts
+    switch (c.layout) {
+    case Layout::kPrivateHome:
+        break;
+    case Layout::kStateIsAFile:
+        testsupport::write_file(root + "/state-file", "");
+        layout = {"XDG_STATE_HOME=" + root + "/state-file"};
+        break;
+    case Layout::kStateParentReadOnly:
+        fs::create_directories(root + "/.local/state");
+        fs::permissions(root + "/.local/state", fs::perms::owner_read | fs::perms::owner_exec);
+        layout = {"-u", "XDG_STATE_HOME"};
+        break;
+    case Layout::kLinkedState:
+        fs::create_directories(root + "/dotfiles/state");
+        fs::create_directories(root + "/state");
+        fs::create_symlink("../dotfiles/state", root + "/state/palodrem");
+        break;
+    case Layout::kStateIsTheSettings:
+        fs::create_directories(root + "/config/palodrem");
+        fs::create_directories(root + "/state");
+        fs::create_symlink("../config/palodrem", root + "/state/palodrem");
+        break;
+    case Layout::kFullDisk:
+        fs::create_directory(root + "/full");
+        layout = {"XDG_STATE_HOME=" + root + "/full"};
+        break;
     }
-    std::string const socket = folderOf(c.first) + (c.first == Runtime::kSession ? "/palodrem" : "/palodrem-" + uid) +
-                               "/instance.sock";
-
-    pid_t const first = SpawnChild(startIn(c.first));
-    ASSERT_GT(first, 0);
-    ASSERT_TRUE(WaitForFile(socket, std::chrono::seconds(60)));
-
-    // A second start that opened its window would run on: it is killed at the limit.
-    std::string const log = bundle.root() + "/second.log";
-    int const err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(err, 0);
-    pid_t const second = SpawnChild(startIn(c.second), ChildStreams{-1, -1, err});
-    close(err);
-    ASSERT_GT(second, 0);
-    std::optional<int> const answered = WaitChildWithin(second, std::chrono::seconds(15));
-    EXPECT_TRUE(answered && WIFEXITED(*answered) && WEXITSTATUS(*answered) == 0) << "the second start ran on";
-    if (c.talk)
-        EXPECT_EQ("", testsupport::read_file(log)) << "the first start did not answer";
-    else
-        EXPECT_EQ("Palodrem runs already for this user, in another session: its window cannot be brought to "
-                  "the front from here.\n",
-                  testsupport::read_file(log));
-    int status = 0;
-    EXPECT_EQ(0, ::waitpid(first, &status, WNOHANG)) << "the first start ended";
-
-    // SIGTERM ends it as its own quit does, within a second, with the signal's exit status.
-    auto const signalled = std::chrono::steady_clock::now();
-    ::kill(first, SIGTERM);
-    std::optional<int> const ended = WaitChildWithin(first, std::chrono::seconds(30));
-    ASSERT_TRUE(ended.has_value());
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, kQuitWithin);
-    EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 128 + SIGTERM) << *ended;
-
-    // The first's locks went with it.
-    std::vector<std::string> again = startIn(c.second);
-    again.insert(again.end() - 1, "PALODREM_EXIT_AFTER_FIRST_PAINT=1");
-    testsupport::RunResult const after = testsupport::run_capture(again);
-    EXPECT_EQ(0, after.exitCode);
-    EXPECT_EQ(std::string::npos, after.err.find("runs already")) << after.err;
+    // Without the session's variables the state folder is the one in the home.
+    std::vector<std::string> const otherLayout =
+        c.sessionOnly ? std::vector<std::string>{"-u", "XDG_STATE_HOME"} : layout;
+    if (c.layout != Layout::kFullDisk) {
+        EXPECT_EQ("", StartTwice(c, bundle, layout, otherLayout));
+        if (c.layout == Layout::kLinkedState) {
+            EXPECT_TRUE(fs::is_regular_file(root + "/dotfiles/state/instance.lock"));
+        }
+        return;
+    }
+    // The starts see the volume in the child's own namespace; what went wrong is told in a file.
+    std::string const told = root + "/failures.txt";
+    int const code = testsupport::in_small_volume(root + "/full", 1 << 20, [&](std::string const& reason) {
+        if (reason != "No space left on device") return 125;
+        std::string const failures =
+            FillVolume(root + "/full") ? StartTwice(c, bundle, layout, otherLayout) : "no full volume";
+        testsupport::write_file(told, failures);
+        return failures.empty() ? 0 : 1;
+    });
+    if (code == 125) GTEST_SKIP() << "no volume of its own can be mounted here";
+    EXPECT_EQ(0, code) << testsupport::read_file(told);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runtime, StartProgramTwice,
-                         ::testing::Values(TwoStarts{"SessionFolder", Runtime::kSession, Runtime::kSession, true},
-                                           TwoStarts{"NoSessionFolder", Runtime::kTemporary, Runtime::kTemporary,
-                                                     true},
-                                           TwoStarts{"SessionThenNone", Runtime::kSession,
-                                                     Runtime::kOtherTemporary, false},
-                                           TwoStarts{"NoneThenSession", Runtime::kTemporary, Runtime::kSession,
-                                                     false},
-                                           TwoStarts{"FolderOfAnotherAccount", Runtime::kSession,
-                                                     Runtime::kOtherAccounts, false}),
-                         [](auto const& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Runtime, StartProgramTwice,
+    ::testing::Values(TwoStarts{"SessionFolder", Runtime::kSession, Runtime::kSession, true},
+                      TwoStarts{"NoSessionFolder", Runtime::kTemporary, Runtime::kTemporary, true},
+                      TwoStarts{"SessionThenNone", Runtime::kSession, Runtime::kOtherTemporary, false},
+                      TwoStarts{"NoneThenSession", Runtime::kTemporary, Runtime::kSession, false},
+                      TwoStarts{"FolderOfAnotherAccount", Runtime::kSession, Runtime::kOtherAccounts, false},
+                      TwoStarts{"StateVariableNamesAFile", Runtime::kSession, Runtime::kOtherTemporary, false,
+                                Layout::kStateIsAFile},
+                      TwoStarts{"StateVariableNamesAFileInTheSessionFirst", Runtime::kSession,
+                                Runtime::kOtherTemporary, false, Layout::kStateIsAFile, true},
+                      TwoStarts{"StateVariableNamesAFileInTheSessionSecond", Runtime::kTemporary,
+                                Runtime::kSession, false, Layout::kStateIsAFile, true},
+                      TwoStarts{"StateParentReadOnly", Runtime::kTemporary, Runtime::kSession, false,
+                                Layout::kStateParentReadOnly},
+                      TwoStarts{"StateFolderLinkedToTheUsersOwn", Runtime::kSession, Runtime::kOtherTemporary,
+                                false, Layout::kLinkedState},
+                      TwoStarts{"StateFolderLinkedToTheSettingsFolder", Runtime::kTemporary,
+                                Runtime::kOtherTemporary, false, Layout::kStateIsTheSettings},
+                      TwoStarts{"FullDisk", Runtime::kTemporary, Runtime::kSession, false, Layout::kFullDisk},
+                      TwoStarts{"FullDiskInTheSessionFirst", Runtime::kSession, Runtime::kTemporary, false,
+                                Layout::kFullDisk, true}),
+    [](auto const& info) { return info.param.name; });
+
+// Where no folder of the user's can hold a lock (here each lock's place is taken by a folder, as
+// a file system without locks refuses them), a start runs all the same and says once, on
+// standard error and in its log, that a start from another session will not find it.
+TEST(StartProgram, AStartWithNoFolderForItsLockSaysSoOnceAndRuns)
+{
+    AppBundle bundle;
+    fs::copy_file(fs::path(PALODREM_TEST_BUNDLE_DIR) / "Contents/MacOS/Palodrem", bundle.exePath());
+    std::string const root = bundle.root();
+    for (char const* lock : {"/.local/state/palodrem/instance.lock", "/.config/palodrem/instance.lock",
+                             "/.cache/palodrem/instance.lock", "/.palodrem-instance.lock"})
+        fs::create_directories(root + lock);
+    std::vector<std::string> start = StartIn(
+        bundle, Runtime::kSession, {"-u", "XDG_STATE_HOME", "-u", "XDG_CONFIG_HOME", "-u", "XDG_CACHE_HOME"});
+    start.insert(start.end() - 1, "PALODREM_EXIT_AFTER_FIRST_PAINT=1");
+    testsupport::RunResult const run = testsupport::run_capture(start);
+    EXPECT_EQ(0, run.exitCode);
+    EXPECT_EQ(1u, Count(run.err, kAloneNotice)) << run.err;
+    EXPECT_EQ(kAloneNotice, testsupport::read_file(root + "/.local/state/palodrem/Palodrem_ui_0.log"));
+}

@@ -399,6 +399,80 @@ TEST_F(BundleFixture, AnotherAccountsHomeIsReadButNothingIsMadeOrWrittenThere)
     testsupport::use_private_home(home);
 }
 
+// Settings and state folders linked into the user's dotfiles: followed into a folder of the
+// user's own that no other account can write, where the settings file is made and kept and the
+// logs are written; otherwise refused, with the reason on standard error, and nothing is written
+// in what the links lead to.
+TEST_F(BundleFixture, LinkedFoldersAreFollowedOnlyIntoAFolderOfTheUsersAlone)
+{
+    testsupport::write_file(shipped, "[DVDConfig]\nlanguage=English\nvideoformat=NTSC\n");
+    struct Case {
+        char const* name;
+        mode_t mode;         // of the folders linked to
+        bool otherAccount;   // they are nobody's
+        char const* refusal; // "" followed
+    } const cases[] = {
+        {"own", 0755, false, ""},
+        {"another account's", 0755, true, " is a link to a folder of another account"},
+        {"world-writable", 0777, false, " can be written by other accounts"},
+        {"group-writable", 0775, false, " can be written by other accounts"},
+    };
+    for (Case const& c : cases) {
+        if (c.otherAccount && geteuid() != 0) continue; // only root can make another account's folder
+        std::string const caseHome = home + "/" + c.name, dotfiles = caseHome + "/dotfiles";
+        std::string const configLink = caseHome + "/config/palodrem",
+                          stateLink = caseHome + "/state/palodrem";
+        for (std::string const& folder : {dotfiles + "/palodrem", dotfiles + "/state"}) {
+            std::filesystem::create_directories(folder);
+            ASSERT_EQ(0, chmod(folder.c_str(), c.mode));
+            if (c.otherAccount) ASSERT_EQ(0, chown(folder.c_str(), kUnprivilegedUser, kUnprivilegedUser));
+        }
+        std::filesystem::create_directories(caseHome + "/config");
+        std::filesystem::create_directories(caseHome + "/state");
+        std::filesystem::create_symlink("../dotfiles/palodrem", configLink);
+        std::filesystem::create_symlink("../dotfiles/state", stateLink);
+        testsupport::use_private_home(caseHome);
+
+        std::vector<std::string> told;
+        bool saved = false;
+        testing::internal::CaptureStderr();
+        {
+            CAppPref pref(exe.c_str());
+            pref.SetUnsavedHandler([&](wxString const& path) { told.push_back(Str(path)); });
+            pref.GetAppDir();
+            EXPECT_EQ("NTSC", Str(pref.GetString("videoformat", "DVDConfig", ""))) << c.name;
+            saved = pref.PutString("videoformat", "PAL", "DVDConfig");
+            EXPECT_EQ("PAL", Str(pref.GetString("videoformat", "DVDConfig", ""))) << c.name;
+        }
+        std::string const err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(S_ISLNK(ModeOf(configLink)) && S_ISLNK(ModeOf(stateLink))) << c.name;
+        if (*c.refusal == '\0') {
+            EXPECT_TRUE(saved) << c.name;
+            EXPECT_EQ(std::vector<std::string>{}, told) << c.name;
+            EXPECT_EQ("", err) << c.name;
+            EXPECT_EQ(stateLink + "/Palodrem_Cmd_0.log", gpcbLOG_FILE_NAME_CMD) << c.name;
+            EXPECT_EQ(0u, StoredLogNumber(dotfiles + "/state")) << c.name;
+            std::string value;
+            EXPECT_TRUE(IniText(testsupport::read_file(dotfiles + "/palodrem/config.ini"))
+                            .Find("DVDConfig", "videoformat", value))
+                << c.name;
+            EXPECT_EQ("PAL", value) << c.name;
+        } else {
+            EXPECT_FALSE(saved) << c.name;
+            EXPECT_EQ(std::vector<std::string>{configLink + "/config.ini"}, told) << c.name;
+            EXPECT_STREQ("", gpcbLOG_FILE_NAME_CMD) << c.name;
+            EXPECT_NE(std::string::npos, err.find("no logs are kept: " + stateLink + c.refusal + ".\n"))
+                << c.name << ": " << err;
+            EXPECT_NE(std::string::npos, err.find("settings cannot be saved to " + configLink +
+                                                  "/config.ini: " + configLink + c.refusal + ".\n"))
+                << c.name << ": " << err;
+            EXPECT_EQ(std::vector<std::string>{}, testsupport::list_folder(dotfiles + "/palodrem")) << c.name;
+            EXPECT_EQ(std::vector<std::string>{}, testsupport::list_folder(dotfiles + "/state")) << c.name;
+        }
+    }
+    testsupport::use_private_home(home);
+}
+
 // Lines that do not parse are passed over and kept; the file is read once, at the first read.
 TEST_F(BundleFixture, UsersFileIsReadOnceAndItsOtherLinesAreKept)
 {
@@ -424,11 +498,12 @@ TEST(UserDirs, FollowTheBaseDirectoryVariables)
         char const* config; // null: unset
         char const* state;
         char const* home;
-        std::string wantConfig, wantState;
+        std::string wantConfig, wantState, wantHome;
     } const cases[] = {
-        {"/c", "/s/", "/h", "/c/palodrem", "/s/palodrem"},
-        {nullptr, nullptr, "/h", "/h/.config/palodrem", "/h/.local/state/palodrem"},
-        {"relative", "", "/h/", "/h/.config/palodrem", "/h/.local/state/palodrem"},
+        {"/c", "/s/", "/h", "/c/palodrem", "/s/palodrem", "/h"},
+        {nullptr, nullptr, "/h", "/h/.config/palodrem", "/h/.local/state/palodrem", "/h"},
+        {"relative", "", "/h/", "/h/.config/palodrem", "/h/.local/state/palodrem", "/h"},
+        {nullptr, nullptr, "/", "/.config/palodrem", "/.local/state/palodrem", "/"},
     };
     std::string const savedHome = std::getenv("HOME");
     for (Case const& c : cases) {
@@ -437,6 +512,7 @@ TEST(UserDirs, FollowTheBaseDirectoryVariables)
         setenv("HOME", c.home, 1);
         EXPECT_EQ(c.wantConfig, UserConfigFolder()) << c.home;
         EXPECT_EQ(c.wantState, UserStateFolder()) << c.home;
+        EXPECT_EQ(c.wantHome, UserHomeFolder()) << c.home;
     }
     testsupport::use_private_home(savedHome);
 }
