@@ -225,6 +225,17 @@ LangTextInfo const kTexts[] = {
      "engine: a run failed, its titles made or shrunk take more than the disc; arguments: the MB they take, "
      "the disc's MB",
      "The titles cannot be made to fit on the disc: they take %d MB of its %d MB.", "%d%d"},
+    {txt::kEngineConvertFailedWhy, LANG_STRING,
+     "engine: yes/no question, a title failed to convert and the converter said why; arguments: the "
+     "source, the converter's reason",
+     "This title could not be converted:\\n%s\\n%s.\\nGo on without it?", "%s%s"},
+    {txt::kDiscJobNoRoom, LANG_STRING,
+     "burn dialogs and progress dialog, after the burn's failure text: a burn or image job found no room; "
+     "arguments: the folder, the system's reason",
+     "No room is left in the folder %s: %s.", "%s%s"},
+    {txt::kFolderUnreadable, LANG_STRING,
+     "burn-folder dialog: the folder's VIDEO_TS cannot be read; arguments: the folder, the system's reason",
+     "The folder %s cannot be read: %s.", "%s%s"},
     {txt::kMenuBarEdit, LANG_MENU, "menu bar title of menu 1 (edit)", "Edit", ""},
     {txt::kMenuBarAdd, LANG_MENU, "menu bar title of menu 0 (add)", "Add", ""},
     {txt::kMenuBarBurn, LANG_MENU, "menu bar title of menu 2 (burn)", "Burn", ""},

@@ -144,6 +144,9 @@ constexpr unsigned long kEngineWorkFolderFull = 30194;
 constexpr unsigned long kEngineDvdFolderFull = 30195;
 constexpr unsigned long kTitlesCannotFitShrunk = 30196;
 constexpr unsigned long kTitlesTooBig = 30197;
+constexpr unsigned long kEngineConvertFailedWhy = 30210;
+constexpr unsigned long kDiscJobNoRoom = 30211;
+constexpr unsigned long kFolderUnreadable = 30212;
 
 // Menu texts (KVXLanguage::GetSubMenuItem).
 constexpr unsigned long kMenuBarEdit = 28671;

@@ -9,10 +9,40 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace
+{
+
+// The group is the user's own, as a user's private group is: the user's group, of the user's
+// name, listing no other member. Its write bit lets no other account in (a umask of 002 gives
+// the folders of such users).
+bool IsPrivateGroup(gid_t group)
+{
+    if (group != getegid()) return false;
+    long const hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<size_t>(hint > 0 ? hint : 16384));
+    struct passwd user, *userFound = nullptr;
+    if (getpwuid_r(geteuid(), &user, buffer.data(), buffer.size(), &userFound) != 0 || !userFound)
+        return false;
+    std::string const name = user.pw_name;
+    std::vector<char> groupBuffer(65536);
+    struct group entry, *found = nullptr;
+    if (getgrgid_r(group, &entry, groupBuffer.data(), groupBuffer.size(), &found) != 0 || !found)
+        return false;
+    if (name != entry.gr_name) return false;
+    for (char** member = entry.gr_mem; member && *member; ++member)
+        if (name != *member) return false;
+    return true;
+}
+
+} // namespace
 
 std::string RunFolderProblem(char const* folder)
 {
@@ -26,7 +56,8 @@ std::string RunFolderProblem(char const* folder)
     if (S_ISLNK(st.st_mode)) return path + " is a link, not a folder of its own";
     if (!S_ISDIR(st.st_mode)) return path + " is not a folder";
     if (st.st_uid != geteuid()) return path + " belongs to another user";
-    if (st.st_mode & (S_IWGRP | S_IWOTH)) return path + " can be written by other users";
+    if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !IsPrivateGroup(st.st_gid)))
+        return path + " can be written by other users";
     // A file made and removed at once: the one test that knows of read-only file systems,
     // permissions and quotas alike.
     std::string probe = path + "/.palodrem-probe-XXXXXX";
