@@ -233,6 +233,8 @@ TEST(Generate, FailuresOfTheStepsAndTheAuthoringTool)
         {"the only title's converter says why", "a.avi", "-", -18,
          "The video of /w/title0_01_00.vob.m2v exceeds the DVD's peak rate.",
          "echo \"" + peakRate + "\" >&2; exit 3"},
+        {"the converter's ffmpeg fails: no more than the failure", "a.avi", "-", -18, "",
+         "echo 'ctt: ffmpeg failed' >&2; exit 3"},
         {"the authoring tool fails", "a.avi",
          "mkdir -p \"$2/VIDEO_TS\" \"$2/AUDIO_TS\"; printf part > \"$2/VIDEO_TS/VTS_01_1.VOB\"; exit 3", -20},
         {"dvdauthor says why", "a.avi",
