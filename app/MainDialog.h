@@ -268,6 +268,10 @@ class CMainDialog : public wxFrame
     void ChooseDstFolder();
     void ChooseDstImage();
     void PutDstPathInFront(wxString const& path, int mode);
+    // Around a run to the chosen folder: the folder the choice made is made again when it is gone
+    // (false when it cannot be), and removed after the run when the run left it empty.
+    bool RemakeDstFolder();
+    void RemoveEmptyDstFolder();
     // Hands the destination box's text to the worker with the destination kind.
     void HandDstToWorker();
 
@@ -375,6 +379,9 @@ class CMainDialog : public wxFrame
     bool m_bDstPathEntry = false; // a chosen folder or image path is the list's first entry
     wxString m_strDstPath;        // that path
     int m_nDstPathMode = 0;       // and its kind (1 or 2)
+    // The folder the choice made for the disc's name: made again for a run when a failed run
+    // removed it empty. Empty when the chosen folder was there before.
+    wxString m_strMadeDstFolder;
     wxString m_strDstWriter;      // the writer chosen last (the first listed one by default)
     wxArrayString m_arrDstChoices;
 

@@ -96,6 +96,7 @@ void CMainDialog::OnBurn(wxCommandEvent&)
     HandDstToWorker();
 
     std::string const dvd = CROZUderConfig::g_config.GetDvdDirectory();
+    if (!RemakeDstFolder()) return fail(txt::kFolderRefused);
     // A folder the run cannot write would only fail it after every conversion: refuse it now.
     std::string const runDvd = m_nDstMode == kChooseFolder ? m_pWorker->Destination() : dvd;
     for (std::string const& folder : {runDvd, CROZUderConfig::g_config.GetAvcDirectory()}) {
@@ -150,6 +151,7 @@ void CMainDialog::OnBurn(wxCommandEvent&)
     dialog.SetProject(&m_project);
     m_bBurning = true;
     RunModal(dialog);
+    RemoveEmptyDstFolder();
     // Whatever ended the loop, the run is over: the worker reports here again.
     if (m_pWorker->BoundWindow() != this) m_pWorker->InitParam(this, "gui.out");
     m_bBurning = false;

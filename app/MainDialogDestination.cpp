@@ -20,6 +20,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +33,8 @@ namespace
 constexpr char kSaveImageTitle[] = "Save As";
 constexpr char kImageWildcard[] = "ISO files(*.iso)|*.iso";
 constexpr char kD9Entry[] = "D9 8.5G";
-constexpr mode_t kOutputFolderMode = 0700;
+// The user's DVD folder is made as any program saves a user's files: the umask decides.
+constexpr mode_t kOutputFolderMode = 0777;
 constexpr int kSizeTextOffsetX = 20, kSizeTextOffsetY = 2; // pixels from the bar's origin
 constexpr std::size_t kDateBufferSize = 16;
 
@@ -223,6 +225,7 @@ void CMainDialog::ChooseDstFolder()
             continue;
         }
         PutDstPathInFront(target, kChooseFolder);
+        m_strMadeDstFolder = target;
         return;
     }
 }
@@ -254,6 +257,7 @@ void CMainDialog::ChooseDstImage()
 
 void CMainDialog::PutDstPathInFront(wxString const& path, int mode)
 {
+    m_strMadeDstFolder.clear();
     if (m_bDstPathEntry && !m_arrDstChoices.empty()) m_arrDstChoices.RemoveAt(0);
     m_arrDstChoices.Insert(path, 0);
     m_bDstPathEntry = true;
@@ -263,6 +267,20 @@ void CMainDialog::PutDstPathInFront(wxString const& path, int mode)
     m_nDstDriveIndex = 0;
     ShowDstChoices(path);
     HandDstToWorker();
+}
+
+bool CMainDialog::RemakeDstFolder()
+{
+    if (m_nDstMode != kChooseFolder || m_strMadeDstFolder.empty() || m_strMadeDstFolder != m_strDstPath)
+        return true;
+    return mkdir(m_strMadeDstFolder.fn_str(), kOutputFolderMode) == 0 || errno == EEXIST;
+}
+
+void CMainDialog::RemoveEmptyDstFolder()
+{
+    if (m_nDstMode != kChooseFolder || m_strMadeDstFolder.empty() || m_strMadeDstFolder != m_strDstPath)
+        return;
+    rmdir(m_strMadeDstFolder.fn_str()); // only an empty folder goes
 }
 
 void CMainDialog::OnDstChange(wxCommandEvent&)

@@ -253,7 +253,10 @@ void CProgressDialog::OnProcMsgBurn(wxCusterEvent& event)
                      : p > kLastStageAbove   ? m_lastStage
                                              : m_mainStage);
     if (p < 0) {
-        if (vesk_ShowMessageBox(this, DiscText(txt::kAskRetryBurn), "", wxYES_NO) == wxID_YES)
+        wxString const reason = m_worker->FailureReason();
+        wxString const question =
+            DiscText(txt::kAskRetryBurn) + (reason.empty() ? wxString() : "\\n" + reason);
+        if (vesk_ShowMessageBox(this, question, "", wxYES_NO) == wxID_YES)
             NextDisc();
         else
             OnFail();

@@ -1,11 +1,37 @@
 #include "BurnThreads.h"
 
 #include "AppPref.h"
+#include "AutoTools.h"
 #include "CusterEvent.h"
+#include "DiscTexts.h"
 #include "DiscTransport.h"
 #include "ROZUderWorker.h"
 
 #include <vector>
+
+namespace
+{
+
+constexpr std::size_t kFailureResultBytes = 8192; // a reason and a folder's path
+
+// The failure of a job as the user is told it, from the result file the engine writes for a
+// job that found no room; empty for any other.
+wxString NoRoomFailure(char const* resultPath)
+{
+    std::vector<char> buffer(kFailureResultBytes);
+    int count = 0;
+    if (AutoReadFile(resultPath, buffer.data(), static_cast<int>(buffer.size()), &count) != 0 || count <= 0)
+        return {};
+    std::string const text(buffer.data(), static_cast<std::size_t>(count));
+    std::string const reasonKey = discproto::kNoRoomReasonKey, folderKey = discproto::kNoRoomFolderKey;
+    std::size_t const folderAt = text.find(folderKey);
+    if (!text.starts_with(reasonKey) || folderAt == std::string::npos) return {};
+    wxString const reason = wxString::FromUTF8(text.substr(reasonKey.size(), folderAt - reasonKey.size()));
+    wxString const folder(text.substr(folderAt + folderKey.size()).c_str(), wxConvFile);
+    return wxString::Format(DiscText(txt::kDiscJobNoRoom), folder, reason);
+}
+
+} // namespace
 
 CDVDBurnThread::CDVDBurnThread(CROZUderWorker* worker, wxEvtHandler* window)
     : wxThread(wxTHREAD_JOINABLE), m_worker(worker), m_window(window)
@@ -54,6 +80,7 @@ int CDVDBurnThread::CheckDVD(char const* source)
 wxThread::ExitCode CDVDBurnThread::Entry()
 {
     m_pid = -1;
+    m_worker->SetFailureReason(wxString());
     int const accepted = CheckDVD(m_worker->m_source.c_str());
     if (m_stop) return nullptr; // a stop during the check starts no burn
     if (!accepted) {
@@ -69,7 +96,7 @@ wxThread::ExitCode CDVDBurnThread::Entry()
         }
         m_worker->OpenProgressBurn(true);
         m_status = kRunRunning;
-        m_pid = m_worker->Handler().StartProcessEx("", gpcbLOG_FILE_NAME_CMD, &m_status);
+        m_pid = m_worker->Handler().StartProcessEx(gpcbOUTPUT_FILENAME, gpcbLOG_FILE_NAME_CMD, &m_status);
     }
     if (m_pid == -1) {
         Finish(kBurnFailed);
@@ -91,6 +118,7 @@ wxThread::ExitCode CDVDBurnThread::Entry()
         m_worker->CloseProgress();
         Finish(kBurnDone);
     } else {
+        m_worker->SetFailureReason(NoRoomFailure(gpcbOUTPUT_FILENAME));
         Finish(kBurnFailed);
     }
     return nullptr;

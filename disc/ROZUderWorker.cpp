@@ -362,3 +362,15 @@ double CROZUderWorker::CalcGByteSize() const
 {
     return DiscGByteSize(m_bytesToBurn);
 }
+
+wxString CROZUderWorker::FailureReason() const
+{
+    std::lock_guard<std::mutex> lock(m_failureLock);
+    return m_failureReason.Clone();
+}
+
+void CROZUderWorker::SetFailureReason(wxString const& reason)
+{
+    std::lock_guard<std::mutex> lock(m_failureLock);
+    m_failureReason = reason.Clone();
+}

@@ -99,6 +99,12 @@ class CROZUderWorker
     bool IsBurning() const;
     // The job size in units of 2^30, at least 0.01 unless 0.
     double CalcGByteSize() const;
+    // Why the last burn or image job failed, as the user is told it: for want of room where the
+    // engine writes, txt::kDiscJobNoRoom with the folder and the system's reason; empty when the
+    // engine gave no such reason (or the job did not fail). Any thread; set by the burn thread
+    // before it posts the failure.
+    wxString FailureReason() const;
+    void SetFailureReason(wxString const& reason);
 
     // Joins every drive-list and eject thread that was started.
     void WaitHelpers() { ReapHelpers(true); }
@@ -146,4 +152,7 @@ class CROZUderWorker
 
     std::mutex m_helperLock;
     std::vector<std::unique_ptr<wxThread>> m_helpers; // drive-list and eject threads
+
+    mutable std::mutex m_failureLock;
+    wxString m_failureReason;
 };

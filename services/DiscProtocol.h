@@ -198,4 +198,10 @@ namespace discproto
 inline constexpr char kSourceKindFolder[] = "folder";
 inline constexpr char kSourceKindImage[] = "image";
 
+// The result file of a burn or image job that failed for want of room where it writes: the
+// system's reason ("File too large") after "reason=", a line feed, then the folder it could not
+// write into after "folder=", up to the end of the file (a folder's name may hold a line feed).
+inline constexpr char kNoRoomReasonKey[] = "reason=";
+inline constexpr char kNoRoomFolderKey[] = "\nfolder=";
+
 } // namespace discproto

@@ -230,6 +230,17 @@ LangTextInfo const kTexts[] = {
      "arguments: the source's path, its ranges, the most a title holds",
      "%s is cut into %d clip ranges, more than the %d a DVD title holds. Remove some of them in Edit Video.",
      "%s%d%d"},
+    {txt::kEngineConvertFailedWhy, LANG_STRING,
+     "engine: yes/no question, a title failed to convert and the converter said why; arguments: the "
+     "source, the converter's reason",
+     "This title could not be converted:\\n%s\\n%s.\\nGo on without it?", "%s%s"},
+    {txt::kDiscJobNoRoom, LANG_STRING,
+     "burn dialogs and progress dialog, after the burn's failure text: a burn or image job found no room; "
+     "arguments: the folder, the system's reason",
+     "No room is left in the folder %s: %s.", "%s%s"},
+    {txt::kFolderUnreadable, LANG_STRING,
+     "burn-folder dialog: the folder's VIDEO_TS cannot be read; arguments: the folder, the system's reason",
+     "The folder %s cannot be read: %s.", "%s%s"},
     {txt::kMenuBarEdit, LANG_MENU, "menu bar title of menu 1 (edit)", "Edit", ""},
     {txt::kMenuBarAdd, LANG_MENU, "menu bar title of menu 0 (add)", "Add", ""},
     {txt::kMenuBarBurn, LANG_MENU, "menu bar title of menu 2 (burn)", "Burn", ""},

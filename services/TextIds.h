@@ -145,6 +145,9 @@ constexpr unsigned long kEngineDvdFolderFull = 30195;
 constexpr unsigned long kTitlesCannotFitShrunk = 30196;
 constexpr unsigned long kTitlesTooBig = 30197;
 constexpr unsigned long kTitleTooManyRanges = 30198;
+constexpr unsigned long kEngineConvertFailedWhy = 30199;
+constexpr unsigned long kDiscJobNoRoom = 30200;
+constexpr unsigned long kFolderUnreadable = 30201;
 
 // Menu texts (KVXLanguage::GetSubMenuItem).
 constexpr unsigned long kMenuBarEdit = 28671;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,25 @@ bool InOwnGroups(gid_t group)
 }
 
 } // namespace
+
+bool IsPrivateGroup(gid_t group)
+{
+    if (group != getegid()) return false;
+    long const hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<size_t>(hint > 0 ? hint : 16384));
+    struct passwd user, *userFound = nullptr;
+    if (getpwuid_r(geteuid(), &user, buffer.data(), buffer.size(), &userFound) != 0 || !userFound)
+        return false;
+    std::string const name = user.pw_name;
+    std::vector<char> groupBuffer(65536);
+    struct group entry, *found = nullptr;
+    if (getgrgid_r(group, &entry, groupBuffer.data(), groupBuffer.size(), &found) != 0 || !found)
+        return false;
+    if (name != entry.gr_name) return false;
+    for (char** member = entry.gr_mem; member && *member; ++member)
+        if (name != *member) return false;
+    return true;
+}
 
 std::string UserHomeFolder()
 {
@@ -121,7 +141,7 @@ bool MakeUserFolder(std::string const& folder, std::string* reason)
     // A link is the user's own layout only when what it leads to is theirs alone to change.
     if (target.st_uid != geteuid())
         return refused(folder + " is a link to a folder of another account", EACCES);
-    if (target.st_mode & (S_IWGRP | S_IWOTH))
+    if ((target.st_mode & S_IWOTH) || ((target.st_mode & S_IWGRP) && !IsPrivateGroup(target.st_gid)))
         return refused(folder + " can be written by other accounts", EACCES);
     return true;
 }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <sys/types.h>
+
 // "$variable/palodrem" when the variable holds an absolute path, else
 // "$HOME/<homeFallback>/palodrem" (the password database's home when HOME is unset or relative);
 // "" when neither gives an absolute path. A null variable gives the folder in the home, as a start
@@ -12,6 +14,11 @@ std::string UserConfigFolder(); // $XDG_CONFIG_HOME/palodrem, ~/.config/palodrem
 std::string UserStateFolder();  // $XDG_STATE_HOME/palodrem, ~/.local/state/palodrem
 // HOME when it is absolute, else the password database's home; "" when neither is.
 std::string UserHomeFolder();
+
+// Whether the group is the user's own, as a user's private group is: the running account's group,
+// of the user's name, listing no other member. Its write bit lets no other account in (a umask of
+// 002 gives the folders of such users).
+bool IsPrivateGroup(gid_t group);
 
 // Whether the folder (links followed) lets the running account make entries in it by its own
 // permission bits, as they hold for an account without privileges. Root, with another user's
@@ -25,7 +32,8 @@ bool MakeFolders(std::string const& folder);
 
 // Makes the folder as MakeFolders does. True when it is then a folder of the running account's
 // own, or a link to a folder of the running account's own that no other account can write (a
-// folder of the user's layout linked into their dotfiles). Otherwise false, and *reason (when
+// folder of the user's layout linked into their dotfiles; its group may write it when that is
+// the user's private group). Otherwise false, and *reason (when
 // given) names the folder and why, such as "<folder> is a link to a folder of another account"
 // or "<folder> can be written by other accounts" (errno EACCES for those refusals).
 bool MakeUserFolder(std::string const& folder, std::string* reason = nullptr);

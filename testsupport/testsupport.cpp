@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,9 @@
 #include <sstream>
 #include <string_view>
 #include <thread>
+#include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -270,6 +273,37 @@ bool zip_folder(std::string const& folder, std::string const& archive)
 {
     std::string const absolute = std::filesystem::absolute(archive).string();
     return run_program({"zip", "-q", "-r", "-X", absolute, "."}, RunOptions::in_folder(folder)) == 0;
+}
+
+namespace
+{
+
+// The calling thread's capabilities (the kernel's two 32-bit words of each set).
+struct ThreadCapabilities {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    bool Read() { return syscall(SYS_capget, &header, data) == 0; }
+    bool Write() { return syscall(SYS_capset, &header, data) == 0; }
+};
+
+constexpr std::uint32_t kFileModeOverrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
+} // namespace
+
+FileModesHold::FileModesHold()
+{
+    ThreadCapabilities caps;
+    if (!caps.Read() || (caps.data[0].effective & kFileModeOverrides) == 0) return;
+    caps.data[0].effective &= ~kFileModeOverrides;
+    m_dropped = caps.Write();
+}
+
+FileModesHold::~FileModesHold()
+{
+    ThreadCapabilities caps;
+    if (!m_dropped || !caps.Read()) return;
+    caps.data[0].effective |= caps.data[0].permitted & kFileModeOverrides;
+    caps.Write();
 }
 
 int as_unprivileged(std::function<int()> const& body)

@@ -124,6 +124,23 @@ inline constexpr uid_t kUnprivilegedUser = 65534;
 // exit code (body's, 0 to 125); 126 when it could not become that user, -1 when it did not exit.
 int as_unprivileged(std::function<int()> const& body);
 
+// While it lives, the calling thread meets the modes of files and folders as their owner's bits
+// and others' bits say, even as root: it drops root's overrides of them (CAP_DAC_OVERRIDE and
+// CAP_DAC_READ_SEARCH) from its effective capabilities, and takes them back at its end. Threads
+// that run already keep theirs (one it starts meanwhile is held too); an account without them is
+// not changed.
+class FileModesHold
+{
+  public:
+    FileModesHold();
+    ~FileModesHold();
+    FileModesHold(FileModesHold const&) = delete;
+    FileModesHold& operator=(FileModesHold const&) = delete;
+
+  private:
+    bool m_dropped = false;
+};
+
 // Zips the folder's contents (paths relative to it, no extra attributes) into archive; true on
 // success.
 bool zip_folder(std::string const& folder, std::string const& archive);

@@ -164,7 +164,7 @@ void addOutput(FfmpegPlan& plan, std::vector<std::string> options, const std::st
     plan.argv.insert(plan.argv.end(), options.begin(), options.end());
     plan.argv.push_back(tools::asFileUrl(path));
     plan.outputs.push_back(path);
-    plan.files.push_back({path, std::move(options), isVideo, std::move(rate)});
+    plan.files.push_back({path, path, std::move(options), isVideo, std::move(rate)});
 }
 
 bool addVideoOutput(FfmpegPlan& plan, const OutputOptions& options, const std::string& path,

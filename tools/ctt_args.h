@@ -12,6 +12,7 @@ namespace ctt
 // One output file of the run.
 struct FfmpegOutput {
     std::string path;
+    std::string shownPath;            // the name the command line gave it, for messages (path may change)
     std::vector<std::string> options; // ffmpeg's options for it, up to its file URL
     bool isVideo = false;
     std::string frameRate;         // video: "25" or "30000/1001"; its "-vf" chain begins "fps=RATE,"

@@ -254,7 +254,7 @@ bool keepsDvdBuffer(const FfmpegOutput& video)
     }
     if (!vbvRun(pictures->sizesBytes, dvdBuffer(*grid), static_cast<double>(video.startBufferBits)).underflow)
         return true;
-    tools::report(kTool, "the video of " + video.path + " exceeds the DVD's peak rate");
+    tools::report(kTool, "the video of " + video.shownPath + " exceeds the DVD's peak rate");
     return false;
 }
 
@@ -601,7 +601,7 @@ bool mendJoins(const FfmpegPlan& plan, const SplitJob& split, const std::vector<
             run = vbvRun(pictures[i].sizesBytes, model, fullness);
         }
         if (run.underflow) {
-            tools::report(kTool, "the video of " + split.video->path + " exceeds the DVD's peak rate");
+            tools::report(kTool, "the video of " + split.video->shownPath + " exceeds the DVD's peak rate");
             return false;
         }
         fullness = run.endBits;

@@ -21,6 +21,10 @@
 namespace
 {
 
+// The user's DVD folder and its VIDEO_TS are made as any program saves a user's files: the umask
+// decides who else may read them.
+constexpr mode_t kUserFolderMode = 0777;
+
 // The private copy, removed at every end, also when we are told to stop.
 char g_copyPath[4096];
 char g_copyFolder[4096];
@@ -59,7 +63,7 @@ bool moveVideoTs(const tools::PrivateFolder& made, const std::string& dvdFolder)
         if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
     closedir(dir);
     struct stat st;
-    if (mkdir(videoTs.c_str(), 0700) != 0 &&
+    if (mkdir(videoTs.c_str(), kUserFolderMode) != 0 &&
         (errno != EEXIST || lstat(videoTs.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
         tools::report("dvdburner", videoTs + " is no folder");
         return false;
@@ -85,17 +89,43 @@ int dvdauthorSystemError(std::string_view line)
     return number && *number < 4096 ? static_cast<int>(*number) : 0;
 }
 
-// The error a write of ours into the folder meets now (0: a buffer of dvdauthor's fits): the
-// reason of a write that dvdauthor tells of without one.
+// The largest regular file in the folder or its subfolders (links not followed), when larger than
+// *bytes: the one whose write came short.
+void findLargestFile(const std::string& folder, std::string* largest, off_t* bytes)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    while (dirent* entry = readdir(dir)) {
+        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
+        std::string const path = folder + "/" + entry->d_name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            findLargestFile(path, largest, bytes);
+        } else if (S_ISREG(st.st_mode) && st.st_size > *bytes) {
+            *largest = path;
+            *bytes = st.st_size;
+        }
+    }
+    closedir(dir);
+}
+
+// The error a write into the folder meets now (0: a megabyte more fits): the reason of a write
+// that dvdauthor tells of without one. The write goes on from the end of the largest file
+// dvdauthor wrote there, so that a file-size limit shows as well as a full volume.
 int writeErrorIn(const std::string& folder)
 {
-    constexpr size_t kProbeBytes = 1 << 20;
-    std::string path = folder + "/.probe-XXXXXX";
-    int const fd = mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
-    unlink(path.c_str());
-    std::vector<char> const zeros(kProbeBytes);
-    int error = tools::writeAll(fd, zeros.data(), zeros.size()) ? 0 : errno;
+    std::string path;
+    off_t bytes = -1;
+    findLargestFile(folder, &path, &bytes);
+    int fd = path.empty() ? -1 : open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        path = folder + "/.probe-XXXXXX";
+        fd = mkostemp(path.data(), O_CLOEXEC);
+        if (fd < 0) return errno;
+        unlink(path.c_str());
+    }
+    int error = tools::writeErrorAtEnd(fd);
     if (close(fd) != 0 && error == 0) error = errno;
     return error;
 }
@@ -149,23 +179,30 @@ int run(const dvdburner::Job& job)
     }
     // dvdauthor opens the DVD files by name, following a link that sits there: it writes into a
     // private folder beside VIDEO_TS, whose files are then renamed into VIDEO_TS.
-    if (mkdir(job.dvdFolder.c_str(), 0700) != 0 && errno != EEXIST) {
+    bool const madeDvdFolder = mkdir(job.dvdFolder.c_str(), kUserFolderMode) == 0;
+    if (!madeDvdFolder && errno != EEXIST) {
         tools::report("dvdburner", "cannot make " + job.dvdFolder + ": " + strerror(errno));
         close(copy);
         return tools::kExitFailure;
     }
     tools::PrivateFolder made(job.dvdFolder);
+    // A failed run leaves no DVD folder it made itself, when it is empty again.
+    auto fail = [&] {
+        made.remove();
+        if (madeDvdFolder) rmdir(job.dvdFolder.c_str());
+        return tools::kExitFailure;
+    };
     if (made.path().empty()) {
         tools::report("dvdburner",
                       "cannot make a private folder in " + job.dvdFolder + ": " + strerror(errno));
         close(copy);
-        return tools::kExitFailure;
+        return fail();
     }
     int errors[2];
     if (pipe2(errors, O_CLOEXEC) != 0) {
         tools::report("dvdburner", "cannot make a pipe");
         close(copy);
-        return tools::kExitFailure;
+        return fail();
     }
     pid_t pid =
         tools::spawnChild({"dvdauthor", "-o", made.path(), "-x", "/dev/stdin"}, {copy, -1, errors[1]});
@@ -187,7 +224,7 @@ int run(const dvdburner::Job& job)
         if (!g_stopped && systemError != 0)
             tools::report("dvdburner", job.dvdFolder + ": " + strerror(systemError));
         tools::report("dvdburner", "dvdauthor failed");
-        return tools::kExitFailure;
+        return fail();
     }
     return tools::kExitSuccess;
 }
@@ -202,6 +239,8 @@ int main(int argc, char** argv)
     stop.sa_handler = onStopSignal;
     for (int signalNumber : {SIGTERM, SIGINT, SIGHUP})
         sigaction(signalNumber, &stop, nullptr);
+    // A write past a file-size limit fails with its reason instead of ending us (and dvdauthor).
+    signal(SIGXFSZ, SIG_IGN);
     int result = run(*job);
     removeCopy();
     return result;

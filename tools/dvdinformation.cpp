@@ -8,7 +8,12 @@
 //
 // Images and pseudo-drive files are written into a hidden partial file beside their name and
 // renamed over it at the end, so that a link under the name is replaced, never followed, and a
-// job that fails or is killed leaves what the name held.
+// job that fails or is killed leaves what the name held. A new one is made with the user's umask,
+// as any program saves a user's file; one that replaces a file keeps that file's mode.
+//
+// A job that failed for want of room where it writes (a full volume, a file-size limit) writes
+// "reason=REASON" (the system's words), a line feed and "folder=FOLDER" into the result file, when
+// the block names one (discproto::kNoRoomReasonKey).
 #include "DiscProtocol.h"
 #include "InsideFolder.h"
 #include "dvdinformation.h"
@@ -32,6 +37,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,6 +75,38 @@ constexpr int kPartialAttempts = 8; // fresh names tried when another job's clea
 void Fail(std::string const& message)
 {
     tools::report(kTool, message);
+}
+
+// The folder and the reason of a write that found no room, for the result file.
+struct NoRoom {
+    std::string folder;
+    int error = 0;
+} g_noRoom;
+
+bool IsNoRoomError(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+// A no-room error of a write of the file, kept with the file's folder for the result file.
+void KeepNoRoom(std::string const& file, int error)
+{
+    if (!IsNoRoomError(error) || g_noRoom.error != 0) return;
+    std::size_t const slash = file.rfind('/');
+    g_noRoom.folder = slash == std::string::npos ? std::string(".")
+                      : slash == 0               ? "/"
+                                                 : file.substr(0, slash);
+    g_noRoom.error = error;
+}
+
+// Why the writer of the file gave out, where it said nothing of it: a write from its end meets
+// the no-room error there, which is kept and said.
+void NoteNoRoom(int fd, std::string const& file)
+{
+    int const error = tools::writeErrorAtEnd(fd);
+    if (!IsNoRoomError(error)) return;
+    KeepNoRoom(file, error);
+    Fail("cannot write " + file + ": " + std::strerror(error));
 }
 
 // The partial file this process writes, for the ends that skip its owner's clean-up: a quit
@@ -151,8 +189,9 @@ class PartialFile
             slash == std::string::npos ? std::string("./") : m_target.substr(0, slash + 1);
         RemoveStalePartials(folder);
         for (int attempt = 0; attempt < kPartialAttempts; ++attempt) {
-            std::string path = folder + kPartialPrefix + std::string(kPartialLetters, 'X');
-            int const fd = ::mkostemp(path.data(), O_CLOEXEC);
+            std::string path = folder + kPartialPrefix + RandomLetters();
+            int const fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0 && errno == EEXIST) continue;
             if (fd < 0) break;
             // Another job's clean-up may take the file between its making and its lock: then that
             // job holds the lock or the name is gone, and another name is tried.
@@ -181,13 +220,17 @@ class PartialFile
     }
 
     int Fd() const { return m_fd; }
+    std::string const& Target() const { return m_target; }
 
     // Puts the file in place: true when all of it is on disk under target's name. The lock is
     // held until then, so that no clean-up takes the finished file.
     bool Commit()
     {
         bool ok = ::fsync(m_fd) == 0;
-        if (!ok) Fail("cannot write " + m_target + ": " + std::strerror(errno));
+        if (!ok) {
+            KeepNoRoom(m_target, errno);
+            Fail("cannot write " + m_target + ": " + std::strerror(errno));
+        }
         if (ok && ::rename(m_path.c_str(), m_target.c_str()) != 0) {
             Fail("cannot put the file in place: " + m_target);
             ok = false;
@@ -203,6 +246,20 @@ class PartialFile
     }
 
   private:
+    // kPartialLetters letters and digits, as mkostemp's.
+    static std::string RandomLetters()
+    {
+        static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        unsigned char bytes[kPartialLetters] = {};
+        if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+            for (std::size_t i = 0; i < sizeof bytes; ++i)
+                bytes[i] = static_cast<unsigned char>(std::rand());
+        std::string letters;
+        for (unsigned char byte : bytes)
+            letters += kLetters[byte % (sizeof kLetters - 1)];
+        return letters;
+    }
+
     void Abandon()
     {
         if (m_fd < 0) return;
@@ -701,11 +758,13 @@ bool MakeImage(unsigned char const* block, Channel& channel)
     }
     if (pid <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         Fail("genisoimage failed");
+        NoteNoRoom(fd, image);
         return false;
     }
     std::string const id = IsoVolumeId(label);
     if (::pwrite(fd, id.data(), id.size(), kIsoVolumeIdOffset) != static_cast<ssize_t>(id.size())) {
         Fail("cannot write the image " + image);
+        NoteNoRoom(fd, image);
         return false;
     }
     channel.Progress(total, total);
@@ -752,6 +811,7 @@ bool BurnImage(unsigned char const* block, Channel& channel)
     bool const ok = dvdinfo::BurnTrack(*address, fd, static_cast<std::uint64_t>(st.st_size), observer, error);
     ::close(fd);
     if (!ok) Fail(error);
+    if (!ok && partial) NoteNoRoom(partial->Fd(), partial->Target());
     return ok && (!partial || partial->Commit());
 }
 
@@ -803,6 +863,7 @@ bool BurnFolder(unsigned char const* block, Channel& channel)
         Fail("genisoimage failed");
         ok = false;
     }
+    if (!ok && partial) NoteNoRoom(partial->Fd(), partial->Target());
     return ok && (!partial || partial->Commit());
 }
 
@@ -836,6 +897,9 @@ int main(int argc, char** argv)
     // folder removes that).
     std::atexit(RemovePartial);
     HandleQuitSignals();
+    // A write past a file-size limit fails with its reason, here and in genisoimage, instead of
+    // ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     Channel channel;
     if (!channel.Open(argv[1], block.data())) return tools::kExitFailure;
     channel.AnnouncePid();
@@ -872,5 +936,10 @@ int main(int argc, char** argv)
         break;
     }
     if (needsLibrary) dvdinfo::BurnEnd();
+    if (!ok && g_noRoom.error != 0 && !GetText(block.data(), kOffResultPath).empty()) {
+        std::string const text = kNoRoomReasonKey + std::string(std::strerror(g_noRoom.error)) +
+                                 kNoRoomFolderKey + g_noRoom.folder;
+        WriteResult(block.data(), text.data(), text.size());
+    }
     return ok ? tools::kExitSuccess : tools::kExitFailure;
 }

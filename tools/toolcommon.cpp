@@ -392,6 +392,28 @@ bool writeAll(int fd, const void* data, size_t size)
     return true;
 }
 
+int writeErrorAtEnd(int fd)
+{
+    constexpr size_t kProbeBytes = 1 << 20;
+    struct stat st;
+    if (fstat(fd, &st) != 0) return errno;
+    std::vector<char> const zeros(kProbeBytes);
+    int error = 0;
+    for (size_t done = 0; done < zeros.size() && error == 0;) {
+        ssize_t const put =
+            pwrite(fd, zeros.data() + done, zeros.size() - done, st.st_size + static_cast<off_t>(done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0)
+            error = put < 0 ? errno : EIO;
+        else
+            done += static_cast<size_t>(put);
+    }
+    // Some file systems tell of a full volume only when the data goes to it.
+    if (error == 0 && fdatasync(fd) != 0) error = errno;
+    if (ftruncate(fd, st.st_size) != 0 && error == 0) error = errno;
+    return error;
+}
+
 bool beginsWithSequenceHeader(int fd)
 {
     static constexpr unsigned char kSequenceHeaderCode[4] = {0x00, 0x00, 0x01, 0xB3};

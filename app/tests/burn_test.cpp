@@ -278,6 +278,68 @@ TEST_F(Burn, AQuitSignalEndsAnOpenQuestionAndTheRun)
     EXPECT_FALSE(fs::exists(fs::path(dir / "Quit") / "VIDEO_TS" / "VIDEO_TS.IFO"));
 }
 
+mode_t ModeOf(std::string const& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The folder the choice makes for the disc's name is the user's, made with the user's umask, and
+// so is the disc in it; the run's own folders stay private. A run that is stopped or fails removes
+// that folder when it left it empty, and the next run makes it again; a folder that was there
+// before stays.
+TEST_F(Burn, TheDiscsFolderIsTheUsersAndGoesWithARunThatLeftItEmpty)
+{
+    struct Umask {
+        mode_t const before = umask(002);
+        ~Umask() { umask(before); }
+    } const mask;
+    AddFiles({"short.mp4"});
+    ChooseFolder(dir.path(), "Mine");
+    std::string const made = dir / "Mine";
+    EXPECT_EQ(ModeOf(made), 0775u);
+
+    script.Add(Inside<CProgressDialog>([](CProgressDialog& dialog) { Press(dialog.ExitButton()); }));
+    script.Answer(wxID_YES); // stop the run
+    Press(View(window).BurnButton());
+    EXPECT_EQ(script.Seen().size(), 2u);
+    EXPECT_FALSE(fs::exists(made));
+
+    // The run's own folders, private while it runs (the dialog removes them after it).
+    std::vector<mode_t> own;
+    script.Add(Inside<CProgressDialog>([&](CProgressDialog& dialog) {
+        for (std::string const& folder :
+             {CROZUderConfig::g_config.GetAvcDirectory(), CROZUderConfig::g_config.GetDvdDirectory()})
+            own.push_back(ModeOf(folder));
+        EXPECT_TRUE(wxtest::WaitFor([&] { return !dialog.Working(); }, kRunLimitMs));
+        EXPECT_TRUE(dialog.ShowsSuccess());
+        Press(dialog.ExitButton());
+    }));
+    Press(View(window).BurnButton());
+    EXPECT_EQ(own, (std::vector<mode_t>{0700, 0700}));
+    EXPECT_EQ(ModeOf(made), 0775u);
+    EXPECT_EQ(ModeOf(made + "/VIDEO_TS"), 0775u);
+    EXPECT_EQ(ModeOf(made + "/AUDIO_TS"), 0775u);
+    EXPECT_EQ(ModeOf(made + "/VIDEO_TS/VIDEO_TS.IFO"), 0664u);
+    EXPECT_EQ(ModeOf(made + "/VIDEO_TS/VTS_01_1.VOB"), 0664u);
+
+    // A converter that fails: the folder made for the run goes, the one that was there stays.
+    fs::path const tool = fs::path(bundle.exePath()).parent_path() / "ctt";
+    fs::remove(tool);
+    testsupport::write_script(tool, "exit 3\n");
+    ASSERT_TRUE(fs::create_directory(dir / "There"));
+    for (char const* name : {"Failed", "There"}) {
+        SCOPED_TRACE(name);
+        ChooseFolder(dir.path(), name);
+        script.Add(Inside<CProgressDialog>([](CProgressDialog& dialog) {
+            EXPECT_TRUE(wxtest::WaitFor([&] { return dialog.ShowsFailure(); }, kRunLimitMs));
+            Press(dialog.ExitButton());
+        }));
+        Press(View(window).BurnButton());
+        EXPECT_EQ(fs::exists(dir / name), std::string(name) == "There");
+    }
+}
+
 // Under a file-size limit, its signal left at the default action as `ulimit -f` leaves it: the
 // title whose conversion goes past the limit is asked about with the work folder and the
 // system's reason, and once the menu's pictures go past it the run fails with them. The program

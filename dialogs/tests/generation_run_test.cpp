@@ -419,6 +419,31 @@ TEST_F(GenerationRun, FailureForWantOfRoomSaysWhere)
         << shown;
 }
 
+// An image job past a file-size limit on the disc engine: the question after the failed job names
+// the image's folder and the system's reason.
+TEST_F(GenerationRun, AnImageJobUnderAFileSizeLimitSaysWhy)
+{
+    std::string const iso = m_dir / "out.iso";
+    m_worker.SetDstInfo(kChooseImage, iso.c_str());
+    Fill({"b.mp4"}, Dvd());
+    std::string const engine = gpcbEXEC_FILENAME;
+    std::string const limited = m_dir / "Limited.app/Contents/MacOS/dvdinformation";
+    fs::create_directories(fs::path(limited).parent_path());
+    testsupport::write_script(limited, "exec prlimit --fsize=262144 '" + engine + "' \"$@\"\n");
+    std::snprintf(gpcbEXEC_FILENAME, APP_PATH_BUFFER, "%s", limited.c_str());
+    m_script.Answer(wxID_NO); // no other disc
+    int const code = Run([](CProgressDialog& dialog) {
+        EXPECT_TRUE(wxtest::WaitFor([&] { return dialog.ShowsFailure(); }, kRunLimitMs));
+        wxtest::Press(dialog.ExitButton());
+    });
+    std::snprintf(gpcbEXEC_FILENAME, APP_PATH_BUFFER, "%s", engine.c_str());
+    EXPECT_EQ(code, wxID_CANCEL);
+    EXPECT_EQ(m_script.Seen(), std::vector<std::string>{DiscText(txt::kAskRetryBurn).utf8_string() +
+                                                        "\nNo room is left in the folder " + m_dir.path() +
+                                                        ": File too large."});
+    EXPECT_FALSE(fs::exists(iso));
+}
+
 // Titles that cannot fit the disc end the run before any tool starts, and the failure says why.
 TEST_F(GenerationRun, FailureForTitlesThatCannotFitSaysWhy)
 {

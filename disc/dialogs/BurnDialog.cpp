@@ -181,7 +181,11 @@ void CBurnDialogBase::SetProgressValue(int percent)
 void CBurnDialogBase::OnFailed()
 {
     m_bBurning = false;
-    CMessageBox(nullptr, kBurnFailedText, APP_PRODUCT_TITLE, wxOK).ShowModal();
+    wxString const reason = m_pWorker->FailureReason();
+    CMessageBox(nullptr,
+                reason.empty() ? wxString(kBurnFailedText) : wxString(kBurnFailedText) + "\n" + reason,
+                APP_PRODUCT_TITLE, wxOK)
+        .ShowModal();
     Finish();
 }
 

@@ -21,6 +21,10 @@ class CBurnToolDialog : public CBurnDialogBase
 
     // True when path holds a subfolder named exactly "VIDEO_TS".
     static bool HasVideoTs(wxString const& path);
+    // Why the folder cannot be burnt, as the user is told it: txt::kNoVideoTs without that
+    // subfolder, txt::kFolderUnreadable with the system's reason when it cannot be listed or a
+    // file in it cannot be read by this account; empty when it can be burnt.
+    static wxString SourceRefusal(wxString const& path);
 
   protected:
     void ChooseSource() override;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -480,6 +481,69 @@ TEST_F(GenerateDisc, FullFoldersAreNamedWithTheReason)
     });
     if (code == 99) GTEST_SKIP() << "no small volume could be mounted for the DVD folder";
     EXPECT_EQ(code, 0) << "1: result; 2: question; 3: log line; 4: no disc\n" << testsupport::read_file(log);
+}
+
+// The authoring tool failing: dvdauthor's own error line is the run's failure as the user is told
+// it and is in the program's output, and the run leaves the DVD folder as it found it. Here the
+// title's VOB goes before the authoring starts.
+TEST_F(GenerateDisc, AnAuthoringFailureGivesTheToolsOwnReason)
+{
+    ASSERT_TRUE(s_ready);
+    disc_test::DiscSettings s = settings(VIDEO_FORMAT_PAL, false);
+    std::string error;
+    ASSERT_TRUE(disc_test::FillProject(m_project, kBundle, s, clips(VIDEO_FORMAT_PAL, 1), error)) << error;
+    struct VobTakingSink : disc_test::PrintingSink {
+        using PrintingSink::PrintingSink;
+        void SetTaskInfo(char const* text) override
+        {
+            PrintingSink::SetTaskInfo(text);
+            if (std::string(text) == "Authoring the DVD") unlink((work + "/title0_01_00.vob").c_str());
+        }
+        std::string work;
+    } sink(stderr, false);
+    sink.work = s.work;
+    testing::internal::CaptureStderr();
+    int const result = m_project.Generate(&sink, nullptr);
+    std::string const errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, -20);
+    std::string const failure = m_project.FailureReason();
+    std::string const prefix = "Creating the DVD failed.\\nERR:  ";
+    ASSERT_TRUE(failure.starts_with(prefix)) << failure << "\n" << errors;
+    EXPECT_NE(errors.find(failure.substr(prefix.size() - 6) + "\n"), std::string::npos) << errors;
+    EXPECT_EQ(testsupport::list_folder(s.dvd), std::vector<std::string>{});
+}
+
+// A file-size limit that every title's work file keeps within and only the authoring tool's VOB of
+// all the titles goes past: the run fails for want of room in the DVD folder, with the system's
+// reason, and leaves the folder as it found it. The limit is set from the disc a first run makes.
+TEST_F(GenerateDisc, AFileSizeLimitMetOnlyByTheAuthoringIsNamed)
+{
+    ASSERT_TRUE(s_ready);
+    disc_test::DiscSettings s = settings(VIDEO_FORMAT_PAL, false);
+    std::string error;
+    ASSERT_TRUE(disc_test::FillProject(m_project, kBundle, s, clips(VIDEO_FORMAT_PAL, 2), error)) << error;
+    ASSERT_EQ(m_project.Generate(&m_sink, nullptr), 0);
+    struct stat st;
+    ASSERT_EQ(stat((s.dvd + "/VIDEO_TS/VTS_01_1.VOB").c_str(), &st), 0);
+    // Each title's files take half of it.
+    unsigned long long const limit = static_cast<unsigned long long>(st.st_size) * 3 / 4 + 1000;
+    std::filesystem::remove_all(s.dvd + "/VIDEO_TS");
+    std::filesystem::remove_all(s.dvd + "/AUDIO_TS");
+    std::string const log = m_dir / "run.log";
+    int const code = testsupport::under_file_size_limit(limit, [&] {
+        signal(SIGXFSZ, SIG_IGN); // the log may come near the limit
+        testing::internal::CaptureStderr();
+        int const result = m_project.Generate(&m_sink, nullptr);
+        std::string const errors = testing::internal::GetCapturedStderr();
+        std::string const failure = m_project.FailureReason();
+        testsupport::write_file(log, failure + "\n" + errors);
+        if (result != -20) return 1;
+        if (failure !=
+            "Creating the DVD failed.\\nNo room is left in the DVD folder " + s.dvd + ": File too large.")
+            return 2;
+        return testsupport::list_folder(s.dvd).empty() ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0) << "1: result; 2: failure; 3: files left\n" << testsupport::read_file(log);
 }
 
 // A work folder whose name holds a line feed and a byte that is not UTF-8: the run with a menu

@@ -215,17 +215,36 @@ TEST(Generate, UnknownFreeSpaceIsReportedAndTheRunGoesOn)
     EXPECT_TRUE(run.sink.Questions().empty());
 }
 
+// A failed step or authoring tool fails the run and leaves nothing of it. Where the tool said why,
+// its line is the run's failure as the user is told it, and the authoring tool's error lines are
+// in the program's output: dvdauthor's first "ERR:" line, else the authoring tool's own line.
 TEST(Generate, FailuresOfTheStepsAndTheAuthoringTool)
 {
+    std::string const peakRate = "ctt: the video of /w/title0_01_00.vob.m2v exceeds the DVD's peak rate";
     struct Case {
         char const* name;
         char const* source;
-        char const* burnerBody; // null: the default fake
+        std::string burnerBody; // "-": the default fake; "": none
         int result;
+        std::string failure = {}; // FailureReason after "Creating the DVD failed.\n"
+        std::string cttBody = {}; // replaces the fake converter's
     } const cases[] = {
-        {"the titles step fails", "bad.avi", nullptr, -18},
+        {"the titles step fails", "bad.avi", "-", -18},
+        {"the only title's converter says why", "a.avi", "-", -18,
+         "The video of /w/title0_01_00.vob.m2v exceeds the DVD's peak rate.",
+         "echo \"" + peakRate + "\" >&2; exit 3"},
+        {"the converter's ffmpeg fails: no more than the failure", "a.avi", "-", -18, "",
+         "echo 'ctt: ffmpeg failed' >&2; exit 3"},
         {"the authoring tool fails", "a.avi",
-         "mkdir -p \"$2/VIDEO_TS\"; printf part > \"$2/VIDEO_TS/VTS_01_1.VOB\"; exit 3", -20},
+         "mkdir -p \"$2/VIDEO_TS\" \"$2/AUDIO_TS\"; printf part > \"$2/VIDEO_TS/VTS_01_1.VOB\"; exit 3", -20},
+        {"dvdauthor says why", "a.avi",
+         "mkdir -p \"$2/VIDEO_TS\"; echo 'STAT: Processing title0_01_00.vob...' >&2\n"
+         "echo 'ERR:  Cannot open VOB file title0_01_00.vob' >&2; echo 'ERR:  second' >&2\n"
+         "echo 'dvdburner: dvdauthor failed' >&2; exit 3",
+         -20, "ERR:  Cannot open VOB file title0_01_00.vob"},
+        {"the authoring tool says why", "a.avi",
+         "echo \"dvdburner: cannot read $4\" >&2; echo 'dvdburner: dvdauthor failed' >&2; exit 3", -20,
+         "dvdburner: cannot read AUTHOR"},
         {"the authoring tool cannot be started", "a.avi", "", -20},
         {"the DVD folder is gone afterwards", "a.avi", "rm -rf \"$2\"", -20},
     };
@@ -233,14 +252,51 @@ TEST(Generate, FailuresOfTheStepsAndTheAuthoringTool)
         SCOPED_TRACE(c.name);
         FakeRun run;
         run.Add({c.source});
-        if (c.burnerBody && !*c.burnerBody)
+        if (c.burnerBody.empty())
             fs::remove(run.tools.Folder() + "/dvdburner");
-        else if (c.burnerBody)
+        else if (c.burnerBody != "-")
             run.tools.Write("dvdburner", c.burnerBody);
-        EXPECT_EQ(Generate(run), c.result);
+        if (!c.cttBody.empty()) run.tools.Write("ctt", c.cttBody);
+        std::string errors;
+        EXPECT_EQ(Generate(run, &errors), c.result);
+        std::string failure = c.failure;
+        if (size_t const at = failure.find("AUTHOR"); at != std::string::npos)
+            failure.replace(at, 6, run.work + "/author.xml");
+        EXPECT_EQ(run.project.FailureReason(),
+                  failure.empty() ? "" : "Creating the DVD failed.\\n" + failure);
+        if (failure.starts_with("ERR:")) {
+            EXPECT_TRUE(Contains(errors, failure + "\nERR:  second\ndvdburner: dvdauthor failed\n"))
+                << errors;
+            EXPECT_FALSE(Contains(errors, "STAT:")) << errors;
+        }
         // Nothing of the failed run is left: no work file, no DVD file.
         EXPECT_EQ(Names(run.work), Strings{});
-        EXPECT_FALSE(Exists(run.dvd + "/VIDEO_TS"));
+        EXPECT_EQ(Names(run.dvd), Strings{});
+    }
+}
+
+// A title whose converter said why it failed is asked about with that reason; going on without
+// it makes the disc of the others, no ends the run with the reason.
+TEST(Generate, AFailedTitleIsAskedAboutWithTheConvertersReason)
+{
+    for (int answer : {kAnswerYes, kAnswerNo}) {
+        SCOPED_TRACE(answer);
+        FakeRun run;
+        run.Add({"bad.avi"});
+        run.Add({"a.avi"});
+        run.tools.Write(
+            "ctt",
+            "case \"$3\" in *bad*) echo 'ctt: the video of /w/x.m2v exceeds the DVD'\"'\"'s peak rate' "
+            ">&2; exit 3;; esac\n"
+            "for a in \"$@\"; do case \"$a\" in *.m2v|*.ac3) printf data > \"$a\";; esac; done");
+        run.sink.yesNoAnswers = {answer};
+        EXPECT_EQ(Generate(run), answer == kAnswerYes ? 0 : -18);
+        std::string const reason = "The video of /w/x.m2v exceeds the DVD's peak rate";
+        EXPECT_EQ(run.sink.Questions(),
+                  Strings{"yesno:This title could not be converted:\\n" + run.SourcePath("bad.avi") + "\\n" +
+                          reason + ".\\nGo on without it?"});
+        EXPECT_EQ(run.project.FailureReason(),
+                  answer == kAnswerYes ? "" : "Creating the DVD failed.\\n" + reason + ".");
     }
 }
 

@@ -59,7 +59,7 @@ TEST(RunFolders, FoldersARunMayNotUseAreRefusedBeforeAnyTool)
              symlink(run.dvd.c_str(), run.project.m_dvdFolder.c_str());
          },
          "is a link"},
-        {"DVD folder the group can write", [](FakeRun& run) { chmod(run.dvd.c_str(), 0770); },
+        {"DVD folder others can write", [](FakeRun& run) { chmod(run.dvd.c_str(), 0757); },
          "can be written by other users"},
         {"a file where the DVD folder should be",
          [](FakeRun& run) {
@@ -92,6 +92,23 @@ TEST(RunFolders, FoldersARunMayNotUseAreRefusedBeforeAnyTool)
         EXPECT_EQ(Generate(run, &errors), -24);
         EXPECT_NE(errors.find("belongs to another user"), std::string::npos) << errors;
         EXPECT_TRUE(NoToolRan(run));
+    }
+}
+
+// A DVD folder its group may write, as a umask of 002 makes it: refused for a group that is not the
+// user's own, taken for the user's private group (root's "root" group, of root alone).
+TEST(RunFolders, AFolderOnlyTheUsersPrivateGroupCanWriteIsTaken)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "the groups of a folder are set as root";
+    for (gid_t group : {gid_t(0), gid_t(kUnprivilegedUser)}) {
+        SCOPED_TRACE(group);
+        FakeRun run;
+        run.Add({"a.avi"});
+        ASSERT_EQ(chown(run.dvd.c_str(), 0, group), 0);
+        ASSERT_EQ(chmod(run.dvd.c_str(), 0775), 0);
+        std::string errors;
+        EXPECT_EQ(Generate(run, &errors), group == 0 ? 0 : -24) << errors;
+        EXPECT_EQ(errors.find("can be written by other users") != std::string::npos, group != 0) << errors;
     }
 }
 

@@ -221,3 +221,40 @@ TEST(TitlesStepRealTools, WrittenSizesStayNearTheEstimate)
         }
     }
 }
+
+// Pictures of noise at a quantiser held fine (the project's finest and coarsest, 2) make a stream
+// that would empty the DVD's buffer: the real converter fails with that reason, the question about
+// the first such title gives it, and the answer no ends the step with it as the run's failure.
+TEST(TitlesStepRealTools, AStreamOverThePeakRateIsAskedAboutWithTheReason)
+{
+    TempDir dir;
+    // ffmpeg -f lavfi -i color=gray:size=720x576,noise=alls=100:allf=t+u -t 1 (H.264)
+    testsupport::Clip const noise = testsupport::Clip()
+                                        .of("color=gray")
+                                        .sized("720x576")
+                                        .plus({"-vf", "noise=alls=100:allf=t+u"})
+                                        .encoded({"-c:v", "libx264", "-preset", "ultrafast", "-crf", "20"});
+    for (char const* name : {"noise1.mkv", "noise2.mkv"})
+        ASSERT_TRUE(testsupport::make_clip(dir / name, noise)) << name;
+    struct Asking : NoQuestions {
+        int ShowMsgBoxYesNo(char const* text) override
+        {
+            asked.push_back(text);
+            return kAnswerNo;
+        }
+        std::vector<std::string> asked;
+    } sink;
+    RealRun run(dir, VIDEO_QUALITY_HIGH);
+    run.project.m_sink = &sink;
+    run.project.m_qMin = 2;
+    run.project.m_qMax = 2;
+    for (char const* name : {"noise1.mkv", "noise2.mkv"})
+        ASSERT_NE(run.Add(dir / name), nullptr) << name;
+    EXPECT_FALSE(run.Titles());
+    std::string const reason =
+        "The video of " + run.work + "/title0_01_00.vob.m2v exceeds the DVD's peak rate.";
+    ASSERT_EQ(sink.asked.size(), 1u);
+    EXPECT_EQ(sink.asked[0], "This title could not be converted:\\n" + dir / "noise1.mkv" + "\\n" + reason +
+                                 "\\nGo on without it?");
+    EXPECT_EQ(run.project.FailureReason(), "Creating the DVD failed.\\n" + reason);
+}

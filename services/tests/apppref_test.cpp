@@ -410,15 +410,21 @@ TEST_F(BundleFixture, LinkedFoldersAreFollowedOnlyIntoAFolderOfTheUsersAlone)
         char const* name;
         mode_t mode;         // of the folders linked to
         bool otherAccount;   // they are nobody's
+        bool othersGroup;    // their group is nobody's, not the user's private group
         char const* refusal; // "" followed
     } const cases[] = {
-        {"own", 0755, false, ""},
-        {"another account's", 0755, true, " is a link to a folder of another account"},
-        {"world-writable", 0777, false, " can be written by other accounts"},
-        {"group-writable", 0775, false, " can be written by other accounts"},
+        {"own", 0755, false, false, ""},
+        {"own, its private group writes", 0775, false, false, ""},
+        {"another account's", 0755, true, false, " is a link to a folder of another account"},
+        {"world-writable", 0777, false, false, " can be written by other accounts"},
+        {"group-writable", 0775, false, true, " can be written by other accounts"},
     };
     for (Case const& c : cases) {
-        if (c.otherAccount && geteuid() != 0) continue; // only root can make another account's folder
+        // Only root can give a folder to another account or group; a folder of the user's own
+        // group is the private group's case where that group is the user's alone (root's is).
+        if ((c.otherAccount || c.othersGroup) && geteuid() != 0) continue;
+        bool const groupWrites = (c.mode & S_IWGRP) && !(c.mode & S_IWOTH) && !c.othersGroup;
+        if (groupWrites && !IsPrivateGroup(getegid())) continue;
         std::string const caseHome = home + "/" + c.name, dotfiles = caseHome + "/dotfiles";
         std::string const configLink = caseHome + "/config/palodrem",
                           stateLink = caseHome + "/state/palodrem";
@@ -426,6 +432,7 @@ TEST_F(BundleFixture, LinkedFoldersAreFollowedOnlyIntoAFolderOfTheUsersAlone)
             std::filesystem::create_directories(folder);
             ASSERT_EQ(0, chmod(folder.c_str(), c.mode));
             if (c.otherAccount) ASSERT_EQ(0, chown(folder.c_str(), kUnprivilegedUser, kUnprivilegedUser));
+            if (c.othersGroup) ASSERT_EQ(0, chown(folder.c_str(), 0, kUnprivilegedUser));
         }
         std::filesystem::create_directories(caseHome + "/config");
         std::filesystem::create_directories(caseHome + "/state");

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <future>
+#include <unistd.h>
+
 namespace
 {
 
@@ -55,6 +60,33 @@ TEST_F(RunCapture, ClipsReadBackByFfprobe)
     ASSERT_TRUE(testsupport::make_silence(path("s.ac3"), 1));
     EXPECT_EQ(testsupport::probe_video(path("s.ac3")), "no video");
     EXPECT_EQ(testsupport::probe_video(path("missing.mp4")), "");
+}
+
+// A file of mode 0 cannot be opened on the thread that holds to the modes, even as root, and can
+// again afterwards where root could before; a thread that was running already is not held.
+TEST_F(RunCapture, FileModesHoldOnTheirThreadOnly)
+{
+    put("private", "x");
+    ASSERT_EQ(chmod(path("private").c_str(), 0), 0);
+    auto opens = [&] {
+        int const fd = open(path("private").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) close(fd);
+        return fd >= 0;
+    };
+    bool const root = opens();
+    EXPECT_EQ(root, geteuid() == 0);
+    std::promise<void> held;
+    std::future<bool> elsewhere = std::async(std::launch::async, [&] {
+        held.get_future().wait();
+        return opens();
+    });
+    {
+        testsupport::FileModesHold modes;
+        EXPECT_FALSE(opens());
+        held.set_value();
+        EXPECT_EQ(elsewhere.get(), root);
+    }
+    EXPECT_EQ(opens(), root);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // VIDEO_TS folder that lsdvd (libdvdread) reads with the right title length and whose VOB ffprobe
 // shows as a whole DVD frame, rate and aspect with AC-3 48 kHz stereo; dvdencoder and dvdmux make
 // a menu VOB that ffprobe reads with its subpicture stream.
+#include "ctt_split.h"
 #include "dvd_reader.h"
 #include "test_support.h"
 #include "toolcommon.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 using namespace tooltest;
@@ -239,6 +241,134 @@ TEST(MenuVob, EncoderAndSubpictureMuxerMakeMenuVob)
     EXPECT_EQ(spu.exitCode, 3) << spu.err;
 }
 
+// What an authoring run takes, made here: a lavfi picture at 8 Mbit/s and silence for the
+// seconds, their VOB (dvdmaker) and the description of a one-title disc of it.
+struct AuthoringInput {
+    std::string m2v, ac3, vob, xml;
+};
+
+constexpr const char* kTestPicture = "testsrc=size=720x576:rate=25";
+// Pictures that take all of the 8 Mbit/s.
+constexpr const char* kNoisePicture = "color=gray:size=720x576:rate=25,noise=alls=40:allf=t+u";
+
+AuthoringInput makeAuthoringInput(const TempDir& dir, int seconds, const char* picture = kTestPicture)
+{
+    AuthoringInput in{dir.file("in.m2v"), dir.file("in.ac3"), dir.file("in.vob"), dir.file("author.xml")};
+    const std::string length = std::to_string(seconds);
+    // ffmpeg -f lavfi -i PICTURE -t SECONDS -c:v mpeg2video -b:v 8M; ffmpeg -f lavfi -i anullsrc -c:a ac3
+    EXPECT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", picture, "-t", length, "-c:v", "mpeg2video", "-b:v", "8M",
+                            "-f", "mpeg2video", in.m2v}));
+    EXPECT_TRUE(
+        run_ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", length, "-c:a", "ac3", in.ac3}));
+    RunResult muxed = run_capture(
+        {toolPath("dvdmaker"), "-f", "8", "-r", "25000", "-S", "0", "-o", in.vob, in.m2v, in.ac3});
+    EXPECT_NE(muxed.exitCode, 3) << muxed.err;
+    write_file(in.xml, "<dvdauthor jumppad='1'><titleset><titles><video format='pal'/><pgc><vob file='" +
+                           in.vob +
+                           "'/></pgc></titles></titleset><vmgm><menus><video format='pal'/><pgc><post>jump "
+                           "titleset 1 title 1;</post></pgc></menus></vmgm></dvdauthor>");
+    return in;
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The DVD folder is the user's, made as any program saves a user's files: whatever the umask,
+// the folder the tool makes, VIDEO_TS, AUDIO_TS and the files get the modes it leaves; a folder
+// that was there keeps its own. lsdvd reads each disc.
+TEST(Dvdburner, TheDvdFolderIsMadeWithTheUsersUmask)
+{
+    TempDir dir;
+    const AuthoringInput in = makeAuthoringInput(dir, 1);
+    const std::string existing = dir.file("existing");
+    ASSERT_EQ(mkdir(existing.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(existing.c_str(), 0750), 0);
+    for (mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%03o", static_cast<unsigned>(mask));
+        SCOPED_TRACE(std::string("umask ") + octal);
+        const std::string made = dir.file(std::string("dvd") + octal);
+        for (const std::string& folder : {made, existing}) {
+            const mode_t before = umask(mask);
+            RunResult r = run_capture({toolPath("dvdburner"), "-o", folder, "-x", in.xml});
+            umask(before);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(modeOf(folder), folder == made ? 0777 & ~mask : 0750);
+            EXPECT_EQ(modeOf(folder + "/VIDEO_TS"), 0777 & ~mask);
+            EXPECT_EQ(modeOf(folder + "/AUDIO_TS"), 0777 & ~mask);
+            std::vector<std::string> names = testsupport::list_folder(folder + "/VIDEO_TS");
+            EXPECT_EQ(names.size(), 5u); // the IFO and BUP files, and the title's VOB
+            for (const std::string& name : names)
+                EXPECT_EQ(modeOf(folder + "/VIDEO_TS/" + name), 0666 & ~mask) << name;
+            std::vector<dvd_test::DiscTitle> titles;
+            std::string error;
+            EXPECT_TRUE(dvd_test::ListTitles(folder, titles, error)) << error;
+            ASSERT_EQ(0, testsupport::run_program({"rm", "-rf", folder + "/VIDEO_TS", folder + "/AUDIO_TS"}));
+        }
+    }
+}
+
+// A file-size limit above the megabyte the tool's own probe writes, met by dvdauthor's title VOB
+// alone: dvdauthor tells only of a short write ("Error 0 -- Success"), and the tool names the limit.
+TEST(FullVolume, TheAuthoringToolNamesAFileSizeLimitThatOnlyItsVobMeets)
+{
+    TempDir dir;
+    const AuthoringInput in = makeAuthoringInput(dir, 3, kNoisePicture);
+    constexpr unsigned long long kLimitBytes = (2 << 20) + 1000; // not a whole number of its writes
+    struct stat st;
+    ASSERT_EQ(stat(in.vob.c_str(), &st), 0);
+    ASSERT_GT(static_cast<unsigned long long>(st.st_size), kLimitBytes + (256 << 10));
+    const std::string log = dir.file("dvdburner.err"), dvd = dir.file("dvd");
+    int const result = testsupport::under_file_size_limit(kLimitBytes, [&] {
+        RunResult r = run_capture({toolPath("dvdburner"), "-o", dvd, "-x", in.xml});
+        signal(SIGXFSZ, SIG_IGN); // this log may be larger than the limit
+        write_file(log, r.err);
+        if (r.exitCode == 0) return 1;
+        if (r.err.find("dvdburner: " + dvd + ": File too large\n") == std::string::npos) return 2;
+        struct stat left;
+        return lstat(dvd.c_str(), &left) == 0 ? 3 : 0;
+    });
+    EXPECT_EQ(result, 0) << "1: did not fail; 2: no reason; 3: the folder it made is left\n"
+                         << read_file(log);
+}
+
+// A stream that would empty the DVD's buffer: pictures of noise at a quantiser held fine (-qmax
+// 2), where the encoder cannot save bits, in one pass and in segments side by side. The converter
+// fails, names the output the command line gave, and leaves no output. Read back by the converter's
+// own buffer model of the written stream.
+TEST(Converter, AStreamOverTheDvdsPeakRateFailsAndSaysSo)
+{
+    TempDir dir;
+    const std::string noise = dir.file("noise.mkv");
+    // ffmpeg -f lavfi -i color=gray:size=720x576,noise=alls=100:allf=t+u -t 2 -c:v libx264 -crf 20
+    ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", "color=gray:size=720x576:rate=25,noise=alls=100:allf=t+u",
+                            "-t", "2", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "20", noise}));
+    for (bool segments : {false, true}) {
+        SCOPED_TRACE(segments ? "in segments" : "in one pass");
+        std::optional<EnvironmentValue> split, count;
+        if (segments) {
+            split.emplace(ctt::kSplitSecondsVariable, "1");
+            count.emplace(ctt::kSegmentsVariable, "2");
+        }
+        const std::string out = dir.file(segments ? "segments.m2v" : "one.m2v");
+        RunResult r = run_capture(
+            {toolPath("ctt"), "-y", "-i",      noise, "-f",      "mpeg1video", "-vcodec", "mpeg2video", "-b",
+             "10485760",      "-r", "25",      "-s",  "720x576", "-aspect",    "4:3",     "-qmin",      "1",
+             "-qmax",         "2",  "-qscale", "2",   out,       "-@"});
+        EXPECT_EQ(r.exitCode, 3);
+        EXPECT_NE(r.err.find("ctt: the video of " + out + " exceeds the DVD's peak rate\n"),
+                  std::string::npos)
+            << r.err;
+        struct stat st;
+        EXPECT_NE(lstat(out.c_str(), &st), 0);
+        EXPECT_EQ(testsupport::list_folder(dir.path()), std::vector<std::string>{"noise.mkv"})
+            << "no private folder left";
+    }
+}
+
 // The bytes of the files in the folder and its subfolders.
 unsigned long long bytesIn(const std::string& folder)
 {
@@ -261,24 +391,13 @@ unsigned long long bytesIn(const std::string& folder)
 TEST(FullVolume, EachToolFailsAndSaysWhyOnlyWhenItsOutputDidNotFit)
 {
     TempDir dir;
-    const std::string m2v = dir.file("in.m2v"), ac3 = dir.file("in.ac3"), vob = dir.file("in.vob");
-    // ffmpeg -f lavfi -i testsrc -t 1 -c:v mpeg2video -b:v 8M; ffmpeg -f lavfi -i anullsrc -t 1 -c:a ac3
-    ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-t", "1", "-c:v",
-                            "mpeg2video", "-b:v", "8M", "-f", "mpeg2video", m2v}));
-    ASSERT_TRUE(
-        run_ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", "1", "-c:a", "ac3", ac3}));
-    RunResult muxed =
-        run_capture({toolPath("dvdmaker"), "-f", "8", "-r", "25000", "-S", "0", "-o", vob, m2v, ac3});
-    ASSERT_NE(muxed.exitCode, 3) << muxed.err;
+    const AuthoringInput in = makeAuthoringInput(dir, 1);
+    ASSERT_FALSE(testing::Test::HasFailure());
+    const std::string &m2v = in.m2v, &ac3 = in.ac3, &vob = in.vob;
     ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", "color=c=0x080808:size=720x576", "-frames:v", "1",
                             "-pix_fmt", "rgb24", dir.file("layer.png")}));
     write_file(dir.file("spu.xml"), "<subpictures><stream><spu start='00:00:00.00' image='" +
                                         dir.file("layer.png") + "' force='yes'/></stream></subpictures>");
-    write_file(
-        dir.file("author.xml"),
-        "<dvdauthor jumppad='1'><titleset><titles><video format='pal'/><pgc><vob file='" + vob +
-            "'/></pgc></titles></titleset><vmgm><menus><video format='pal'/><pgc><post>jump titleset 1 "
-            "title 1;</post></pgc></menus></vmgm></dvdauthor>");
     constexpr unsigned long long kSmallBytes = 64 * 1024;  // a small part of each output
     constexpr unsigned long long kLeftBytes = 256 * 1024;  // beside a whole output
     constexpr unsigned long long kFullBytes = 1024 * 1024; // less than this left: a nearly full volume
@@ -309,7 +428,7 @@ TEST(FullVolume, EachToolFailsAndSaysWhyOnlyWhenItsOutputDidNotFit)
          }},
         {"dvdburner",
          [&](const std::string& f) {
-             return std::vector<std::string>{"-o", f + "/dvd", "-x", dir.file("author.xml")};
+             return std::vector<std::string>{"-o", f + "/dvd", "-x", in.xml};
          }},
     };
     auto run = [](const char* tool, const std::vector<std::string>& args) {

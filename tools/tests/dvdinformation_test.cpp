@@ -68,6 +68,8 @@ class Engine : public ::testing::Test
         Put32(block.data(), kOffMarker, kMarker);
         PutText(block.data(), kOffSharedPath, gpcbSHRMEM_STRING_FILE);
         if (command == kCmdCheckSource) PutText(block.data(), kOffResultPath, gpcbDVD_SRC_INFO_OUTPUT_FILE);
+        if (command == kCmdMakeImage || command == kCmdBurnImage || command == kCmdBurnFolder)
+            PutText(block.data(), kOffResultPath, gpcbOUTPUT_FILENAME);
         for (auto const& [offset, text] : slots)
             PutText(block.data(), offset, text);
         testsupport::write_file(gpcbPARAM_FILENAME, std::string(block.begin(), block.end()));
@@ -309,6 +311,31 @@ TEST_F(Engine, VolumeLabelsReadBackWithEveryReader)
 
 // The image is written to a fresh file: a link under its name is replaced, its target untouched;
 // a failed job leaves an older image as it was.
+// A new image is the user's file, made with the user's umask, as any program saves one; an image
+// it replaces keeps its mode.
+TEST_F(Engine, NewImagesTakeTheUsersUmask)
+{
+    std::string const folder = MakeDvdFolder();
+    for (mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+        std::string const image = dir / ("new" + std::to_string(mask) + ".iso");
+        mode_t const before = umask(mask);
+        bool const made = Run(kCmdMakeImage, {{kOffSlot1, folder}, {kOffSlot2, image}, {kOffSlot4, "MODE"}});
+        umask(before);
+        ASSERT_TRUE(made) << mask;
+        struct stat st;
+        ASSERT_EQ(0, stat(image.c_str(), &st));
+        EXPECT_EQ(0666 & ~mask, st.st_mode & 07777) << mask;
+    }
+    std::string const old = dir / "old.iso";
+    testsupport::write_file(old, "OLD\n");
+    ASSERT_EQ(0, chmod(old.c_str(), 0640));
+    mode_t const before = umask(0);
+    EXPECT_TRUE(Run(kCmdMakeImage, {{kOffSlot1, folder}, {kOffSlot2, old}, {kOffSlot4, "MODE"}}));
+    umask(before);
+    EXPECT_EQ(fs::perms(0640), fs::status(old).permissions());
+    ExpectTwoTitles(old);
+}
+
 TEST_F(Engine, ImageIsNeverWrittenThroughALink)
 {
     std::string const folder = MakeDvdFolder();
@@ -576,17 +603,24 @@ TEST_F(Engine, JobsOnAFullDiskFailAndKeepWhatTheFileHeld)
         auto failsSayingWhy = [&](std::string const& reason) {
             testsupport::write_file(target, "OLD\n");
             testsupport::write_file(log, "");
+            ::unlink(gpcbOUTPUT_FILENAME);
             if (Run(command, JobSlots(command, target, folder, image))) return 1;
             if (testsupport::read_file(target) != "OLD\n") return 2;
             if (!Partials(full).empty()) return 3;
-            return testsupport::read_file(log).find(reason) == std::string::npos ? 4 : 0;
+            if (testsupport::read_file(log).find(reason) == std::string::npos) return 4;
+            // What the user is told: the folder and the reason, also where a tool said none.
+            return testsupport::read_file(gpcbOUTPUT_FILENAME) == "reason=" + reason + "\nfolder=" + full ? 0
+                                                                                                          : 5;
         };
         char const* const codes =
-            "1: it succeeded; 2: the file changed; 3: a partial file is left; 4: the log names no reason\n";
+            "1: it succeeded; 2: the file changed; 3: a partial file is left; 4: the log "
+            "names no reason; 5: the result names no reason and folder\n";
         EXPECT_EQ(0, testsupport::in_small_volume(full, kRoomBytes, failsSayingWhy))
-            << codes << testsupport::read_file(log);
+            << codes << testsupport::read_file(log) << testsupport::read_file(gpcbOUTPUT_FILENAME);
         SetPath(gpcbEXEC_FILENAME, limited);
-        EXPECT_EQ(0, failsSayingWhy("File too large")) << "under the limit: " << codes << testsupport::read_file(log);
+        EXPECT_EQ(0, failsSayingWhy("File too large"))
+            << "under the limit: " << codes << testsupport::read_file(log)
+            << testsupport::read_file(gpcbOUTPUT_FILENAME);
         SetPath(gpcbEXEC_FILENAME, engine);
         fs::remove(target);
     }

@@ -189,11 +189,20 @@ TEST(Dvdburner, RunsDvdauthorOnPrivateRepairedCopy)
     EXPECT_EQ(run_capture({"find", dir.file("dvd")}).out,
               dir.file("dvd") + "\n" + dir.file("dvd") + "/VIDEO_TS\n");
 
-    write_script(dir.file("dvdauthor"), "exit 1\n");
-    EXPECT_EQ(run_capture({toolPath("dvdburner"), "-o", dir.file("dvd2"), "-x", dir.file("author.xml")},
+    // A failed run removes the DVD folder it made, and keeps one that was there.
+    write_script(dir.file("dvdauthor"), "echo 'ERR:  no such VOB' >&2\nexit 1\n");
+    RunResult failed =
+        run_capture({toolPath("dvdburner"), "-o", dir.file("dvd2"), "-x", dir.file("author.xml")},
+                    RunOptions::found_first(dir.path()));
+    EXPECT_EQ(failed.exitCode, 3);
+    EXPECT_NE(failed.err.find("ERR:  no such VOB\n"), std::string::npos) << failed.err;
+    EXPECT_EQ(run_capture({"find", dir.file("dvd2")}).out, "");
+    EXPECT_EQ(run_capture({toolPath("dvdburner"), "-o", dir.file("dvd"), "-x", dir.file("author.xml")},
                           RunOptions::found_first(dir.path()))
                   .exitCode,
               3);
+    EXPECT_EQ(run_capture({"find", dir.file("dvd")}).out,
+              dir.file("dvd") + "\n" + dir.file("dvd") + "/VIDEO_TS\n");
     write_script(dir.file("dvdauthor"), "exit 0\n");
     EXPECT_EQ(run_capture({toolPath("dvdburner"), "-o", dir.file("dvd2"), "-x", dir.file("author.xml")},
                           RunOptions::found_first(dir.path()))

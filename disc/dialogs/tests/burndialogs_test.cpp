@@ -37,7 +37,11 @@
 #include <wx/timer.h>
 
 #include <deque>
+#include <filesystem>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -315,6 +319,58 @@ TEST_F(BurnDialogs, FolderChooserRefusesFoldersWithoutVideoTsUntilOneHasIt)
     EXPECT_TRUE(dialog->StartButton()->IsEnabled());
 }
 
+// A folder whose VIDEO_TS another account cannot read (the mode 0700 that a folder made without
+// regard to the umask had, or one file of it private) is refused for that account with the
+// reason, as a folder without VIDEO_TS is; a readable one is taken.
+TEST_F(BurnDialogs, AFolderWhoseVideoTsCannotBeReadIsRefusedWithTheReason)
+{
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 0755));
+    std::string const open = SmallFolder("open"), closed = SmallFolder("closed"),
+                      onePrivate = SmallFolder("one");
+    for (std::string const& folder : {open, closed, onePrivate}) {
+        ASSERT_EQ(0, chmod(folder.c_str(), 0755));
+        ASSERT_EQ(0, chmod((folder + "/VIDEO_TS").c_str(), 0755));
+        ASSERT_EQ(0, chmod((folder + "/VIDEO_TS/VIDEO_TS.IFO").c_str(), 0644));
+    }
+    // Root's own, for another account; where the test is that account, for nobody.
+    bool const root = geteuid() == 0;
+    ASSERT_EQ(0, chmod((closed + "/VIDEO_TS").c_str(), root ? 0700 : 0));
+    ASSERT_EQ(0, chmod((onePrivate + "/VIDEO_TS/VIDEO_TS.IFO").c_str(), root ? 0600 : 0));
+    auto unreadable = [](std::string const& folder) {
+        return wxString::Format(DiscText(txt::kFolderUnreadable), wxString(folder), "Permission denied");
+    };
+    struct Case {
+        std::string folder;
+        wxString refusal;
+    } const cases[] = {
+        {open, ""},
+        {closed, unreadable(closed + "/VIDEO_TS")},
+        {onePrivate, unreadable(onePrivate + "/VIDEO_TS")},
+        {dir.path(), DiscText(txt::kNoVideoTs)},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.folder);
+        int const code = testsupport::as_unprivileged(
+            [&] { return CBurnToolDialog::SourceRefusal(c.folder) == c.refusal ? 0 : 1; });
+        EXPECT_EQ(code, 0) << "1: another refusal; 126: not the unprivileged user";
+    }
+
+    // The chooser's refusal, then a folder it takes: on this thread the modes hold even for root.
+    Install(FAKE_DISC_ENGINE);
+    auto dialog = Open<CBurnToolDialog>(txt::kBurnFolderTitle);
+    ASSERT_EQ(0, chmod((closed + "/VIDEO_TS").c_str(), 0));
+    chosen = {closed, open};
+    modals.Answer(wxID_OK);
+    {
+        testsupport::FileModesHold modes;
+        Click(dialog->ChooseButton());
+    }
+    EXPECT_EQ(std::vector<std::string>{unreadable(closed + "/VIDEO_TS").utf8_string()}, modals.Seen());
+    EXPECT_EQ(open, dialog->SourceField()->GetValue());
+    EXPECT_TRUE(dialog->StartButton()->IsEnabled());
+    ASSERT_EQ(0, chmod((closed + "/VIDEO_TS").c_str(), 0700)); // for the folder's removal
+}
+
 TEST_F(BurnDialogs, ImageChooserTakesAnyPathAndAChoiceReplacesTheLast)
 {
     Install(FAKE_DISC_ENGINE);
@@ -535,6 +591,25 @@ TEST_F(RealBurn, IsoImageToThePseudoDriveKeepsItsVolumeName)
     Burn(*dialog);
     EXPECT_EQ("MYISO", dialog->BurnLabel());
     EXPECT_EQ("MYISO", DiscTitle(disc));
+}
+
+// A file-size limit on the engine that the pseudo-drive's disc goes past: the failure says so
+// with the disc's folder and the system's reason, and no disc file is left.
+TEST_F(RealBurn, AFileSizeLimitIsTheFailuresReason)
+{
+    std::string const engine = gpcbEXEC_FILENAME;
+    ASSERT_EQ(0, unlink(engine.c_str()));
+    testsupport::write_script(engine, "exec prlimit --fsize=65536 '" REAL_DISC_ENGINE "' \"$@\"\n");
+    auto dialog = Open<CBurnToolDialog>(txt::kBurnFolderTitle);
+    chosen = {DvdFolder("LIMITED")};
+    Click(dialog->ChooseButton());
+    modals.Answer(wxID_OK);
+    EXPECT_EQ(wxID_CANCEL, RunModal(*dialog, [&] { Click(dialog->StartButton()); }));
+    EXPECT_EQ(std::vector<std::string>{std::string(kBurnFailedText) + "\nNo room is left in the folder " +
+                                       dir.path() + ": File too large."},
+              modals.Seen());
+    EXPECT_FALSE(dialog->IsBurning());
+    EXPECT_FALSE(std::filesystem::exists(disc));
 }
 
 using ScreenshotBurnDialogs = BurnDialogs;

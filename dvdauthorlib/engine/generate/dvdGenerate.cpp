@@ -48,8 +48,9 @@ int dvdSimpleProject::Generate(IdvdGenerateSink* sink, void* reserved)
 {
     m_authoringStarted = false;
     m_videoTsBefore = false;
+    m_audioTsBefore = false;
     m_noRoomFailure.store(0);
-    m_cannotFitFailure.clear();
+    m_runFailure.clear();
     std::vector<std::unique_ptr<RunFolderLock>> locks;
     if (!m_titles.empty())
         if (int const refused = ClaimRunFolders(locks)) return refused; // nothing of the run exists yet
@@ -63,7 +64,9 @@ void dvdSimpleProject::CleanUpFailedRun()
     DeleteTempFiles();
     if (!m_authoringStarted) return; // the DVD folder still holds what was there before the run
     DeleteDvdFiles(m_dvdFolder.c_str());
-    if (!m_videoTsBefore) rmdir((std::string(m_dvdFolder.c_str()) + "/VIDEO_TS").c_str()); // only when empty
+    // Each only when empty.
+    if (!m_videoTsBefore) rmdir((std::string(m_dvdFolder.c_str()) + "/VIDEO_TS").c_str());
+    if (!m_audioTsBefore) rmdir((std::string(m_dvdFolder.c_str()) + "/AUDIO_TS").c_str());
 }
 
 int dvdSimpleProject::GenerateRun(IdvdGenerateSink* sink, void* /*reserved*/)
@@ -135,6 +138,7 @@ int dvdSimpleProject::GenerateRun(IdvdGenerateSink* sink, void* /*reserved*/)
     }
 
     m_videoTsBefore = AutoIsDirectory((std::string(m_dvdFolder.c_str()) + "/VIDEO_TS").c_str());
+    m_audioTsBefore = AutoIsDirectory((std::string(m_dvdFolder.c_str()) + "/AUDIO_TS").c_str());
     m_authoringStarted = true;
     for (;;) {
         if (author->Start(m_cmdFolder.c_str(), m_dvdFolder.c_str(), authorXml.c_str()) != 1)
@@ -143,9 +147,13 @@ int dvdSimpleProject::GenerateRun(IdvdGenerateSink* sink, void* /*reserved*/)
         if (author->IsSucceed() || IsAborted()) break;
         // A full DVD folder is worth another try once the user made room: the titles are made.
         int const noRoomError = ReportNoRoom(author->NoRoomError(), "Generate", true);
-        if (!noRoomError || AskYesNo(dvdEngineFormat(txt::kEngineDvdNoRoom, m_dvdFolder.c_str(),
-                                                     dvdAuthorHelpBaseClass::NoRoomReason(noRoomError))
-                                         .c_str()) != kAnswerYes) {
+        if (!noRoomError) {
+            if (std::string const line = author->FailureLine(); !line.empty()) KeepRunFailure(line);
+            return kGenerateAuthoringFailed;
+        }
+        if (AskYesNo(dvdEngineFormat(txt::kEngineDvdNoRoom, m_dvdFolder.c_str(),
+                                     dvdAuthorHelpBaseClass::NoRoomReason(noRoomError))
+                         .c_str()) != kAnswerYes) {
             KeepNoRoomFailure(noRoomError, true);
             return kGenerateAuthoringFailed;
         }
@@ -165,7 +173,7 @@ int dvdSimpleProject::GenerateRun(IdvdGenerateSink* sink, void* /*reserved*/)
     if (madeBytes > uint64_t(std::max(m_discCapacityMB, 0)) * kBytesPerMillion) {
         dvdErrMsg("run in : Generate -- %s takes %llu bytes, more than the disc's %d MB.\n", videoTs.c_str(),
                   static_cast<unsigned long long>(madeBytes), m_discCapacityMB);
-        KeepCannotFitFailure(TooBigText(madeBytes));
+        KeepRunFailure(TooBigText(madeBytes));
         return kGenerateAuthoringFailed;
     }
 

@@ -248,7 +248,8 @@ int dvdSimpleProject::GenerateTitlesConvert()
             return 0;
         }
         if (converted) continue;
-        if (!GoOnWithoutTitle(next, "GenerateTitlesConvert", conversions[static_cast<size_t>(next)]->noRoomError))
+        TitleConversion const& failed = *conversions[static_cast<size_t>(next)];
+        if (!GoOnWithoutTitle(next, "GenerateTitlesConvert", failed.noRoomError, failed.failureLine))
             return 0;
         // Also the pieces of ranges converted before the one that failed.
         DropTitle(next);
@@ -277,6 +278,7 @@ int dvdSimpleProject::GenerateTitleM2vAc3File(int titleNumber, TitleFile* title,
     if (!convertor.IsSucceed()) {
         dvdErrMsg("run in : GenerateTitleM2vAc3File -- %s convert error.\n", title->filePath.c_str());
         conversion.noRoomError = ReportNoRoom(convertor.NoRoomError(), "GenerateTitleM2vAc3File", false);
+        conversion.failureLine = convertor.FailureLine();
         return 0;
     }
     if (getFileSize(video.c_str()) == -1) {
@@ -329,6 +331,7 @@ int dvdSimpleProject::GenerateTitleM2vAc3File_Sub(int titleNumber, TitleFile* ti
                       segment, title->filePath.c_str());
             conversion.noRoomError =
                 ReportNoRoom(convertor.NoRoomError(), "GenerateTitleM2vAc3File_Sub", false);
+            conversion.failureLine = convertor.FailureLine();
             return 0;
         }
         if (IsAborted()) {
@@ -393,7 +396,7 @@ int dvdSimpleProject::GenerateTitlesCompress()
     // enough (it would be infinite or negative).
     if (videoBytes + freeBytes <= 0) {
         dvdErrMsg("run in : GenerateTitlesCompress -- %s.\n", kCannotFit);
-        KeepCannotFitFailure(
+        KeepRunFailure(
             dvdEngineFormat(txt::kTitlesCannotFit,
                             static_cast<int>((allBytes - videoBytes + kDiscReserveBytes) / kBytesPerMillion),
                             m_discCapacityMB));
@@ -434,7 +437,7 @@ int dvdSimpleProject::GenerateTitlesCompress()
     if (written > uint64_t(m_discCapacityMB) * kBytesPerMillion) {
         dvdErrMsg("run in : GenerateTitlesCompress -- %s: shrunk, they take %llu MB of the disc's %d MB.\n",
                   kCannotFit, millionsAbove(written), m_discCapacityMB);
-        KeepCannotFitFailure(TooBigText(written));
+        KeepRunFailure(TooBigText(written));
         return 0;
     }
     return 1;
@@ -724,14 +727,14 @@ std::string dvdSimpleProject::TooBigText(uint64_t takenBytes) const
     return dvdEngineFormat(txt::kTitlesTooBig, static_cast<int>(millionsAbove(takenBytes)), m_discCapacityMB);
 }
 
-void dvdSimpleProject::KeepCannotFitFailure(std::string const& reason)
+void dvdSimpleProject::KeepRunFailure(std::string const& reason)
 {
-    m_cannotFitFailure = dvdEngineText(txt::kProgressFailed) + "\\n" + reason;
+    m_runFailure = dvdEngineText(txt::kProgressFailed) + "\\n" + reason;
 }
 
 std::string dvdSimpleProject::FailureReason() const
 {
-    return m_cannotFitFailure.empty() ? NoRoomFailure() : m_cannotFitFailure;
+    return m_runFailure.empty() ? NoRoomFailure() : m_runFailure;
 }
 
 std::string dvdSimpleProject::TooManyRangesText() const
@@ -750,7 +753,7 @@ xmlnode_t* dvdSimpleProject::GenerateTitles()
     // Every range is a cell of its title's program chain, which numbers its cells in one byte.
     if (std::string const refusal = TooManyRangesText(); !refusal.empty()) {
         dvdErrMsg("run in : GenerateTitles -- A title has more ranges than a DVD title has cells.\n");
-        KeepCannotFitFailure(refusal);
+        KeepRunFailure(refusal);
         return nullptr;
     }
     // No shrinking of the video helps when the rest alone fills the disc, nor when even a
@@ -762,7 +765,7 @@ xmlnode_t* dvdSimpleProject::GenerateTitles()
             "at least %llu MB with the video shrunk as far as it goes, of the disc's %d MB.\n",
             kCannotFit, static_cast<unsigned long long>(FixedDiscBytes() / kBytesPerMillion),
             millionsAbove(LeastDiscBytes()), m_discCapacityMB);
-        KeepCannotFitFailure(refusal);
+        KeepRunFailure(refusal);
         return nullptr;
     }
     DeleteTempFiles();
@@ -771,11 +774,24 @@ xmlnode_t* dvdSimpleProject::GenerateTitles()
     return nullptr;
 }
 
-std::string dvdSimpleProject::ConvertFailedQuestion(char const* source, int noRoomError) const
+std::string dvdSimpleProject::ConvertFailedQuestion(char const* source, int noRoomError,
+                                                    std::string const& failureLine) const
 {
-    char const* const reason = dvdAuthorHelpBaseClass::NoRoomReason(noRoomError);
-    if (!reason) return dvdEngineFormat(txt::kEngineConvertFailed, source);
-    return dvdEngineFormat(txt::kEngineConvertNoRoom, source, m_tempFolder.c_str(), reason);
+    if (char const* const reason = dvdAuthorHelpBaseClass::NoRoomReason(noRoomError))
+        return dvdEngineFormat(txt::kEngineConvertNoRoom, source, m_tempFolder.c_str(), reason);
+    if (failureLine.empty()) return dvdEngineFormat(txt::kEngineConvertFailed, source);
+    std::string sentence = ReasonSentence(failureLine);
+    sentence.pop_back(); // the question's own full stop follows
+    return dvdEngineFormat(txt::kEngineConvertFailedWhy, source, sentence.c_str());
+}
+
+std::string dvdSimpleProject::ReasonSentence(std::string line)
+{
+    while (!line.empty() && (line.back() == '.' || line.back() == ' ' || line.back() == '\t'))
+        line.pop_back();
+    if (!line.empty() && line.front() >= 'a' && line.front() <= 'z')
+        line.front() = static_cast<char>(line.front() - 'a' + 'A');
+    return line + ".";
 }
 
 int dvdSimpleProject::ReportNoRoom(int error, char const* step, bool dvdFolder) const
@@ -809,22 +825,26 @@ std::string dvdSimpleProject::NoRoomFailure() const
                            (dvdFolder ? m_dvdFolder : m_tempFolder).c_str(), reason);
 }
 
-bool dvdSimpleProject::GoOnWithoutTitle(int titleNumber, char const* step, int noRoomError)
+bool dvdSimpleProject::GoOnWithoutTitle(int titleNumber, char const* step, int noRoomError,
+                                        std::string const& failureLine)
 {
     if (titleNumber < 0 || static_cast<size_t>(titleNumber) >= m_titles.size()) return false;
     size_t const dropped = std::count_if(m_droppedTitles.begin(), m_droppedTitles.end(), [this](int number) {
         return number >= 0 && static_cast<size_t>(number) < m_titles.size();
     });
     char const* const source = m_titles[static_cast<size_t>(titleNumber)]->filePath.c_str();
+    auto fails = [&] {
+        if (!RunFailsForRoom(noRoomError, step, false) && !failureLine.empty())
+            KeepRunFailure(ReasonSentence(failureLine));
+        return false;
+    };
     if (dropped + 1 >= m_titles.size()) {
         dvdErrMsg("run in : %s -- All file convert failed.\n", step);
-        RunFailsForRoom(noRoomError, step, false);
-        return false;
+        return fails();
     }
-    if (AskYesNo(ConvertFailedQuestion(source, noRoomError).c_str()) != kAnswerYes) {
+    if (AskYesNo(ConvertFailedQuestion(source, noRoomError, failureLine).c_str()) != kAnswerYes) {
         dvdErrMsg("run in : %s -- Convert %s failed.\n", step, source);
-        RunFailsForRoom(noRoomError, step, false);
-        return false;
+        return fails();
     }
     return true;
 }

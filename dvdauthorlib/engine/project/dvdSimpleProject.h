@@ -187,9 +187,10 @@ class dvdSimpleProject
     // empty for any other end of the run.
     std::string NoRoomFailure() const;
     // Why the last run failed, as the user is told it: for want of room (NoRoomFailure), or
-    // because the titles did not fit the disc (txt::kProgressFailed and the reason: the refusal
-    // before converting, CannotFitText, or the bytes still written after shrinking); empty for
-    // any other end of the run.
+    // txt::kProgressFailed and the reason: the titles did not fit the disc (the refusal before
+    // converting, CannotFitText, or the bytes still written after shrinking), the failure line of
+    // the authoring tool, or that of the converter of the title the run ended with; empty for any
+    // other end of the run.
     std::string FailureReason() const;
     // The start-up clean-up of a run that was killed outright: when no run holds the work
     // folder's lock, its work files (DeleteTempFiles) are removed, and nothing else. False, with
@@ -226,6 +227,7 @@ class dvdSimpleProject
         std::atomic<int> const* stop = nullptr; // also ends the title's tools, besides the abort
         std::vector<std::string> environment;   // what the converter's environment has besides
         int noRoomError = 0; // the failed conversion found no room in the work folder (ReportNoRoom)
+        std::string failureLine; // the failed converter's own reason (its FailureLine)
     };
 
     // Converts every title, asking the user about missing sources and failed conversions; fills
@@ -392,10 +394,12 @@ class dvdSimpleProject
     // Generate returns them with none.
     int ClaimRunFolders(std::vector<std::unique_ptr<RunFolderLock>>& locks);
     // Removes what a failed run wrote: its work files and, when the authoring tool was started,
-    // the DVD-Video files and a VIDEO_TS folder that did not exist before (when left empty).
+    // the DVD-Video files and the VIDEO_TS and AUDIO_TS folders that did not exist before (when
+    // left empty).
     void CleanUpFailedRun();
     bool m_authoringStarted = false; // this run started the authoring tool
     bool m_videoTsBefore = false;    // VIDEO_TS existed when it did
+    bool m_audioTsBefore = false;    // and AUDIO_TS
     // A converted piece of the title, with the chapters it hands to authoring. A source without
     // sound gets `audio` when its silence was made for it (ownSilence), else the silence file as
     // it stands.
@@ -411,12 +415,15 @@ class dvdSimpleProject
     // (aborted).
     int MuxPiece(TitleVideoAudioFile const& piece, int* failure, int* noRoomError);
     // A title of the list has failed (titleNumber) in `step`: true when the user goes on without
-    // it (question txt::kEngineConvertFailed, or txt::kEngineConvertNoRoom with the reason of a
-    // non-zero noRoomError; not asked when no other title is left), false with a diagnostic line.
-    bool GoOnWithoutTitle(int titleNumber, char const* step, int noRoomError = 0);
-    // The question of a title that failed: txt::kEngineConvertFailed, or with a no-room error
-    // txt::kEngineConvertNoRoom naming the work folder and the reason.
-    std::string ConvertFailedQuestion(char const* source, int noRoomError) const;
+    // it (question ConvertFailedQuestion; not asked when no other title is left), false with a
+    // diagnostic line, the reason kept for FailureReason.
+    bool GoOnWithoutTitle(int titleNumber, char const* step, int noRoomError = 0,
+                          std::string const& failureLine = {});
+    // The question of a title that failed: txt::kEngineConvertFailed; with a no-room error
+    // txt::kEngineConvertNoRoom naming the work folder and the reason; else with the converter's
+    // failure line txt::kEngineConvertFailedWhy.
+    std::string ConvertFailedQuestion(char const* source, int noRoomError,
+                                      std::string const& failureLine) const;
     // When `error` is a no-room error (dvdAuthorHelpBaseClass::NoRoomReason), writes the log line
     // of `step` that names the folder (the DVD folder, else the work folder) and the reason, and
     // returns the error; else 0. Any thread.
@@ -426,10 +433,14 @@ class dvdSimpleProject
     // Keeps a no-room error (0: none) that ReportNoRoom has logged as the run's failure.
     void KeepNoRoomFailure(int noRoomError, bool dvdFolder);
     std::atomic<int> m_noRoomFailure{0}; // the kept error, times 2, plus 1 for the DVD folder
-    // The run ends because its titles do not fit the disc (or a title does not fit a DVD title):
-    // txt::kProgressFailed and the reason, as FailureReason gives it. The generation thread only.
-    std::string m_cannotFitFailure;
-    void KeepCannotFitFailure(std::string const& reason);
+    // The run ends for a reason other than want of room (its titles do not fit the disc, a title
+    // does not fit a DVD title, a tool said why it failed): txt::kProgressFailed and the reason, as FailureReason gives it. The
+    // generation thread only.
+    std::string m_runFailure;
+    void KeepRunFailure(std::string const& reason);
+    // A tool's failure line as a sentence of the user's box: its first letter a capital, one
+    // full stop at its end.
+    static std::string ReasonSentence(std::string line);
     // The titles take takenBytes, more than the disc holds: txt::kTitlesTooBig.
     std::string TooBigText(uint64_t takenBytes) const;
     // While the program chains are made, their pieces are multiplexed side by side ahead of them.

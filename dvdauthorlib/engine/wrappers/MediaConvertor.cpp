@@ -24,6 +24,9 @@ constexpr int kLeastPictureSide = 16;
 constexpr unsigned kMicrosecondsPerSecond = 1000000;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
 constexpr std::string_view kTimePrefix = "|Time>>> ";
+constexpr std::string_view kOwnLinePrefix = "ctt: "; // the converter's own reports
+// Its report of a failed ffmpeg, whose reason is ffmpeg's: it tells no more than the failure.
+constexpr std::string_view kEncoderFailed = "ctt: ffmpeg failed";
 constexpr double kMaxReportedPercent = 100000.0; // beyond this a time line is nonsense
 
 struct FrameFormat {
@@ -235,4 +238,9 @@ void MediaConvertor::OnChildStdOutWrite(wxString const& piece, int)
     ReportProgress(static_cast<int>(percent));
 }
 
-void MediaConvertor::OnChildStdErrWrite(wxString const&, int) {}
+void MediaConvertor::OnChildStdErrWrite(wxString const& piece, int)
+{
+    std::string const text = piece.utf8_string();
+    if (text.starts_with(kOwnLinePrefix) && text != kEncoderFailed)
+        KeepFailureLine(text.substr(kOwnLinePrefix.size()));
+}

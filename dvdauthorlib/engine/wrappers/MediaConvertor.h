@@ -64,6 +64,8 @@ class MediaConvertor final : public dvdAuthorHelpBaseClass
     using dvdAuthorHelpBaseClass::OnChildStdOutWrite;
     // "|Time>>> SECONDS" lines become seconds x 100 / total seconds, passed to the callback.
     void OnChildStdOutWrite(wxString const& piece, int) override;
+    // The converter's own first report ("ctt: REASON") is its failure line, REASON; but for its
+    // report of a failed ffmpeg, which says no more than the failure.
     void OnChildStdErrWrite(wxString const& piece, int) override;
 
   private:

@@ -17,6 +17,9 @@ constexpr std::chrono::milliseconds kAbortPoll{100}; // longest time an abort wa
 constexpr std::string_view kMplexError = "**ERROR:";
 constexpr std::string_view kMplexUnderRun = "**ERROR: [mplex] MUX STATUS: Frame data under-runs detected!";
 constexpr std::string_view kSpumuxError = "ERR:";
+constexpr std::string_view kDvdauthorError = "ERR:";
+constexpr std::string_view kAuthoringToolPrefix = "dvdburner: ";
+constexpr std::string_view kAuthoringToolClosing = "dvdburner: dvdauthor failed";
 
 // The errors of a write that found no room, with the text the tools print for each (the tools and
 // the Debian tools they run set no locale).
@@ -143,6 +146,19 @@ char const* dvdAuthorHelpBaseClass::NoRoomReason(int error)
     for (NoRoomText const& known : kNoRoomTexts)
         if (known.error == error) return known.text.data();
     return nullptr;
+}
+
+std::string dvdAuthorHelpBaseClass::FailureLine() const
+{
+    std::lock_guard<std::mutex> lock(m_failureLock);
+    return m_failureLine.empty() ? m_insteadLine : m_failureLine;
+}
+
+void dvdAuthorHelpBaseClass::KeepFailureLine(std::string line, bool insteadOnly)
+{
+    std::lock_guard<std::mutex> lock(m_failureLock);
+    std::string& kept = insteadOnly ? m_insteadLine : m_failureLine;
+    if (kept.empty()) kept = std::move(line);
 }
 
 void dvdAuthorHelpBaseClass::ReportProgress(int percent)
@@ -279,7 +295,20 @@ int dvdAuthor::Start(char const* toolsFolder, char const* dvdFolder, char const*
 
 void dvdAuthor::OnChildStdOutWrite(wxString const&, int) {}
 
-void dvdAuthor::OnChildStdErrWrite(wxString const&, int) {}
+void dvdAuthor::OnChildStdErrWrite(wxString const& piece, int)
+{
+    std::string const text = piece.utf8_string();
+    bool const error = text.starts_with(kDvdauthorError);
+    bool const own = text.starts_with(kAuthoringToolPrefix);
+    if (!error && !own) return;
+    fprintf(stderr, "%s\n", text.c_str());
+    if (error) {
+        SetErrorSeen();
+        KeepFailureLine(text);
+    } else if (own && text != kAuthoringToolClosing) {
+        KeepFailureLine(text, true);
+    }
+}
 
 // ---- M2VRequantiser ---------------------------------------------------------------------------
 

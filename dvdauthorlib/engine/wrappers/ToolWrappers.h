@@ -12,6 +12,7 @@
 #include "KVXRedirect.h"
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,9 @@ class dvdAuthorHelpBaseClass : public KVXRedirect
     static char const* NoRoomReason(int error);
     // The tool printed a line that marks its errors as harmless.
     int IsIgnorableError() const { return m_ignorableError.load(); }
+    // The first line of the tool's that says why it failed, as its wrapper picks it (without its
+    // line end), else the first line the wrapper keeps in its stead; empty when it printed none.
+    std::string FailureLine() const;
 
   protected:
     void OnChildStdOutWrite(wxString const& line) override;
@@ -72,6 +76,9 @@ class dvdAuthorHelpBaseClass : public KVXRedirect
     void ReportProgress(int percent);
     void SetErrorSeen() { m_errorSeen = 1; }
     void SetIgnorableError() { m_ignorableError = 1; }
+    // Keeps the first line of each kind for FailureLine: a line that says why, or one kept in
+    // its stead (insteadOnly). On the reader thread.
+    void KeepFailureLine(std::string line, bool insteadOnly = false);
 
     // Echoes the command line and starts it: 1 started, 0 not (the run then counts as failed).
     int RunCommand(std::string const& commandLine);
@@ -96,6 +103,8 @@ class dvdAuthorHelpBaseClass : public KVXRedirect
     std::atomic<int> m_ignorableError{0};
     std::atomic<int> m_noRoomError{0};
     void NoteNoRoom(wxString const& line);
+    mutable std::mutex m_failureLock;
+    std::string m_failureLine, m_insteadLine;
 };
 
 // The muxer "dvdmaker": a video and an audio file into a VOB. Its under-run error line is
@@ -135,7 +144,9 @@ class VobSpumux final : public dvdAuthorHelpBaseClass
 };
 
 // The authoring tool "dvdburner": the DVD-Video structure from the authoring XML. It reports no
-// progress; its output is dropped.
+// progress. Its error lines, dvdauthor's ("ERR:") and its own ("dvdburner: "), go to standard
+// error; its failure line is dvdauthor's first "ERR:" line, else its own first line but
+// the closing "dvdburner: dvdauthor failed".
 class dvdAuthor final : public dvdAuthorHelpBaseClass
 {
   public:
