@@ -31,25 +31,30 @@ std::vector<int> g_userLocks; // in the user's folders
 int g_listen = -1;
 bool g_alone = false;
 
-enum class Lock { kTaken, kHeld, kNone };
+enum class Lock {
+    kTaken, // taken now
+    kOurs,  // the file of a lock this process holds already, reached by another path
+    kHeld,  // another process holds it
+    kNone,  // no lock to take there
+};
 
 // Takes the lock file at path (made when missing and create is set, only as the running
-// account's own file, never through a link); *fd keeps it. A file that is one of taken (the same
-// file reached by another path) counts as none: this process holds it already.
+// account's own file, never through a link); *fd keeps it. A file that is one of taken is kOurs.
 Lock TakeLock(std::string const& path, bool create, int* fd, std::vector<int> const& taken = {})
 {
     int const lock = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
     if (lock < 0) return Lock::kNone; // no check to be made here: never refuse a start over it
     struct stat st;
-    bool const ours =
-        ::fstat(lock, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        std::none_of(taken.begin(), taken.end(), [&](int other) {
-            struct stat held;
-            return ::fstat(other, &held) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino;
-        });
-    if (!ours) {
+    if (::fstat(lock, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         ::close(lock);
         return Lock::kNone;
+    }
+    if (std::any_of(taken.begin(), taken.end(), [&](int other) {
+            struct stat held;
+            return ::fstat(other, &held) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino;
+        })) {
+        ::close(lock);
+        return Lock::kOurs;
     }
     if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
         bool const held = errno == EWOULDBLOCK;
@@ -60,35 +65,46 @@ Lock TakeLock(std::string const& path, bool create, int* fd, std::vector<int> co
     return Lock::kTaken;
 }
 
-// Takes the user's lock: in the folders of user in their order, a lock file is made in the first
-// that can hold one, and every lock file found in the others is taken as well, so that a start
-// that could lock only in a later folder is found by one whose earlier folder works. False, with
-// nothing kept, as soon as one is another process's; else what was taken is in *taken. session:
-// this process's lock in its runtime folder, -1 none.
-bool TakeUserLocks(InstanceFolders const& user, int session, std::vector<int>* taken)
+// Takes the user's lock in one list of folders (and the home, when given): a lock file is made in
+// the first that can hold one, and every lock file found in the others is taken as well, so that
+// a start that could lock only in a later folder is found by one whose earlier folder works.
+// False as soon as one is another process's; what was taken is added to *taken. session: this
+// process's lock in its runtime folder, -1 none.
+bool TakeLocksIn(std::vector<std::string> const& folders, std::string const& home, int session,
+                 std::vector<int>* taken)
 {
-    auto heldElsewhere = [&](std::string const& path, bool create) {
+    bool made = false;
+    auto take = [&](std::string const& path, bool create) {
         std::vector<int> mine = *taken;
         if (session >= 0) mine.push_back(session);
         int fd = -1;
         Lock const got = TakeLock(path, create, &fd, mine);
         if (got == Lock::kTaken) taken->push_back(fd);
-        return got == Lock::kHeld;
+        if (got == Lock::kTaken || got == Lock::kOurs) made = true;
+        return got != Lock::kHeld;
     };
-    bool held = false;
     struct stat st;
-    for (std::size_t i = 0; !held && i < user.own.size(); ++i) {
-        std::string const& folder = user.own[i];
-        bool const create = taken->empty();
+    for (std::string const& folder : folders) {
+        bool const create = !made;
         // Made as the state folder is made: never in another account's folders, nor through a
         // link to a folder that is not the user's alone; one that is missing holds no lock to find.
-        if ((create || ::stat(folder.c_str(), &st) == 0) && MakeUserFolder(folder))
-            held = heldElsewhere(folder + kLockName, create);
+        std::string resolved;
+        if ((create || ::stat(folder.c_str(), &st) == 0) && MakeUserFolder(folder, nullptr, &resolved) &&
+            !take(resolved + kLockName, create))
+            return false;
     }
-    if (!held && !user.home.empty() && ::stat(user.home.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-        st.st_uid == ::geteuid())
-        held = heldElsewhere(user.home + kHomeLockName, taken->empty() && MayMakeIn(user.home));
-    if (!held) return true;
+    if (!home.empty() && ::stat(home.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
+        return take(home + kHomeLockName, !made && MayMakeIn(home));
+    return true;
+}
+
+// Takes the user's lock: first in the folders every start names alike, then in those this
+// environment's variables name. False, with nothing kept, when another process holds one.
+bool TakeUserLocks(InstanceFolders const& user, int session, std::vector<int>* taken)
+{
+    if (TakeLocksIn(user.inHome, user.home, session, taken) &&
+        TakeLocksIn(user.named, std::string(), session, taken))
+        return true;
     for (int fd : *taken)
         ::close(fd);
     taken->clear();
@@ -113,16 +129,14 @@ char const kInstanceAloneNotice[] =
 
 InstanceFolders instance_UserFolders()
 {
-    // Each as this environment has it, then as a start without the desktop's variables has it.
-    InstanceFolders folders{{}, UserHomeFolder()};
+    InstanceFolders folders{{}, {}, UserHomeFolder()};
     for (auto [variable, fallback] :
          {std::pair{"XDG_STATE_HOME", ".local/state"}, std::pair{"XDG_CONFIG_HOME", ".config"},
-          std::pair{"XDG_CACHE_HOME", ".cache"}})
-        for (std::string const& folder :
-             {UserAppFolder(variable, fallback), UserAppFolder(nullptr, fallback)})
-            if (!folder.empty() &&
-                std::find(folders.own.begin(), folders.own.end(), folder) == folders.own.end())
-                folders.own.push_back(folder);
+          std::pair{"XDG_CACHE_HOME", ".cache"}}) {
+        std::string const inHome = UserAppFolder(nullptr, fallback), named = UserAppFolder(variable, fallback);
+        if (!inHome.empty()) folders.inHome.push_back(inHome);
+        if (!named.empty() && named != inHome) folders.named.push_back(named);
+    }
     return folders;
 }
 

@@ -16,19 +16,20 @@ enum class InstanceClaim {
     kRunsElsewhere, // another process of the user holds it over another runtime folder, or none
 };
 
-// Where the user's lock is. Every start looks at these folders in this order: the program's own
-// folders of the user, then the home folder. The lock file is made in the first that can hold it
-// (a missing folder of the program's is made for it, a link is followed as MakeUserFolder
-// follows it); a lock file found in any of the others is taken as well, so that a start whose
-// first folder works finds a start that could lock only in a later one.
+// Where the user's lock is. Every start takes it first in the folders in the home, as every
+// start of the user names them whatever its environment, then in the folders this environment's
+// variables name, when they are others. In each list the lock file is made in the first folder
+// that can hold it (a missing folder of the program's is made for it, a link is followed as
+// MakeUserFolder follows it), and a lock file found in any of the others is taken as well, so
+// that a start whose first folder works finds a start that could lock only in a later one.
 struct InstanceFolders {
-    std::vector<std::string> own;
-    std::string home;
+    std::vector<std::string> inHome; // the state, settings and cache folders without the variables
+    std::vector<std::string> named;  // as XDG_STATE_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME name them
+    std::string home;                // last of inHome: the home folder itself
 };
 
-// The user's folders for the lock: the state, settings and cache folders, each as this
-// environment names it and then as a start without the desktop's variables (ssh, env -i) names
-// it, and the home.
+// The user's folders for the lock: the state, settings and cache folders, as a start without the
+// desktop's variables (ssh, env -i) names them and as this environment names them, and the home.
 InstanceFolders instance_UserFolders();
 
 // Claims the application for this process. kFirst when it is the first: it then holds the locks

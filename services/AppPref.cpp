@@ -170,9 +170,9 @@ wxString CAppPref::GetAppDir()
 
     // The logs are the user's, never the bundle's: without a state folder there are none.
     std::string const state = UserStateFolder();
-    std::string refused;
-    if (MakeUserFolder(state, &refused)) {
-        ROZUderLogMgrGetNames(state.c_str(), kLogCount, gpcbLOG_FILE_NAME_UI, gpcbLOG_FILE_NAME_CMD);
+    std::string refused, resolved;
+    if (MakeUserFolder(state, &refused, &resolved)) {
+        ROZUderLogMgrGetNames(resolved.c_str(), kLogCount, gpcbLOG_FILE_NAME_UI, gpcbLOG_FILE_NAME_CMD);
     } else {
         gpcbLOG_FILE_NAME_UI[0] = gpcbLOG_FILE_NAME_CMD[0] = '\0';
         if (!state.empty()) std::fprintf(stderr, "\nno logs are kept: %s.\n", refused.c_str());
@@ -239,10 +239,8 @@ void CAppPref::LoadSettings()
     case IniRead::Missing:
         // The first start makes the user's file from the shipped defaults.
         m_user = m_shipped;
-        m_userFile = shippedRead == IniRead::Done && MakeUserFolder(m_userConfigDir) &&
-                             ini_ReplaceFile(m_userConfig, shippedBytes)
-                         ? UserFile::Read
-                         : UserFile::Missing;
+        m_userFile = shippedRead == IniRead::Done && ReplaceUserFile(shippedBytes, nullptr) ? UserFile::Read
+                                                                                            : UserFile::Missing;
         break;
     case IniRead::Refused:
         std::fprintf(stderr,
@@ -344,6 +342,13 @@ int CAppPref::GetBinary(wxString key, wxString section, void** out)
     return size;
 }
 
+bool CAppPref::ReplaceUserFile(std::string const& bytes, std::string* refused)
+{
+    std::string folder;
+    return MakeUserFolder(m_userConfigDir, refused, &folder) &&
+           ini_ReplaceFile(folder + "/" + APP_USER_CONFIG_NAME, bytes);
+}
+
 bool CAppPref::PutString(wxString key, wxString value, wxString section)
 {
     bool saved = false;
@@ -354,8 +359,7 @@ bool CAppPref::PutString(wxString key, wxString value, wxString section)
         std::string refused;
         if (m_userFile == UserFile::Refused) {
             // Whatever this session sets, the file stays as it was found.
-        } else if (m_userFile != UserFile::None && MakeUserFolder(m_userConfigDir, &refused) &&
-                   ini_ReplaceFile(m_userConfig, m_user.Bytes())) {
+        } else if (m_userFile != UserFile::None && ReplaceUserFile(m_user.Bytes(), &refused)) {
             m_userFile = UserFile::Read;
             saved = true;
         } else if (!m_unsavedDue) {

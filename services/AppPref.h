@@ -133,6 +133,10 @@ class CAppPref
     bool ReadKey(wxString const& key, wxString const& section, wxString& value);
     // Calls the unsaved handler when a notice is due and none was given yet; not under the lock.
     void TellUnsaved();
+    // Writes the user's file with bytes, in the settings folder as MakeUserFolder makes and
+    // resolves it; false when it refuses the folder (*refused, when given, says why) or the write
+    // fails. Under m_settingsLock.
+    bool ReplaceUserFile(std::string const& bytes, std::string* refused);
 
     wxString m_appDir;
     _AppInfo m_appInfo;

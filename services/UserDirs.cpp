@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace
@@ -51,7 +53,17 @@ bool IsPrivateGroup(gid_t group)
     if (name != entry.gr_name) return false;
     for (char** member = entry.gr_mem; member && *member; ++member)
         if (name != *member) return false;
-    return true;
+    // Nor is it another account's own group, which lists no members either.
+    static std::mutex accounts; // the password database's walk is one for the process
+    std::lock_guard<std::mutex> walk(accounts);
+    bool alone = true;
+    setpwent();
+    std::vector<char> accountBuffer(65536);
+    struct passwd other, *next = nullptr;
+    while (alone && getpwent_r(&other, accountBuffer.data(), accountBuffer.size(), &next) == 0 && next)
+        alone = other.pw_gid != group || other.pw_uid == user.pw_uid;
+    endpwent();
+    return alone;
 }
 
 std::string UserHomeFolder()
@@ -120,7 +132,16 @@ bool MakeFolders(std::string const& folder)
     return errno == EEXIST && stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool MakeUserFolder(std::string const& folder, std::string* reason)
+bool OthersMayWrite(std::string const& path, struct stat const& st)
+{
+    if (st.st_mode & S_IWOTH) return true;
+    if (!(st.st_mode & S_IWGRP)) return false;
+    // With an access list the group's bits are its mask: named accounts may write as well.
+    bool const accessList = ::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0;
+    return accessList || !IsPrivateGroup(st.st_gid);
+}
+
+bool MakeUserFolder(std::string const& folder, std::string* reason, std::string* resolved)
 {
     auto refused = [reason](std::string const& why, int error) {
         if (reason != nullptr) *reason = why;
@@ -128,6 +149,8 @@ bool MakeUserFolder(std::string const& folder, std::string* reason)
         return false;
     };
     struct stat st, target;
+    if (lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && stat(folder.c_str(), &target) != 0)
+        return refused(folder + " is a link to nothing", ENOENT);
     if (!MakeFolders(folder)) {
         int const error = errno;
         return refused(folder + " cannot be made: " + std::strerror(error), error);
@@ -136,12 +159,29 @@ bool MakeUserFolder(std::string const& folder, std::string* reason)
         int const error = errno;
         return refused(folder + ": " + std::strerror(error), error);
     }
-    if (!S_ISLNK(st.st_mode))
-        return target.st_uid == geteuid() || refused(folder + " is a folder of another account", EACCES);
-    // A link is the user's own layout only when what it leads to is theirs alone to change.
+    if (!S_ISLNK(st.st_mode)) {
+        if (target.st_uid != geteuid()) return refused(folder + " is a folder of another account", EACCES);
+        if (resolved != nullptr) *resolved = folder;
+        return true;
+    }
+    // A link is the user's own layout only when the user (or the system) made it and what it
+    // leads to is theirs alone to change. It is followed once: the folder it leads to now is the
+    // one used, whatever the links on the way lead to later.
+    if (st.st_uid != geteuid() && st.st_uid != 0) return refused(folder + " is a link of another account", EACCES);
+    char* const real = realpath(folder.c_str(), nullptr);
+    if (real == nullptr) {
+        int const error = errno;
+        return refused(folder + ": " + std::strerror(error), error);
+    }
+    std::string const path = real;
+    std::free(real);
+    if (stat(path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) {
+        int const error = errno;
+        return refused(folder + ": " + std::strerror(error), error);
+    }
     if (target.st_uid != geteuid())
         return refused(folder + " is a link to a folder of another account", EACCES);
-    if ((target.st_mode & S_IWOTH) || ((target.st_mode & S_IWGRP) && !IsPrivateGroup(target.st_gid)))
-        return refused(folder + " can be written by other accounts", EACCES);
+    if (OthersMayWrite(path, target)) return refused(folder + " can be written by other accounts", EACCES);
+    if (resolved != nullptr) *resolved = path;
     return true;
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // "$variable/palodrem" when the variable holds an absolute path, else
@@ -30,10 +31,16 @@ bool MayMakeIn(std::string const& folder);
 // allows (errno EACCES otherwise). True when a folder, or a link to one, is then at the path.
 bool MakeFolders(std::string const& folder);
 
+// Whether an account other than the running one may write the folder or file at path, whose
+// stat is st: others may write it, or its group may and that is not the user's private group, or
+// an access list names further accounts.
+bool OthersMayWrite(std::string const& path, struct stat const& st);
+
 // Makes the folder as MakeFolders does. True when it is then a folder of the running account's
-// own, or a link to a folder of the running account's own that no other account can write (a
-// folder of the user's layout linked into their dotfiles; its group may write it when that is
-// the user's private group). Otherwise false, and *reason (when
-// given) names the folder and why, such as "<folder> is a link to a folder of another account"
-// or "<folder> can be written by other accounts" (errno EACCES for those refusals).
-bool MakeUserFolder(std::string const& folder, std::string* reason = nullptr);
+// own, or a link made by the user (or root) to a folder of the running account's own that no other
+// account can write (OthersMayWrite; a folder of the user's layout linked into their dotfiles).
+// *resolved (when given) is then the folder to use: the folder itself, or the one the link led to
+// when it was checked. Otherwise false, and *reason (when given) names the folder and why, such as
+// "<folder> is a link to a folder of another account" or "<folder> can be written by other
+// accounts" (errno EACCES for those refusals).
+bool MakeUserFolder(std::string const& folder, std::string* reason = nullptr, std::string* resolved = nullptr);

@@ -18,6 +18,7 @@
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using testsupport::RunResult;
@@ -411,18 +412,21 @@ TEST_F(BundleFixture, LinkedFoldersAreFollowedOnlyIntoAFolderOfTheUsersAlone)
         mode_t mode;         // of the folders linked to
         bool otherAccount;   // they are nobody's
         bool othersGroup;    // their group is nobody's, not the user's private group
+        bool othersLinks;    // the links are nobody's
         char const* refusal; // "" followed
     } const cases[] = {
-        {"own", 0755, false, false, ""},
-        {"own, its private group writes", 0775, false, false, ""},
-        {"another account's", 0755, true, false, " is a link to a folder of another account"},
-        {"world-writable", 0777, false, false, " can be written by other accounts"},
-        {"group-writable", 0775, false, true, " can be written by other accounts"},
+        {"own", 0755, false, false, false, ""},
+        {"own, its private group writes", 0775, false, false, false, ""},
+        {"another account's", 0755, true, false, false, " is a link to a folder of another account"},
+        {"world-writable", 0777, false, false, false, " can be written by other accounts"},
+        {"group-writable", 0775, false, true, false, " can be written by other accounts"},
+        {"linked by another account", 0755, false, false, true, " is a link of another account"},
     };
     for (Case const& c : cases) {
-        // Only root can give a folder to another account or group; a folder of the user's own
-        // group is the private group's case where that group is the user's alone (root's is).
-        if ((c.otherAccount || c.othersGroup) && geteuid() != 0) continue;
+        // Only root can give a folder or a link to another account or group; a folder of the
+        // user's own group is the private group's case where that group is the user's alone
+        // (root's is).
+        if ((c.otherAccount || c.othersGroup || c.othersLinks) && geteuid() != 0) continue;
         bool const groupWrites = (c.mode & S_IWGRP) && !(c.mode & S_IWOTH) && !c.othersGroup;
         if (groupWrites && !IsPrivateGroup(getegid())) continue;
         std::string const caseHome = home + "/" + c.name, dotfiles = caseHome + "/dotfiles";
@@ -438,6 +442,8 @@ TEST_F(BundleFixture, LinkedFoldersAreFollowedOnlyIntoAFolderOfTheUsersAlone)
         std::filesystem::create_directories(caseHome + "/state");
         std::filesystem::create_symlink("../dotfiles/palodrem", configLink);
         std::filesystem::create_symlink("../dotfiles/state", stateLink);
+        for (std::string const& link : {configLink, stateLink})
+            if (c.othersLinks) ASSERT_EQ(0, lchown(link.c_str(), kUnprivilegedUser, kUnprivilegedUser));
         testsupport::use_private_home(caseHome);
 
         std::vector<std::string> told;
@@ -448,6 +454,8 @@ TEST_F(BundleFixture, LinkedFoldersAreFollowedOnlyIntoAFolderOfTheUsersAlone)
             pref.SetUnsavedHandler([&](wxString const& path) { told.push_back(Str(path)); });
             pref.GetAppDir();
             EXPECT_EQ("NTSC", Str(pref.GetString("videoformat", "DVDConfig", ""))) << c.name;
+            // The first start makes the settings file where the link leads.
+            EXPECT_EQ(*c.refusal == '\0', std::filesystem::exists(dotfiles + "/palodrem/config.ini")) << c.name;
             saved = pref.PutString("videoformat", "PAL", "DVDConfig");
             EXPECT_EQ("PAL", Str(pref.GetString("videoformat", "DVDConfig", ""))) << c.name;
         }
@@ -457,7 +465,7 @@ TEST_F(BundleFixture, LinkedFoldersAreFollowedOnlyIntoAFolderOfTheUsersAlone)
             EXPECT_TRUE(saved) << c.name;
             EXPECT_EQ(std::vector<std::string>{}, told) << c.name;
             EXPECT_EQ("", err) << c.name;
-            EXPECT_EQ(stateLink + "/Palodrem_Cmd_0.log", gpcbLOG_FILE_NAME_CMD) << c.name;
+            EXPECT_EQ(dotfiles + "/state/Palodrem_Cmd_0.log", gpcbLOG_FILE_NAME_CMD) << c.name;
             EXPECT_EQ(0u, StoredLogNumber(dotfiles + "/state")) << c.name;
             std::string value;
             EXPECT_TRUE(IniText(testsupport::read_file(dotfiles + "/palodrem/config.ini"))
@@ -522,6 +530,42 @@ TEST(UserDirs, FollowTheBaseDirectoryVariables)
         EXPECT_EQ(c.wantHome, UserHomeFolder()) << c.home;
     }
     testsupport::use_private_home(savedHome);
+}
+
+// Where a link of the user's own leads decides: nowhere, or a folder whose group bits are an
+// access list's mask that lets another account write, is refused with that reason; the same
+// folder without the list (its group the user's private group) is followed, and the folder to
+// use is the one the link led to.
+TEST(UserDirs, ALinkLeadsOnlyToAFolderNoOtherAccountCanWrite)
+{
+    testsupport::TempDir tmp;
+    std::string const root = RealPath(tmp.path());
+    std::string const target = root + "/dotfiles", link = root + "/palodrem";
+    std::string reason, resolved;
+    std::filesystem::create_symlink("dotfiles", link);
+    EXPECT_FALSE(MakeUserFolder(link, &reason));
+    EXPECT_EQ(link + " is a link to nothing", reason);
+    EXPECT_FALSE(std::filesystem::exists(target)) << "nothing is made where a link leads";
+
+    if (!IsPrivateGroup(getegid())) GTEST_SKIP() << "the user's group is not theirs alone";
+    std::filesystem::create_directory(target);
+    ASSERT_EQ(0, chmod(target.c_str(), 0775));
+    EXPECT_TRUE(MakeUserFolder(link, &reason, &resolved)) << reason;
+    EXPECT_EQ(target, resolved);
+    // An access list letting another account write: its mask shows as the group's bits.
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    struct {
+        uint32_t version = 2;
+        Entry entries[5] = {{0x01, 7, uint32_t(-1)}, {0x02, 7, kUnprivilegedUser}, {0x04, 5, uint32_t(-1)},
+                            {0x10, 7, uint32_t(-1)}, {0x20, 5, uint32_t(-1)}};
+    } const list;
+    if (setxattr(target.c_str(), "system.posix_acl_access", &list, sizeof list, 0) != 0)
+        GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
+    EXPECT_FALSE(MakeUserFolder(link, &reason));
+    EXPECT_EQ(link + " can be written by other accounts", reason);
 }
 
 TEST_F(BundleFixture, NumbersRoundTripAndNonNumbersGiveTheDefault)

@@ -28,8 +28,7 @@ std::string RunFolderProblem(char const* folder)
     if (S_ISLNK(st.st_mode)) return path + " is a link, not a folder of its own";
     if (!S_ISDIR(st.st_mode)) return path + " is not a folder";
     if (st.st_uid != geteuid()) return path + " belongs to another user";
-    if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !IsPrivateGroup(st.st_gid)))
-        return path + " can be written by other users";
+    if (OthersMayWrite(path, st)) return path + " can be written by other users";
     // A file made and removed at once: the one test that knows of read-only file systems,
     // permissions and quotas alike.
     std::string probe = path + "/.palodrem-probe-XXXXXX";

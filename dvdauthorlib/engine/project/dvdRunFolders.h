@@ -5,8 +5,9 @@
 
 // Why a run must not use the folder as its work or DVD folder, as a sentence for the log; empty
 // when it may. A run writes only into a real folder (not a link) of the user's own that no other
-// account can write (others cannot, nor can its group unless that is the user's private group),
-// and that can be written (a file can be made there).
+// account can write (OthersMayWrite: others cannot, nor can its group unless that is the user's
+// private group, nor accounts an access list names), and that can be written (a file can be made
+// there).
 std::string RunFolderProblem(char const* folder);
 
 // An exclusive lock on a folder a run writes into, its work or DVD folder, held while the object
