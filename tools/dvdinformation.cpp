@@ -170,8 +170,8 @@ void RemoveStalePartials(std::string const& folder)
     ::closedir(dir);
 }
 
-// The file a job writes in place of target: made fresh beside it, hidden and private, locked while
-// it is written, renamed over target at the end; removed when it is not put in place.
+// The file a job writes in place of target: made fresh beside it, hidden, with the user's umask,
+// locked while it is written, renamed over target at the end; removed when it is not put in place.
 class PartialFile
 {
   public:

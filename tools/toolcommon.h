@@ -51,11 +51,6 @@ bool writeAll(int fd, const void* data, size_t size);
 // ENOSPC or EDQUOT); 0 when a megabyte more fits. SIGXFSZ must be ignored.
 int writeErrorAtEnd(int fd);
 
-// The error a write past the end of the open file meets now, the file then cut back to its size:
-// why a writer's write came short where it gave no reason (a file-size limit EFBIG, a full volume
-// ENOSPC or EDQUOT); 0 when a megabyte more fits. SIGXFSZ must be ignored.
-int writeErrorAtEnd(int fd);
-
 // Calls onLine for every line read from fd until its end; line feeds and carriage returns end a
 // line and are not part of it; empty lines are skipped.
 void forEachLine(int fd, const std::function<void(std::string_view)>& onLine);

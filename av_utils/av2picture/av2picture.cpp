@@ -659,14 +659,23 @@ int av_dectet_video_info(const char* s_file, av_info_t* p_info, uint32_t* durati
     return p_info->video_number >= 1 ? 0 : 1;
 }
 
-bool av_length_is_guessed(const av_decoder_t* p_av)
+bool av_container_length_is_guessed(const AVFormatContext* ic)
 {
-    if (!p_av) return false;
-    const AVFormatContext* ic = p_av->input_file;
-    return ic->duration == AV_NOPTS_VALUE || ic->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+    if (ic->duration == AV_NOPTS_VALUE) return true;
+    if (ic->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) return false;
+    // DV's pictures are all of one size: its rate gives its length exactly, and a tape's
+    // gigabytes are not read through for it.
+    for (unsigned i = 0; i < ic->nb_streams; ++i)
+        if (ic->streams[i]->codecpar->codec_id == AV_CODEC_ID_DVVIDEO) return false;
+    return true;
 }
 
-uint64_t av_counted_duration(const char* s_file)
+bool av_length_is_guessed(const av_decoder_t* p_av)
+{
+    return p_av && av_container_length_is_guessed(p_av->input_file);
+}
+
+uint64_t av_counted_duration(const char* s_file, int (*interrupted)(void*), void* opaque)
 {
     av_decoder_t* p_av = av_open(s_file);
     if (!p_av) return 0;
@@ -685,6 +694,11 @@ uint64_t av_counted_duration(const char* s_file)
         if (step < 1) step = 1;
         AVPacket* pkt = p_av->pkt;
         while (av_read_frame(ic, pkt) >= 0) {
+            if (interrupted && interrupted(opaque)) {
+                av_packet_unref(pkt);
+                first = AV_NOPTS_VALUE;
+                break;
+            }
             if (pkt->stream_index == video) {
                 int64_t time = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
                 if (time == AV_NOPTS_VALUE) time = end == AV_NOPTS_VALUE ? 0 : end;

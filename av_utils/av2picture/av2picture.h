@@ -202,17 +202,21 @@ int video2bitmap(const char* s_file, int n_frame, uint8_t** s_bmpdata, int* n_bm
 int video2bitmapfile(const char* s_file, int n_frame, uint8_t** s_bmpdata, int* n_bmpwidth, int* n_bmpheight,
                      int* n_buf_size);
 
-// True when the file's container states no length of its own: its duration is unknown (a raw
-// video stream such as H.264, MPEG-4 part 2 or MPEG video) or only guessed from the bit rate, so
-// the duration that av_get_video_info gives is an estimate. False for a null handle.
+// True when the opened container states no length of its own: its duration is unknown (a raw
+// video stream such as H.264, MPEG-4 part 2 or MPEG video) or only guessed from the bit rate (but
+// for DV, whose constant rate gives it exactly), so the duration it gives is an estimate.
+bool av_container_length_is_guessed(const AVFormatContext* ic);
+// av_container_length_is_guessed of the handle's file, as av_get_video_info gives its duration;
+// false for a null handle.
 bool av_length_is_guessed(const av_decoder_t* p_av);
 
 // The length of the file's first video stream in microseconds, counted from its packets: from the
 // earliest picture's time to the end of the last (a packet without a time follows the one before
 // it, one picture without a duration lasts one picture at the stream's rate). The packets are read
 // from the file's start on a handle of its own and not decoded. 0 when the file cannot be opened,
-// has no video or none of its packets could be read.
-uint64_t av_counted_duration(const char* s_file);
+// has no video or none of its packets could be read, or when interrupted (given) returns nonzero
+// for opaque, as it is asked before each packet.
+uint64_t av_counted_duration(const char* s_file, int (*interrupted)(void*) = nullptr, void* opaque = nullptr);
 
 // True when every video stream of the file is a picture that FFmpeg draws from text (its text-art
 // readers: ANSI and plain text, binary text, XBin, iCEDraw), as a readme or a .nfo opens; false

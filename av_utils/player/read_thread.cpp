@@ -212,7 +212,12 @@ int decode_thread(player_state* is)
     {
         AVFormatContext* ic = is->ic;
         is->start_time_us = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
-        is->duration_us = ic->duration > 0 ? ic->duration : 0;
+        // A raw stream states no length: its pictures tell it, as they tell its title's.
+        int64_t duration = ic->duration > 0 ? ic->duration : 0;
+        if (av_container_length_is_guessed(ic))
+            if (uint64_t const counted = av_counted_duration(is->filename, decode_interrupt_cb, is))
+                duration = static_cast<int64_t>(counted);
+        is->duration_us = duration;
 
         int video_index = -1, audio_index = -1;
         for (unsigned i = 0; i < ic->nb_streams; ++i) {

@@ -514,6 +514,8 @@ TEST(Probe, CountsTheLengthOfARawStream)
         {"raw.m4v", "25", {"-c:v", "mpeg4", "-f", "m4v"}, true},
         {"cbr.m1v", "25", cbr, true},
         {"stated.mp4", "25", h264, false},
+        // The estimate of a DV tape is exact: no tape is read through.
+        {"tape.dv", "25", {"-s", "720x576", "-pix_fmt", "yuv420p", "-c:v", "dvvideo"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -527,6 +529,8 @@ TEST(Probe, CountsTheLengthOfARawStream)
         EXPECT_EQ(av_length_is_guessed(p_av.get()), c.guessed);
         EXPECT_NEAR(double(av_counted_duration(path.c_str())) / 1e6, 8.0, 0.001);
     }
+    std::string const raw = temp_dir() + "/raw25.h264";
+    EXPECT_EQ(av_counted_duration(raw.c_str(), [](void*) { return 1; }, nullptr), 0u) << "stopped";
     EXPECT_EQ(av_counted_duration(audio_only().c_str()), 0u);
     EXPECT_EQ(av_counted_duration((temp_dir() + "/missing.h264").c_str()), 0u);
     EXPECT_FALSE(av_length_is_guessed(nullptr));

@@ -541,9 +541,11 @@ TEST_F(GenerateDisc, AFileSizeLimitMetOnlyByTheAuthoringIsNamed)
         if (failure !=
             "Creating the DVD failed.\\nNo room is left in the DVD folder " + s.dvd + ": File too large.")
             return 2;
+        if (m_sink.Questions() != 0) return 4; // making room cannot help
         return testsupport::list_folder(s.dvd).empty() ? 0 : 3;
     });
-    EXPECT_EQ(code, 0) << "1: result; 2: failure; 3: files left\n" << testsupport::read_file(log);
+    EXPECT_EQ(code, 0) << "1: result; 2: failure; 3: files left; 4: asked to make room\n"
+                       << testsupport::read_file(log);
 }
 
 // A work folder whose name holds a line feed and a byte that is not UTF-8: the run with a menu

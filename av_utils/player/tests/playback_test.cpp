@@ -381,6 +381,17 @@ TEST(PlayerSeek, FileStartingAtTenHoursCountsFromZero)
     EXPECT_TRUE(wait_until([] { return avp_get_cur_pos() >= avp_get_length() - 0.1; }));
 }
 
+// A raw stream's container states no length: the player counts its pictures, as its title does.
+TEST(PlayerPlayback, RawStreamHasTheLengthOfItsPictures)
+{
+    preview_host host(160, 120);
+    ASSERT_EQ(host.open(raw_stream()), 1);
+    host.run();
+    ASSERT_TRUE(wait_until([] { return avp_get_length() > 0; }));
+    EXPECT_EQ(avp_get_length(), 3.0);
+    EXPECT_TRUE(wait_until([] { return avp_get_cur_pos() >= 2.9; }));
+}
+
 TEST(PlayerPlayback, DamagedFileEndsAsAtTheEnd)
 {
     preview_host host(160, 120);

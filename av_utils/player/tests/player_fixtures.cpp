@@ -69,6 +69,12 @@ std::string ten_hours()
                                   "mp2", "-output_ts_offset", "36000", "-f", "mpegts"});
 }
 
+std::string raw_stream()
+{
+    return cached("raw.h264", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3", "-c:v", "libx264",
+                               "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "h264"});
+}
+
 std::string damaged()
 {
     static const std::string path = [] {

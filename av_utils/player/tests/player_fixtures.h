@@ -22,6 +22,7 @@ std::string six_channels(); // 1 s of 5.1 AC-3 in Matroska
 std::string many_streams(); // Matroska: video, mono audio, stereo audio, a subtitle stream
 std::string ten_hours();    // MPEG-TS starting at 10 hours: 320x240 MPEG-2 and MP2, 3 s
 std::string damaged();      // MPEG-TS of 3 s, cut after 60 % with junk in its middle
+std::string raw_stream();   // a bare H.264 stream of 3 s, 160x120 at 25 fps: no stated length
 
 // Polls cond every few milliseconds. Result: true once it holds, false after timeout_s.
 bool wait_until(const std::function<bool()>& cond, double timeout_s = 10.0);

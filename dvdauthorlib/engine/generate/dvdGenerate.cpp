@@ -151,7 +151,8 @@ int dvdSimpleProject::GenerateRun(IdvdGenerateSink* sink, void* /*reserved*/)
             if (std::string const line = author->FailureLine(); !line.empty()) KeepRunFailure(line);
             return kGenerateAuthoringFailed;
         }
-        if (AskYesNo(dvdEngineFormat(txt::kEngineDvdNoRoom, m_dvdFolder.c_str(),
+        // A file-size limit holds however much room is made: nothing to try again.
+        if (noRoomError == EFBIG || AskYesNo(dvdEngineFormat(txt::kEngineDvdNoRoom, m_dvdFolder.c_str(),
                                      dvdAuthorHelpBaseClass::NoRoomReason(noRoomError))
                          .c_str()) != kAnswerYes) {
             KeepNoRoomFailure(noRoomError, true);

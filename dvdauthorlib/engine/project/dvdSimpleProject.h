@@ -434,8 +434,8 @@ class dvdSimpleProject
     void KeepNoRoomFailure(int noRoomError, bool dvdFolder);
     std::atomic<int> m_noRoomFailure{0}; // the kept error, times 2, plus 1 for the DVD folder
     // The run ends for a reason other than want of room (its titles do not fit the disc, a title
-    // does not fit a DVD title, a tool said why it failed): txt::kProgressFailed and the reason, as FailureReason gives it. The
-    // generation thread only.
+    // does not fit a DVD title, a tool said why it failed): txt::kProgressFailed and the reason,
+    // as FailureReason gives it. The generation thread only.
     std::string m_runFailure;
     void KeepRunFailure(std::string const& reason);
     // A tool's failure line as a sentence of the user's box: its first letter a capital, one
