@@ -14,7 +14,8 @@ char const* __tsan_default_options()
     return "allocator_may_return_null=1 die_after_fork=0";
 }
 
-// Caches that fontconfig and pango keep for the life of the process.
+// Caches that fontconfig and pango keep for the life of the process, and what other system
+// libraries lose.
 char const* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so.1\n"
@@ -22,7 +23,9 @@ char const* __lsan_default_suppressions()
            "leak:libpangoft2-1.0.so.0\n"
            "leak:libharfbuzz.so.0\n"
            // the session-bus connection SDL's start-up opens and keeps
-           "leak:libdbus-1.so.3\n";
+           "leak:libdbus-1.so.3\n"
+           // what libdvdread's refusal of a broken title table leaves behind
+           "leak:libdvdread.so.8\n";
 }
 
 // fontconfig's cache is loaded by pango's own thread while the caller reads it through glib;
