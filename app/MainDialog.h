@@ -272,6 +272,8 @@ class CMainDialog : public wxFrame
     // (false when it cannot be), and removed after the run when the run left it empty.
     bool RemakeDstFolder();
     void RemoveEmptyDstFolder();
+    // Whether the run goes into the folder the choice made.
+    bool RunsIntoMadeDstFolder() const;
     // Hands the destination box's text to the worker with the destination kind.
     void HandDstToWorker();
 

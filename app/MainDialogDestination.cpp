@@ -269,18 +269,20 @@ void CMainDialog::PutDstPathInFront(wxString const& path, int mode)
     HandDstToWorker();
 }
 
+bool CMainDialog::RunsIntoMadeDstFolder() const
+{
+    return m_nDstMode == kChooseFolder && !m_strMadeDstFolder.empty() && m_strMadeDstFolder == m_strDstPath;
+}
+
 bool CMainDialog::RemakeDstFolder()
 {
-    if (m_nDstMode != kChooseFolder || m_strMadeDstFolder.empty() || m_strMadeDstFolder != m_strDstPath)
-        return true;
+    if (!RunsIntoMadeDstFolder()) return true;
     return mkdir(m_strMadeDstFolder.fn_str(), kOutputFolderMode) == 0 || errno == EEXIST;
 }
 
 void CMainDialog::RemoveEmptyDstFolder()
 {
-    if (m_nDstMode != kChooseFolder || m_strMadeDstFolder.empty() || m_strMadeDstFolder != m_strDstPath)
-        return;
-    rmdir(m_strMadeDstFolder.fn_str()); // only an empty folder goes
+    if (RunsIntoMadeDstFolder()) rmdir(m_strMadeDstFolder.fn_str()); // only an empty folder goes
 }
 
 void CMainDialog::OnDstChange(wxCommandEvent&)
