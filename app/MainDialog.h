@@ -141,7 +141,7 @@ class CMainDialog : public wxFrame
     // Adds the paths as titles, as the add commands do after their dialog.
     void StartAddingTitles(wxArrayString const& paths);
 
-    // Bytes in the window's size unit, 2^30 / 1000 bytes (10 for a title below 0.01 x 2^30 bytes).
+    // Bytes in the window's size unit, 2^30 / 1000 bytes.
     static double CalcGByteSize(unsigned long long bytes);
     // A title's estimated size at the quality, in those units.
     static double TitleUnits(_VIDEO_QUALITY quality, TitleFile* title);

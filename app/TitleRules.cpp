@@ -12,8 +12,6 @@ namespace
 constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
 constexpr std::int64_t kSecondsPerHour = 3600, kSecondsPerMinute = 60;
 constexpr double kBytesPerGiB = 1024.0 * 1024.0 * 1024.0;
-constexpr double kSmallTitleGiB = 0.01; // titles below this count as kSmallTitleUnits
-constexpr double kSmallTitleUnits = 10;
 constexpr double kUnitsPerGiB = 1000;
 
 struct WildcardPair {
@@ -98,9 +96,8 @@ bool titles_CanMoveDown(std::vector<bool> const& selected)
 
 double titles_SizeUnits(std::uint64_t bytes)
 {
-    if (bytes == 0) return 0;
-    double gib = static_cast<double>(bytes) / kBytesPerGiB;
-    if (gib < kSmallTitleGiB) return kSmallTitleUnits;
-    return gib * kUnitsPerGiB;
+    // Never a floor for small titles: it would hide what a kept range takes off a title, and
+    // count every short title as more than it is.
+    return static_cast<double>(bytes) / kBytesPerGiB * kUnitsPerGiB;
 }
 

@@ -28,6 +28,5 @@ bool titles_CanMoveUp(std::vector<bool> const& selected);
 // ... or directly below it (the down commands are enabled).
 bool titles_CanMoveDown(std::vector<bool> const& selected);
 
-// The main window's size unit, 2^30 / 1000 bytes: 0 for 0 bytes, 10 below 0.01 x 2^30 bytes,
-// otherwise bytes / 2^30 x 1000.
+// The main window's size unit, 2^30 / 1000 bytes: bytes / 2^30 x 1000.
 double titles_SizeUnits(std::uint64_t bytes);

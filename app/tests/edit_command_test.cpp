@@ -1,5 +1,7 @@
 // The main window's clip editor command over a real title, the editor scripted from inside its
 // modal loop.
+#include "AppPref.h"
+#include "CusterEvent.h"
 #include "ListDataTile.h"
 #include "MainDialog.h"
 #include "MediaDialog.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace
 {
@@ -46,8 +49,7 @@ class EditCommand : public ::testing::Test
         wxtest::ShowAndWait(window);
         std::string const clip = MinuteClip();
         ASSERT_FALSE(clip.empty());
-        window->StartAddingTitles(wxArrayString(1, wxString::FromUTF8(clip)));
-        ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsAddingTitles(); }, 60000));
+        Add({clip});
         ASSERT_EQ(window->GetTitleRows().size(), 1u);
         row = window->GetTitleRows()[0];
         data = window->GetRowData(row);
@@ -59,17 +61,15 @@ class EditCommand : public ::testing::Test
         window->Destroy();
         wxtest::Pump();
     }
-    // Runs the edit command; in the editor the range 2-5 s is marked, then `button` ends it.
-    void EditMarking2To5(int button)
+    // Runs the edit command; in the editor `act` runs, then `button` ends it.
+    void Edit(std::function<void(CMediaDialog&)> act, int button)
     {
         wxtest::ModalScript script;
-        script.Add([button](wxDialog* dialog) {
-            dialog->CallAfter([dialog, button] {
+        script.Add([act, button](wxDialog* dialog) {
+            dialog->CallAfter([dialog, act, button] {
                 auto* editor = dynamic_cast<CMediaDialog*>(dialog);
                 ASSERT_NE(editor, nullptr);
-                editor->m_pClipSlider->AddSelStartPos(20);
-                editor->m_pClipSlider->AddSelEndPos(50, "00:00:02-00:00:05", 2, 5);
-                editor->InitWithIconItems();
+                act(*editor);
                 wxCommandEvent click(wxEVT_BUTTON, button);
                 editor->GetEventHandler()->ProcessEvent(click);
             });
@@ -78,6 +78,26 @@ class EditCommand : public ::testing::Test
         wxCommandEvent command(wxEVT_MENU, ID_MENU_EDIT);
         window->GetEventHandler()->ProcessEvent(command);
         EXPECT_EQ(script.Seen(), std::vector<std::string>{"[CMediaDialog]"});
+    }
+    // ... marking the range from second `begin` to `end`, as the slider's marks do.
+    static std::function<void(CMediaDialog&)> Marking(int begin, int end)
+    {
+        return [begin, end](CMediaDialog& editor) {
+            editor.m_pClipSlider->AddSelStartPos(begin * 10);
+            editor.m_pClipSlider->AddSelEndPos(end * 10, wxString::Format("00:00:%02d-00:00:%02d", begin, end),
+                                               begin, end);
+            editor.InitWithIconItems();
+        };
+    }
+    void EditMarking2To5(int button) { Edit(Marking(2, 5), button); }
+    // Adds the files as the add command does and waits for their rows.
+    void Add(std::vector<std::string> const& paths)
+    {
+        wxArrayString files;
+        for (std::string const& path : paths)
+            files.Add(wxString::FromUTF8(path));
+        window->StartAddingTitles(files);
+        ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsAddingTitles(); }, 60000));
     }
     int cutMarker() { return View(window).TitleList()->GetItemImage(row, 0); }
 
@@ -115,6 +135,61 @@ TEST_F(EditCommand, ExitAndOkTakeTheEditedRange)
                          CMainDialog::CalcGByteSize(dvdSimpleProject::CaculateTitleSize(
                              View(window).GetVideoQuality(), data->m_pTitle)));
     }
+}
+
+// The capacity bar's figure follows the kept seconds of a short title, whose whole estimate is
+// under a hundredth of 2^30 bytes: a range takes the rest off, clearing it brings the whole title
+// back, a quality change counts the kept seconds at the new quality, and a second title adds its
+// own estimate to the kept one.
+TEST_F(EditCommand, TheCapacityBarFollowsAKeptRange)
+{
+    std::string const twelve = preview_test::folder() / "twelve.mp4";
+    ASSERT_TRUE(testsupport::make_clip(twelve, testsupport::Clip().sized("160x120").lasting(12).with_sound()));
+    wxCommandEvent clear(wxEVT_MENU, ID_MENU_CLEAR);
+    window->GetEventHandler()->ProcessEvent(clear);
+    Add({twelve});
+    ASSERT_EQ(window->GetTitleRows().size(), 1u);
+    row = window->GetTitleRows()[0];
+    data = window->GetRowData(row);
+    View(window).TitleList()->SelectItem(row, wxTreeItemId(), true);
+    wxtest::Pump();
+    auto estimate = [&](TitleFile* title) {
+        return CMainDialog::CalcGByteSize(
+            dvdSimpleProject::CaculateTitleSize(View(window).GetVideoQuality(), title));
+    };
+    double const whole = View(window).TotalMB();
+    ASSERT_GT(whole, 0);
+    ASSERT_DOUBLE_EQ(whole, estimate(data->m_pTitle));
+
+    Edit(Marking(3, 9), ID_MEDIA_OK);
+    ASSERT_EQ(data->m_pTitle->GetTotalSegmentSeconds(), 6);
+    double const kept = View(window).TotalMB();
+    EXPECT_DOUBLE_EQ(kept, estimate(data->m_pTitle));
+    EXPECT_LT(kept, 0.75 * whole);
+
+    Edit(
+        [](CMediaDialog& editor) {
+            wxCommandEvent reset(wxEVT_BUTTON, ID_MEDIA_RESET);
+            editor.GetEventHandler()->ProcessEvent(reset);
+        },
+        ID_MEDIA_OK);
+    EXPECT_EQ(data->m_pTitle->GetTotalSegmentSeconds(), 0);
+    EXPECT_DOUBLE_EQ(View(window).TotalMB(), whole);
+
+    Edit(Marking(3, 9), ID_MEDIA_OK);
+    EXPECT_DOUBLE_EQ(View(window).TotalMB(), kept);
+    g_pref->PutString("videoquality", "Low", "DVDConfig");
+    wxCusterEvent quality(wxEVT_COMMAND_CUSTEREVENT, CUSTER_QUALITY_CHANGED);
+    window->GetEventHandler()->ProcessEvent(quality);
+    double const keptLow = View(window).TotalMB();
+    EXPECT_DOUBLE_EQ(keptLow, estimate(data->m_pTitle));
+    EXPECT_LT(keptLow, kept);
+
+    Add({twelve});
+    ASSERT_EQ(window->GetTitleRows().size(), 2u);
+    TitleFile* second = window->GetRowData(window->GetTitleRows()[1])->m_pTitle;
+    EXPECT_DOUBLE_EQ(View(window).TotalMB(), keptLow + estimate(second));
+    EXPECT_GT(estimate(second), keptLow);
 }
 
 // The editor's title picture: the row's thumbnail becomes that picture, and the title's picture

@@ -73,7 +73,8 @@ TEST(TitleRules, MoveCommandsNeedAnUnselectedNeighbour)
 TEST(TitleRules, SizeUnits)
 {
     EXPECT_EQ(0.0, titles_SizeUnits(0));
-    EXPECT_EQ(10.0, titles_SizeUnits(5000000));
+    // A small title counts as what it is, so a kept range of it counts less.
+    EXPECT_NEAR(4.656613, titles_SizeUnits(5000000), 1e-6);
     EXPECT_NEAR(10.0000007, titles_SizeUnits(10737419), 1e-7);
     EXPECT_EQ(1000.0, titles_SizeUnits(1ull << 30));
 }
