@@ -55,6 +55,14 @@ wxString dst_FreeName(wxString const& folder, wxString const& base)
     return name;
 }
 
+wxString dst_Refusal(wxString const& text, std::string const& reason)
+{
+    if (reason.empty()) return text;
+    wxString decoded(reason.c_str(), *wxConvFileName);
+    if (decoded.empty()) decoded = wxString::FromUTF8Unchecked(reason.c_str());
+    return text + "\n" + decoded;
+}
+
 CapacityColumns dst_CapacityColumns(int barWidth, int markerWidth, int capacityMB, double total)
 {
     int capacity = barWidth - markerWidth;

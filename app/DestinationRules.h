@@ -26,6 +26,10 @@ wxString dst_FolderName(wxString const& discName);
 // the name built so far).
 wxString dst_FreeName(wxString const& folder, wxString const& base);
 
+// A refusal's box text: the text, then on a line of its own the reason (a system's sentence that
+// names a path, so it is decoded as file names are).
+wxString dst_Refusal(wxString const& text, std::string const& reason);
+
 // The capacity bar of width barWidth whose pixel column barWidth - markerWidth (L) stands for
 // capacityMB: the number of columns drawn for total (0 when L <= 0); a column x > L is "over".
 struct CapacityColumns {

@@ -269,9 +269,12 @@ class CMainDialog : public wxFrame
     void ChooseDstImage();
     void PutDstPathInFront(wxString const& path, int mode);
     // Around a run to the chosen folder: the folder the choice made is made again when it is gone
-    // (false when it cannot be), and removed after the run when the run left it empty.
-    bool RemakeDstFolder();
+    // (the reason when it cannot be, else ""), and removed after the run when the run left it
+    // empty.
+    std::string RemakeDstFolder();
     void RemoveEmptyDstFolder();
+    // The user chose another destination: the folder the choice made goes while it is empty.
+    void LeaveMadeDstFolder();
     // Whether the run goes into the folder the choice made.
     bool RunsIntoMadeDstFolder() const;
     // Hands the destination box's text to the worker with the destination kind.

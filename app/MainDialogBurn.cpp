@@ -7,6 +7,7 @@
 #include "AppPref.h"
 #include "AutoTools.h"
 #include "CusterEvent.h"
+#include "DestinationRules.h"
 #include "InsideFolder.h"
 #include "Language.h"
 #include "ListDataTile.h"
@@ -96,15 +97,16 @@ void CMainDialog::OnBurn(wxCommandEvent&)
     HandDstToWorker();
 
     std::string const dvd = CROZUderConfig::g_config.GetDvdDirectory();
-    if (!RemakeDstFolder()) return fail(txt::kFolderRefused);
+    auto refuseFolder = [&](std::string const& problem) {
+        dvdErrMsg("run in : OnBurn -- The folder cannot be used: %s.\n", problem.c_str());
+        vesk_ShowMessageBox(this, dst_Refusal(g_language->GetString(txt::kFolderRefused), problem), "", wxOK);
+    };
+    if (std::string const problem = RemakeDstFolder(); !problem.empty()) return refuseFolder(problem);
     // A folder the run cannot write would only fail it after every conversion: refuse it now.
     std::string const runDvd = m_nDstMode == kChooseFolder ? m_pWorker->Destination() : dvd;
-    for (std::string const& folder : {runDvd, CROZUderConfig::g_config.GetAvcDirectory()}) {
-        if (std::string const problem = RunFolderProblem(folder.c_str()); !problem.empty()) {
-            dvdErrMsg("run in : OnBurn -- The folder cannot be used: %s.\n", problem.c_str());
-            return fail(txt::kFolderRefused);
-        }
-    }
+    for (std::string const& folder : {runDvd, CROZUderConfig::g_config.GetAvcDirectory()})
+        if (std::string const problem = RunFolderProblem(folder.c_str()); !problem.empty())
+            return refuseFolder(problem);
     // A run empties the work folder, which may have changed since a title's file was added.
     for (wxTreeItemId const& row : rows)
         if (wxString const path = m_pTitleList->GetItemText(row, kPathColumn);

@@ -12,6 +12,7 @@
 #include "Language.h"
 #include "Prompter.h"
 #include "ROZUderWorker.h"
+#include "UserDirs.h"
 
 #include <wx/combobox.h>
 #include <wx/dc.h>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,14 +35,22 @@ namespace
 constexpr char kSaveImageTitle[] = "Save As";
 constexpr char kImageWildcard[] = "ISO files(*.iso)|*.iso";
 constexpr char kD9Entry[] = "D9 8.5G";
-// The user's DVD folder is made as any program saves a user's files: the umask decides.
-constexpr mode_t kOutputFolderMode = 0777;
 constexpr int kSizeTextOffsetX = 20, kSizeTextOffsetY = 2; // pixels from the bar's origin
 constexpr std::size_t kDateBufferSize = 16;
 
-bool UserMayUse(wxString const& folder)
+// "" when the user may read, write and enter the folder, else why not.
+std::string UseProblem(wxString const& folder)
 {
-    return access(folder.fn_str(), R_OK | W_OK | X_OK) == 0;
+    std::string const path(folder.fn_str());
+    if (access(path.c_str(), R_OK | W_OK | X_OK) == 0) return {};
+    return path + ": " + std::strerror(errno);
+}
+
+// The user's DVD folder: "" when it was made, else why not.
+std::string MakeProblem(std::string const& folder)
+{
+    if (MakeOutputFolder(folder)) return {};
+    return folder + " cannot be made: " + std::strerror(errno);
 }
 
 // Today's local date as eight digits.
@@ -173,9 +183,11 @@ void CMainDialog::SelectDis(wxCommandEvent&)
     else if (m_bDstPathEntry && index == 0) {
         m_nDstMode = m_nDstPathMode;
         m_nDstDriveIndex = 0;
+        RemakeDstFolder(); // a run says why when it cannot be
         HandDstToWorker();
     } else {
         // A writer, or the empty entry before the first scan.
+        LeaveMadeDstFolder();
         m_nDstMode = kChooseDrive;
         m_nDstDriveIndex = index;
         m_strDstWriter = entry;
@@ -199,8 +211,8 @@ void CMainDialog::ChooseDstFolder()
             RestoreDstText();
             return;
         }
-        if (!UserMayUse(parent)) {
-            Prompter().ShowMessage(this, Text(txt::kFolderRefused), kMessageCaption);
+        if (std::string const problem = UseProblem(parent); !problem.empty()) {
+            Prompter().ShowMessage(this, dst_Refusal(Text(txt::kFolderRefused), problem), kMessageCaption);
             continue;
         }
         wxString discName = m_pTextDVDName->GetValue();
@@ -220,8 +232,8 @@ void CMainDialog::ChooseDstFolder()
                 return;
             }
         }
-        if (mkdir(target.fn_str(), kOutputFolderMode) != 0) {
-            Prompter().ShowMessage(this, Text(txt::kFolderRefused), kMessageCaption);
+        if (std::string const problem = MakeProblem(std::string(target.fn_str())); !problem.empty()) {
+            Prompter().ShowMessage(this, dst_Refusal(Text(txt::kFolderRefused), problem), kMessageCaption);
             continue;
         }
         PutDstPathInFront(target, kChooseFolder);
@@ -244,8 +256,8 @@ void CMainDialog::ChooseDstImage()
         wxString image = dst_ImagePath(chosen);
         if (image.empty() || wxDirExists(chosen) || wxDirExists(image)) continue;
         wxString folder = image.BeforeLast('/');
-        if (!UserMayUse(folder.empty() ? wxString("/") : folder)) {
-            Prompter().ShowMessage(this, Text(txt::kFolderRefused), kMessageCaption);
+        if (std::string const problem = UseProblem(folder.empty() ? wxString("/") : folder); !problem.empty()) {
+            Prompter().ShowMessage(this, dst_Refusal(Text(txt::kFolderRefused), problem), kMessageCaption);
             continue;
         }
         if (access(image.fn_str(), F_OK) == 0 && !Prompter().AskYesNo(this, Text(txt::kReplaceImage)))
@@ -257,7 +269,11 @@ void CMainDialog::ChooseDstImage()
 
 void CMainDialog::PutDstPathInFront(wxString const& path, int mode)
 {
-    m_strMadeDstFolder.clear();
+    // The folder made last is taken again when the user says yes to it as the folder that exists.
+    if (path != m_strMadeDstFolder) {
+        LeaveMadeDstFolder();
+        m_strMadeDstFolder.clear();
+    }
     if (m_bDstPathEntry && !m_arrDstChoices.empty()) m_arrDstChoices.RemoveAt(0);
     m_arrDstChoices.Insert(path, 0);
     m_bDstPathEntry = true;
@@ -274,15 +290,23 @@ bool CMainDialog::RunsIntoMadeDstFolder() const
     return m_nDstMode == kChooseFolder && !m_strMadeDstFolder.empty() && m_strMadeDstFolder == m_strDstPath;
 }
 
-bool CMainDialog::RemakeDstFolder()
+std::string CMainDialog::RemakeDstFolder()
 {
-    if (!RunsIntoMadeDstFolder()) return true;
-    return mkdir(m_strMadeDstFolder.fn_str(), kOutputFolderMode) == 0 || errno == EEXIST;
+    if (!RunsIntoMadeDstFolder()) return {};
+    std::string const folder(m_strMadeDstFolder.fn_str());
+    struct stat st;
+    if (lstat(folder.c_str(), &st) == 0) return {}; // the run's own check looks at what is there
+    return MakeProblem(folder);
 }
 
 void CMainDialog::RemoveEmptyDstFolder()
 {
     if (RunsIntoMadeDstFolder()) rmdir(m_strMadeDstFolder.fn_str()); // only an empty folder goes
+}
+
+void CMainDialog::LeaveMadeDstFolder()
+{
+    if (!m_strMadeDstFolder.empty()) rmdir(m_strMadeDstFolder.fn_str()); // only an empty folder goes
 }
 
 void CMainDialog::OnDstChange(wxCommandEvent&)

@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <vector>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -17,6 +19,10 @@ namespace
 {
 
 constexpr mode_t kFolderMode = 0700; // folders the program makes
+// A folder for the user's output is made so and then given its mode: no other account can write
+// it in between.
+constexpr mode_t kOutputFolderFirstMode = 0755;
+constexpr char kAccessListName[] = "system.posix_acl_access";
 
 std::string WithoutTrailingSlashes(std::string path)
 {
@@ -33,6 +39,25 @@ bool InOwnGroups(gid_t group)
     std::vector<gid_t> groups(static_cast<std::size_t>(count));
     int const got = getgroups(count, groups.data());
     return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+// The process's umask as the kernel reports it (umask() would change it for a moment under the
+// other threads); false when it is not reported.
+bool ReadUmask(mode_t& mask)
+{
+    constexpr char kKey[] = "Umask:";
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, sizeof kKey - 1, kKey) != 0) continue;
+        char const* const digits = line.c_str() + sizeof kKey - 1;
+        char* end = nullptr;
+        unsigned long const value = std::strtoul(digits, &end, 8);
+        if (end == digits) return false;
+        mask = static_cast<mode_t>(value) & 0777;
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -137,7 +162,7 @@ bool OthersMayWrite(std::string const& path, struct stat const& st)
     if (st.st_mode & S_IWOTH) return true;
     if (!(st.st_mode & S_IWGRP)) return false;
     // With an access list the group's bits are its mask: named accounts may write as well.
-    bool const accessList = ::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0;
+    bool const accessList = ::getxattr(path.c_str(), kAccessListName, nullptr, 0) >= 0;
     return accessList || !IsPrivateGroup(st.st_gid);
 }
 
@@ -184,4 +209,40 @@ bool MakeUserFolder(std::string const& folder, std::string* reason, std::string*
     if (OthersMayWrite(path, target)) return refused(folder + " can be written by other accounts", EACCES);
     if (resolved != nullptr) *resolved = path;
     return true;
+}
+
+bool SetOutputFolderMode(std::string const& folder)
+{
+    int const fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool done = fstat(fd, &st) == 0;
+    if (done && st.st_uid != geteuid()) {
+        errno = EACCES;
+        done = false;
+    }
+    if (done) {
+        mode_t mask = 0;
+        // Unreported, the umask has left its mark on the read bits already.
+        mode_t mode = ReadUmask(mask) ? 0777 & ~mask : st.st_mode & 0777;
+        mode &= ~S_IWOTH;
+        bool const accessList = ::fgetxattr(fd, kAccessListName, nullptr, 0) >= 0;
+        if (accessList || !IsPrivateGroup(st.st_gid)) mode &= ~S_IWGRP;
+        mode |= st.st_mode & (S_ISUID | S_ISGID | S_ISVTX); // a shared folder's group goes on
+        if (mode != (st.st_mode & 07777)) done = fchmod(fd, mode) == 0;
+    }
+    int const error = errno;
+    close(fd);
+    errno = error;
+    return done;
+}
+
+bool MakeOutputFolder(std::string const& folder)
+{
+    if (mkdir(folder.c_str(), kOutputFolderFirstMode) != 0) return false;
+    if (SetOutputFolderMode(folder)) return true;
+    int const error = errno;
+    rmdir(folder.c_str());
+    errno = error;
+    return false;
 }

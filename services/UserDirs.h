@@ -44,3 +44,14 @@ bool OthersMayWrite(std::string const& path, struct stat const& st);
 // "<folder> is a link to a folder of another account" or "<folder> can be written by other
 // accounts" (errno EACCES for those refusals).
 bool MakeUserFolder(std::string const& folder, std::string* reason = nullptr, std::string* resolved = nullptr);
+
+// Makes the folder (not its parents) for the user's output, such as the DVD folder of a disc:
+// the umask decides who may read it, and no other account may write it (OutputFolderMode). False
+// with errno when it cannot be made (EEXIST when something is there already).
+bool MakeOutputFolder(std::string const& folder);
+
+// Gives a folder made for the user's output (by us or by a tool, under the umask) its mode: what
+// the umask leaves of 0777, without the write bit of others, and without the group's unless the
+// group is the user's private group and no access list names further accounts. Nothing is
+// followed through a link; false with errno when the folder is not one of the running account's.
+bool SetOutputFolderMode(std::string const& folder);

@@ -3,6 +3,7 @@
 // relative to it.
 #include "dvdburner_args.h"
 #include "toolcommon.h"
+#include "UserDirs.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,10 +21,6 @@
 
 namespace
 {
-
-// The user's DVD folder and its VIDEO_TS are made as any program saves a user's files: the umask
-// decides who else may read them.
-constexpr mode_t kUserFolderMode = 0777;
 
 // The private copy, removed at every end, also when we are told to stop.
 char g_copyPath[4096];
@@ -63,7 +60,9 @@ bool moveVideoTs(const tools::PrivateFolder& made, const std::string& dvdFolder)
         if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
     closedir(dir);
     struct stat st;
-    if (mkdir(videoTs.c_str(), kUserFolderMode) != 0 &&
+    // The user's folders, made as any program saves a user's files (the umask decides who else may
+    // read them), never writable by other accounts.
+    if (!MakeOutputFolder(videoTs) &&
         (errno != EEXIST || lstat(videoTs.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
         tools::report("dvdburner", videoTs + " is no folder");
         return false;
@@ -72,7 +71,8 @@ bool moveVideoTs(const tools::PrivateFolder& made, const std::string& dvdFolder)
         if (!made.moveTo("VIDEO_TS/" + name, videoTs + "/" + name)) return false;
     // The empty AUDIO_TS dvdauthor makes beside it, unless the folder has one (or anything of
     // that name: the rename then fails and replaces nothing).
-    rename((made.path() + "/AUDIO_TS").c_str(), (dvdFolder + "/AUDIO_TS").c_str());
+    if (rename((made.path() + "/AUDIO_TS").c_str(), (dvdFolder + "/AUDIO_TS").c_str()) == 0)
+        SetOutputFolderMode(dvdFolder + "/AUDIO_TS");
     return true;
 }
 
@@ -179,7 +179,7 @@ int run(const dvdburner::Job& job)
     }
     // dvdauthor opens the DVD files by name, following a link that sits there: it writes into a
     // private folder beside VIDEO_TS, whose files are then renamed into VIDEO_TS.
-    bool const madeDvdFolder = mkdir(job.dvdFolder.c_str(), kUserFolderMode) == 0;
+    bool const madeDvdFolder = MakeOutputFolder(job.dvdFolder);
     if (!madeDvdFolder && errno != EEXIST) {
         tools::report("dvdburner", "cannot make " + job.dvdFolder + ": " + strerror(errno));
         close(copy);

@@ -17,6 +17,7 @@
 #include "ROZUderWorker.h"
 #include "TitleFile.h"
 #include "TmpFolderWarnDialog.h"
+#include "UserDirs.h"
 #include "app_fixture.h"
 #include "dvd_reader.h"
 #include "main_dialog_view.h"
@@ -40,8 +41,10 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -340,6 +343,83 @@ TEST_F(Burn, TheDiscsFolderIsTheUsersAndGoesWithARunThatLeftItEmpty)
     }
 }
 
+// The umask and the primary group the user runs with, for the scope.
+class UserSetting
+{
+  public:
+    UserSetting(mode_t mask, gid_t group) : m_mask(umask(mask)), m_group(getegid())
+    {
+        m_changed = group != m_group && setegid(group) == 0;
+    }
+    ~UserSetting()
+    {
+        if (m_changed) {
+            EXPECT_EQ(setegid(m_group), 0);
+        }
+        umask(m_mask);
+    }
+    UserSetting(UserSetting const&) = delete;
+    UserSetting& operator=(UserSetting const&) = delete;
+    bool Changed() const { return m_changed; }
+
+  private:
+    mode_t m_mask;
+    gid_t m_group;
+    bool m_changed = false;
+};
+
+// Whatever the umask, the folder the choice makes for the disc's name is taken by its run and
+// the disc is made in it: the umask decides who may read it, and no other account may write it,
+// its group only when that is the user's private group. So are VIDEO_TS and AUDIO_TS. A folder of
+// a shared group that the group may write, as a user may choose, stays refused, and the box says
+// why.
+TEST_F(Burn, TheFolderTheChoiceMadeIsTakenWhateverTheUmask)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "a primary group shared with other accounts is set up as root";
+    struct group const* users = getgrnam("users");
+    ASSERT_NE(users, nullptr);
+    gid_t const shared = users->gr_gid;
+    gid_t const own = getegid();
+    ASSERT_TRUE(IsPrivateGroup(own)) << "the test account's group is its own";
+    AddFiles({"short.mp4"});
+    struct Case {
+        char const* name;
+        mode_t mask;
+        gid_t group;
+        mode_t mode;
+    } const cases[] = {
+        {"u022", 022, own, 0755},    {"u077", 077, own, 0700},       {"u002", 002, own, 0775},
+        {"u002shared", 002, shared, 0755}, {"u000", 000, own, 0775}, {"u000shared", 000, shared, 0755},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserSetting const user(c.mask, c.group);
+        ASSERT_EQ(user.Changed(), c.group != own);
+        ChooseFolder(dir.path(), c.name);
+        std::string const made = dir / c.name;
+        EXPECT_EQ(ModeOf(made), c.mode);
+        RunToTheEnd();
+        EXPECT_EQ(script.StepsLeft(), 0u);
+        EXPECT_EQ(script.Seen().back(), "[CProgressDialog]");
+        std::vector<dvd_test::DiscTitle> titles;
+        std::string error;
+        EXPECT_TRUE(dvd_test::ListTitles(made, titles, error)) << error;
+        EXPECT_EQ(titles.size(), 1u);
+        EXPECT_EQ(ModeOf(made), c.mode);
+        EXPECT_EQ(ModeOf(made + "/VIDEO_TS"), c.mode);
+        EXPECT_EQ(ModeOf(made + "/AUDIO_TS"), c.mode);
+    }
+
+    UserSetting const user(002, shared);
+    std::string const chosen = dir / "u002shared";
+    ASSERT_EQ(chmod(chosen.c_str(), 0775), 0);
+    ChooseFolder(dir.path(), "u002shared"); // it exists: taken as it is
+    script.Answer(wxID_OK);
+    Press(View(window).BurnButton());
+    EXPECT_EQ(script.Seen().back(),
+              g_language->GetString(30129).utf8_string() + "\n" + chosen + " can be written by other users");
+}
+
 // Under a file-size limit, its signal left at the default action as `ulimit -f` leaves it: the
 // title whose conversion goes past the limit is asked about with the work folder and the
 // system's reason, and once the menu's pictures go past it the run fails with them. The program
@@ -454,7 +534,8 @@ TEST_F(Burn, ChecksBeforeARun)
     script.Answer(wxID_OK);
     Press(View(window).BurnButton());
     ASSERT_EQ(script.Seen().size(), 2u);
-    EXPECT_EQ(script.Seen()[1], g_language->GetString(30129).utf8_string());
+    EXPECT_EQ(script.Seen()[1], g_language->GetString(30129).utf8_string() + "\n" + dir / "Gone" +
+                                    " can be written by other users");
     EXPECT_TRUE(fs::is_empty(dir / "Gone"));
     ASSERT_EQ(chmod((dir / "Gone").c_str(), 0700), 0);
     EXPECT_EQ(measured, std::vector<std::string>{});

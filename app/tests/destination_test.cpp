@@ -173,14 +173,16 @@ TEST_F(Destination, RefusedFolderChoicesAskAgainAndCancelGoesBack)
     Choose(writerB);
     testsupport::write_file(parent / "taken", ""); // a file where the folder would go
     wxString noAccess = g_language->GetString(30129);
+    // The box says why on a line of its own when the system tells a reason.
     struct Case {
         char const* discName;
         std::string folder;
+        std::string reason;
     } const cases[] = {
-        {"..", parent.path()},            // would be the parent's parent
-        {".", parent.path()},             // would be the folder itself
-        {"taken", parent.path()},         // the folder cannot be made
-        {"x", parent / "missing/deeper"}, // cannot be read
+        {"..", parent.path(), ""}, // would be the parent's parent
+        {".", parent.path(), ""},  // would be the folder itself
+        {"taken", parent.path(), parent / "taken cannot be made: File exists"},
+        {"x", parent / "missing/deeper", parent / "missing/deeper: No such file or directory"},
     };
     for (Case const& c : cases) {
         prompter.messages.clear();
@@ -188,12 +190,56 @@ TEST_F(Destination, RefusedFolderChoicesAskAgainAndCancelGoesBack)
         prompter.folders = {c.folder, ""}; // refused, then cancelled
         Choose(Folder());
         ASSERT_EQ(1u, prompter.messages.size()) << c.discName << " " << c.folder;
-        EXPECT_EQ(noAccess, prompter.messages[0]);
+        EXPECT_EQ(c.reason.empty() ? noAccess : noAccess + "\n" + wxString::FromUTF8(c.reason),
+                  prompter.messages[0]);
         EXPECT_EQ(writerB, View(window).DstBox()->GetValue()); // back to the writer chosen last
         EXPECT_EQ("S1", Worker().Destination());
         EXPECT_EQ(0, View(window).DstMode());
     }
     EXPECT_EQ(4u, View(window).DstBox()->GetCount());
+}
+
+// A folder the choice made for the disc's name goes, while it is empty, when the user chooses
+// another destination: a writer (the folder entry, chosen again, makes it again), an image or
+// another folder. One that holds something, or that was there before, stays.
+TEST_F(Destination, AMadeFolderGoesWhenAnotherDestinationIsChosen)
+{
+    testsupport::TempDir parent;
+    auto chooseFolder = [&](char const* discName) {
+        View(window).DiscNameText()->SetValue(discName);
+        prompter.folders = {parent.path()};
+        prompter.answers = {true}; // an existing folder is taken
+        Choose(Folder());
+        ASSERT_EQ(kDestinationFolder, Worker().DestinationKind());
+    };
+    chooseFolder("A");
+    ASSERT_TRUE(wxDirExists(parent / "A"));
+    Choose(writerB);
+    EXPECT_FALSE(wxDirExists(parent / "A"));
+    Choose(parent / "A");
+    EXPECT_TRUE(wxDirExists(parent / "A"));
+    EXPECT_EQ(parent / "A", Worker().Destination());
+
+    chooseFolder("B");
+    EXPECT_FALSE(wxDirExists(parent / "A"));
+    EXPECT_TRUE(wxDirExists(parent / "B"));
+    // The same folder chosen again, as the folder that exists now: it stays the one made.
+    chooseFolder("B");
+    Choose(writerA);
+    EXPECT_FALSE(wxDirExists(parent / "B"));
+
+    chooseFolder("C");
+    testsupport::write_file(parent / "C/keep", "");
+    prompter.saveNames = {wxString(parent / "disc")};
+    Choose(Image());
+    EXPECT_EQ(kDestinationImage, Worker().DestinationKind());
+    EXPECT_TRUE(wxFileExists(parent / "C/keep"));
+
+    ASSERT_EQ(0, mkdir((parent / "D").c_str(), 0700));
+    chooseFolder("D");
+    Choose(writerB);
+    EXPECT_TRUE(wxDirExists(parent / "D"));
+    EXPECT_TRUE(prompter.messages.empty());
 }
 
 TEST_F(Destination, ImageChoices)

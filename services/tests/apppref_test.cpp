@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -566,6 +567,64 @@ TEST(UserDirs, ALinkLeadsOnlyToAFolderNoOtherAccountCanWrite)
         GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
     EXPECT_FALSE(MakeUserFolder(link, &reason));
     EXPECT_EQ(link + " can be written by other accounts", reason);
+}
+
+// A folder made for the user's output, under umask 002: in a folder of a group shared with other
+// accounts (whose group and set-group-id bit it takes) the group may not write it, nor may an
+// account that the parent's default access list names; with the user's private group and no
+// list, the group's bit follows the umask.
+TEST(UserDirs, AnOutputFolderLetsNoOtherAccountWrite)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "a folder is given the group of other accounts as root";
+    testsupport::TempDir tmp;
+    std::string const root = RealPath(tmp.path());
+    struct Umask {
+        mode_t const before = umask(002);
+        ~Umask() { umask(before); }
+    } const mask;
+    auto mode = [](std::string const& path) {
+        struct stat st;
+        return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    auto othersMayWrite = [](std::string const& path) {
+        struct stat st;
+        return lstat(path.c_str(), &st) != 0 || OthersMayWrite(path, st);
+    };
+
+    ASSERT_TRUE(IsPrivateGroup(getegid())) << "the test account's group is its own";
+    ASSERT_TRUE(MakeOutputFolder(root + "/own"));
+    EXPECT_EQ(mode(root + "/own"), 0775u);
+    EXPECT_FALSE(othersMayWrite(root + "/own"));
+    EXPECT_FALSE(MakeOutputFolder(root + "/own"));
+    EXPECT_EQ(errno, EEXIST);
+
+    struct group const* users = getgrnam("users");
+    ASSERT_NE(users, nullptr);
+    std::string const project = root + "/project";
+    ASSERT_EQ(mkdir(project.c_str(), 0700), 0);
+    ASSERT_EQ(chown(project.c_str(), geteuid(), users->gr_gid), 0);
+    ASSERT_EQ(chmod(project.c_str(), 02775), 0);
+    ASSERT_TRUE(MakeOutputFolder(project + "/disc"));
+    EXPECT_EQ(mode(project + "/disc"), 02755u);
+    EXPECT_FALSE(othersMayWrite(project + "/disc"));
+
+    // The parent's default list: the owner, another account and the group rwx, others r-x.
+    std::string const listed = root + "/listed";
+    ASSERT_EQ(mkdir(listed.c_str(), 0775), 0);
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    struct {
+        uint32_t version = 2;
+        Entry entries[5] = {{0x01, 7, uint32_t(-1)}, {0x02, 7, kUnprivilegedUser}, {0x04, 7, uint32_t(-1)},
+                            {0x10, 7, uint32_t(-1)}, {0x20, 5, uint32_t(-1)}};
+    } const list;
+    if (setxattr(listed.c_str(), "system.posix_acl_default", &list, sizeof list, 0) != 0)
+        GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
+    ASSERT_TRUE(MakeOutputFolder(listed + "/disc"));
+    EXPECT_EQ(mode(listed + "/disc") & 077, 055u);
+    EXPECT_FALSE(othersMayWrite(listed + "/disc"));
 }
 
 TEST_F(BundleFixture, NumbersRoundTripAndNonNumbersGiveTheDefault)

@@ -6,12 +6,14 @@
 #include "dvd_reader.h"
 #include "test_support.h"
 #include "toolcommon.h"
+#include "UserDirs.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -277,8 +279,9 @@ mode_t modeOf(const std::string& path)
 }
 
 // The DVD folder is the user's, made as any program saves a user's files: whatever the umask,
-// the folder the tool makes, VIDEO_TS, AUDIO_TS and the files get the modes it leaves; a folder
-// that was there keeps its own. lsdvd reads each disc.
+// the folder the tool makes, VIDEO_TS, AUDIO_TS and the files get the modes it leaves, except that
+// no other account may write a folder (the test's group is its private group, whose write bit
+// stays); a folder that was there keeps its own. lsdvd reads each disc.
 TEST(Dvdburner, TheDvdFolderIsMadeWithTheUsersUmask)
 {
     TempDir dir;
@@ -286,7 +289,8 @@ TEST(Dvdburner, TheDvdFolderIsMadeWithTheUsersUmask)
     const std::string existing = dir.file("existing");
     ASSERT_EQ(mkdir(existing.c_str(), 0700), 0);
     ASSERT_EQ(chmod(existing.c_str(), 0750), 0);
-    for (mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+    ASSERT_TRUE(IsPrivateGroup(getegid())) << "the test account's group is its own";
+    for (mode_t mask : {mode_t(022), mode_t(077), mode_t(002), mode_t(000)}) {
         char octal[8];
         std::snprintf(octal, sizeof octal, "%03o", static_cast<unsigned>(mask));
         SCOPED_TRACE(std::string("umask ") + octal);
@@ -296,9 +300,10 @@ TEST(Dvdburner, TheDvdFolderIsMadeWithTheUsersUmask)
             RunResult r = run_capture({toolPath("dvdburner"), "-o", folder, "-x", in.xml});
             umask(before);
             ASSERT_EQ(r.exitCode, 0) << r.err;
-            EXPECT_EQ(modeOf(folder), folder == made ? 0777 & ~mask : 0750);
-            EXPECT_EQ(modeOf(folder + "/VIDEO_TS"), 0777 & ~mask);
-            EXPECT_EQ(modeOf(folder + "/AUDIO_TS"), 0777 & ~mask);
+            const mode_t folderMode = 0777 & ~mask & ~S_IWOTH;
+            EXPECT_EQ(modeOf(folder), folder == made ? folderMode : 0750);
+            EXPECT_EQ(modeOf(folder + "/VIDEO_TS"), folderMode);
+            EXPECT_EQ(modeOf(folder + "/AUDIO_TS"), folderMode);
             std::vector<std::string> names = testsupport::list_folder(folder + "/VIDEO_TS");
             EXPECT_EQ(names.size(), 5u); // the IFO and BUP files, and the title's VOB
             for (const std::string& name : names)
