@@ -49,6 +49,13 @@ class EditCommand : public ::testing::Test
         wxtest::ShowAndWait(window);
         std::string const clip = MinuteClip();
         ASSERT_FALSE(clip.empty());
+        ListOnly(clip);
+    }
+    // The list holds the one title of the file, selected.
+    void ListOnly(std::string const& clip)
+    {
+        wxCommandEvent clear(wxEVT_MENU, ID_MENU_CLEAR);
+        window->GetEventHandler()->ProcessEvent(clear);
         Add({clip});
         ASSERT_EQ(window->GetTitleRows().size(), 1u);
         row = window->GetTitleRows()[0];
@@ -145,14 +152,7 @@ TEST_F(EditCommand, TheCapacityBarFollowsAKeptRange)
 {
     std::string const twelve = preview_test::folder() / "twelve.mp4";
     ASSERT_TRUE(testsupport::make_clip(twelve, testsupport::Clip().sized("160x120").lasting(12).with_sound()));
-    wxCommandEvent clear(wxEVT_MENU, ID_MENU_CLEAR);
-    window->GetEventHandler()->ProcessEvent(clear);
-    Add({twelve});
-    ASSERT_EQ(window->GetTitleRows().size(), 1u);
-    row = window->GetTitleRows()[0];
-    data = window->GetRowData(row);
-    View(window).TitleList()->SelectItem(row, wxTreeItemId(), true);
-    wxtest::Pump();
+    ListOnly(twelve);
     auto estimate = [&](TitleFile* title) {
         return CMainDialog::CalcGByteSize(
             dvdSimpleProject::CaculateTitleSize(View(window).GetVideoQuality(), title));

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include <grp.h>
@@ -533,6 +534,29 @@ TEST(UserDirs, FollowTheBaseDirectoryVariables)
     testsupport::use_private_home(savedHome);
 }
 
+namespace
+{
+
+// Sets the access list `name` of path: the owner and another account rwx, the group
+// `groupPerm`, the mask rwx, others r-x. False with errno where the file system has no lists.
+bool SetListLettingAnotherAccountWrite(std::string const& path, char const* name, uint16_t groupPerm)
+{
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    struct {
+        uint32_t version = 2;
+        Entry entries[5];
+    } list;
+    Entry const entries[5] = {{0x01, 7, uint32_t(-1)}, {0x02, 7, kUnprivilegedUser}, {0x04, groupPerm, uint32_t(-1)},
+                              {0x10, 7, uint32_t(-1)}, {0x20, 5, uint32_t(-1)}};
+    std::copy(std::begin(entries), std::end(entries), list.entries);
+    return setxattr(path.c_str(), name, &list, sizeof list, 0) == 0;
+}
+
+} // namespace
+
 // Where a link of the user's own leads decides: nowhere, or a folder whose group bits are an
 // access list's mask that lets another account write, is refused with that reason; the same
 // folder without the list (its group the user's private group) is followed, and the folder to
@@ -554,16 +578,7 @@ TEST(UserDirs, ALinkLeadsOnlyToAFolderNoOtherAccountCanWrite)
     EXPECT_TRUE(MakeUserFolder(link, &reason, &resolved)) << reason;
     EXPECT_EQ(target, resolved);
     // An access list letting another account write: its mask shows as the group's bits.
-    struct Entry {
-        uint16_t tag, perm;
-        uint32_t id;
-    };
-    struct {
-        uint32_t version = 2;
-        Entry entries[5] = {{0x01, 7, uint32_t(-1)}, {0x02, 7, kUnprivilegedUser}, {0x04, 5, uint32_t(-1)},
-                            {0x10, 7, uint32_t(-1)}, {0x20, 5, uint32_t(-1)}};
-    } const list;
-    if (setxattr(target.c_str(), "system.posix_acl_access", &list, sizeof list, 0) != 0)
+    if (!SetListLettingAnotherAccountWrite(target, "system.posix_acl_access", 5))
         GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
     EXPECT_FALSE(MakeUserFolder(link, &reason));
     EXPECT_EQ(link + " can be written by other accounts", reason);
@@ -611,16 +626,7 @@ TEST(UserDirs, AnOutputFolderLetsNoOtherAccountWrite)
     // The parent's default list: the owner, another account and the group rwx, others r-x.
     std::string const listed = root + "/listed";
     ASSERT_EQ(mkdir(listed.c_str(), 0775), 0);
-    struct Entry {
-        uint16_t tag, perm;
-        uint32_t id;
-    };
-    struct {
-        uint32_t version = 2;
-        Entry entries[5] = {{0x01, 7, uint32_t(-1)}, {0x02, 7, kUnprivilegedUser}, {0x04, 7, uint32_t(-1)},
-                            {0x10, 7, uint32_t(-1)}, {0x20, 5, uint32_t(-1)}};
-    } const list;
-    if (setxattr(listed.c_str(), "system.posix_acl_default", &list, sizeof list, 0) != 0)
+    if (!SetListLettingAnotherAccountWrite(listed, "system.posix_acl_default", 7))
         GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
     ASSERT_TRUE(MakeOutputFolder(listed + "/disc"));
     EXPECT_EQ(mode(listed + "/disc") & 077, 055u);
