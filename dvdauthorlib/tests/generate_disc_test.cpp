@@ -412,13 +412,15 @@ TEST_F(GenerateDisc, MenuMusicPlaysWholeWithItsButtons)
         EXPECT_NEAR(StreamLength(vob, "a"), kSongSeconds, 0.3);
         EXPECT_GE(StreamEnd(vob, "v"), StreamEnd(vob, "a") - 0.1);
         EXPECT_NEAR(StreamLength(vob, "v"), kSongSeconds, 0.5);
+        // Buttons 1 and 2 play their titles, 3 ("play") the first.
         for (double const at : {0.0, kSongSeconds - 1.0}) {
-            for (int button = 1; button <= 2; ++button) {
+            for (int button = 1; button <= 3; ++button) {
                 SCOPED_TRACE("button " + std::to_string(button) + " at " + std::to_string(at) + " s");
                 dvd_test::NavReader nav;
                 ASSERT_TRUE(nav.Open(s.dvd));
-                ASSERT_GE(nav.WaitForMenuAt(at), 2) << nav.Error();
-                EXPECT_EQ(nav.ActivateAndWaitTitle(button), button) << nav.Error();
+                ASSERT_EQ(nav.WaitForMenuAt(at), 3) << nav.Error();
+                EXPECT_GE(nav.MenuSeconds(), at);
+                EXPECT_EQ(nav.ActivateAndWaitTitle(button), button == 3 ? 1 : button) << nav.Error();
             }
         }
     }

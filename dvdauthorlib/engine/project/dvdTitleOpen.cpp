@@ -364,7 +364,7 @@ std::string withoutEndPoints(std::string const& list, double pieceSeconds)
         start = end + 1;
         if (entry.empty()) continue;
         double const at = chapterPointSeconds(entry);
-        if (at > 0 && at >= pieceSeconds - kChapterEndSeconds &&
+        if (at > 0 && at > pieceSeconds - kChapterEndSeconds &&
             at <= pieceSeconds + kChapterPointSlackSeconds)
             continue;
         kept.append(kept.empty() ? "" : ",").append(entry);
