@@ -666,7 +666,9 @@ TEST_F(Burn, MenuLengthFollowsEachRunsThumbnailSetting)
         ASSERT_NE(button, nullptr);
         std::vector<std::array<uint8_t, 3>> const colours = ThumbnailColours(dir / name, *button);
         ASSERT_FALSE(colours.empty());
-        EXPECT_NEAR(colours.size() / 25.0, run.seconds, 0.2);
+        dvdSimpleProject const& project = View(window).Project();
+        double const fps = double(project.m_frameRateNum) / project.m_frameRateDen;
+        EXPECT_NEAR(colours.size() / fps, run.seconds, 0.1);
         EXPECT_TRUE(Reddish(colours.front()));
         EXPECT_EQ(Reddish(colours.back()), !run.movesOn);
         if (!run.movesOn)
