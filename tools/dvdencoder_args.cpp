@@ -33,8 +33,8 @@ std::optional<Job> parse(const std::vector<std::string>& args, std::string* erro
     };
     const tools::ArgumentRules rules{
         {{"-b", bitRate}, {"-f", format}, {"-hold", hold}, {"-o", tools::storeIn(&job.output)}},
-                                     tools::storeOnce(&job.input, "more than one input"),
-                                     "a value"};
+        tools::storeOnce(&job.input, "more than one input"),
+        "a value"};
     if (!tools::readArguments(args, rules, error)) return std::nullopt;
     if (job.input.empty() || job.output.empty())
         return tools::refuse(error, "usage: dvdencoder INPUT -b KBITS -f 3 -o OUTPUT");

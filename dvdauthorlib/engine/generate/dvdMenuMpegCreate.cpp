@@ -316,7 +316,7 @@ int dvdMenuMpegCreate::Generate(char const* toolsFolder, char const* yuvPath, ch
     std::string command =
         CommandLine("\"%s/dvdencoder\" \"%s\" -b %d -f %d -o \"%s\"", QuotedPath(toolsFolder).c_str(),
                     QuotedPath(yuvPath).c_str(), kEncoderKbits, kEncoderFormat, QuotedPath(outPath).c_str());
-    // The last picture, as the encoder repeats it, makes no file of frames as long as the music.
+    // The encoder repeats the last picture: the file keeps only the menu's own frames.
     const int64_t held = HeldFrames(frames, m_leastMs, y4m_ratio_t{m_rateNum, m_rateDen});
     if (held > 0) command += CommandLine(" -hold %lld", static_cast<long long>(held));
     return RunCommand(command);

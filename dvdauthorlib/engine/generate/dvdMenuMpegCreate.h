@@ -51,8 +51,8 @@ class dvdMenuMpegCreate final : public dvdAuthorHelpBaseClass
     // context, then starts the encoder to write outPath. The abort flag (may be null) is read once
     // per frame. The encoder gets "-hold N" after the output when the last picture is to be held
     // N frames more (SetLeastMilliseconds). 1 when the encoder was started; 0 when the YUV4MPEG2
-    // file could not be written,
-    // the run was aborted, or the encoder could not be started. `titles` is not used.
+    // file could not be written, the run was aborted, or the encoder could not be started.
+    // `titles` is not used.
     int Generate(char const* toolsFolder, char const* yuvPath, char const* outPath, dvdProgressFunc progress,
                  CGenProgress* context, std::atomic<int> const* abortFlag,
                  std::vector<TitleFile*> const& titles);
