@@ -202,11 +202,10 @@ void CMainDialog::SetParameters()
     m_project.m_skipMenu = settings::SkipMenu() ? 1 : 0;
     m_project.m_videoFormat = settings::VideoFormat() == "NTSC" ? VIDEO_FORMAT_NTSC : VIDEO_FORMAT_PAL;
     m_project.SetVideoQuality(GetVideoQuality());
-    // Moving thumbnails play `durationseconds`; without them the menu keeps the length it has, as
-    // a menu of no length is no menu.
+    // Moving thumbnails play `durationseconds`; without them the menu is a still (0 seconds),
+    // whatever the run before had.
     m_project.m_animatedThumbnails = settings::VideoMiniature() ? 1 : 0;
-    if (m_project.m_animatedThumbnails && settings::DurationSeconds() > 0)
-        m_project.m_menuVideoSeconds = settings::DurationSeconds();
+    m_project.m_menuVideoSeconds = m_project.m_animatedThumbnails ? settings::DurationSeconds() : 0;
     m_project.m_wideScreen = settings::AspectRatio() != "4:3" ? 1 : 0;
     m_project.m_discCapacityMB = m_bD5 ? kD5CapacityMB : kD9CapacityMB;
 }

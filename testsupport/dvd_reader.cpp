@@ -327,6 +327,10 @@ int NavReader::run(Goal goal, int maxBlocks)
         return -1;
     }
     int const startVob = m_vob;
+    // Goal::MenuAt: the start time of the menu's first block, in 90 kHz ticks; -1 before it.
+    int64_t menuStart = -1;
+    int64_t lastStart = -1;
+    m_menuSeconds = 0;
     std::unique_ptr<uint8_t[]> block(new uint8_t[DVD_VIDEO_LB_LEN]);
     for (int i = 0; i < maxBlocks; ++i) {
         int32_t event = 0, len = 0;
@@ -360,6 +364,18 @@ int NavReader::run(Goal goal, int maxBlocks)
             dsi_t* dsi = dvdnav_get_current_nav_dsi(m_nav);
             int const vob = dsi ? dsi->dsi_gi.vobu_vob_idn : 0;
             if (goal == Goal::OtherMenu && vob == startVob) break;
+            if (goal == Goal::MenuAt) {
+                constexpr double kTicksPerSecond = 90000.0;
+                int64_t const start = pci->pci_gi.vobu_s_ptm, end = pci->pci_gi.vobu_e_ptm;
+                if (menuStart < 0) menuStart = start;
+                if (start < lastStart) {
+                    m_error = "the menu began again after " + std::to_string(m_menuSeconds) + " s";
+                    return -1;
+                }
+                lastStart = start;
+                m_menuSeconds = static_cast<double>(end - menuStart) / kTicksPerSecond;
+                if (static_cast<double>(start - menuStart) / kTicksPerSecond < m_at) break;
+            }
             m_buttons = buttons;
             m_pgc = menuPgc();
             m_vob = vob;
@@ -376,6 +392,12 @@ int NavReader::run(Goal goal, int maxBlocks)
 int NavReader::WaitForMenu(int maxBlocks)
 {
     return run(Goal::Menu, maxBlocks);
+}
+
+int NavReader::WaitForMenuAt(double seconds, int maxBlocks)
+{
+    m_at = seconds;
+    return run(Goal::MenuAt, maxBlocks);
 }
 
 int NavReader::CallRootMenu(int maxBlocks)

@@ -61,6 +61,12 @@ class NavReader
     // Plays from the start until a menu shows buttons; the button count, or -1 when no menu with
     // buttons came within maxBlocks blocks.
     int WaitForMenu(int maxBlocks = 20000);
+    // Plays from the start until the menu that shows buttons has played `seconds` (counted from
+    // its first block); its button count then, or -1 when the menu ended (began again) before
+    // that or nothing came within maxBlocks blocks. MenuSeconds() then tells how far it played.
+    int WaitForMenuAt(double seconds, int maxBlocks = 100000);
+    // Seconds the menu reached last had played at its last block read by WaitForMenuAt.
+    double MenuSeconds() const { return m_menuSeconds; }
     // Calls the root menu of the current domain and waits for its buttons as above.
     int CallRootMenu(int maxBlocks = 20000);
 
@@ -87,7 +93,7 @@ class NavReader
     std::string const& Error() const { return m_error; }
 
   private:
-    enum class Goal { Menu, OtherMenu, Title };
+    enum class Goal { Menu, OtherMenu, Title, MenuAt };
     int run(Goal goal, int maxBlocks);
     // Activates the button of the current menu, then plays until the goal.
     int activateAndRun(int button, Goal goal, int maxBlocks);
@@ -98,6 +104,8 @@ class NavReader
     int m_pgc = 0;
     int m_vob = 0;
     long m_activatedLbn = -1; // nav packet of the last activation
+    double m_at = 0;          // seconds into the menu that Goal::MenuAt waits for
+    double m_menuSeconds = 0;
     std::string m_error;
 };
 

@@ -25,9 +25,16 @@ std::optional<Job> parse(const std::vector<std::string>& args, std::string* erro
         if (!number || (*number != 3 && *number != 8)) return "format " + value + " is not MPEG-2";
         return std::string();
     };
-    const tools::ArgumentRules rules{{{"-b", bitRate}, {"-f", format}, {"-o", tools::storeIn(&job.output)}},
-                                     tools::storeOnce(&job.input, "more than one input"),
-                                     "a value"};
+    auto hold = [&job](const std::string& value) {
+        std::optional<long long> frames = tools::parseDecimalInteger(value);
+        if (!frames || *frames < 0) return "bad frame count " + value;
+        job.holdFrames = *frames;
+        return std::string();
+    };
+    const tools::ArgumentRules rules{
+        {{"-b", bitRate}, {"-f", format}, {"-hold", hold}, {"-o", tools::storeIn(&job.output)}},
+        tools::storeOnce(&job.input, "more than one input"),
+        "a value"};
     if (!tools::readArguments(args, rules, error)) return std::nullopt;
     if (job.input.empty() || job.output.empty())
         return tools::refuse(error, "usage: dvdencoder INPUT -b KBITS -f 3 -o OUTPUT");
@@ -107,9 +114,13 @@ std::optional<std::vector<std::string>> ffmpegArgv(const Job& job, const StreamI
         formatNumber(static_cast<long long>(pal ? dvd::kGopFramesPal : dvd::kGopFramesNtsc)),
         "-bf",
         formatNumber(static_cast<long long>(dvd::kBFrames))};
+    std::string filters;
+    if (job.holdFrames > 0) filters = "tpad=stop_mode=clone:stop=" + formatNumber(job.holdFrames);
     if (stream.width != dvd::kFrameWidth || stream.height != frameHeight)
-        argv.insert(argv.end(), {"-vf", "scale=" + formatNumber(static_cast<long long>(dvd::kFrameWidth)) +
-                                            ":" + formatNumber(static_cast<long long>(frameHeight))});
+        filters += (filters.empty() ? "scale=" : ",scale=") +
+                   formatNumber(static_cast<long long>(dvd::kFrameWidth)) + ":" +
+                   formatNumber(static_cast<long long>(frameHeight));
+    if (!filters.empty()) argv.insert(argv.end(), {"-vf", filters});
     argv.insert(argv.end(),
                 {"-pix_fmt", "yuv420p", "-aspect", "4:3", "-f", "mpeg2video", tools::asFileUrl(job.output)});
     return argv;

@@ -1,4 +1,4 @@
-// The menu encoder's command line: "INPUT.yuv -b KBITS -f FORMAT -o OUTPUT.m2v".
+// The menu encoder's command line: "INPUT.yuv -b KBITS -f FORMAT -o OUTPUT.m2v [-hold FRAMES]".
 #pragma once
 
 #include <optional>
@@ -12,6 +12,7 @@ namespace dvdencoder
 struct Job {
     std::string input, output;
     long long kbitsPerSecond = 0;
+    long long holdFrames = 0; // frames of the last picture added after the stream's own
 };
 
 // What the encoder needs of a YUV4MPEG2 stream header.
@@ -29,7 +30,7 @@ std::optional<Job> parse(const std::vector<std::string>& args, std::string* erro
 std::optional<StreamInfo> parseStreamHeader(std::string_view line);
 
 // ffmpeg's command line for a DVD menu video of the stream: MPEG-2 at the asked rate (held to the
-// DVD peak), 4:3 display, a whole DVD frame. Nothing, with the reason, when the stream's frame
+// DVD peak), 4:3 display, a whole DVD frame, the last picture repeated for the frames to hold. Nothing, with the reason, when the stream's frame
 // rate is neither 25 nor 30000/1001 Hz.
 std::optional<std::vector<std::string>> ffmpegArgv(const Job& job, const StreamInfo& stream,
                                                    std::string* error);

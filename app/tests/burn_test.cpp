@@ -10,6 +10,7 @@
 #include "Language.h"
 #include "ListDataTile.h"
 #include "MainDialog.h"
+#include "MenuTpl.h"
 #include "ModalCloseRoute.h"
 #include "ProgressDialog.h"
 #include "Prompter.h"
@@ -38,6 +39,7 @@
 
 #include <X11/Xlib.h>
 
+#include <array>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -686,6 +688,73 @@ TEST_F(Burn, SecondRunFollowsItsOwnSettings)
     ASSERT_TRUE(dvd_test::ListTitles(dir / "Two", titles, error)) << error;
     EXPECT_EQ(titles.size(), 1u);
     EXPECT_EQ(script.StepsLeft(), 0u);
+}
+
+namespace
+{
+
+// The colour at the middle of the first video button's thumbnail window in every picture of the
+// disc's menu, as ffmpeg decodes VIDEO_TS.VOB: one RGB triple a picture.
+std::vector<std::array<uint8_t, 3>> ThumbnailColours(std::string const& disc, CMenuTplItemImgBt const& button)
+{
+    int const x = (button.m_left + (button.m_vLeft + button.m_vRight) / 2) / 2 * 2;
+    int const y = (button.m_top + (button.m_vTop + button.m_vBottom) / 2) / 2 * 2;
+    testsupport::RunResult const decoded = testsupport::run_capture(
+        {"ffmpeg", "-nostdin", "-v", "error", "-i", disc + "/VIDEO_TS/VIDEO_TS.VOB", "-map", "0:v:0", "-vf",
+         "crop=2:2:" + std::to_string(x) + ":" + std::to_string(y) + ",scale=1:1", "-f", "rawvideo",
+         "-pix_fmt", "rgb24", "-"});
+    std::vector<std::array<uint8_t, 3>> colours;
+    for (size_t i = 0; decoded.ok() && i + 3 <= decoded.out.size(); i += 3)
+        colours.push_back({static_cast<uint8_t>(decoded.out[i]), static_cast<uint8_t>(decoded.out[i + 1]),
+                           static_cast<uint8_t>(decoded.out[i + 2])});
+    return colours;
+}
+
+bool Reddish(std::array<uint8_t, 3> const& rgb)
+{
+    return rgb[0] > 150 && rgb[2] < 100;
+}
+
+} // namespace
+
+// Three runs in one window, each with its own thumbnail setting: the shipped settings (moving
+// thumbnails off) give a still menu of one second whose thumbnail is the title's picture (red;
+// the clip turns blue from its second 1); moving thumbnails of 12 s give a 12 s menu whose
+// thumbnail plays on into the blue; off again, a still as the first.
+TEST_F(Burn, MenuLengthFollowsEachRunsThumbnailSetting)
+{
+    ASSERT_TRUE(testsupport::make_clip(
+        dir / "turning.mp4", testsupport::Clip().of("color=c=red").lasting(3).with_sound().plus(
+                                 {"-vf", "drawbox=x=0:y=0:w=iw:h=ih:color=blue:t=fill:enable='gte(t,1)'"})));
+    AddFiles({"turning.mp4"});
+    View(window).MenuOn() = true;
+    View(window).TemplatePath() = wxString::FromUTF8(bundle.resources() + "/MenuTpl/menus/03_forest.menu");
+    g_pref->PutString("durationseconds", "12", "DVDConfig");
+    struct Run {
+        char const* miniature; // null: as shipped
+        double seconds;        // of the menu
+        bool movesOn;          // its thumbnail leaves the title's picture
+    } const runs[] = {{nullptr, 1.0, false}, {"1", 12.0, true}, {"0", 1.0, false}};
+    int n = 0;
+    for (Run const& run : runs) {
+        std::string const name = "Menu" + std::to_string(++n);
+        SCOPED_TRACE(name);
+        if (run.miniature) g_pref->PutString("videominiature", run.miniature, "DVDConfig");
+        ChooseFolder(dir.path(), wxString::FromUTF8(name));
+        RunToTheEnd();
+        EXPECT_EQ(View(window).Project().m_menuVideoSeconds, run.movesOn ? 12 : 0);
+        CMenuTplItemImgBt* button = View(window).Project().m_menuTpl.GetVideoButton(0);
+        ASSERT_NE(button, nullptr);
+        std::vector<std::array<uint8_t, 3>> const colours = ThumbnailColours(dir / name, *button);
+        ASSERT_FALSE(colours.empty());
+        dvdSimpleProject const& project = View(window).Project();
+        double const fps = double(project.m_frameRateNum) / project.m_frameRateDen;
+        EXPECT_NEAR(colours.size() / fps, run.seconds, 0.1);
+        EXPECT_TRUE(Reddish(colours.front()));
+        EXPECT_EQ(Reddish(colours.back()), !run.movesOn);
+        if (!run.movesOn)
+            EXPECT_EQ(std::count_if(colours.begin(), colours.end(), Reddish), long(colours.size()));
+    }
 }
 
 // While an add is bringing rows in, the commands that change rows or start a run wait: they are

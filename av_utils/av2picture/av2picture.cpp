@@ -1,4 +1,5 @@
 #include "av2picture/av2picture.h"
+#include "av2picture/av_sound_length.h"
 
 #include "av2picture/bmpfile.h"
 
@@ -675,43 +676,78 @@ bool av_length_is_guessed(const av_decoder_t* p_av)
     return p_av && av_container_length_is_guessed(p_av->input_file);
 }
 
+namespace
+{
+
+// The length of stream `index` of the opened file in microseconds, counted from its packets as
+// av_counted_duration tells; a packet without a duration lasts `step` in the stream's time base.
+uint64_t counted_stream_duration(av_decoder_t* p_av, int index, int64_t step, int (*interrupted)(void*),
+                                 void* opaque)
+{
+    AVFormatContext* ic = p_av->input_file;
+    if (index < 0) return 0;
+    // Only the stream's packets are read; the others the demuxer may skip.
+    for (unsigned i = 0; i < ic->nb_streams; ++i)
+        if (static_cast<int>(i) != index) ic->streams[i]->discard = AVDISCARD_ALL;
+    AVRational const time_base = ic->streams[index]->time_base;
+    if (step < 1) step = 1;
+    int64_t first = AV_NOPTS_VALUE, end = AV_NOPTS_VALUE;
+    AVPacket* pkt = p_av->pkt;
+    while (av_read_frame(ic, pkt) >= 0) {
+        if (interrupted && interrupted(opaque)) {
+            av_packet_unref(pkt);
+            return 0;
+        }
+        if (pkt->stream_index == index) {
+            int64_t time = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+            if (time == AV_NOPTS_VALUE) time = end == AV_NOPTS_VALUE ? 0 : end;
+            const int64_t last = time + (pkt->duration > 0 ? pkt->duration : step);
+            if (first == AV_NOPTS_VALUE || time < first) first = time;
+            if (end == AV_NOPTS_VALUE || last > end) end = last;
+        }
+        av_packet_unref(pkt);
+    }
+    if (first == AV_NOPTS_VALUE || end <= first) return 0;
+    return static_cast<uint64_t>(av_rescale_q(end - first, time_base, AV_TIME_BASE_Q));
+}
+
+} // namespace
+
 uint64_t av_counted_duration(const char* s_file, int (*interrupted)(void*), void* opaque)
 {
     av_decoder_t* p_av = av_open(s_file);
     if (!p_av) return 0;
-    AVFormatContext* ic = p_av->input_file;
     const int video = p_av->video_number;
-    int64_t first = AV_NOPTS_VALUE, end = AV_NOPTS_VALUE;
-    AVRational time_base{1, 1};
+    uint64_t length = 0;
     if (video >= 0) {
-        // Only the video's packets are read; the others the demuxer may skip.
-        for (unsigned i = 0; i < ic->nb_streams; ++i)
-            if (static_cast<int>(i) != video) ic->streams[i]->discard = AVDISCARD_ALL;
+        AVFormatContext* ic = p_av->input_file;
         AVStream* st = ic->streams[video];
-        time_base = st->time_base;
         AVRational const rate = av_guess_frame_rate(ic, st, nullptr);
-        int64_t step = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), time_base) : 0;
-        if (step < 1) step = 1;
-        AVPacket* pkt = p_av->pkt;
-        while (av_read_frame(ic, pkt) >= 0) {
-            if (interrupted && interrupted(opaque)) {
-                av_packet_unref(pkt);
-                first = AV_NOPTS_VALUE;
-                break;
-            }
-            if (pkt->stream_index == video) {
-                int64_t time = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-                if (time == AV_NOPTS_VALUE) time = end == AV_NOPTS_VALUE ? 0 : end;
-                const int64_t last = time + (pkt->duration > 0 ? pkt->duration : step);
-                if (first == AV_NOPTS_VALUE || time < first) first = time;
-                if (end == AV_NOPTS_VALUE || last > end) end = last;
-            }
-            av_packet_unref(pkt);
-        }
+        int64_t const step = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), st->time_base) : 0;
+        length = counted_stream_duration(p_av, video, step, interrupted, opaque);
     }
     av_close(p_av);
-    if (first == AV_NOPTS_VALUE || end <= first) return 0;
-    return static_cast<uint64_t>(av_rescale_q(end - first, time_base, AV_TIME_BASE_Q));
+    return length;
+}
+
+uint64_t av_counted_sound_duration(const char* s_file, int (*interrupted)(void*), void* opaque)
+{
+    av_decoder_t* p_av = av_open(s_file);
+    if (!p_av) return 0;
+    AVFormatContext* ic = p_av->input_file;
+    uint64_t length = 0;
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        AVStream* st = ic->streams[i];
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+        AVCodecParameters const* par = st->codecpar;
+        int64_t const step = par->frame_size > 0 && par->sample_rate > 0
+                                 ? av_rescale_q(par->frame_size, AVRational{1, par->sample_rate}, st->time_base)
+                                 : 0;
+        length = counted_stream_duration(p_av, static_cast<int>(i), step, interrupted, opaque);
+        break;
+    }
+    av_close(p_av);
+    return length;
 }
 
 bool av_video_is_text(const av_decoder_t* p_av)

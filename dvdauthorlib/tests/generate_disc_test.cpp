@@ -274,23 +274,37 @@ INSTANTIATE_TEST_SUITE_P(HighQuality, DetailedTitle, testing::Values(VIDEO_FORMA
 namespace
 {
 
-// Where the last packet of the VOB's first stream of the kind ("v" or "a") ends, in seconds as
-// ffprobe reads the packets; 0 when it cannot.
-double StreamEnd(std::string const& vob, char const* kind)
+// Where the VOB's first stream of the kind ("v" or "a") starts and where its last packet ends, in
+// seconds as ffprobe reads the packets; 0 and 0 when it cannot.
+std::pair<double, double> StreamSpan(std::string const& vob, char const* kind)
 {
     testsupport::RunResult const probed =
         testsupport::run_capture({"ffprobe", "-v", "error", "-select_streams", std::string(kind) + ":0",
                                   "-show_entries", "packet=pts_time,duration_time", "-of", "csv=p=0", vob});
-    if (!probed.ok()) return 0;
+    if (!probed.ok()) return {0, 0};
     std::string const& out = probed.out;
-    double end = 0;
+    double start = -1, end = 0;
     std::istringstream lines(out);
     std::string line;
     while (std::getline(lines, line)) {
         double pts = 0, duration = 0;
-        if (sscanf(line.c_str(), "%lf,%lf", &pts, &duration) >= 1) end = std::max(end, pts + duration);
+        if (sscanf(line.c_str(), "%lf,%lf", &pts, &duration) < 1) continue;
+        if (start < 0 || pts < start) start = pts;
+        end = std::max(end, pts + duration);
     }
-    return end;
+    return {std::max(start, 0.0), end};
+}
+
+double StreamEnd(std::string const& vob, char const* kind)
+{
+    return StreamSpan(vob, kind).second;
+}
+
+// How long the stream lasts from its first packet to the end of its last.
+double StreamLength(std::string const& vob, char const* kind)
+{
+    auto const [start, end] = StreamSpan(vob, kind);
+    return end - start;
 }
 
 // A clip without sound: tiny picture, low rate, so that a long one converts in seconds.
@@ -363,6 +377,53 @@ TEST_F(GenerateDisc, StillMenuOfZeroSeconds)
     ASSERT_TRUE(nav.Open(s.dvd));
     EXPECT_GE(nav.WaitForMenu(), 2) << nav.Error();
     EXPECT_EQ(nav.ActivateAndWaitTitle(1), 1) << nav.Error();
+}
+
+// A song longer than the menu, in a still menu (0 s) and in a moving one (2 s): the menu plays the
+// whole song (ffprobe over VIDEO_TS.VOB: its sound and its pictures last that long), and libdvdnav
+// finds every button, each playing its title, at the menu's start and a second before its end.
+TEST_F(GenerateDisc, MenuMusicPlaysWholeWithItsButtons)
+{
+    ASSERT_TRUE(s_ready);
+    constexpr int kSongSeconds = 12;
+    std::string const song = m_dir / "song.m4a";
+    ASSERT_TRUE(testsupport::run_ffmpeg({"-f", "lavfi", "-i",
+                                         "sine=frequency=330:duration=" + std::to_string(kSongSeconds), "-c:a",
+                                         "aac", song}));
+    std::vector<std::string> const sources = clips(VIDEO_FORMAT_PAL, 2);
+    for (int const menuSeconds : {0, 2}) {
+        SCOPED_TRACE(std::to_string(menuSeconds) + " s of menu video");
+        TempDir dir;
+        disc_test::DiscSettings s = settings(VIDEO_FORMAT_PAL, false);
+        s.work = dir / "work";
+        s.dvd = dir / "dvd";
+        s.menuTemplate = kMenus + "/03_forest.menu";
+        s.menuTitle = "Song";
+        dvdSimpleProject project;
+        std::string error;
+        ASSERT_TRUE(disc_test::FillProject(project, kBundle, s, sources, error)) << error;
+        project.m_menuVideoSeconds = menuSeconds;
+        project.m_animatedThumbnails = menuSeconds > 0 ? 1 : 0;
+        project.SetMenuMusic(true, song.c_str());
+        EXPECT_EQ(project.Generate(&m_sink, nullptr), 0);
+        project.DeleteAllVideo();
+
+        std::string const vob = s.dvd + "/VIDEO_TS/VIDEO_TS.VOB";
+        EXPECT_NEAR(StreamLength(vob, "a"), kSongSeconds, 0.3);
+        EXPECT_GE(StreamEnd(vob, "v"), StreamEnd(vob, "a") - 0.1);
+        EXPECT_NEAR(StreamLength(vob, "v"), kSongSeconds, 0.5);
+        // Buttons 1 and 2 play their titles, 3 ("play") the first.
+        for (double const at : {0.0, kSongSeconds - 1.0}) {
+            for (int button = 1; button <= 3; ++button) {
+                SCOPED_TRACE("button " + std::to_string(button) + " at " + std::to_string(at) + " s");
+                dvd_test::NavReader nav;
+                ASSERT_TRUE(nav.Open(s.dvd));
+                ASSERT_EQ(nav.WaitForMenuAt(at), 3) << nav.Error();
+                EXPECT_GE(nav.MenuSeconds(), at);
+                EXPECT_EQ(nav.ActivateAndWaitTitle(button), button == 3 ? 1 : button) << nav.Error();
+            }
+        }
+    }
 }
 
 // Links under the names a run writes, each to a victim file of the user's: the run removes them

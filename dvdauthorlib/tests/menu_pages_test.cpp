@@ -296,8 +296,8 @@ TEST(MenuPages, PageCountsAndNoMenu)
         EXPECT_EQ(title->titlePicSeconds, 5);
 }
 
-// The menu music goes through the converter into the work folder, cut to the menu's length; an
-// empty music path or a failed conversion gives the (cut or plain) silence, also when the
+// The menu music goes whole through the converter into the work folder; an empty music path or a
+// failed conversion gives the silence (cut to the menu's length, or plain), also when the
 // converter found no room: that fails no page, nor the run.
 TEST(MenuPages, MenuAudio)
 {
@@ -325,10 +325,14 @@ TEST(MenuPages, MenuAudio)
         const std::vector<std::string> ctt = run.tools.Args("ctt");
         auto const input = std::find(ctt.begin(), ctt.end(), "-i");
         auto const length = std::find(ctt.begin(), ctt.end(), "-t");
-        ASSERT_TRUE(input != ctt.end() && input + 1 != ctt.end() && length != ctt.end() &&
-                    length + 1 != ctt.end());
+        ASSERT_TRUE(input != ctt.end() && input + 1 != ctt.end());
         EXPECT_EQ(input[1], c.expectedInput);
-        EXPECT_EQ(std::stod(length[1]), 1.0);
+        if (std::string(c.expectedInput) == "/bundle/silence.ac3") {
+            ASSERT_TRUE(length != ctt.end() && length + 1 != ctt.end());
+            EXPECT_EQ(std::stod(length[1]), 1.0);
+        } else {
+            EXPECT_TRUE(length == ctt.end()) << "the music is cut";
+        }
         std::string audio = c.expectedAudio;
         if (audio.rfind("/menu_0", 0) == 0) audio = run.work.path() + audio;
         EXPECT_EQ(run.tools.Args("dvdmaker").back(), audio) << c.music;

@@ -66,6 +66,19 @@ TEST(MenuVideo, FrameCountsFollowTheRate)
     for (auto const& c : cases)
         EXPECT_EQ(dvdMenuMpegCreate::FrameCount(c.seconds, y4m_ratio_t{c.num, c.den}), c.frames)
             << c.seconds << " s at " << c.num << "/" << c.den;
+
+    // The frames that hold the last picture to a length, counted as FrameCount counts seconds.
+    struct {
+        int64_t written;
+        uint64_t ms;
+        int num, den;
+        int64_t held;
+    } const holds[] = {{26, 30000, 25, 1, 725},     {26, 30020, 25, 1, 726},  {126, 5000, 25, 1, 0},
+                       {126, 4000, 25, 1, 0},       {30, 30000, 30000, 1001, 870},
+                       {26, 0, 25, 1, 0}};
+    for (auto const& h : holds)
+        EXPECT_EQ(dvdMenuMpegCreate::HeldFrames(h.written, h.ms, y4m_ratio_t{h.num, h.den}), h.held)
+            << h.written << " frames to " << h.ms << " ms at " << h.num << "/" << h.den;
 }
 
 // The still fills the frame, the clip plays in its window rounded inwards to even pixels (101, 51,
@@ -146,6 +159,28 @@ TEST(MenuVideo, ZeroSecondsNtscGivesAStillSecond)
     EXPECT_EQ(g_percents.front(), 0);
     EXPECT_GE(g_percents.back(), 95);
     EXPECT_EQ(Probe(m2v), "mpeg2video,720,480");
+}
+
+// A still held to its sound's 3 s: the file keeps its one second of frames, and the real encoder
+// repeats the last picture to 3 s and a frame (ffprobe counts the pictures).
+TEST(MenuVideo, StillHeldToItsSoundsLength)
+{
+    TempDir dir;
+    dvdMenuMpegCreate builder;
+    ASSERT_EQ(builder.Open(720, 576, 0, y4m_ratio_t{25, 1}), 0);
+    builder.SetLeastMilliseconds(3000);
+    CxImage still = SolidPicture(720, 576, kKitBlue);
+    builder.AddImage(&still, 0, 0, -1, -1);
+    const std::string yuv = dir / "menu.yuv";
+    const std::string m2v = dir / "menu.m2v";
+    ASSERT_EQ(builder.Generate(kToolsFolder.c_str(), yuv.c_str(), m2v.c_str(), nullptr, nullptr, nullptr, {}),
+              1);
+    builder.WaitEnd(nullptr);
+    EXPECT_TRUE(builder.IsSucceed());
+    Yuv4mpeg file;
+    ASSERT_TRUE(file.Load(yuv));
+    EXPECT_EQ(file.frames.size(), 26u);
+    EXPECT_EQ(testsupport::picture_sizes(m2v).size(), 76u);
 }
 
 // A source given 0 seconds to move draws only at t = 0 and 1 and then stands on red; one given

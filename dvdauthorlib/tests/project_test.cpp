@@ -369,14 +369,15 @@ TEST(Project, PieceChaptersHoldToADvdTitle)
         {"whole title, every minute", 1, {}, everyMinute(98)},
         {"whole title, every two minutes", 2, {}, kept},
         {"whole title, no chapters", 0, {}, ""},
-        // Short ranges keep the whole list: only the points inside them make chapters.
-        {"five ranges of ten minutes", 1, rangesOf(5, 600), kept},
+        // Short ranges keep the whole list: only the points inside them make chapters. (No range
+        // here ends on a point, which it would leave out.)
+        {"five ranges of ten minutes", 1, rangesOf(5, 610), kept},
         // Two hours in two ranges: each holds 49 points beside the title's start.
         {"two ranges of an hour", 1, rangesOf(2, 3600), everyMinute(49)},
         // A short range leaves room to a long one.
-        {"a long and a short range", 1, join(rangesOf(1, 6000), rangesOf(1, 300, 7000)), everyMinute(93)},
+        {"a long and a short range", 1, join(rangesOf(1, 6000), rangesOf(1, 330, 7000)), everyMinute(93)},
         // A range the converter takes whole may hold every point.
-        {"an empty range", 1, {{0, 60}, {30, 30}}, everyMinute(97)},
+        {"an empty range", 1, {{0, 90}, {30, 30}}, everyMinute(97)},
         // A point a second past a range's end still counts: 99 ranges of 59 s hold one each,
         // one chapter too many, so the ranges carry none and each starts a chapter instead.
         {"99 ranges of 59 seconds", 1, rangesOf(99, 59), ""},
@@ -405,6 +406,38 @@ TEST(Project, PieceChaptersHoldToADvdTitle)
         std::vector<std::string> expected(120);
         expected[98] = "0";
         EXPECT_EQ(dvdSimpleProject::PieceChapters(*title), expected);
+        title->Release();
+    }
+}
+
+// A point on a piece's last second, or just past its end, starts no chapter of a few pictures;
+// a point further past the recorded end is left to the authoring tool, which reads the video.
+TEST(Project, PieceChaptersLeaveOutTheirEnd)
+{
+    constexpr uint64_t kSecond = 1000000; // microseconds
+    struct Case {
+        char const* name;
+        uint64_t duration; // of the media; 0 unknown
+        std::vector<std::pair<unsigned, unsigned>> ranges;
+        std::vector<std::string> expected;
+    } const cases[] = {
+        {"exactly three minutes", 180 * kSecond, {}, {"01:00,02:00,05:00"}},
+        {"three minutes and two pictures", 180 * kSecond + 80000, {}, {"01:00,02:00,05:00"}},
+        {"three minutes less three pictures", 180 * kSecond - 120000, {}, {"01:00,02:00,05:00"}},
+        {"three minutes and a second", 181 * kSecond + 40000, {}, {"01:00,02:00,03:00,05:00"}},
+        {"unknown length", 0, {}, {"01:00,02:00,03:00,05:00"}},
+        // Each range by its own length; a range the converter takes whole by the media's.
+        {"ranges", 180 * kSecond, {{0, 120}, {20, 200}, {5, 5}}, {"01:00,03:00,05:00", "01:00,02:00,05:00",
+                                                                   "01:00,02:00,05:00"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TitleFile* title = new TitleFile;
+        title->chapters = "01:00,02:00,03:00,05:00";
+        title->avInfo.duration = c.duration;
+        for (auto const& range : c.ranges)
+            title->AddSegment(range.first, range.second);
+        EXPECT_EQ(dvdSimpleProject::PieceChapters(*title), c.expected);
         title->Release();
     }
 }

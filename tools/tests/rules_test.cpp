@@ -304,8 +304,10 @@ TEST(DvdencoderArgs, MenuCommandLineAndStreamHeader)
     EXPECT_EQ(job->input, "/t/temp_yuv_file_name.yuv");
     EXPECT_EQ(job->output, "m.m2v");
     EXPECT_EQ(job->kbitsPerSecond, 3000);
+    EXPECT_EQ(job->holdFrames, 0);
     for (const char* bad : {"in.yuv -b 3000 -f 1 -o m.m2v", "in.yuv -b x -f 3 -o m.m2v",
-                            "in.yuv -b 3000 -f 3", "-b 3000 -o m.m2v", "in.yuv -o m.m2v"})
+                            "in.yuv -b 3000 -f 3", "-b 3000 -o m.m2v", "in.yuv -o m.m2v",
+                            "in.yuv -b 3000 -f 3 -o m.m2v -hold -5", "in.yuv -b 3000 -f 3 -o m.m2v -hold"})
         EXPECT_FALSE(dvdencoder::parse(words(bad), nullptr)) << bad;
 
     auto pal = dvdencoder::parseStreamHeader("YUV4MPEG2 W720 H576 F25:1 It A4:3 C420jpeg XYSCSS=420JPEG");
@@ -332,6 +334,16 @@ TEST(DvdencoderArgs, MenuCommandLineAndStreamHeader)
     ASSERT_TRUE(argv);
     EXPECT_NE(joined(*argv).find("-g 15 -bf 2 -vf scale=720:576 "), std::string::npos);
     EXPECT_FALSE(dvdencoder::ffmpegArgv(*job, {720, 576, 24, 1}, &error));
+    // Frames to hold repeat the last picture, before any scaling.
+    job = dvdencoder::parse(words("in.yuv -b 3000 -f 3 -o m.m2v -hold 725"), nullptr);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->holdFrames, 725);
+    argv = dvdencoder::ffmpegArgv(*job, {720, 576, 25, 1}, &error);
+    ASSERT_TRUE(argv);
+    EXPECT_NE(joined(*argv).find("-bf 2 -vf tpad=stop_mode=clone:stop=725 -pix_fmt"), std::string::npos);
+    argv = dvdencoder::ffmpegArgv(*job, {640, 480, 25, 1}, &error);
+    ASSERT_TRUE(argv);
+    EXPECT_NE(joined(*argv).find("-vf tpad=stop_mode=clone:stop=725,scale=720:576 "), std::string::npos);
 }
 
 TEST(DvdburnerXml, NopanscanIsDroppedFor43Only)

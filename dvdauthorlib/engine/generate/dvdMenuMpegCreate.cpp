@@ -236,6 +236,17 @@ int dvdMenuMpegCreate::FrameCount(int seconds, y4m_ratio_t frameRate)
     return static_cast<int>((end + frameRate.d - 1) / frameRate.d);
 }
 
+int64_t dvdMenuMpegCreate::HeldFrames(int64_t written, uint64_t milliseconds, y4m_ratio_t frameRate)
+{
+    if (frameRate.n <= 0 || frameRate.d <= 0 || milliseconds == 0) return 0;
+    constexpr int64_t kMsPerSecond = 1000;
+    // ceil((numerator x milliseconds / 1000 + 1) / denominator), in whole numbers.
+    const int64_t end = static_cast<int64_t>(frameRate.n) * static_cast<int64_t>(milliseconds) + kMsPerSecond;
+    const int64_t per = static_cast<int64_t>(frameRate.d) * kMsPerSecond;
+    const int64_t needed = (end + per - 1) / per;
+    return needed > written ? needed - written : 0;
+}
+
 int dvdMenuMpegCreate::Generate(char const* toolsFolder, char const* yuvPath, char const* outPath,
                                 dvdProgressFunc progress, CGenProgress* context,
                                 std::atomic<int> const* abortFlag, std::vector<TitleFile*> const&)
@@ -271,6 +282,7 @@ int dvdMenuMpegCreate::Generate(char const* toolsFolder, char const* yuvPath, ch
     const double total = static_cast<double>(seconds) * num * den;
     const int64_t end = num * seconds + 1;
     bool written = true;
+    int64_t frames = 0;
     // Thumbnails that do not overlap are drawn side by side; overlapping ones in their order.
     std::vector<av_input_s*> inputs;
     for (Source const& source : m_sources)
@@ -288,6 +300,7 @@ int dvdMenuMpegCreate::Generate(char const* toolsFolder, char const* yuvPath, ch
             written = false;
             break;
         }
+        ++frames;
         if (progress)
             progress(static_cast<int>(static_cast<double>(t) * kFullPercent * den / total), context);
     }
@@ -300,7 +313,11 @@ int dvdMenuMpegCreate::Generate(char const* toolsFolder, char const* yuvPath, ch
         return 0;
     }
 
-    return RunCommand(CommandLine("\"%s/dvdencoder\" \"%s\" -b %d -f %d -o \"%s\"",
-                                  QuotedPath(toolsFolder).c_str(), QuotedPath(yuvPath).c_str(), kEncoderKbits,
-                                  kEncoderFormat, QuotedPath(outPath).c_str()));
+    std::string command =
+        CommandLine("\"%s/dvdencoder\" \"%s\" -b %d -f %d -o \"%s\"", QuotedPath(toolsFolder).c_str(),
+                    QuotedPath(yuvPath).c_str(), kEncoderKbits, kEncoderFormat, QuotedPath(outPath).c_str());
+    // The encoder repeats the last picture: the file keeps only the menu's own frames.
+    const int64_t held = HeldFrames(frames, m_leastMs, y4m_ratio_t{m_rateNum, m_rateDen});
+    if (held > 0) command += CommandLine(" -hold %lld", static_cast<long long>(held));
+    return RunCommand(command);
 }

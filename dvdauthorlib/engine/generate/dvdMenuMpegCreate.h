@@ -30,6 +30,10 @@ class dvdMenuMpegCreate final : public dvdAuthorHelpBaseClass
     // and frame rate. 0 when the frame was allocated; -1 for a bad size or rate, or no memory.
     int Open(int width, int height, int seconds, y4m_ratio_t frameRate);
 
+    // The video lasts at least `milliseconds` (its sound's length): after its own frames the
+    // encoder holds the last picture until then. 0 (the default): its own frames alone.
+    void SetLeastMilliseconds(uint64_t milliseconds) { m_leastMs = milliseconds; }
+
     // Draws the picture into the frame at once, its top-left corner at (left, top), scaled to
     // right - left by bottom - top; a right or bottom below 1 reaches to the frame's edge. A
     // picture that cannot be encoded or decoded draws nothing.
@@ -45,8 +49,10 @@ class dvdMenuMpegCreate final : public dvdAuthorHelpBaseClass
 
     // Writes every frame to yuvPath, reporting 0 to 100 through progress (may be null) with its
     // context, then starts the encoder to write outPath. The abort flag (may be null) is read once
-    // per frame. 1 when the encoder was started; 0 when the YUV4MPEG2 file could not be written,
-    // the run was aborted, or the encoder could not be started. `titles` is not used.
+    // per frame. The encoder gets "-hold N" after the output when the last picture is to be held
+    // N frames more (SetLeastMilliseconds). 1 when the encoder was started; 0 when the YUV4MPEG2
+    // file could not be written, the run was aborted, or the encoder could not be started.
+    // `titles` is not used.
     int Generate(char const* toolsFolder, char const* yuvPath, char const* outPath, dvdProgressFunc progress,
                  CGenProgress* context, std::atomic<int> const* abortFlag,
                  std::vector<TitleFile*> const& titles);
@@ -54,6 +60,9 @@ class dvdMenuMpegCreate final : public dvdAuthorHelpBaseClass
     // Frames Generate writes for seconds at numerator / denominator frames per second:
     // ceil((numerator x seconds + 1) / denominator).
     static int FrameCount(int seconds, y4m_ratio_t frameRate);
+    // Frames of the last picture the encoder adds to `written` frames so that the video lasts
+    // `milliseconds` and a frame more, as FrameCount counts a length: 0 when they already do.
+    static int64_t HeldFrames(int64_t written, uint64_t milliseconds, y4m_ratio_t frameRate);
 
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
@@ -80,6 +89,7 @@ class dvdMenuMpegCreate final : public dvdAuthorHelpBaseClass
     int m_seconds = 5;
     int m_rateNum = 25;
     int m_rateDen = 1;
+    uint64_t m_leastMs = 0;
     std::vector<Source> m_sources;
     std::vector<uint8_t> m_frameBlock; // Y plane, then U and V planes, one block
     av_picture_t m_frame{};

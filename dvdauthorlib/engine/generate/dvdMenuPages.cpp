@@ -21,6 +21,8 @@
 #include "ximage.h"
 #include "dvdWorkFiles.h"
 
+#include "av2picture/av_sound_length.h"
+
 #include <wx/image.h>
 #include <wx/string.h>
 
@@ -44,9 +46,10 @@ constexpr int kPreviewVideoButtons = 4; // buttons the editor preview draws
 constexpr int kPreviewNavButtons = 5;
 constexpr int kMinMenuAudioSeconds = 1;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
+constexpr uint64_t kMicrosecondsPerMillisecond = 1000;
 
-// The menu video lasts the builder's frames; its audio is cut to the same whole seconds, since
-// the muxer carries the whole audio file and a longer one would make the menu that long.
+// The silence of a menu is cut to the whole seconds of its video, since the muxer carries the
+// whole audio file and a longer one would make the menu that long.
 int MenuAudioSeconds(int menuSeconds)
 {
     return std::max(menuSeconds, kMinMenuAudioSeconds);
@@ -142,15 +145,16 @@ xmlnode_t* dvdSimpleProject::GenerateMenus()
 // video builder, the page picture and the subpicture layers, and the page's trees. Drawn on the
 // generation thread, made into its VOB on a thread of its own.
 struct dvdSimpleProject::MenuPageWork {
-    MenuPageWork(std::string const& folder, int index, std::string const& audio_)
+    MenuPageWork(std::string const& folder, int index, std::string const& audio_, uint64_t audioMs_)
         : page(index), vob(workfiles::MenuVob(folder, index)), tmpVob(vob + ".tmp"), m2v(vob + ".m2v"),
           backPng(vob + "_back.png"), highPng(vob + "_high.png"), selPng(vob + "_sel.png"),
-          spuXml(vob + "_spu.xml"), audio(audio_), relay(0, kPageToolsScale, progress)
+          spuXml(vob + "_spu.xml"), audio(audio_), audioMs(audioMs_), relay(0, kPageToolsScale, progress)
     {
     }
     int page;
     std::string const vob, tmpVob, m2v, backPng, highPng, selPng, spuXml;
     std::string const audio;                // the sound every page plays
+    uint64_t const audioMs;                 // its length, which the page's video lasts at least
     std::string pictures;                   // the raw pictures of the page's builder
     std::vector<std::string> toDelete;      // listed for deletion once the page ended
     std::atomic<int> const* stop = nullptr; // also ends the page's tools, besides the abort
@@ -162,13 +166,17 @@ struct dvdSimpleProject::MenuPageWork {
     xmlnode_t* spu = nullptr; // the subpicture description's stream, in trees.subpictures
 };
 
-std::string dvdSimpleProject::MakeMenuAudio()
+std::string dvdSimpleProject::MakeMenuAudio(uint64_t* musicMs)
 {
+    *musicMs = 0;
     wxString music;
     int noRoomError = 0;
     if (m_menuMusicOn && !m_menuMusicPath.empty() &&
-        create_menu_music(m_menuMusicPath.c_str(), music, &noRoomError))
-        return music.fn_str().data();
+        create_menu_music(m_menuMusicPath.c_str(), music, &noRoomError)) {
+        std::string const path = music.fn_str().data();
+        *musicMs = av_counted_sound_duration(path.c_str()) / kMicrosecondsPerMillisecond;
+        return path;
+    }
     // A sound that finds no room fails no page: the pages play silence, and a work folder without
     // room fails them for that reason itself.
     ReportNoRoom(noRoomError, "GenerateMenu", false);
@@ -186,13 +194,14 @@ std::string dvdSimpleProject::MakeMenuAudio()
 
 bool dvdSimpleProject::GenerateMenuPages(xmlnode_t* menus, int pages)
 {
-    // Every page plays the same sound.
-    const std::string audio = MakeMenuAudio();
+    // Every page plays the same sound, the whole of the menu music.
+    uint64_t musicMs = 0;
+    const std::string audio = MakeMenuAudio(&musicMs);
     if (IsAborted()) return PageFailed("Abort by user.");
 
     std::vector<std::unique_ptr<MenuPageWork>> works;
     for (int page = 0; page < pages; ++page)
-        works.push_back(std::make_unique<MenuPageWork>(m_tempFolder.c_str(), page, audio));
+        works.push_back(std::make_unique<MenuPageWork>(m_tempFolder.c_str(), page, audio, musicMs));
     // Pages are drawn here, in page order (the template and the text drawing stay on this
     // thread), and made into VOBs side by side.
     SideBySideRunner runner(works.size(), SideBySideLimit());
@@ -261,6 +270,8 @@ bool dvdSimpleProject::DrawMenuPage(MenuPageWork& work)
     if (work.builder.Open(width, height, m_menuVideoSeconds, y4m_ratio_t{m_frameRateNum, m_frameRateDen}) !=
         0)
         return PageFailed("Start generate menu m2v failed.");
+    // A longer music holds the page's last picture, and its buttons, to the music's end.
+    work.builder.SetLeastMilliseconds(work.audioMs);
     work.back = NewLayer(width, height);
     work.high = NewLayer(width, height);
     work.sel = NewLayer(width, height);
@@ -377,8 +388,7 @@ int dvdSimpleProject::create_menu_music(char const* source, wxString& out, int* 
     if (noRoomError) *noRoomError = 0;
     if (!source || !*source) return 0;
     AddToDeleteFile(output.c_str());
-    return MediaConvertor::MakeMenuAudio(m_cmdFolder.c_str(), source, output.c_str(),
-                                         MenuAudioSeconds(m_menuVideoSeconds), &m_abort, noRoomError);
+    return MediaConvertor::MakeMenuAudio(m_cmdFolder.c_str(), source, output.c_str(), &m_abort, noRoomError);
 }
 
 int dvdSimpleProject::LoadMenu_selfdef()

@@ -132,7 +132,9 @@ class dvdSimpleProject
     // title's list; else every piece carries the list's first points, as many as fit (a range
     // holds the points within its length, a whole title is taken to hold them all). Where not
     // one fits, no piece carries points, and the piece that starts the last chapter a title holds
-    // carries "0", so that those after it start none.
+    // carries "0", so that those after it start none. A piece of known length (a range's, or the
+    // media's duration) leaves out the points in its last second and up to a second past its
+    // end, which would start a chapter of a few pictures.
     static std::vector<std::string> PieceChapters(TitleFile const& title);
     // The most chapters the authoring tool makes of those lists, a whole title taken to last its
     // duration (when known).
@@ -315,7 +317,7 @@ class dvdSimpleProject
     // with its subpicture description. Null when a page failed (after a diagnostic line) or the
     // run was aborted.
     xmlnode_t* GenerateMenus();
-    // Converts the menu music to AC-3 of the menu video's length in the work folder; out receives
+    // Converts the whole menu music to AC-3 in the work folder; out receives
     // the output path whether or not it succeeded. 1 success, 0 failure (also on an abort);
     // *noRoomError (when given) is the converter's NoRoomError.
     int create_menu_music(char const* source, wxString& out, int* noRoomError = nullptr);
@@ -458,10 +460,11 @@ class dvdSimpleProject
     // layers, buttons and their commands), encode its video and multiplex it with its sound, add
     // the subpicture buttons into the page's VOB.
     struct MenuPageWork;
-    // The sound of every page: the menu music, else the silence cut to the menu's length, else
-    // the silence file as it stands (also when the music or the silence found no room in the work
-    // folder, which is logged with ReportNoRoom).
-    std::string MakeMenuAudio();
+    // The sound of every page: the whole menu music, whose length in milliseconds goes to
+    // *musicMs (0 when it cannot be read), else the silence cut to the menu's length, else the
+    // silence file as it stands (also when the music or the silence found no room in the work
+    // folder, which is logged with ReportNoRoom); *musicMs is 0 for a silence.
+    std::string MakeMenuAudio(uint64_t* musicMs);
     // Makes the pages into the menus; false when one failed or the run was aborted.
     bool GenerateMenuPages(xmlnode_t* menus, int pages);
     // The steps after the drawing, on the page's own thread.

@@ -249,6 +249,8 @@ namespace
 // A point this close past a piece's end may still start a chapter: the piece's video can run a
 // little longer than its range.
 constexpr double kChapterPointSlackSeconds = 1.0;
+// A point in a piece's last second would start a chapter too short to watch.
+constexpr double kChapterEndSeconds = 1.0;
 // The list's one entry that makes a piece's start a chapter: "0".
 constexpr char kChapterAtStart = '0';
 
@@ -333,12 +335,54 @@ ChapterPlan planChapters(TitleFile const& title, double wholeSeconds)
     return plan;
 }
 
+// Seconds each piece of the title lasts by its record: a range its own length, a whole title (or
+// a range the converter takes whole) the media's duration; below 0 when not known.
+std::vector<double> pieceSeconds(TitleFile const& title)
+{
+    double const whole = title.avInfo.duration > 0
+                             ? static_cast<double>(title.avInfo.duration) / kMicrosecondsPerSecond
+                             : -1.0;
+    if (!title.HasSegment()) return {whole};
+    std::vector<double> lengths;
+    for (TIME_PROPERTY const& range : title.GetSegments().ranges)
+        lengths.push_back(range.end > range.start ? range.end - range.start : whole);
+    return lengths;
+}
+
+// The list without the points that fall on the piece's last second (or just past its end, as
+// its video may run a little longer): each would start a chapter of a few pictures. The piece's
+// start ("0") stays, and so does a point further past the end, which the authoring tool judges
+// by the video itself.
+std::string withoutEndPoints(std::string const& list, double pieceSeconds)
+{
+    if (pieceSeconds < 0 || list.empty()) return list;
+    std::string kept;
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find_first_of(", ", start);
+        if (end == std::string::npos) end = list.size();
+        std::string const entry = list.substr(start, end - start);
+        start = end + 1;
+        if (entry.empty()) continue;
+        double const at = chapterPointSeconds(entry);
+        if (at > 0 && at > pieceSeconds - kChapterEndSeconds &&
+            at <= pieceSeconds + kChapterPointSlackSeconds)
+            continue;
+        kept.append(kept.empty() ? "" : ",").append(entry);
+    }
+    return kept;
+}
+
 } // namespace
 
 std::vector<std::string> dvdSimpleProject::PieceChapters(TitleFile const& title)
 {
-    // A whole title's recorded duration may fall short of its pictures.
-    return planChapters(title, -1.0).lists;
+    // A whole title's recorded duration may fall short of its pictures: it may hold every point
+    // but those at its end.
+    std::vector<std::string> lists = planChapters(title, -1.0).lists;
+    std::vector<double> const lengths = pieceSeconds(title);
+    for (size_t j = 0; j < lists.size() && j < lengths.size(); ++j)
+        lists[j] = withoutEndPoints(lists[j], lengths[j]);
+    return lists;
 }
 
 int dvdSimpleProject::TitleChapters(TitleFile const& title)

@@ -197,11 +197,10 @@ int MediaConvertor::MakeSilence(char const* toolsFolder, char const* silenceFile
 }
 
 int MediaConvertor::MakeMenuAudio(char const* toolsFolder, char const* source, char const* output,
-                                  int seconds, std::atomic<int> const* abortFlag, int* noRoomError)
+                                  std::atomic<int> const* abortFlag, int* noRoomError)
 {
-    std::string const input =
-        CommandLine("\"%s/ctt\" -ss \"00:00:00\" -t \"%d\" -y -i \"%s\"", QuotedPath(toolsFolder).c_str(),
-                    seconds, QuotedPath(source).c_str());
+    std::string const input = CommandLine("\"%s/ctt\" -ss \"00:00:00\" -y -i \"%s\"",
+                                          QuotedPath(toolsFolder).c_str(), QuotedPath(source).c_str());
     return RunSoundCommand(input, output, abortFlag, noRoomError);
 }
 

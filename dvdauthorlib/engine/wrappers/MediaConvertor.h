@@ -47,9 +47,9 @@ class MediaConvertor final : public dvdAuthorHelpBaseClass
     static int MakeSilence(char const* toolsFolder, char const* silenceFile, char const* output,
                            uint64_t milliseconds, std::atomic<int> const* abortFlag,
                            int* noRoomError = nullptr);
-    // Makes `output`, AC-3 stereo at 48 kHz, from the first `seconds` of the sound of `source`
-    // (the menu music) with the converter; the wait and the results as for MakeSilence.
-    static int MakeMenuAudio(char const* toolsFolder, char const* source, char const* output, int seconds,
+    // Makes `output`, AC-3 stereo at 48 kHz, from the whole sound of `source` (the menu music)
+    // with the converter; the wait and the results as for MakeSilence.
+    static int MakeMenuAudio(char const* toolsFolder, char const* source, char const* output,
                              std::atomic<int> const* abortFlag, int* noRoomError = nullptr);
 
     // Denominator of the reported percentage. A caller converting a clip range sets the title's
