@@ -224,7 +224,8 @@ TEST(TitlesStepRealTools, WrittenSizesStayNearTheEstimate)
 
 // Pictures of noise at a quantiser held fine (the project's finest and coarsest, 2) make a stream
 // that would empty the DVD's buffer: the real converter fails with that reason, the question about
-// the first such title gives it, and the answer no ends the step with it as the run's failure.
+// the first such title gives it, and the answer no ends the step with it and the title's source as
+// the run's failure.
 TEST(TitlesStepRealTools, AStreamOverThePeakRateIsAskedAboutWithTheReason)
 {
     TempDir dir;
@@ -256,5 +257,7 @@ TEST(TitlesStepRealTools, AStreamOverThePeakRateIsAskedAboutWithTheReason)
     ASSERT_EQ(sink.asked.size(), 1u);
     EXPECT_EQ(sink.asked[0], "This title could not be converted:\\n" + dir / "noise1.mkv" + "\\n" + reason +
                                  "\\nGo on without it?");
-    EXPECT_EQ(run.project.FailureReason(), "Creating the DVD failed.\\n" + reason);
+    EXPECT_EQ(run.project.FailureReason(),
+              "Creating the DVD failed.\\nThis title could not be converted:\\n" + dir / "noise1.mkv" +
+                  "\\n" + reason);
 }
