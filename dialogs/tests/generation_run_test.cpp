@@ -402,6 +402,27 @@ TEST_F(GenerationRun, MissingSourceIgnoredIsDropped)
     EXPECT_NEAR(titles[0].seconds, 2.0, 0.3);
 }
 
+// The only source removed after it was added and ignored at the question: the run fails, and its
+// failure names the source that could not be found.
+TEST_F(GenerationRun, TheOnlySourceIgnoredFailsNamingIt)
+{
+    m_worker.SetDstInfo(kChooseFolder, Dvd().c_str());
+    Fill({"b.mp4"}, Dvd());
+    fs::remove(m_dir / "b.mp4");
+    m_script.Add(
+        wxtest::ShowAndAct([](wxDialog* question) { wxtest::Press(question->FindWindow(ID_RIC_IGNORE)); }));
+    m_script.Answer(wxID_OK);
+    EXPECT_EQ(Run([](CProgressDialog& dialog) {
+                  ASSERT_TRUE(wxtest::WaitFor([&] { return dialog.ShowsFailure(); }, kRunLimitMs));
+                  wxtest::Press(dialog.ExitButton());
+              }),
+              wxID_CANCEL);
+    EXPECT_EQ(m_script.Seen(),
+              (std::vector<std::string>{"[CRetryIgnoreCancelDialog]",
+                                        DiscText(30122).utf8_string() +
+                                            "\nThese source files could not be found:\n" + m_dir / "b.mp4"}));
+}
+
 // A stop while the engine's question is open answers it: the run ends, nothing hangs.
 TEST_F(GenerationRun, ForceCloseDuringAQuestion)
 {

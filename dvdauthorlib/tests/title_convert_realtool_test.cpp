@@ -58,6 +58,16 @@ bool MakeClip(std::string const& path, int seconds, bool sound)
 
 using NoQuestions = project_test::QuietSink;
 
+// Answers no to every yes/no question and keeps their texts.
+struct AnsweringNo : NoQuestions {
+    int ShowMsgBoxYesNo(char const* text) override
+    {
+        asked.push_back(text);
+        return kAnswerNo;
+    }
+    std::vector<std::string> asked;
+};
+
 } // namespace
 
 TEST(TitlesStepRealTools, TwoClipsBecomeTitleVobs)
@@ -231,14 +241,7 @@ TEST(TitlesStepRealTools, ARangePastTheSourcesEndNamesTheSourceAndTheOutput)
     std::string const clip = dir / "short.mkv", other = dir / "other.mkv";
     ASSERT_TRUE(MakeClip(clip, 2, false));
     ASSERT_TRUE(MakeClip(other, 1, false));
-    struct Asking : NoQuestions {
-        int ShowMsgBoxYesNo(char const* text) override
-        {
-            asked.push_back(text);
-            return kAnswerNo;
-        }
-        std::vector<std::string> asked;
-    } sink;
+    AnsweringNo sink;
     RealRun run(dir, VIDEO_QUALITY_LOW);
     run.project.m_sink = &sink;
     TitleFile* title = run.Add(clip);
@@ -270,14 +273,7 @@ TEST(TitlesStepRealTools, AStreamOverThePeakRateIsAskedAboutWithTheReason)
                                         .encoded({"-c:v", "libx264", "-preset", "ultrafast", "-crf", "20"});
     for (char const* name : {"noise1.mkv", "noise2.mkv"})
         ASSERT_TRUE(testsupport::make_clip(dir / name, noise)) << name;
-    struct Asking : NoQuestions {
-        int ShowMsgBoxYesNo(char const* text) override
-        {
-            asked.push_back(text);
-            return kAnswerNo;
-        }
-        std::vector<std::string> asked;
-    } sink;
+    AnsweringNo sink;
     RealRun run(dir, VIDEO_QUALITY_HIGH);
     run.project.m_sink = &sink;
     run.project.m_qMin = 2;
