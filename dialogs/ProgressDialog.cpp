@@ -159,7 +159,7 @@ CProgressDialog::~CProgressDialog()
 void CProgressDialog::SetProject(dvdSimpleProject* project)
 {
     m_project = project;
-    m_timer.Start(kProgressTickMs);
+    StartClock();
     m_thread = std::make_unique<CDVDGenerateThread>(this, m_worker);
     m_thread->Run();
 }
@@ -276,7 +276,7 @@ void CProgressDialog::OnProcMsgBurn(wxCusterEvent& event)
     if (m_worker->DestinationKind() == kDestinationDisc) m_next->Enable();
     m_msg->SetLabel(DiscText(txt::kProgressDone));
     m_working = 0;
-    m_timer.Stop();
+    StopClock();
     m_exit->SetLabel(DiscText(txt::kFinish));
     m_step->SetLabel(DiscText(txt::kProgressStepDone));
     m_task->SetLabel(DiscText(txt::kProgressTaskDone));
@@ -296,9 +296,7 @@ void CProgressDialog::NextDisc()
         return;
     }
     m_next->Disable();
-    m_ticks = 0;
-    m_seconds = 0;
-    m_timer.Start(kProgressTickMs);
+    StartClock();
     m_gauge->SetValue(0);
     m_gauge1->SetValue(0);
     m_nextDiscMode = 1;
@@ -323,7 +321,7 @@ void CProgressDialog::OnFail()
 {
     m_msg->SetLabel(DiscText(txt::kProgressFailed));
     m_working = 0;
-    m_timer.Stop();
+    StopClock();
     m_failTimer.StartOnce(kFailPictureDelayMs);
 }
 
@@ -336,16 +334,34 @@ void CProgressDialog::OnFailShown(wxTimerEvent&)
     Refresh();
 }
 
+void CProgressDialog::StartClock()
+{
+    m_clockStart = std::chrono::steady_clock::now();
+    m_seconds = 0;
+    m_timer.Start(kProgressTickMs);
+}
+
+void CProgressDialog::ShowClock(bool force)
+{
+    auto const elapsed = std::chrono::steady_clock::now() - m_clockStart;
+    int const seconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+    if (seconds == m_seconds && !force) return;
+    m_seconds = seconds;
+    m_time->SetLabel(m_timePrefix + ProgressClockText(m_seconds));
+    wxString const shown = m_time->GetLabel();
+    int const blank = shown.Find(' ', true);
+    m_timePrefix = (blank == wxNOT_FOUND ? wxString() : shown.Left(blank)) + " ";
+}
+
+void CProgressDialog::StopClock()
+{
+    if (m_timer.IsRunning()) ShowClock(true);
+    m_timer.Stop();
+}
+
 void CProgressDialog::SetPlayTime(wxTimerEvent&)
 {
-    if (++m_ticks >= kTicksPerSecond) {
-        ++m_seconds;
-        m_time->SetLabel(m_timePrefix + ProgressClockText(m_seconds));
-        wxString const shown = m_time->GetLabel();
-        int const blank = shown.Find(' ', true);
-        m_timePrefix = (blank == wxNOT_FOUND ? wxString() : shown.Left(blank)) + " ";
-        m_ticks = 0;
-    }
+    ShowClock();
     if (m_frame >= kAnimationFrames) m_frame = 0;
     ++m_frame;
     if (m_frames[0].IsOk()) RefreshRect(wxRect(m_animationPos, m_frames[0].GetSize()));

@@ -17,6 +17,7 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <memory>
 
 class CDVDGenerateThread;
@@ -37,7 +38,6 @@ enum {
 
 // The timer of the animation and the clock, and the delay of the failure picture.
 inline constexpr int kProgressTickMs = 200;
-inline constexpr int kTicksPerSecond = 5;
 inline constexpr int kAnimationFrames = 4;
 inline constexpr int kFailPictureDelayMs = 1000;
 // Job percents at which the step label shows the first and the last stage text.
@@ -120,6 +120,13 @@ class CProgressDialog : public wxDialog
 
   private:
     void Init_Contorl();
+    // The clock: starts it at 0 with the timer, and shows the whole seconds since then when they
+    // changed (always with `force`). The seconds are measured, never counted from the ticks: a
+    // busy or held GUI thread gets late ticks and loses some, and the time shown would fall behind.
+    void StartClock();
+    void ShowClock(bool force = false);
+    // The clock's last time and the timer stop: a run ended (done or failed).
+    void StopClock();
     void OnCancel();
     void NextDisc();
     void BindParent();
@@ -151,7 +158,7 @@ class CProgressDialog : public wxDialog
     int m_success = 0;
     int m_failure = 0;
     int m_nextDiscMode = 0;
-    int m_ticks = 0;
+    std::chrono::steady_clock::time_point m_clockStart;
 
     std::unique_ptr<tSimpleGeSink<CProgressDialog>> m_sink;
     dvdSimpleProject* m_project = nullptr;

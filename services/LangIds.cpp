@@ -241,6 +241,27 @@ LangTextInfo const kTexts[] = {
     {txt::kFolderUnreadable, LANG_STRING,
      "burn-folder dialog: the folder's VIDEO_TS cannot be read; arguments: the folder, the system's reason",
      "The folder %s cannot be read: %s.", "%s%s"},
+    {txt::kEngineSourcesMissing, LANG_STRING,
+     "engine: a run failed, the sources of titles could not be found; argument: the sources, one a line",
+     "These source files could not be found:\\n%s", "%s"},
+    {txt::kEngineConvertTooLarge, LANG_STRING,
+     "engine: yes/no question, a title failed at a file-size limit of the work folder; arguments: the "
+     "source, the work folder, the system's reason",
+     "This title could not be converted:\\n%s\\nThe work folder %s cannot hold a file that large: "
+     "%s.\\nGo on without it?",
+     "%s%s%s"},
+    {txt::kEngineWorkFolderTooLarge, LANG_STRING,
+     "engine: a run failed at a file-size limit of the work folder; arguments: the folder, the system's "
+     "reason",
+     "Creating the DVD failed.\\nThe work folder %s cannot hold a file that large: %s.", "%s%s"},
+    {txt::kEngineDvdFolderTooLarge, LANG_STRING,
+     "engine: a run failed at a file-size limit of the DVD folder; arguments: the folder, the system's "
+     "reason",
+     "Creating the DVD failed.\\nThe DVD folder %s cannot hold a file that large: %s.", "%s%s"},
+    {txt::kEngineConvertFailedSource, LANG_STRING,
+     "engine: a run failed, the last title failed to convert and the converter said why; arguments: the "
+     "source, the converter's reason",
+     "This title could not be converted:\\n%s\\n%s.", "%s%s"},
     {txt::kMenuBarEdit, LANG_MENU, "menu bar title of menu 1 (edit)", "Edit", ""},
     {txt::kMenuBarAdd, LANG_MENU, "menu bar title of menu 0 (add)", "Add", ""},
     {txt::kMenuBarBurn, LANG_MENU, "menu bar title of menu 2 (burn)", "Burn", ""},

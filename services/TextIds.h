@@ -148,6 +148,11 @@ constexpr unsigned long kTitleTooManyRanges = 30198;
 constexpr unsigned long kEngineConvertFailedWhy = 30199;
 constexpr unsigned long kDiscJobNoRoom = 30200;
 constexpr unsigned long kFolderUnreadable = 30201;
+constexpr unsigned long kEngineSourcesMissing = 30220;
+constexpr unsigned long kEngineConvertTooLarge = 30221;
+constexpr unsigned long kEngineWorkFolderTooLarge = 30222;
+constexpr unsigned long kEngineDvdFolderTooLarge = 30223;
+constexpr unsigned long kEngineConvertFailedSource = 30224;
 
 // Menu texts (KVXLanguage::GetSubMenuItem).
 constexpr unsigned long kMenuBarEdit = 28671;

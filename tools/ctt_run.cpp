@@ -214,10 +214,11 @@ bool runJobs(std::vector<Job>& jobs, ProgressPrinter& progress)
 
 bool outputsWritten(const FfmpegPlan& plan)
 {
-    // ffmpeg also succeeds when nothing could be decoded: an empty output is a failure.
-    for (const std::string& output : plan.outputs) {
-        if (!tools::isNonEmptyFile(output)) {
-            tools::report(kTool, "nothing was written to " + output);
+    // ffmpeg also succeeds when nothing could be decoded: an empty output is a failure. It is
+    // named as the command line gave it, not where it is being written.
+    for (const FfmpegOutput& file : plan.files) {
+        if (!tools::isNonEmptyFile(file.path)) {
+            tools::report(kTool, "nothing was written to " + file.shownPath);
             return false;
         }
     }
@@ -249,7 +250,7 @@ bool keepsDvdBuffer(const FfmpegOutput& video)
     std::optional<StreamPictures> pictures = fd >= 0 ? scanPictures(fd) : std::nullopt;
     if (fd >= 0) close(fd);
     if (!grid || !pictures) {
-        tools::report(kTool, "cannot read back " + video.path);
+        tools::report(kTool, "cannot read back " + video.shownPath);
         return false;
     }
     if (!vbvRun(pictures->sizesBytes, dvdBuffer(*grid), static_cast<double>(video.startBufferBits)).underflow)
@@ -609,18 +610,18 @@ bool mendJoins(const FfmpegPlan& plan, const SplitJob& split, const std::vector<
     return true;
 }
 
-bool writeJoined(const FfmpegPlan& plan, const std::string& path, const std::vector<int>& fds,
+bool writeJoined(const FfmpegPlan& plan, const FfmpegOutput& video, const std::vector<int>& fds,
                  const std::vector<StreamPictures>& pictures)
 {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (plan.overwrite ? O_TRUNC : O_EXCL);
-    int out = open(path.c_str(), flags, 0666);
+    int out = open(video.path.c_str(), flags, 0666);
     if (out < 0) {
-        tools::report(kTool, "cannot write " + path);
+        tools::report(kTool, "cannot write " + video.shownPath);
         return false;
     }
     int error = joinStreams(fds, pictures, out); // a full work folder must be named as such
     if (close(out) != 0 && error == 0) error = errno;
-    if (error != 0) tools::report(kTool, "cannot write " + path + ": " + strerror(error));
+    if (error != 0) tools::report(kTool, "cannot write " + video.shownPath + ": " + strerror(error));
     return error == 0;
 }
 
@@ -635,12 +636,12 @@ int runPlan(const FfmpegPlan& plan)
     const std::string& videoPath = split->video->path;
     struct stat st;
     if (!plan.overwrite && stat(videoPath.c_str(), &st) == 0) {
-        tools::report(kTool, videoPath + " exists");
+        tools::report(kTool, split->video->shownPath + " exists");
         return tools::kExitFailure;
     }
     SegmentFiles files;
     if (!files.create(videoPath, split->segments.size())) {
-        tools::report(kTool, "cannot make segment files next to " + videoPath);
+        tools::report(kTool, "cannot make segment files next to " + split->video->shownPath);
         return tools::kExitFailure;
     }
 
@@ -671,7 +672,7 @@ int runPlan(const FfmpegPlan& plan)
         return runOnePass(again, progress);
     }
     if (!mendJoins(plan, *split, files.fds, pictures)) return tools::kExitFailure;
-    if (!writeJoined(plan, videoPath, files.fds, pictures)) return tools::kExitFailure;
+    if (!writeJoined(plan, *split->video, files.fds, pictures)) return tools::kExitFailure;
     return outputsWritten(plan) ? tools::kExitSuccess : tools::kExitFailure;
 }
 

@@ -423,8 +423,9 @@ TEST_F(Burn, TheFolderTheChoiceMadeIsTakenWhateverTheUmask)
 }
 
 // Under a file-size limit, its signal left at the default action as `ulimit -f` leaves it: the
-// title whose conversion goes past the limit is asked about with the work folder and the
-// system's reason, and once the menu's pictures go past it the run fails with them. The program
+// title whose conversion goes past the limit is asked about saying that the work folder cannot hold
+// a file that large, with the system's reason, and once the menu's pictures go past it the run fails
+// with them. The program
 // itself, writing those pictures, is not ended by the limit's signal.
 TEST_F(Burn, AFileSizeLimitFailsTheRunWithItsReason)
 {
@@ -453,12 +454,12 @@ TEST_F(Burn, AFileSizeLimitFailsTheRunWithItsReason)
     EXPECT_TRUE(failed);
     std::vector<std::string> const& seen = script.Seen();
     ASSERT_EQ(3u, seen.size()) << ::testing::PrintToString(seen);
-    std::string const room = "No room is left in the work folder ";
     EXPECT_NE(std::string::npos, seen[1].find("could not be converted")) << seen[1];
     EXPECT_NE(std::string::npos, seen[1].find(dir / "big.mp4")) << seen[1];
     for (std::string const& box : {seen[1], seen[2]}) {
-        EXPECT_NE(std::string::npos, box.find(room)) << box;
-        EXPECT_NE(std::string::npos, box.find(": File too large.")) << box;
+        EXPECT_NE(std::string::npos, box.find("The work folder ")) << box;
+        EXPECT_NE(std::string::npos, box.find(" cannot hold a file that large: File too large.")) << box;
+        EXPECT_EQ(std::string::npos, box.find("No room is left")) << box;
     }
 }
 

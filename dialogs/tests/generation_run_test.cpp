@@ -31,6 +31,7 @@
 #include <map>
 #include <sstream>
 #include <set>
+#include <thread>
 
 #include <signal.h>
 #include <unistd.h>
@@ -270,6 +271,42 @@ TEST_F(GenerationRun, FolderOutputEndsDone)
     EXPECT_EQ(titles.size(), 2u);
 }
 
+// The clock of a run whose GUI thread was held the whole time (as a slow disc probe or a machine
+// that the run's own tools fill holds it): the timer's ticks are late or lost, and still the
+// finished dialog shows the run's elapsed time, not the bare prefix.
+TEST_F(GenerationRun, TheClockShowsTheElapsedTimeWhateverTheTicks)
+{
+    std::string const out = m_dir / "out";
+    fs::create_directories(out);
+    m_worker.SetDstInfo(kChooseFolder, out.c_str());
+    Fill({"b.mp4"}, out);
+    auto const start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration took{};
+    EXPECT_EQ(Run([&](CProgressDialog& dialog) {
+                  // Nothing is pumped until the generation thread has ended.
+                  while (dialog.Thread()->IsAlive() &&
+                         std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kRunLimitMs))
+                      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                  took = std::chrono::steady_clock::now() - start;
+                  FinishAndExit(dialog);
+              }),
+              wxID_CANCEL);
+    EXPECT_TRUE(m_dialog->ShowsSuccess());
+    long long const seconds = std::chrono::duration_cast<std::chrono::seconds>(took).count();
+    ASSERT_GE(seconds, 1) << "a run this short shows nothing of the clock";
+    wxString const shown = m_dialog->TimeLabel()->GetLabel();
+    wxString const prefix = DiscText(30123);
+    ASSERT_TRUE(shown.StartsWith(prefix)) << shown;
+    long long shownSeconds = -1;
+    wxString const clock = shown.Mid(prefix.length());
+    if (clock.length() == 8 && clock[2] == ':' && clock[5] == ':')
+        shownSeconds = std::stoll(clock.Left(2).ToStdString()) * 3600 +
+                       std::stoll(clock.Mid(3, 2).ToStdString()) * 60 +
+                       std::stoll(clock.Mid(6, 2).ToStdString());
+    EXPECT_GE(shownSeconds, seconds - 1) << shown;
+    EXPECT_LE(shownSeconds, seconds + 1) << shown;
+}
+
 // Image output: an ISO that lsdvd reads.
 TEST_F(GenerationRun, ImageOutputIsReadByLsdvd)
 {
@@ -363,6 +400,27 @@ TEST_F(GenerationRun, MissingSourceIgnoredIsDropped)
     ASSERT_TRUE(dvd_test::ListTitles(out, titles, error)) << error;
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_NEAR(titles[0].seconds, 2.0, 0.3);
+}
+
+// The only source removed after it was added and ignored at the question: the run fails, and its
+// failure names the source that could not be found.
+TEST_F(GenerationRun, TheOnlySourceIgnoredFailsNamingIt)
+{
+    m_worker.SetDstInfo(kChooseFolder, Dvd().c_str());
+    Fill({"b.mp4"}, Dvd());
+    fs::remove(m_dir / "b.mp4");
+    m_script.Add(
+        wxtest::ShowAndAct([](wxDialog* question) { wxtest::Press(question->FindWindow(ID_RIC_IGNORE)); }));
+    m_script.Answer(wxID_OK);
+    EXPECT_EQ(Run([](CProgressDialog& dialog) {
+                  ASSERT_TRUE(wxtest::WaitFor([&] { return dialog.ShowsFailure(); }, kRunLimitMs));
+                  wxtest::Press(dialog.ExitButton());
+              }),
+              wxID_CANCEL);
+    EXPECT_EQ(m_script.Seen(),
+              (std::vector<std::string>{"[CRetryIgnoreCancelDialog]",
+                                        DiscText(30122).utf8_string() +
+                                            "\nThese source files could not be found:\n" + m_dir / "b.mp4"}));
 }
 
 // A stop while the engine's question is open answers it: the run ends, nothing hangs.

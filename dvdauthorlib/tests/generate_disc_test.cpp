@@ -493,7 +493,10 @@ TEST_F(GenerateDisc, FullFoldersAreNamedWithTheReason)
 
     int code = testsupport::in_small_volume(s.work, 96 * 1024, [&](std::string const& reason) {
         auto const [result, errors] = run(&m_sink);
-        std::string const line = "No room is left in the work folder " + s.work + ": " + reason + ".";
+        std::string const line =
+            reason == "File too large"
+                ? "The work folder " + s.work + " cannot hold a file that large: " + reason + "."
+                : "No room is left in the work folder " + s.work + ": " + reason + ".";
         return result == -18 && errors.find(line) != std::string::npos ? 0 : 1;
     });
     EXPECT_EQ(code, 0) << testsupport::read_file(log);
@@ -575,8 +578,9 @@ TEST_F(GenerateDisc, AnAuthoringFailureGivesTheToolsOwnReason)
 }
 
 // A file-size limit that every title's work file keeps within and only the authoring tool's VOB of
-// all the titles goes past: the run fails for want of room in the DVD folder, with the system's
-// reason, and leaves the folder as it found it. The limit is set from the disc a first run makes.
+// all the titles goes past: the run fails saying that the DVD folder cannot hold a file that large,
+// with the system's reason, and leaves the folder as it found it. The limit is set from the disc a
+// first run makes.
 TEST_F(GenerateDisc, AFileSizeLimitMetOnlyByTheAuthoringIsNamed)
 {
     ASSERT_TRUE(s_ready);
@@ -599,8 +603,8 @@ TEST_F(GenerateDisc, AFileSizeLimitMetOnlyByTheAuthoringIsNamed)
         std::string const failure = m_project.FailureReason();
         testsupport::write_file(log, failure + "\n" + errors);
         if (result != -20) return 1;
-        if (failure !=
-            "Creating the DVD failed.\\nNo room is left in the DVD folder " + s.dvd + ": File too large.")
+        if (failure != "Creating the DVD failed.\\nThe DVD folder " + s.dvd +
+                           " cannot hold a file that large: File too large.")
             return 2;
         if (m_sink.Questions() != 0) return 4; // making room cannot help
         return testsupport::list_folder(s.dvd).empty() ? 0 : 3;

@@ -230,8 +230,9 @@ TEST(Generate, FailuresOfTheStepsAndTheAuthoringTool)
         std::string cttBody = {}; // replaces the fake converter's
     } const cases[] = {
         {"the titles step fails", "bad.avi", "-", -18},
-        {"the only title's converter says why", "a.avi", "-", -18,
-         "The video of /w/title0_01_00.vob.m2v exceeds the DVD's peak rate.",
+        {"the only title's converter says why: with the title's source", "a.avi", "-", -18,
+         "This title could not be converted:\\nSOURCE\\nThe video of /w/title0_01_00.vob.m2v exceeds the "
+         "DVD's peak rate.",
          "echo \"" + peakRate + "\" >&2; exit 3"},
         {"the converter's ffmpeg fails: no more than the failure", "a.avi", "-", -18, "",
          "echo 'ctt: ffmpeg failed' >&2; exit 3"},
@@ -262,6 +263,8 @@ TEST(Generate, FailuresOfTheStepsAndTheAuthoringTool)
         std::string failure = c.failure;
         if (size_t const at = failure.find("AUTHOR"); at != std::string::npos)
             failure.replace(at, 6, run.work + "/author.xml");
+        if (size_t const at = failure.find("SOURCE"); at != std::string::npos)
+            failure.replace(at, 6, run.SourcePath(c.source));
         EXPECT_EQ(run.project.FailureReason(),
                   failure.empty() ? "" : "Creating the DVD failed.\\n" + failure);
         if (failure.starts_with("ERR:")) {
@@ -276,7 +279,7 @@ TEST(Generate, FailuresOfTheStepsAndTheAuthoringTool)
 }
 
 // A title whose converter said why it failed is asked about with that reason; going on without
-// it makes the disc of the others, no ends the run with the reason.
+// it makes the disc of the others, no ends the run with the title's source and the reason.
 TEST(Generate, AFailedTitleIsAskedAboutWithTheConvertersReason)
 {
     for (int answer : {kAnswerYes, kAnswerNo}) {
@@ -296,7 +299,9 @@ TEST(Generate, AFailedTitleIsAskedAboutWithTheConvertersReason)
                   Strings{"yesno:This title could not be converted:\\n" + run.SourcePath("bad.avi") + "\\n" +
                           reason + ".\\nGo on without it?"});
         EXPECT_EQ(run.project.FailureReason(),
-                  answer == kAnswerYes ? "" : "Creating the DVD failed.\\n" + reason + ".");
+                  answer == kAnswerYes ? ""
+                                       : "Creating the DVD failed.\\nThis title could not be converted:\\n" +
+                                             run.SourcePath("bad.avi") + "\\n" + reason + ".");
     }
 }
 
@@ -420,6 +425,57 @@ TEST(Generate, TitlesStillTooBigWhenMadeFailTheRun)
     }
 }
 
+// What a run says of a folder a tool's output did not fit in: no room left, or, at a file-size
+// limit, which no room made lifts, that the folder cannot hold a file that large.
+namespace
+{
+std::string RoomText(bool dvdFolder, std::string const& folder, std::string const& reason)
+{
+    std::string const kind = dvdFolder ? "DVD" : "work";
+    if (reason == "File too large")
+        return "The " + kind + " folder " + folder + " cannot hold a file that large: " + reason + ".";
+    return "No room is left in the " + kind + " folder " + folder + ": " + reason + ".";
+}
+} // namespace
+
+// A tool that meets a file-size limit (a FAT32 stick, ulimit -f): the question, the log line and
+// the run's failure say that the folder cannot hold a file that large, with the system's reason; a
+// title's question still offers to go on without it, the authoring asks nothing.
+TEST(Generate, AFileSizeLimitSaysTheFolderCannotHoldAFileThatLarge)
+{
+    struct Case {
+        char const* what;
+        bool dvdFolder;
+        char const* tool;
+        char const* body;
+        char const* step;
+        int titles, result;
+    } const cases[] = {
+        {"a title's conversion", false, "ctt", "echo 'ctt: x.m2v: File too large' >&2; exit 3",
+         "GenerateTitleM2vAc3File", 2, -18},
+        {"the authoring", true, "dvdburner",
+         "mkdir -p \"$2/VIDEO_TS\"; echo \"dvdburner: $2/VIDEO_TS/VTS_01_1.VOB: File too large\" >&2; exit 3",
+         "Generate", 1, -20},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeRun run;
+        for (char const* name : {"a.avi", "b.avi"})
+            if (run.project.m_titles.size() < static_cast<size_t>(c.titles)) run.Add({name});
+        run.tools.Write(c.tool, c.body);
+        run.sink.yesNoAnswers = {kAnswerNo};
+        std::string errors;
+        EXPECT_EQ(Generate(run, &errors), c.result);
+        std::string const room = RoomText(c.dvdFolder, c.dvdFolder ? run.dvd : run.work, "File too large");
+        EXPECT_EQ(run.sink.Questions(),
+                  c.dvdFolder ? Strings{}
+                              : Strings{"yesno:This title could not be converted:\\n" +
+                                        run.SourcePath("a.avi") + "\\n" + room + "\\nGo on without it?"});
+        EXPECT_TRUE(Contains(errors, "run in : " + std::string(c.step) + " -- " + room)) << errors;
+        EXPECT_EQ(run.project.FailureReason(), "Creating the DVD failed.\\n" + room);
+    }
+}
+
 // A folder too small for what a tool writes into it, a small volume of its own (or a file-size
 // limit where this test may not mount one): the question and the log name the folder and the
 // reason, and so does the failure of a run that this ends (NoRoomFailure), with or without a
@@ -496,14 +552,11 @@ TEST(Generate, AFullFolderIsNamedWithTheReason)
             std::string const failure = run.project.NoRoomFailure();
             testsupport::write_file(report, "result " + std::to_string(result) + "\n" + asked + "\n" +
                                                 failure + "\n" + errors);
-            std::string const question = c.dvdFolder ? "yesno:No room is left in the DVD folder " + folder +
-                                                           ": " + reason + ".\\nMake room, then try again?"
+            std::string const room = RoomText(c.dvdFolder, folder, reason);
+            std::string const question = c.dvdFolder ? "yesno:" + room + "\\nMake room, then try again?"
                                                      : "yesno:This title could not be converted:\\n" +
-                                                           run.SourcePath("a.avi") +
-                                                           "\\nNo room is left in the work folder " + folder +
-                                                           ": " + reason + ".\\nGo on without it?";
-            std::string const room = "No room is left in the " + std::string(c.dvdFolder ? "DVD" : "work") +
-                                     " folder " + folder + ": " + reason + ".";
+                                                           run.SourcePath("a.avi") + "\\n" + room +
+                                                           "\\nGo on without it?";
             std::string const line = "run in : " + std::string(c.step) + " -- " + room;
             if (result != c.result) return 1;
             if (c.answer ? questions.size() != 1 || asked != question : !questions.empty()) return 2;

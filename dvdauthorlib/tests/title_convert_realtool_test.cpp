@@ -58,6 +58,16 @@ bool MakeClip(std::string const& path, int seconds, bool sound)
 
 using NoQuestions = project_test::QuietSink;
 
+// Answers no to every yes/no question and keeps their texts.
+struct AnsweringNo : NoQuestions {
+    int ShowMsgBoxYesNo(char const* text) override
+    {
+        asked.push_back(text);
+        return kAnswerNo;
+    }
+    std::vector<std::string> asked;
+};
+
 } // namespace
 
 TEST(TitlesStepRealTools, TwoClipsBecomeTitleVobs)
@@ -222,9 +232,36 @@ TEST(TitlesStepRealTools, WrittenSizesStayNearTheEstimate)
     }
 }
 
+// A clip range that starts past the end of its source: the real converter writes nothing, and the
+// question and the run's failure name the title's source and the range's video in the work folder,
+// where the engine asked for it, never the converter's private file.
+TEST(TitlesStepRealTools, ARangePastTheSourcesEndNamesTheSourceAndTheOutput)
+{
+    TempDir dir;
+    std::string const clip = dir / "short.mkv", other = dir / "other.mkv";
+    ASSERT_TRUE(MakeClip(clip, 2, false));
+    ASSERT_TRUE(MakeClip(other, 1, false));
+    AnsweringNo sink;
+    RealRun run(dir, VIDEO_QUALITY_LOW);
+    run.project.m_sink = &sink;
+    TitleFile* title = run.Add(clip);
+    ASSERT_NE(title, nullptr);
+    title->AddSegment(0, 1);
+    title->AddSegment(5, 7);
+    ASSERT_NE(run.Add(other), nullptr);
+    EXPECT_FALSE(run.Titles());
+    std::string const reason = "Nothing was written to " + run.work + "/title0_01_02.vob.m2v.";
+    ASSERT_EQ(sink.asked.size(), 1u);
+    EXPECT_EQ(sink.asked[0],
+              "This title could not be converted:\\n" + clip + "\\n" + reason + "\\nGo on without it?");
+    EXPECT_EQ(run.project.FailureReason(),
+              "Creating the DVD failed.\\nThis title could not be converted:\\n" + clip + "\\n" + reason);
+}
+
 // Pictures of noise at a quantiser held fine (the project's finest and coarsest, 2) make a stream
 // that would empty the DVD's buffer: the real converter fails with that reason, the question about
-// the first such title gives it, and the answer no ends the step with it as the run's failure.
+// the first such title gives it, and the answer no ends the step with it and the title's source as
+// the run's failure.
 TEST(TitlesStepRealTools, AStreamOverThePeakRateIsAskedAboutWithTheReason)
 {
     TempDir dir;
@@ -236,14 +273,7 @@ TEST(TitlesStepRealTools, AStreamOverThePeakRateIsAskedAboutWithTheReason)
                                         .encoded({"-c:v", "libx264", "-preset", "ultrafast", "-crf", "20"});
     for (char const* name : {"noise1.mkv", "noise2.mkv"})
         ASSERT_TRUE(testsupport::make_clip(dir / name, noise)) << name;
-    struct Asking : NoQuestions {
-        int ShowMsgBoxYesNo(char const* text) override
-        {
-            asked.push_back(text);
-            return kAnswerNo;
-        }
-        std::vector<std::string> asked;
-    } sink;
+    AnsweringNo sink;
     RealRun run(dir, VIDEO_QUALITY_HIGH);
     run.project.m_sink = &sink;
     run.project.m_qMin = 2;
@@ -256,5 +286,7 @@ TEST(TitlesStepRealTools, AStreamOverThePeakRateIsAskedAboutWithTheReason)
     ASSERT_EQ(sink.asked.size(), 1u);
     EXPECT_EQ(sink.asked[0], "This title could not be converted:\\n" + dir / "noise1.mkv" + "\\n" + reason +
                                  "\\nGo on without it?");
-    EXPECT_EQ(run.project.FailureReason(), "Creating the DVD failed.\\n" + reason);
+    EXPECT_EQ(run.project.FailureReason(),
+              "Creating the DVD failed.\\nThis title could not be converted:\\n" + dir / "noise1.mkv" +
+                  "\\n" + reason);
 }

@@ -140,6 +140,7 @@ TEST(TitlesStep, QuestionsAndTheNumberingTheyLeave)
         Strings vobs;      // the work folder afterwards (on success)
         Strings remaining; // names of the titles left in the list (on success)
         char const* error; // a diagnostic line expected
+        std::string failure = {}; // FailureReason, with @ for the source path
     } const cases[] = {
         {"missing source ignored",
          {{"a.avi"}, {"b.avi", 10, true, false}, {"c.avi"}},
@@ -173,7 +174,8 @@ TEST(TitlesStep, QuestionsAndTheNumberingTheyLeave)
          "b.avi",
          {},
          {},
-         "run in : GenerateTitlesConvert -- Source file is not exist."},
+         "run in : GenerateTitlesConvert -- Source file is not exist.",
+         "Creating the DVD failed.\\nThese source files could not be found:\\n@"},
         {"failed title, go on without it",
          {{"a.avi"}, {"bad.avi"}, {"c.avi"}},
          {},
@@ -217,7 +219,8 @@ TEST(TitlesStep, QuestionsAndTheNumberingTheyLeave)
          "a.avi",
          {},
          {},
-         "run in : GenerateTitlesXML -- No title was made."},
+         "run in : GenerateTitlesXML -- No title was made.",
+         "Creating the DVD failed.\\nThese source files could not be found:\\n@"},
         // The earlier range's piece and files go with the title, so no program chain is left for
         // a title that is no longer in the list.
         {"a later range fails, go on without the title",
@@ -260,6 +263,7 @@ TEST(TitlesStep, QuestionsAndTheNumberingTheyLeave)
             EXPECT_TRUE(HasLine(errors, withPath(c.error))) << errors;
         }
         EXPECT_EQ(!titles.empty(), c.succeeds) << errors;
+        EXPECT_EQ(run.project.FailureReason(), withPath(c.failure));
         if (c.succeeds) {
             EXPECT_EQ(Names(run.work), c.vobs);
             Strings remaining;
@@ -282,6 +286,49 @@ TEST(TitlesStep, QuestionsAndTheNumberingTheyLeave)
             }
             kept[i]->Release();
         }
+    }
+}
+
+// A run left without titles says which sources could not be found, one a line, also when the last
+// title failed without a reason of its own; a reason of the converter's names that title instead.
+TEST(TitlesStep, ARunLeftWithoutTitlesNamesTheSourcesNotFound)
+{
+    struct Case {
+        char const* name;
+        std::vector<Source> sources;
+        char const* cttFailure; // the fake converter's line for "bad" sources; null: none
+        Strings failureNames;   // the sources the failure names, in order
+        bool notFound;          // as sources that could not be found
+    } const cases[] = {
+        {"every source missing",
+         {{"a.avi", 10, true, false}, {"b.avi", 10, true, false}},
+         nullptr,
+         {"a.avi", "b.avi"},
+         true},
+        {"one missing, the other fails", {{"a.avi", 10, true, false}, {"bad.avi"}}, nullptr, {"a.avi"}, true},
+        {"one missing, the other fails saying why",
+         {{"a.avi", 10, true, false}, {"bad.avi"}},
+         "ctt: nothing was written to /w/title0_02_00.vob.m2v",
+         {"bad.avi"},
+         false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRun run;
+        for (Source const& source : c.sources)
+            run.Add(source);
+        if (c.cttFailure)
+            run.tools.Write("ctt", std::string("case \"$3\" in *bad*) echo '") + c.cttFailure +
+                                       "' >&2; exit 3;; esac");
+        run.sink.retryAnswers = {0, 0}; // ignore
+        EXPECT_EQ(RunTitles(run), "");
+        std::string names;
+        for (std::string const& name : c.failureNames)
+            names += "\\n" + run.SourcePath(name);
+        EXPECT_EQ(run.project.FailureReason(),
+                  c.notFound ? "Creating the DVD failed.\\nThese source files could not be found:" + names
+                             : "Creating the DVD failed.\\nThis title could not be converted:" + names +
+                                   "\\nNothing was written to /w/title0_02_00.vob.m2v.");
     }
 }
 

@@ -374,6 +374,25 @@ TEST(Converter, AStreamOverTheDvdsPeakRateFailsAndSaysSo)
     }
 }
 
+// A range that starts past the source's end: ffmpeg writes nothing and still exits 0. The converter
+// fails and names the output as the command line gave it, not the private file it was being made
+// in, and leaves no output.
+TEST(Converter, NothingWrittenNamesTheOutputTheCommandLineGave)
+{
+    TempDir dir;
+    const std::string clip = dir.file("clip.mkv");
+    ASSERT_TRUE(
+        run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "1", "-c:v", "mpeg4", clip}));
+    const std::string out = dir.file("title0_01_02.vob.m2v");
+    RunResult r = run_capture(
+        {toolPath("ctt"), "-y", "-i", clip, "-f",      "mpeg1video", "-vcodec", "mpeg2video", "-b",
+         "3145728",       "-r", "25", "-s", "720x576", "-aspect",    "4:3",     out,          "-ss",
+         "00:00:05",      "-t", "2",  "-@"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("ctt: nothing was written to " + out + "\n"), std::string::npos) << r.err;
+    EXPECT_EQ(testsupport::list_folder(dir.path()), std::vector<std::string>{"clip.mkv"});
+}
+
 // The bytes of the files in the folder and its subfolders.
 unsigned long long bytesIn(const std::string& folder)
 {

@@ -14,6 +14,7 @@
 #include "dvd_limits.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +113,12 @@ uint64_t silenceMilliseconds(av_info_s const& info, unsigned int clipStart, unsi
     uint64_t const endMs = std::min<uint64_t>(uint64_t(clipEnd) * kMillisecondsPerSecond, sourceMs);
     uint64_t const startMs = uint64_t(clipStart) * kMillisecondsPerSecond;
     return endMs > startMs ? endMs - startMs : 0;
+}
+
+// A write that met the largest size a file may have there: making room does not help.
+bool IsFileSizeLimit(int error)
+{
+    return error == EFBIG;
 }
 
 uint64_t sizeOf(std::string const& path)
@@ -227,6 +234,7 @@ int dvdSimpleProject::GenerateTitlesConvert()
                 dvdEngineFormat(txt::kEngineSourceMissing, title->filePath.c_str()).c_str());
             if (answer == kAnswerRetry) continue;
             if (answer == kAnswerIgnore) {
+                m_missingSources.push_back(title->filePath.c_str());
                 DropTitle(next);
                 ++started;
                 ignored = true;
@@ -234,6 +242,8 @@ int dvdSimpleProject::GenerateTitlesConvert()
             }
             if (answer == kAnswerCancel)
                 dvdErrMsg("run in : GenerateTitlesConvert -- Source file is not exist.\n");
+            m_missingSources.push_back(title->filePath.c_str());
+            KeepMissingSourcesFailure();
             return 0;
         }
         holding = false;
@@ -669,6 +679,7 @@ xmlnode_t* dvdSimpleProject::GenerateTitlesXML()
     }
     if (pgcs.empty()) {
         dvdErrMsg("run in : GenerateTitlesXML -- No title was made.\n");
+        if (FailureReason().empty()) KeepMissingSourcesFailure();
         return nullptr;
     }
 
@@ -737,6 +748,15 @@ std::string dvdSimpleProject::FailureReason() const
     return m_runFailure.empty() ? NoRoomFailure() : m_runFailure;
 }
 
+void dvdSimpleProject::KeepMissingSourcesFailure()
+{
+    if (m_missingSources.empty()) return;
+    std::string sources;
+    for (std::string const& source : m_missingSources)
+        sources += (sources.empty() ? "" : "\\n") + source;
+    KeepRunFailure(dvdEngineFormat(txt::kEngineSourcesMissing, sources.c_str()));
+}
+
 std::string dvdSimpleProject::TooManyRangesText() const
 {
     for (TitleFile const* title : m_titles) {
@@ -778,11 +798,18 @@ std::string dvdSimpleProject::ConvertFailedQuestion(char const* source, int noRo
                                                     std::string const& failureLine) const
 {
     if (char const* const reason = dvdAuthorHelpBaseClass::NoRoomReason(noRoomError))
-        return dvdEngineFormat(txt::kEngineConvertNoRoom, source, m_tempFolder.c_str(), reason);
+        return dvdEngineFormat(IsFileSizeLimit(noRoomError) ? txt::kEngineConvertTooLarge
+                                                            : txt::kEngineConvertNoRoom,
+                               source, m_tempFolder.c_str(), reason);
     if (failureLine.empty()) return dvdEngineFormat(txt::kEngineConvertFailed, source);
-    std::string sentence = ReasonSentence(failureLine);
-    sentence.pop_back(); // the question's own full stop follows
-    return dvdEngineFormat(txt::kEngineConvertFailedWhy, source, sentence.c_str());
+    return dvdEngineFormat(txt::kEngineConvertFailedWhy, source, ReasonClause(failureLine).c_str());
+}
+
+std::string dvdSimpleProject::ReasonClause(std::string const& line)
+{
+    std::string sentence = ReasonSentence(line);
+    sentence.pop_back(); // the text's own full stop follows
+    return sentence;
 }
 
 std::string dvdSimpleProject::ReasonSentence(std::string line)
@@ -798,8 +825,13 @@ int dvdSimpleProject::ReportNoRoom(int error, char const* step, bool dvdFolder) 
 {
     char const* const reason = dvdAuthorHelpBaseClass::NoRoomReason(error);
     if (!reason) return 0;
-    dvdErrMsg("run in : %s -- No room is left in the %s folder %s: %s.\n", step, dvdFolder ? "DVD" : "work",
-              (dvdFolder ? m_dvdFolder : m_tempFolder).c_str(), reason);
+    char const* const kind = dvdFolder ? "DVD" : "work";
+    char const* const folder = (dvdFolder ? m_dvdFolder : m_tempFolder).c_str();
+    if (IsFileSizeLimit(error))
+        dvdErrMsg("run in : %s -- The %s folder %s cannot hold a file that large: %s.\n", step, kind, folder,
+                  reason);
+    else
+        dvdErrMsg("run in : %s -- No room is left in the %s folder %s: %s.\n", step, kind, folder, reason);
     return error;
 }
 
@@ -821,8 +853,11 @@ std::string dvdSimpleProject::NoRoomFailure() const
     char const* const reason = dvdAuthorHelpBaseClass::NoRoomReason(failure / 2);
     if (!reason) return {};
     bool const dvdFolder = failure % 2 != 0;
-    return dvdEngineFormat(dvdFolder ? txt::kEngineDvdFolderFull : txt::kEngineWorkFolderFull,
-                           (dvdFolder ? m_dvdFolder : m_tempFolder).c_str(), reason);
+    bool const tooLarge = IsFileSizeLimit(failure / 2);
+    unsigned long const text = dvdFolder
+                                   ? (tooLarge ? txt::kEngineDvdFolderTooLarge : txt::kEngineDvdFolderFull)
+                                   : (tooLarge ? txt::kEngineWorkFolderTooLarge : txt::kEngineWorkFolderFull);
+    return dvdEngineFormat(text, (dvdFolder ? m_dvdFolder : m_tempFolder).c_str(), reason);
 }
 
 bool dvdSimpleProject::GoOnWithoutTitle(int titleNumber, char const* step, int noRoomError,
@@ -833,18 +868,22 @@ bool dvdSimpleProject::GoOnWithoutTitle(int titleNumber, char const* step, int n
         return number >= 0 && static_cast<size_t>(number) < m_titles.size();
     });
     char const* const source = m_titles[static_cast<size_t>(titleNumber)]->filePath.c_str();
-    auto fails = [&] {
-        if (!RunFailsForRoom(noRoomError, step, false) && !failureLine.empty())
-            KeepRunFailure(ReasonSentence(failureLine));
+    auto fails = [&](bool noTitleLeft) {
+        if (RunFailsForRoom(noRoomError, step, false)) return false;
+        if (!failureLine.empty())
+            KeepRunFailure(
+                dvdEngineFormat(txt::kEngineConvertFailedSource, source, ReasonClause(failureLine).c_str()));
+        else if (noTitleLeft)
+            KeepMissingSourcesFailure();
         return false;
     };
     if (dropped + 1 >= m_titles.size()) {
         dvdErrMsg("run in : %s -- All file convert failed.\n", step);
-        return fails();
+        return fails(true);
     }
     if (AskYesNo(ConvertFailedQuestion(source, noRoomError, failureLine).c_str()) != kAnswerYes) {
         dvdErrMsg("run in : %s -- Convert %s failed.\n", step, source);
-        return fails();
+        return fails(false);
     }
     return true;
 }

@@ -206,6 +206,7 @@ void dvdSimpleProject::ResetTitlesConvert()
 {
     m_convertedFiles.clear();
     m_droppedTitles.clear();
+    m_missingSources.clear();
     for (TitleFile* title : m_titles)
         title->converted = 1;
 }

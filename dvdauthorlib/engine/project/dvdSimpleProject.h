@@ -185,14 +185,17 @@ class dvdSimpleProject
     int Generate(IdvdGenerateSink* sink, void* reserved);
     // Why the last run failed when that was for want of room (a step that found none ended it,
     // the user going on past no such failure): the failure as the user is told it, naming the
-    // folder and the system's reason (txt::kEngineWorkFolderFull or txt::kEngineDvdFolderFull);
-    // empty for any other end of the run.
+    // folder and the system's reason (txt::kEngineWorkFolderFull or txt::kEngineDvdFolderFull; at
+    // a file-size limit, which room made elsewhere does not lift, txt::kEngineWorkFolderTooLarge or
+    // txt::kEngineDvdFolderTooLarge); empty for any other end of the run.
     std::string NoRoomFailure() const;
     // Why the last run failed, as the user is told it: for want of room (NoRoomFailure), or
     // txt::kProgressFailed and the reason: the titles did not fit the disc (the refusal before
     // converting, CannotFitText, or the bytes still written after shrinking), the failure line of
-    // the authoring tool, or that of the converter of the title the run ended with; empty for any
-    // other end of the run.
+    // the authoring tool, that of the converter of the title the run ended with (with its source,
+    // txt::kEngineConvertFailedSource), or the sources that could not be found when no title was
+    // left or the user cancelled at one (txt::kEngineSourcesMissing); empty for any other end of
+    // the run.
     std::string FailureReason() const;
     // The start-up clean-up of a run that was killed outright: when no run holds the work
     // folder's lock, its work files (DeleteTempFiles) are removed, and nothing else. False, with
@@ -342,6 +345,8 @@ class dvdSimpleProject
     mstring m_menuTitle;                    // menu title text for the template
     mstring m_menuTplPath;                  // folder or archive of the chosen menu template
     std::vector<int> m_droppedTitles;       // 0-based positions of titles the run goes on without
+    // Sources of titles not found when their turn came (ignored, or the run was cancelled there).
+    std::vector<std::string> m_missingSources;
     std::vector<TitleFile*> m_titles;       // disc order; one reference held on each
     mstring m_volumeName;                   // disc name for the burn step
     mstring m_dvdFolder;                    // the authoring tool makes VIDEO_TS in it
@@ -422,8 +427,8 @@ class dvdSimpleProject
     bool GoOnWithoutTitle(int titleNumber, char const* step, int noRoomError = 0,
                           std::string const& failureLine = {});
     // The question of a title that failed: txt::kEngineConvertFailed; with a no-room error
-    // txt::kEngineConvertNoRoom naming the work folder and the reason; else with the converter's
-    // failure line txt::kEngineConvertFailedWhy.
+    // txt::kEngineConvertNoRoom naming the work folder and the reason (txt::kEngineConvertTooLarge
+    // for a file-size limit); else with the converter's failure line txt::kEngineConvertFailedWhy.
     std::string ConvertFailedQuestion(char const* source, int noRoomError,
                                       std::string const& failureLine) const;
     // When `error` is a no-room error (dvdAuthorHelpBaseClass::NoRoomReason), writes the log line
@@ -443,6 +448,11 @@ class dvdSimpleProject
     // A tool's failure line as a sentence of the user's box: its first letter a capital, one
     // full stop at its end.
     static std::string ReasonSentence(std::string line);
+    // ReasonSentence without its full stop, for a text that puts its own.
+    static std::string ReasonClause(std::string const& line);
+    // The run ends with titles whose sources could not be found: txt::kEngineSourcesMissing
+    // naming them, one a line, as the run's failure; nothing when none was missing.
+    void KeepMissingSourcesFailure();
     // The titles take takenBytes, more than the disc holds: txt::kTitlesTooBig.
     std::string TooBigText(uint64_t takenBytes) const;
     // While the program chains are made, their pieces are multiplexed side by side ahead of them.
