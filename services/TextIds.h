@@ -148,6 +148,9 @@ constexpr unsigned long kTitleTooManyRanges = 30198;
 constexpr unsigned long kEngineConvertFailedWhy = 30199;
 constexpr unsigned long kDiscJobNoRoom = 30200;
 constexpr unsigned long kFolderUnreadable = 30201;
+constexpr unsigned long kDiscJobFileTooLarge = 30210;
+constexpr unsigned long kDiscEngineCannotStart = 30211;
+constexpr unsigned long kAskRetryImage = 30212;
 
 // Menu texts (KVXLanguage::GetSubMenuItem).
 constexpr unsigned long kMenuBarEdit = 28671;

@@ -14,6 +14,7 @@
 
 #include <wx/app.h>
 #include <wx/combobox.h>
+#include <wx/stattext.h>
 
 class BurnMenu : public ::testing::Test
 {
@@ -61,6 +62,9 @@ TEST_F(BurnMenu, EachItemOpensItsDialogWithTheWriters)
             EXPECT_EQ(window, dialog->GetParent());
             EXPECT_EQ(2u, dialog->DriveBox()->GetCount()); // the two pseudo-drives
             EXPECT_EQ(View(window).DstBox()->GetString(0), dialog->DriveBox()->GetValue());
+            // The blank pseudo-drive's room.
+            EXPECT_EQ(CBurnDialogBase::SizeText(g_language->GetString(txt::kBurnFree), discproto::kSingleLayerBytes),
+                      dialog->FreeLabel()->GetLabel());
             dialog->Close(); // no burn: closes without a question
         });
         wxCommandEvent item(wxEVT_MENU, c.item);
