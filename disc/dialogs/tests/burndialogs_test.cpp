@@ -401,6 +401,39 @@ TEST_F(BurnDialogs, ImageChooserTakesAnyPathAndAChoiceReplacesTheLast)
     EXPECT_EQ(3u, requests.size()); // shown once per click
 }
 
+// The drive box shows the worker's drive and the free figure is its disc's; a worker without any
+// of the listed drives takes the first.
+TEST_F(BurnDialogs, TheDriveBoxShowsTheDriveTheBurnGoesTo)
+{
+    Install(FAKE_DISC_ENGINE);
+    auto record = [](char const* id, std::uint64_t free, char const* name) {
+        CDROMINFOMINI r{};
+        r.validity = kDriveValid;
+        std::snprintf(r.id, sizeof r.id, "%s", id);
+        SetFreeBytes(r, free);
+        r.media = kMediaDvdPlusR;
+        r.flags = kFlagWriter | kFlagWriteDvdPlusR;
+        std::snprintf(r.name, sizeof r.name, "%s", name);
+        return r;
+    };
+    Drives(dir, {record("S0", 1ULL << 31, "First"), record("S1", kSingleLayerBytes, "Second")});
+    ASSERT_EQ(0, worker->LoadCdromsInfo());
+    wxArrayString names;
+    names.Add("First");
+    names.Add("Second");
+    auto dialog = Open<CBurnIsoDialog>(txt::kBurnImageTitle);
+    dialog->SetCdromValues(names);
+    EXPECT_EQ("First", dialog->DriveBox()->GetValue());
+    EXPECT_EQ("S0", worker->Destination());
+    EXPECT_EQ(CBurnDialogBase::SizeText(DiscText(txt::kBurnFree), 1ULL << 31), dialog->FreeLabel()->GetLabel());
+    worker->SetDstInfo(kChooseDrive, "S1");
+    dialog->SetCdromValues(names);
+    EXPECT_EQ("Second", dialog->DriveBox()->GetValue());
+    EXPECT_EQ("S1", worker->Destination());
+    EXPECT_EQ(CBurnDialogBase::SizeText(DiscText(txt::kBurnFree), kSingleLayerBytes),
+              dialog->FreeLabel()->GetLabel());
+}
+
 TEST_F(BurnDialogs, ClosingWithoutABurnAsksNothing)
 {
     Install(FAKE_DISC_ENGINE);
