@@ -35,8 +35,9 @@ wxString JobFailure(char const* resultPath)
     if (text.starts_with(failureKey)) return EngineText(text.substr(failureKey.size()));
     std::string const folderKey = discproto::kNoRoomFolderKey;
     std::size_t const folderAt = text.find(folderKey);
-    for (auto const& [key, id] : {std::pair<std::string, unsigned long>{discproto::kNoRoomReasonKey, txt::kDiscJobNoRoom},
-                                  {discproto::kFileLimitReasonKey, txt::kDiscJobFileTooLarge}}) {
+    for (auto const& [key, id] :
+         {std::pair<std::string, unsigned long>{discproto::kNoRoomReasonKey, txt::kDiscJobNoRoom},
+          {discproto::kFileLimitReasonKey, txt::kDiscJobFileTooLarge}}) {
         if (!text.starts_with(key) || folderAt == std::string::npos) continue;
         wxString const reason = wxString::FromUTF8(text.substr(key.size(), folderAt - key.size()));
         wxString const folder(text.substr(folderAt + folderKey.size()).c_str(), wxConvFile);
@@ -88,7 +89,8 @@ int CDVDBurnThread::CheckDVD(char const* source)
     }
     RozUderToolsWaitIdle();
     m_pid = -1;
-    if (!stopped && m_status != kRunSucceeded) m_worker->SetFailureReason(JobFailure(gpcbDVD_SRC_INFO_OUTPUT_FILE));
+    if (!stopped && m_status != kRunSucceeded)
+        m_worker->SetFailureReason(JobFailure(gpcbDVD_SRC_INFO_OUTPUT_FILE));
     if (stopped || m_status != kRunSucceeded) return 0;
     std::vector<char> buffer(kSourceInfoBytes);
     return CProcessHandler::ReadResult(gpcbDVD_SRC_INFO_OUTPUT_FILE, buffer.data(),

@@ -82,7 +82,8 @@ wxString DiscEngineStartFailure(CProcessHandler const& handler)
     RozUderToolsStartFailure const failure = handler.StartFailure();
     if (failure.error == 0) return {};
     // The file is in the log; the wait-for-disc dialog has room for the reason.
-    return wxString::Format(DiscText(txt::kDiscEngineCannotStart), wxString::FromUTF8(std::strerror(failure.error)));
+    return wxString::Format(DiscText(txt::kDiscEngineCannotStart),
+                            wxString::FromUTF8(std::strerror(failure.error)));
 }
 
 CROZUderWorker::CROZUderWorker(IDiscWorkerUser& user) : m_user(user) {}

@@ -167,7 +167,8 @@ void CommandThread(Job* job)
         RozUderToolsStartFailure failure;
         pid = Spawn(job->command, failure);
         g_child = pid > 1 ? pid : 0;
-        if (pid <= 1 && g_startFailure.error == 0) g_startFailure = {failure.file, failure.error ? failure.error : EIO};
+        if (pid <= 1 && g_startFailure.error == 0)
+            g_startFailure = {failure.file, failure.error ? failure.error : EIO};
     }
     int const code = pid > 1 ? WaitEngine(pid) : -1;
     if (code == 0) {

@@ -68,7 +68,8 @@ TEST_F(BurnMenu, EachItemOpensItsDialogWithTheWriters)
             EXPECT_EQ(2u, dialog->DriveBox()->GetCount()); // the two pseudo-drives
             EXPECT_EQ(View(window).DstBox()->GetString(0), dialog->DriveBox()->GetValue());
             // The blank pseudo-drive's room.
-            EXPECT_EQ(CBurnDialogBase::SizeText(g_language->GetString(txt::kBurnFree), discproto::kSingleLayerBytes),
+            EXPECT_EQ(CBurnDialogBase::SizeText(g_language->GetString(txt::kBurnFree),
+                                                discproto::kSingleLayerBytes),
                       dialog->FreeLabel()->GetLabel());
             dialog->Close(); // no burn: closes without a question
         });
@@ -104,7 +105,8 @@ TEST(BurnMenuDuringTheFirstScan, TheFreeFigureIsThatOfTheDriveShown)
     });
     wxCommandEvent item(wxEVT_MENU, ID_MENU_BURNISO);
     window->GetEventHandler()->ProcessEvent(item);
-    EXPECT_EQ(CBurnDialogBase::SizeText(g_language->GetString(txt::kBurnFree), discproto::kSingleLayerBytes), free);
+    EXPECT_EQ(CBurnDialogBase::SizeText(g_language->GetString(txt::kBurnFree), discproto::kSingleLayerBytes),
+              free);
     View(window).Worker()->WaitHelpers();
     unsetenv("PALODREM_PSEUDO_DRIVES");
     window->Destroy();

@@ -435,7 +435,8 @@ TEST_F(GenerationRun, AnImageJobUnderAFileSizeLimitSaysWhy)
     std::snprintf(gpcbEXEC_FILENAME, APP_PATH_BUFFER, "%s", limited.c_str());
     m_script.Answer(wxID_YES); // again
     m_script.Answer(wxID_NO);
-    std::string const reason = "The folder " + m_dir.path() + " cannot hold a file that large: File too large.";
+    std::string const reason =
+        "The folder " + m_dir.path() + " cannot hold a file that large: File too large.";
     int const code = Run([&](CProgressDialog& dialog) {
         EXPECT_TRUE(wxtest::WaitFor([&] { return dialog.ShowsFailure(); }, kRunLimitMs));
         EXPECT_EQ(dialog.MessageLabel()->GetLabel(), DiscText(txt::kProgressFailed));

@@ -420,8 +420,9 @@ TEST_F(Worker, AnEngineThatCannotStartSaysWhy)
         if (!window.WaitFor(CUSTER_BURN_PROGRESS, [](auto const& v) { return Recorder::EndsWithEnd(v); }))
             return 5;
         worker->EndBurnProcess();
-        return window.Values(CUSTER_BURN_PROGRESS).back() == kBurnFailed && worker->FailureReason() == why ? 0
-                                                                                                           : 6;
+        return window.Values(CUSTER_BURN_PROGRESS).back() == kBurnFailed && worker->FailureReason() == why
+                   ? 0
+                   : 6;
     });
     EXPECT_EQ(0, code) << "1: the drive list, 2: the disc check, 3: a question was asked, 4-6: the job";
 }

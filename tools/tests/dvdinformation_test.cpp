@@ -415,7 +415,9 @@ TEST_F(Engine, BadJobsFailSayingWhy)
         std::string drives; // PALODREM_PSEUDO_DRIVES
         std::string result;
         bool more; // the result goes on after that (the library's own words)
-    } const cases[] = {
+    };
+    // clang-format off
+    Case const cases[] = {
         {kCmdMakeImage, {{kOffSlot1, dir.path()}, {kOffSlot2, dir / "x.iso"}}, "",
          "error=" + dir.path() + " is not a DVD-Video folder", false},
         {kCmdMakeImage, {{kOffSlot1, damaged}, {kOffSlot2, dir / "x.iso"}}, "", refused, false},
@@ -428,6 +430,7 @@ TEST_F(Engine, BadJobsFailSayingWhy)
         {kCmdCheckSource, {{kOffSourcePath, dir.path()}}, "",
          "error=" + dir.path() + " is neither a DVD-Video folder nor an ISO image", false},
     };
+    // clang-format on
     for (Case const& c : cases) {
         SCOPED_TRACE(c.result);
         setenv("PALODREM_PSEUDO_DRIVES", c.drives.c_str(), 1);

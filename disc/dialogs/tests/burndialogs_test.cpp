@@ -425,7 +425,8 @@ TEST_F(BurnDialogs, TheDriveBoxShowsTheDriveTheBurnGoesTo)
     dialog->SetCdromValues(names);
     EXPECT_EQ("First", dialog->DriveBox()->GetValue());
     EXPECT_EQ("S0", worker->Destination());
-    EXPECT_EQ(CBurnDialogBase::SizeText(DiscText(txt::kBurnFree), 1ULL << 31), dialog->FreeLabel()->GetLabel());
+    EXPECT_EQ(CBurnDialogBase::SizeText(DiscText(txt::kBurnFree), 1ULL << 31),
+              dialog->FreeLabel()->GetLabel());
     worker->SetDstInfo(kChooseDrive, "S1");
     dialog->SetCdromValues(names);
     EXPECT_EQ("Second", dialog->DriveBox()->GetValue());
