@@ -253,13 +253,17 @@ void CProgressDialog::OnProcMsgBurn(wxCusterEvent& event)
                      : p > kLastStageAbove   ? m_lastStage
                                              : m_mainStage);
     if (p < 0) {
+        // An image file needs no other disc: its job is tried again as it was.
+        bool const image = m_worker->DestinationKind() == kDestinationImage;
         wxString const reason = m_worker->FailureReason();
-        wxString const question =
-            DiscText(txt::kAskRetryBurn) + (reason.empty() ? wxString() : "\\n" + reason);
-        if (vesk_ShowMessageBox(this, question, "", wxYES_NO) == wxID_YES)
-            NextDisc();
+        wxString const question = DiscText(image ? txt::kAskRetryImage : txt::kAskRetryBurn) +
+                                  (reason.empty() ? wxString() : "\\n" + reason);
+        if (vesk_ShowMessageBox(this, question, "", wxYES_NO) != wxID_YES)
+            OnFail(reason);
+        else if (image)
+            StartAgain();
         else
-            OnFail();
+            NextDisc();
         return;
     }
     if (p <= kFullPercent) {
@@ -295,6 +299,11 @@ void CProgressDialog::NextDisc()
         OnCancel();
         return;
     }
+    StartAgain();
+}
+
+void CProgressDialog::StartAgain()
+{
     m_next->Disable();
     StartClock();
     m_gauge->SetValue(0);
@@ -317,9 +326,15 @@ void CProgressDialog::RequestFail(wxString const& reason)
     });
 }
 
-void CProgressDialog::OnFail()
+void CProgressDialog::OnFail(wxString const& reason)
 {
     m_msg->SetLabel(DiscText(txt::kProgressFailed));
+    if (!reason.empty()) {
+        wxString line = reason;
+        line.Replace("\n", " ");
+        m_step->SetLabel(line);
+        m_step->SetToolTip(reason);
+    }
     m_working = 0;
     StopClock();
     m_failTimer.StartOnce(kFailPictureDelayMs);

@@ -76,9 +76,10 @@ class CProgressDialog : public wxDialog
     // kAnswerRetry, kAnswerIgnore or kAnswerCancel (also after a stop).
     int ShowMsgBoxRetryIgnoreCancel(char const* text);
 
-    // The failure state (GUI thread); RequestFail queues it from any thread, with a message box
-    // of the reason when one is given.
-    void OnFail();
+    // The failure state (GUI thread); a reason given stays in the step label (whole in its
+    // tip). RequestFail queues it from any thread, with a message box of the reason when one is
+    // given.
+    void OnFail(wxString const& reason = wxString());
     void RequestFail(wxString const& reason = wxString());
     // Posts the disc request to the GUI thread (any thread); its handler answers the hand-off's
     // question with DISC_READY or DISC_GIVEN_UP.
@@ -129,6 +130,8 @@ class CProgressDialog : public wxDialog
     void StopClock();
     void OnCancel();
     void NextDisc();
+    // Starts the job again on the same destination: the next-disc action once it has a disc.
+    void StartAgain();
     void BindParent();
     // The calling thread waits for the GUI thread's answer to the question (kind 0 or 1); none
     // after a stop.

@@ -7,6 +7,7 @@
 #include "DiscTransport.h"
 #include "ROZUderWorker.h"
 
+#include <utility>
 #include <vector>
 
 namespace
@@ -14,21 +15,35 @@ namespace
 
 constexpr std::size_t kFailureResultBytes = 8192; // a reason and a folder's path
 
-// The failure of a job as the user is told it, from the result file the engine writes for a
-// job that found no room; empty for any other.
-wxString NoRoomFailure(char const* resultPath)
+// Text the engine or its tool wrote: UTF-8, else taken byte for byte.
+wxString EngineText(std::string const& text)
+{
+    wxString const utf8 = wxString::FromUTF8(text);
+    return utf8.empty() && !text.empty() ? wxString(text.c_str(), wxConvISO8859_1) : utf8;
+}
+
+// Why a job failed, as the user is told it, from the result file the engine writes for a failed
+// command; empty when it gave no reason.
+wxString JobFailure(char const* resultPath)
 {
     std::vector<char> buffer(kFailureResultBytes);
     int count = 0;
     if (AutoReadFile(resultPath, buffer.data(), static_cast<int>(buffer.size()), &count) != 0 || count <= 0)
         return {};
     std::string const text(buffer.data(), static_cast<std::size_t>(count));
-    std::string const reasonKey = discproto::kNoRoomReasonKey, folderKey = discproto::kNoRoomFolderKey;
+    std::string const failureKey = discproto::kFailureKey;
+    if (text.starts_with(failureKey)) return EngineText(text.substr(failureKey.size()));
+    std::string const folderKey = discproto::kNoRoomFolderKey;
     std::size_t const folderAt = text.find(folderKey);
-    if (!text.starts_with(reasonKey) || folderAt == std::string::npos) return {};
-    wxString const reason = wxString::FromUTF8(text.substr(reasonKey.size(), folderAt - reasonKey.size()));
-    wxString const folder(text.substr(folderAt + folderKey.size()).c_str(), wxConvFile);
-    return wxString::Format(DiscText(txt::kDiscJobNoRoom), folder, reason);
+    for (auto const& [key, id] :
+         {std::pair<std::string, unsigned long>{discproto::kNoRoomReasonKey, txt::kDiscJobNoRoom},
+          {discproto::kFileLimitReasonKey, txt::kDiscJobFileTooLarge}}) {
+        if (!text.starts_with(key) || folderAt == std::string::npos) continue;
+        wxString const reason = wxString::FromUTF8(text.substr(key.size(), folderAt - key.size()));
+        wxString const folder(text.substr(folderAt + folderKey.size()).c_str(), wxConvFile);
+        return wxString::Format(DiscText(id), folder, reason);
+    }
+    return {};
 }
 
 } // namespace
@@ -63,7 +78,10 @@ int CDVDBurnThread::CheckDVD(char const* source)
 {
     m_status = kRunFailed;
     m_pid = m_worker->Handler().StartSrcInfoProc(source, 0, &m_status);
-    if (m_pid == -1) return 0;
+    if (m_pid == -1) {
+        m_worker->SetFailureReason(DiscEngineStartFailure(m_worker->Handler()));
+        return 0;
+    }
     bool const stopped = !WaitRunning(kSourceCheckLimit);
     if (m_status == kRunRunning) { // a stop, or the time limit
         CProcessHandler::StopEngine();
@@ -71,6 +89,8 @@ int CDVDBurnThread::CheckDVD(char const* source)
     }
     RozUderToolsWaitIdle();
     m_pid = -1;
+    if (!stopped && m_status != kRunSucceeded)
+        m_worker->SetFailureReason(JobFailure(gpcbDVD_SRC_INFO_OUTPUT_FILE));
     if (stopped || m_status != kRunSucceeded) return 0;
     std::vector<char> buffer(kSourceInfoBytes);
     return CProcessHandler::ReadResult(gpcbDVD_SRC_INFO_OUTPUT_FILE, buffer.data(),
@@ -99,6 +119,7 @@ wxThread::ExitCode CDVDBurnThread::Entry()
         m_pid = m_worker->Handler().StartProcessEx(gpcbOUTPUT_FILENAME, gpcbLOG_FILE_NAME_CMD, &m_status);
     }
     if (m_pid == -1) {
+        m_worker->SetFailureReason(DiscEngineStartFailure(m_worker->Handler()));
         Finish(kBurnFailed);
         return nullptr;
     }
@@ -118,7 +139,7 @@ wxThread::ExitCode CDVDBurnThread::Entry()
         m_worker->CloseProgress();
         Finish(kBurnDone);
     } else {
-        m_worker->SetFailureReason(NoRoomFailure(gpcbOUTPUT_FILENAME));
+        m_worker->SetFailureReason(JobFailure(gpcbOUTPUT_FILENAME));
         Finish(kBurnFailed);
     }
     return nullptr;

@@ -4,6 +4,7 @@
 #include "AutoTools.h"
 #include "DiscTransport.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -87,13 +88,30 @@ int CProcessHandler::Launch(char const* resultPath, char const* logPath, std::at
     discproto::PutText(Block(), discproto::kOffBundleDir, BundleDir());
     // A result left by an earlier run must never pass as this run's.
     if (resultPath && resultPath[0] != '\0') ::unlink(resultPath);
+    KeepStartFailure({});
+    errno = 0;
     if (AutoWriteFile(gpcbPARAM_FILENAME, Block(), static_cast<int>(m_block.size())) != 0) {
+        KeepStartFailure({gpcbPARAM_FILENAME, errno != 0 ? errno : EIO});
         *fileFailed = true;
         return -1;
     }
     RozUderToolsCommand command{{gpcbEXEC_FILENAME, gpcbPARAM_FILENAME}, logPath ? logPath : ""};
-    return RozUderToolsCreateProcess(ExchangeDir().c_str(), command, Block(), StaticDisplay, m_touch, pid,
-                                     status);
+    int const started = RozUderToolsCreateProcess(ExchangeDir().c_str(), command, Block(), StaticDisplay,
+                                                  m_touch, pid, status);
+    if (started != 0) KeepStartFailure(RozUderToolsLastStartFailure());
+    return started;
+}
+
+void CProcessHandler::KeepStartFailure(RozUderToolsStartFailure failure)
+{
+    std::lock_guard<std::mutex> lock(m_startFailureLock);
+    m_startFailure = std::move(failure);
+}
+
+RozUderToolsStartFailure CProcessHandler::StartFailure() const
+{
+    std::lock_guard<std::mutex> lock(m_startFailureLock);
+    return m_startFailure;
 }
 
 int CProcessHandler::ExecProcessAndReadResult(char const* resultPath, unsigned int command, char* buffer,
@@ -163,6 +181,7 @@ int CProcessHandler::StartSrcInfoProc(char const* source, unsigned int flag, std
     std::size_t const length = source ? std::strlen(source) : 0;
     if (length >= kSourcePathBytes) {
         std::fputs("\nsource path too long for the parameter block.\n", stderr);
+        KeepStartFailure({}); // the engine was not asked to start
         return -1;
     }
     auto run = LockRun();

@@ -6,6 +6,7 @@
 
 #include "BurnProgress.h"
 #include "DiscProtocol.h"
+#include "DiscTransport.h"
 
 #include <atomic>
 #include <chrono>
@@ -65,6 +66,11 @@ class CProcessHandler
     // 1 when buffer is null, or when the file gave at least one byte (one read of at most size); else 0.
     static int ReadResult(char const* path, char* buffer, int size);
 
+    // Why the last command of this handler could not start the engine: the transport's reason
+    // (RozUderToolsLastStartFailure), or the parameter file that could not be written; error 0
+    // when the engine started. Any thread.
+    RozUderToolsStartFailure StartFailure() const;
+
     // Kills the engine of the current run: only the child the transport spawned and has not reaped.
     static bool KillEngine();
     // Stops that engine as a quit would: it removes the partial file of an image or a burn and
@@ -87,11 +93,14 @@ class CProcessHandler
     // 0 or -1 (transport failure, or the file could not be written: *fileFailed set).
     int Launch(char const* resultPath, char const* logPath, std::atomic<int>* pid, std::atomic<int>* status,
                bool* fileFailed);
+    void KeepStartFailure(RozUderToolsStartFailure failure);
 
     std::uint32_t m_marker = discproto::kMarker;
     std::vector<unsigned char> m_block;
     std::string m_name;
     void* m_touch = nullptr;
+    mutable std::mutex m_startFailureLock;
+    RozUderToolsStartFailure m_startFailure;
     ROZUDERPRGCTX m_prgContext;
     // The process-id word of the asynchronous runs (the transport keeps it until their end).
     std::atomic<int> m_asyncPid{0};

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -74,6 +75,15 @@ wxString DiscMediaName(std::uint32_t media)
     default:
         return "N/A";
     }
+}
+
+wxString DiscEngineStartFailure(CProcessHandler const& handler)
+{
+    RozUderToolsStartFailure const failure = handler.StartFailure();
+    if (failure.error == 0) return {};
+    // The file is in the log; the wait-for-disc dialog has room for the reason.
+    return wxString::Format(DiscText(txt::kDiscEngineCannotStart),
+                            wxString::FromUTF8(std::strerror(failure.error)));
 }
 
 CROZUderWorker::CROZUderWorker(IDiscWorkerUser& user) : m_user(user) {}
@@ -155,7 +165,8 @@ std::string CROZUderWorker::Destination() const
 int CROZUderWorker::LoadCdromsInfo()
 {
     std::vector<CDROMINFOMINI> records(kDriveRecordCount);
-    for (int attempt = 0; attempt < kDriveListAttempts; ++attempt) {
+    int result = -1;
+    for (int attempt = 0; attempt < kDriveListAttempts && result != 0; ++attempt) {
         std::fill(records.begin(), records.end(), CDROMINFOMINI{});
         int const ok = m_handler.GetAllDVDDeviceInfo(records.data(), kDriveRecordCount);
         {
@@ -163,10 +174,23 @@ int CROZUderWorker::LoadCdromsInfo()
             std::copy(records.begin(), records.end(), m_drives.begin());
             if (!ok) m_drives.fill(CDROMINFOMINI{});
         }
+        if (ok) result = 0;
+        SetListFailure(ok ? wxString() : DiscEngineStartFailure(m_handler)); // before its 10084
         Post(CUSTER_DRIVES_LISTED);
-        if (ok) return 0;
     }
-    return -1;
+    return result;
+}
+
+void CROZUderWorker::SetListFailure(wxString const& why)
+{
+    std::lock_guard<std::mutex> lock(m_failureLock);
+    m_listFailure = why.Clone();
+}
+
+wxString CROZUderWorker::DriveListFailure() const
+{
+    std::lock_guard<std::mutex> lock(m_failureLock);
+    return m_listFailure.Clone();
 }
 
 std::array<CDROMINFOMINI, discproto::kDriveRecordCount> CROZUderWorker::CopyDrives() const
@@ -234,9 +258,13 @@ bool CROZUderWorker::CreateWaitDialog(bool flag)
 
 int CROZUderWorker::RefreshDVDDstAsyn(bool waiting, bool askWhenEmpty)
 {
-    LoadCdromsInfo();
+    bool const listed = LoadCdromsInfo() == 0;
     SetDstInfo(kChooseDrive, m_driveName.c_str());
     m_statusText = DiscDialogText(txt::kWaitChecking);
+    if (wxString const why = DriveListFailure(); !listed && !why.empty()) {
+        m_statusText = why; // no drive can be seen: nothing to ask
+        return 0;
+    }
     std::uint32_t const media = m_media;
     std::uint64_t const free = m_freeBytes;
     std::uint64_t const need = m_bytesToBurn;

@@ -44,6 +44,9 @@ double DiscGByteSize(std::uint64_t bytes);
 wxString DiscSizeText(std::uint64_t bytes);
 // The name of a media code ("DVD+R", ...), "N/A" for none or an unknown code.
 wxString DiscMediaName(std::uint32_t media);
+// Why the handler's last command could not start the engine, as the user is told it
+// (txt::kDiscEngineCannotStart with the system's reason); empty when it started.
+wxString DiscEngineStartFailure(CProcessHandler const& handler);
 
 class CROZUderWorker
 {
@@ -66,13 +69,17 @@ class CROZUderWorker
     // Reloads the drive table (up to three attempts, 10084 to the bound window after each).
     // 0, or -1 with the table empty.
     int LoadCdromsInfo();
+    // Why the last reload found no drive because the engine could not start
+    // (DiscEngineStartFailure); empty when it started. Any thread.
+    wxString DriveListFailure() const;
     // A copy of the drive table (the main window builds its destination list from it).
     std::array<CDROMINFOMINI, discproto::kDriveRecordCount> CopyDrives() const;
     // Starts a drive-list thread whose final 10084 goes to the window bound now; returns at once.
     void StartCdrmInfo();
 
     // The disc check on the calling (GUI) thread: 1 when the disc in the destination drive may
-    // be burned now, 0 when not (the status text says why; refused discs are ejected).
+    // be burned now, 0 when not (the status text says why; refused discs are ejected). When the
+    // engine cannot start, 0 without a question, the status text saying why.
     // waiting: the caller waits for a usable disc; askWhenEmpty: ask whether to go on without one.
     int RefreshDVDDstAsyn(bool waiting, bool askWhenEmpty);
     // The user's wait for a disc (the wait-for-disc dialog over the bound window): true when it
@@ -100,9 +107,11 @@ class CROZUderWorker
     // The job size in units of 2^30, at least 0.01 unless 0.
     double CalcGByteSize() const;
     // Why the last burn or image job failed, as the user is told it: for want of room where the
-    // engine writes, txt::kDiscJobNoRoom with the folder and the system's reason; empty when the
-    // engine gave no such reason (or the job did not fail). Any thread; set by the burn thread
-    // before it posts the failure.
+    // engine writes, txt::kDiscJobNoRoom with the folder and the system's reason; past a
+    // file-size limit, txt::kDiscJobFileTooLarge alike; an engine that cannot start,
+    // DiscEngineStartFailure; else what the engine's tool said of the failure. Empty when the
+    // engine gave no reason (or the job did not fail). Any thread; set by the burn thread before
+    // it posts the failure.
     wxString FailureReason() const;
     void SetFailureReason(wxString const& reason);
 
@@ -129,6 +138,7 @@ class CROZUderWorker
 
   private:
     bool Ask(unsigned long textId);
+    void SetListFailure(wxString const& why);
     // Starts an eject thread for the chosen drive; none without a chosen drive.
     void Eject();
     void StartHelper(wxThread* thread);
@@ -153,6 +163,7 @@ class CROZUderWorker
     std::mutex m_helperLock;
     std::vector<std::unique_ptr<wxThread>> m_helpers; // drive-list and eject threads
 
-    mutable std::mutex m_failureLock;
+    mutable std::mutex m_failureLock; // the two failure texts
     wxString m_failureReason;
+    wxString m_listFailure;
 };

@@ -198,10 +198,15 @@ namespace discproto
 inline constexpr char kSourceKindFolder[] = "folder";
 inline constexpr char kSourceKindImage[] = "image";
 
-// The result file of a burn or image job that failed for want of room where it writes: the
-// system's reason ("File too large") after "reason=", a line feed, then the folder it could not
-// write into after "folder=", up to the end of the file (a folder's name may hold a line feed).
+// The result file of a command that failed (when its block names one). A job that found no room
+// where it writes: the system's reason ("No space left on device") after "reason=", a line feed,
+// then the folder it could not write into after "folder=", up to the end of the file (a folder's
+// name may hold a line feed). A job that met a file-size limit: the same with "limit=" ("File too
+// large") in place of "reason=". Any other failure: "error=" and why, up to the end of the file
+// (its tool's own error lines, a line feed between them, else the engine's sentence).
 inline constexpr char kNoRoomReasonKey[] = "reason=";
+inline constexpr char kFileLimitReasonKey[] = "limit=";
 inline constexpr char kNoRoomFolderKey[] = "\nfolder=";
+inline constexpr char kFailureKey[] = "error=";
 
 } // namespace discproto

@@ -35,6 +35,14 @@ std::mutex g_lock;
 std::condition_variable g_changed;
 bool g_active = false; // a job is between its start and its last release
 pid_t g_child = 0;     // the engine while it is unreaped; 0 otherwise
+RozUderToolsStartFailure g_startFailure; // of the last job
+
+// Keeps why the job cannot start the engine: the first failure of its set-up.
+void KeepStartFailure(std::string const& file, int error)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (g_startFailure.error == 0) g_startFailure = {file, error != 0 ? error : EIO};
+}
 
 void CloseFd(int& fd)
 {
@@ -60,11 +68,13 @@ int MakeFifo(std::string const& path, char const* createFail, char const* openFa
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
     if (::mkfifo(path.c_str(), 0600) != 0) {
+        KeepStartFailure(path, errno);
         std::fprintf(stderr, createFail, path.c_str());
         return -1;
     }
     int const fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
+        KeepStartFailure(path, errno);
         std::fprintf(stderr, openFail, path.c_str());
         ::unlink(path.c_str());
     }
@@ -101,10 +111,12 @@ struct Job {
     std::atomic<int> commandState{kRunLaunching}; // written by the command thread
 };
 
-// Starts the engine; its id, or -1 (also when the log file cannot be opened).
-pid_t Spawn(RozUderToolsCommand const& command)
+// Starts the engine; its id, or -1 (also when the log file cannot be opened) with the file and
+// the error in failure.
+pid_t Spawn(RozUderToolsCommand const& command, RozUderToolsStartFailure& failure)
 {
     std::vector<std::string> args = command.argv;
+    failure = {args.empty() ? std::string() : args[0], EINVAL};
     if (args.empty()) return -1;
     // The engine's path is taken as given, never looked up in PATH.
     if (args[0].find('/') == std::string::npos) args[0] = "./" + args[0];
@@ -112,13 +124,17 @@ pid_t Spawn(RozUderToolsCommand const& command)
     int log = -1;
     if (!command.logPath.empty()) {
         log = ::open(command.logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (log < 0) return -1;
+        if (log < 0) {
+            failure = {command.logPath, errno};
+            return -1;
+        }
         streams.out = streams.err = log;
     }
     // Its quit signal's handler removes the partial file of an image or a burn: our death lets it.
     SpawnOptions options;
     options.deathSignal = SIGTERM;
     pid_t const pid = SpawnChild(args, streams, options);
+    failure = {args[0], pid < 0 ? errno : 0};
     if (log >= 0) ::close(log);
     return pid;
 }
@@ -148,8 +164,11 @@ void CommandThread(Job* job)
     pid_t pid = -1;
     {
         std::lock_guard<std::mutex> lock(g_lock);
-        pid = Spawn(job->command);
+        RozUderToolsStartFailure failure;
+        pid = Spawn(job->command, failure);
         g_child = pid > 1 ? pid : 0;
+        if (pid <= 1 && g_startFailure.error == 0)
+            g_startFailure = {failure.file, failure.error ? failure.error : EIO};
     }
     int const code = pid > 1 ? WaitEngine(pid) : -1;
     if (code == 0) {
@@ -170,16 +189,20 @@ bool MapShared(Job& job)
     char const* path = job.sharedPath.c_str();
     job.sharedFd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (job.sharedFd < 0) {
+        KeepStartFailure(job.sharedPath, errno);
         std::fprintf(stderr, "\nopen shared memory file failed: %s.\n", path);
         return false;
     }
     ::fchmod(job.sharedFd, 0600);
     if (::ftruncate(job.sharedFd, discproto::kSharedBytes) != 0) {
-        std::fprintf(stderr, "\nftruncateshared memory file failed: %s.\n", path);
+        int const error = errno;
+        KeepStartFailure(job.sharedPath, error);
+        std::fprintf(stderr, "\nftruncateshared memory file failed: %s: %s.\n", path, std::strerror(error));
         return false;
     }
     void* map = ::mmap(nullptr, discproto::kSharedBytes, PROT_READ, MAP_SHARED, job.sharedFd, 0);
     if (map == MAP_FAILED) {
+        KeepStartFailure(job.sharedPath, errno);
         std::fprintf(stderr, "\nopen shared memory failed. memory string: %s.\n", path);
         return false;
     }
@@ -340,6 +363,7 @@ int RozUderToolsCreateProcess(char const* folder, RozUderToolsCommand const& com
     std::unique_lock<std::mutex> lock(g_lock);
     g_changed.wait(lock, [] { return !g_active; });
     g_active = true;
+    g_startFailure = {};
     if (status) status->store(kRunLaunching);
     try {
         std::thread(RelayThread, std::move(job)).detach();
@@ -359,6 +383,12 @@ int RozUderToolsCreateProcess(char const* folder, RozUderToolsCommand const& com
     if (*announced || status->load() == kRunSucceeded) return 0;
     std::fputs("\nthread work failed.\n", stderr);
     return -1;
+}
+
+RozUderToolsStartFailure RozUderToolsLastStartFailure()
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_startFailure;
 }
 
 bool RozUderToolsKillProcess()

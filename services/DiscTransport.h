@@ -39,6 +39,15 @@ int RozUderToolsCreateProcess(char const* folder, RozUderToolsCommand const& com
                               RozUderToolsCallback callback, void* context, std::atomic<int>* pid,
                               std::atomic<int>* status);
 
+// Why the last job of this process could not start the engine: the file it could not set up
+// (the shared file, a pipe, the log, the engine itself) and the system's error number; error 0
+// when that job started it (or no job was run).
+struct RozUderToolsStartFailure {
+    std::string file;
+    int error = 0;
+};
+RozUderToolsStartFailure RozUderToolsLastStartFailure();
+
 // Sends SIGKILL to the process group of the engine this transport started, while that engine
 // has not been reaped (never to an id read from anywhere else). True when a signal was sent.
 bool RozUderToolsKillProcess();

@@ -241,6 +241,16 @@ LangTextInfo const kTexts[] = {
     {txt::kFolderUnreadable, LANG_STRING,
      "burn-folder dialog: the folder's VIDEO_TS cannot be read; arguments: the folder, the system's reason",
      "The folder %s cannot be read: %s.", "%s%s"},
+    {txt::kDiscJobFileTooLarge, LANG_STRING,
+     "burn dialogs and progress dialog, after the burn's failure text: a burn or image job met a "
+     "file-size limit; arguments: the folder, the system's reason",
+     "The folder %s cannot hold a file that large: %s.", "%s%s"},
+    {txt::kDiscEngineCannotStart, LANG_STRING,
+     "disc jobs and the wait-for-disc dialog: the disc engine cannot be started; argument: the system's "
+     "reason",
+     "The disc engine cannot start: %s.", "%s"},
+    {txt::kAskRetryImage, LANG_STRING, "question: the image job failed, try it again",
+     "Writing the ISO image failed. Try again?", ""},
     {txt::kEngineSourcesMissing, LANG_STRING,
      "engine: a run failed, the sources of titles could not be found; argument: the sources, one a line",
      "These source files could not be found:\\n%s", "%s"},

@@ -9,11 +9,14 @@
 // Images and pseudo-drive files are written into a hidden partial file beside their name and
 // renamed over it at the end, so that a link under the name is replaced, never followed, and a
 // job that fails or is killed leaves what the name held. A new one is made with the user's umask,
-// as any program saves a user's file; one that replaces a file keeps that file's mode.
+// as any program saves a user's file; one that replaces a file is made private, then given that
+// file's mode.
 //
-// A job that failed for want of room where it writes (a full volume, a file-size limit) writes
-// "reason=REASON" (the system's words), a line feed and "folder=FOLDER" into the result file, when
-// the block names one (discproto::kNoRoomReasonKey).
+// A command that failed says why in the result file, when the block names one: a job that found
+// no room where it writes writes "reason=REASON" (the system's words), a line feed and
+// "folder=FOLDER" (discproto::kNoRoomReasonKey), one that met a file-size limit "limit=REASON" in
+// place of "reason=", and any other failure "error=" and what its tool said of it (genisoimage's
+// own error lines), else the engine's sentence.
 #include "DiscProtocol.h"
 #include "InsideFolder.h"
 #include "dvdinformation.h"
@@ -72,9 +75,84 @@ constexpr char kPartialPrefix[] = ".dvdinformation-"; // then mkostemp's letters
 constexpr std::size_t kPartialLetters = 6;
 constexpr int kPartialAttempts = 8; // fresh names tried when another job's clean-up takes one
 
+// Why the command failed, as its result file tells it: the first reason kept.
+std::string g_error;
+
+void KeepError(std::string const& reason)
+{
+    if (g_error.empty()) g_error = reason;
+}
+
 void Fail(std::string const& message)
 {
     tools::report(kTool, message);
+    KeepError(message);
+}
+
+// A Debian tool's standard error, read on a thread of its own while the tool runs: every line is
+// passed on to ours, and the tool's own error lines (those it begins with its name) are kept.
+class ToolErrors
+{
+  public:
+    explicit ToolErrors(std::string tool) : m_prefix(std::move(tool) + ": ") {}
+    ToolErrors(ToolErrors const&) = delete;
+    ToolErrors& operator=(ToolErrors const&) = delete;
+    ~ToolErrors() { Finish(); }
+
+    // The tool's end of the pipe, for its spawn; -1 when no pipe can be made (its lines then go
+    // straight to our standard error).
+    int Open()
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+        m_read = ends[0];
+        m_write = ends[1];
+        return m_write;
+    }
+
+    // Once the tool is spawned: our copy of its end goes, and the reading starts.
+    void Start()
+    {
+        if (m_write < 0) return;
+        ::close(m_write);
+        m_write = -1;
+        m_reader = std::thread([this] {
+            tools::forEachLine(m_read, [this](std::string_view line) {
+                tools::passLine(line);
+                if (line.substr(0, m_prefix.size()) != m_prefix) return;
+                if (m_first.empty())
+                    m_first = line;
+                else
+                    m_last = line;
+            });
+        });
+    }
+
+    // Waits for the tool's end of the pipe to close; its first error line and, when it said more,
+    // its last, a line feed between them. Empty when it said none.
+    std::string Finish()
+    {
+        if (m_write >= 0) ::close(m_write);
+        m_write = -1;
+        if (m_reader.joinable()) m_reader.join();
+        if (m_read >= 0) ::close(m_read);
+        m_read = -1;
+        return m_last.empty() ? m_first : m_first + "\n" + m_last;
+    }
+
+  private:
+    std::string m_prefix;
+    int m_read = -1, m_write = -1;
+    std::thread m_reader;
+    std::string m_first, m_last;
+};
+
+// The tool failed: what it said of it is the command's reason, else the sentence.
+void ToolFailed(ToolErrors& errors, std::string const& sentence)
+{
+    std::string const said = errors.Finish();
+    if (!said.empty()) KeepError(said);
+    Fail(sentence);
 }
 
 // The folder and the reason of a write that found no room, for the result file.
@@ -170,8 +248,9 @@ void RemoveStalePartials(std::string const& folder)
     ::closedir(dir);
 }
 
-// The file a job writes in place of target: made fresh beside it, hidden, with the user's umask,
-// locked while it is written, renamed over target at the end; removed when it is not put in place.
+// The file a job writes in place of target: made fresh beside it, hidden, with the user's umask
+// (or private, then with the mode of the file it replaces), locked while it is written, renamed
+// over target at the end; removed when it is not put in place.
 class PartialFile
 {
   public:
@@ -188,9 +267,14 @@ class PartialFile
         std::string const folder =
             slash == std::string::npos ? std::string("./") : m_target.substr(0, slash + 1);
         RemoveStalePartials(folder);
+        // A file that is replaced keeps who may read it: the new one is made private and given
+        // that mode once it is ours, so that nobody whom the old one kept out opens it between.
+        struct stat old;
+        bool const replaces = ::lstat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
         for (int attempt = 0; attempt < kPartialAttempts; ++attempt) {
             std::string path = folder + kPartialPrefix + RandomLetters();
-            int const fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            int const fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                  replaces ? 0600 : 0666);
             if (fd < 0 && errno == EEXIST) continue;
             if (fd < 0) break;
             // Another job's clean-up may take the file between its making and its lock: then that
@@ -201,9 +285,7 @@ class PartialFile
                 SameFile(opened, named)) {
                 m_fd = fd;
                 m_path = path;
-                struct stat old; // a file that is replaced keeps who may read it
-                if (::lstat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-                    ::fchmod(fd, old.st_mode & 0777);
+                if (replaces) ::fchmod(fd, old.st_mode & 0777);
                 if (path.size() < sizeof g_partialPath) {
                     std::memcpy(g_partialPath, path.c_str(), path.size() + 1);
                     g_partialSet = true;
@@ -713,20 +795,29 @@ bool RelayWithVolumeId(int in, int out, std::string const& id)
     }
 }
 
-// The image's size in bytes, from genisoimage's own count of its sectors; 0 on failure.
+// The image's size in bytes, from genisoimage's own count of its sectors; 0 on failure, after the
+// message (with genisoimage's reason).
 std::uint64_t ImageBytes(std::vector<std::string> argv)
 {
     argv.insert(argv.begin() + 1, {"-print-size", "-quiet"});
     int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return 0;
-    pid_t const pid = tools::spawnChild(argv, {-1, out[1], -1});
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        Fail("genisoimage cannot measure the image");
+        return 0;
+    }
+    ToolErrors errors("genisoimage");
+    pid_t const pid = tools::spawnChild(argv, {-1, out[1], errors.Open()});
     ::close(out[1]);
+    errors.Start();
     std::string text;
     tools::forEachLine(out[0], [&](std::string_view line) { text = line; });
     ::close(out[0]);
-    if (pid < 0 || tools::waitChild(pid) != 0) return 0;
     std::optional<long long> const sectors = tools::parseDecimalInteger(text);
-    return sectors && *sectors > 0 ? static_cast<std::uint64_t>(*sectors) * kSectorBytes : 0;
+    if (pid < 0 || tools::waitChild(pid) != 0 || !sectors || *sectors <= 0) {
+        ToolFailed(errors, "genisoimage cannot measure the image");
+        return 0;
+    }
+    return static_cast<std::uint64_t>(*sectors) * kSectorBytes;
 }
 
 bool MakeImage(unsigned char const* block, Channel& channel)
@@ -737,16 +828,15 @@ bool MakeImage(unsigned char const* block, Channel& channel)
     auto argv = ImageArgv(folder, label);
     if (!argv || image.empty() || WritesIntoSource("the image", image, folder)) return false;
     std::uint64_t const total = ImageBytes(*argv);
-    if (total == 0) {
-        Fail("genisoimage cannot measure the image");
-        return false;
-    }
+    if (total == 0) return false;
     PartialFile partial(image);
     if (!partial.Open()) return false;
     int const fd = partial.Fd();
     channel.Info(kInfoSourceFile);
     channel.Progress(total, 0);
-    pid_t const pid = tools::spawnChild(*argv, {-1, fd, -1});
+    ToolErrors errors("genisoimage");
+    pid_t const pid = tools::spawnChild(*argv, {-1, fd, errors.Open()});
+    errors.Start();
     int status = 0;
     for (bool running = pid > 0; running;) {
         pid_t const done = ::waitpid(pid, &status, WNOHANG);
@@ -757,7 +847,7 @@ bool MakeImage(unsigned char const* block, Channel& channel)
         std::this_thread::sleep_for(kGrowthPoll);
     }
     if (pid <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        Fail("genisoimage failed");
+        ToolFailed(errors, "genisoimage failed");
         NoteNoRoom(fd, image);
         return false;
     }
@@ -828,10 +918,7 @@ bool BurnFolder(unsigned char const* block, Channel& channel)
         argv && drive ? BurnAddress(*drive, folder, partial) : std::nullopt;
     if (!address) return false;
     std::uint64_t const total = ImageBytes(*argv);
-    if (total == 0) {
-        Fail("genisoimage cannot measure the image");
-        return false;
-    }
+    if (total == 0) return false;
     int pipe[2], patched[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) return false;
     if (::pipe2(patched, O_CLOEXEC) != 0) {
@@ -839,8 +926,10 @@ bool BurnFolder(unsigned char const* block, Channel& channel)
         ::close(pipe[1]);
         return false;
     }
-    pid_t const pid = tools::spawnChild(*argv, {-1, pipe[1], -1});
+    ToolErrors errors("genisoimage");
+    pid_t const pid = tools::spawnChild(*argv, {-1, pipe[1], errors.Open()});
     ::close(pipe[1]);
+    errors.Start();
     if (pid < 0) {
         ::close(pipe[0]);
         ::close(patched[0]);
@@ -858,11 +947,12 @@ bool BurnFolder(unsigned char const* block, Channel& channel)
     bool ok = dvdinfo::BurnTrack(*address, patched[0], total, observer, error);
     ::close(patched[0]);
     relay.join();
-    if (!ok) Fail(error);
+    // genisoimage's own reason comes first: a burn that it left short fails for it.
     if (tools::waitChild(pid) != 0) {
-        Fail("genisoimage failed");
+        ToolFailed(errors, "genisoimage failed");
         ok = false;
     }
+    if (!ok && !error.empty()) Fail(error);
     if (!ok && partial) NoteNoRoom(partial->Fd(), partial->Target());
     return ok && (!partial || partial->Commit());
 }
@@ -875,6 +965,19 @@ bool Eject(unsigned char const* block)
     }
     std::optional<dvdinfo::Drive> const drive = FindDrive(GetText(block, kOffSlot1));
     return drive && dvdinfo::EjectDrive(drive->address);
+}
+
+// Says why the command failed in its result file, when the block names one.
+void WriteFailure(unsigned char const* block)
+{
+    if (GetText(block, kOffResultPath).empty()) return;
+    std::string text;
+    if (g_noRoom.error != 0)
+        text = (g_noRoom.error == EFBIG ? kFileLimitReasonKey : kNoRoomReasonKey) +
+               std::string(std::strerror(g_noRoom.error)) + kNoRoomFolderKey + g_noRoom.folder;
+    else
+        text = kFailureKey + g_error;
+    WriteResult(block, text.data(), text.size());
 }
 
 } // namespace
@@ -901,7 +1004,10 @@ int main(int argc, char** argv)
     // ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
     Channel channel;
-    if (!channel.Open(argv[1], block.data())) return tools::kExitFailure;
+    if (!channel.Open(argv[1], block.data())) {
+        WriteFailure(block.data());
+        return tools::kExitFailure;
+    }
     channel.AnnouncePid();
 
     std::uint32_t const command = Get32(block.data(), kOffCommand);
@@ -909,6 +1015,7 @@ int main(int argc, char** argv)
                               command == kCmdBurnFolder;
     if (needsLibrary && !dvdinfo::BurnStart()) {
         Fail("libburn cannot start");
+        WriteFailure(block.data());
         return tools::kExitFailure;
     }
     bool ok = false;
@@ -936,10 +1043,6 @@ int main(int argc, char** argv)
         break;
     }
     if (needsLibrary) dvdinfo::BurnEnd();
-    if (!ok && g_noRoom.error != 0 && !GetText(block.data(), kOffResultPath).empty()) {
-        std::string const text = kNoRoomReasonKey + std::string(std::strerror(g_noRoom.error)) +
-                                 kNoRoomFolderKey + g_noRoom.folder;
-        WriteResult(block.data(), text.data(), text.size());
-    }
+    if (!ok) WriteFailure(block.data());
     return ok ? tools::kExitSuccess : tools::kExitFailure;
 }

@@ -94,6 +94,25 @@ void ReadFacts(burn_drive* drive, Drive& out)
         kind && writable ? static_cast<std::uint64_t>(burn_disc_available_space(drive, nullptr)) : 0;
 }
 
+// The first of libburn's own error messages since the last call (the queue is emptied); empty when
+// it said none.
+std::string LibraryError()
+{
+    std::string first;
+    char text[BURN_MSGS_MESSAGE_LEN] = {}, severity[80] = {};
+    int code = 0, osErrno = 0;
+    while (burn_msgs_obtain(const_cast<char*>("SORRY"), &code, text, &osErrno, severity) == 1)
+        if (first.empty()) first = text;
+    return first;
+}
+
+// The sentence, and after it what libburn said of the failure.
+std::string Failure(std::string sentence)
+{
+    std::string const said = LibraryError();
+    return said.empty() ? sentence : sentence + ": " + said;
+}
+
 bool Grab(std::string const& address, burn_drive_info** info)
 {
     std::string adr = address;
@@ -105,7 +124,8 @@ bool Grab(std::string const& address, burn_drive_info** info)
 bool BurnStart()
 {
     if (!burn_initialize()) return false;
-    burn_msgs_set_severities(const_cast<char*>("NEVER"), const_cast<char*>("SORRY"),
+    // Its error messages are printed, and queued for the failure's reason.
+    burn_msgs_set_severities(const_cast<char*>("SORRY"), const_cast<char*>("SORRY"),
                              const_cast<char*>(kMessagePrefix));
     burn_set_signal_handling(const_cast<char*>(kMessagePrefix), nullptr, 0);
     // It catches SIGXFSZ too, as a fatal signal: a file-size limit is a failed write, not an end.
@@ -147,9 +167,10 @@ std::vector<Drive> ListRealDrives()
 bool BurnTrack(std::string const& address, int fd, std::uint64_t size, BurnObserver& observer,
                std::string& error)
 {
+    LibraryError(); // what the drive scan said is not this burn's
     burn_drive_info* info = nullptr;
     if (!Grab(address, &info)) {
-        error = "cannot acquire the drive " + address;
+        error = Failure("cannot acquire the drive " + address);
         return false;
     }
     burn_drive* drive = info->drive;
@@ -158,7 +179,7 @@ bool BurnTrack(std::string const& address, int fd, std::uint64_t size, BurnObser
     if (status != BURN_DISC_BLANK && status != BURN_DISC_APPENDABLE) {
         burn_drive_release(drive, 0);
         burn_drive_info_free(info);
-        error = "the disc in the drive is not writable";
+        error = Failure("the disc in the drive is not writable");
         return false;
     }
 
@@ -173,7 +194,7 @@ bool BurnTrack(std::string const& address, int fd, std::uint64_t size, BurnObser
     burn_disc_add_session(disc, session, BURN_POS_END);
     burn_track_define_data(track, 0, 0, 1, BURN_MODE1);
     bool ok = fifo && burn_track_set_source(track, fifo) == BURN_SOURCE_OK;
-    if (!ok) error = "cannot read the data to burn";
+    if (!ok) error = Failure("cannot read the data to burn");
     burn_session_add_track(session, track, BURN_POS_END);
 
     burn_write_opts* opts = burn_write_opts_new(drive);
@@ -182,7 +203,7 @@ bool BurnTrack(std::string const& address, int fd, std::uint64_t size, BurnObser
     burn_write_opts_set_underrun_proof(opts, 1);
     char reasons[BURN_REASONS_LEN] = {};
     if (ok && burn_write_opts_auto_write_type(opts, disc, reasons, 0) == BURN_WRITE_NONE) {
-        error = std::string("no way to write this disc: ") + reasons;
+        error = Failure(std::string("no way to write this disc: ") + reasons);
         ok = false;
     }
     if (ok) {
@@ -211,7 +232,7 @@ bool BurnTrack(std::string const& address, int fd, std::uint64_t size, BurnObser
             std::this_thread::sleep_for(kStatusPoll);
         }
         ok = burn_drive_wrote_well(drive) == 1;
-        if (!ok) error = "the drive reports a failed write";
+        if (!ok) error = Failure("the drive reports a failed write");
         if (ok && !closing) {
             observer.Progress(size, size);
             observer.Closing();

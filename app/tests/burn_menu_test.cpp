@@ -8,12 +8,18 @@
 #include "ROZUderWorker.h"
 #include "app_fixture.h"
 #include "main_dialog_view.h"
+#include "testsupport.h"
 #include "wxtest.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
 #include <wx/combobox.h>
+#include <wx/stattext.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
 
 class BurnMenu : public ::testing::Test
 {
@@ -61,6 +67,10 @@ TEST_F(BurnMenu, EachItemOpensItsDialogWithTheWriters)
             EXPECT_EQ(window, dialog->GetParent());
             EXPECT_EQ(2u, dialog->DriveBox()->GetCount()); // the two pseudo-drives
             EXPECT_EQ(View(window).DstBox()->GetString(0), dialog->DriveBox()->GetValue());
+            // The blank pseudo-drive's room.
+            EXPECT_EQ(CBurnDialogBase::SizeText(g_language->GetString(txt::kBurnFree),
+                                                discproto::kSingleLayerBytes),
+                      dialog->FreeLabel()->GetLabel());
             dialog->Close(); // no burn: closes without a question
         });
         wxCommandEvent item(wxEVT_MENU, c.item);
@@ -68,4 +78,37 @@ TEST_F(BurnMenu, EachItemOpensItsDialogWithTheWriters)
         EXPECT_TRUE(seen);
         EXPECT_EQ(nullptr, (View(window).*c.member)());
     }
+}
+
+// A burn dialog opened while the first drive scan still runs (the engine is slow to start):
+// once the writers are listed, its free figure is that of the drive its box shows, the drive
+// its burn goes to.
+TEST(BurnMenuDuringTheFirstScan, TheFreeFigureIsThatOfTheDriveShown)
+{
+    testsupport::TempDir dir;
+    AppBundle bundle{"English"};
+    std::string const engine = std::string(PALODREM_TEST_BUNDLE_DIR) + "/Contents/MacOS/dvdinformation";
+    testsupport::write_script(fs::path(bundle.exePath()).parent_path() / "dvdinformation",
+                              "sleep 1\nexec '" + engine + "' \"$@\"\n");
+    setenv("PALODREM_PSEUDO_DRIVES", (dir / "a.img").c_str(), 1);
+    CMainDialog* window = bundle.Start();
+    wxtest::ShowAndWait(window);
+    wxString free;
+    wxTheApp->CallAfter([&] {
+        auto* dialog = dynamic_cast<CBurnDialogBase*>(View(window).BurnIsoDlg());
+        ASSERT_NE(nullptr, dialog);
+        EXPECT_EQ(wxString(), dialog->DriveBox()->GetValue()); // not listed yet
+        EXPECT_TRUE(wxtest::WaitFor([&] { return dialog->DriveBox()->GetValue() != ""; }, 30000));
+        free = dialog->FreeLabel()->GetLabel();
+        EXPECT_EQ(dialog->DriveBox()->GetValue(), wxString::FromUTF8(View(window).Worker()->DriveName()));
+        dialog->Close();
+    });
+    wxCommandEvent item(wxEVT_MENU, ID_MENU_BURNISO);
+    window->GetEventHandler()->ProcessEvent(item);
+    EXPECT_EQ(CBurnDialogBase::SizeText(g_language->GetString(txt::kBurnFree), discproto::kSingleLayerBytes),
+              free);
+    View(window).Worker()->WaitHelpers();
+    unsetenv("PALODREM_PSEUDO_DRIVES");
+    window->Destroy();
+    wxtest::Pump();
 }

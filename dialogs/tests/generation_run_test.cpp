@@ -477,8 +477,10 @@ TEST_F(GenerationRun, FailureForWantOfRoomSaysWhere)
         << shown;
 }
 
-// An image job past a file-size limit on the disc engine: the question after the failed job names
-// the image's folder and the system's reason.
+// An image job past a file-size limit on the disc engine: the question after the failed job
+// offers no other disc but the job again, and names the image's folder and the system's reason.
+// Yes runs the image job again (no disc is asked for); after no the failure state keeps the
+// reason.
 TEST_F(GenerationRun, AnImageJobUnderAFileSizeLimitSaysWhy)
 {
     std::string const iso = m_dir / "out.iso";
@@ -489,16 +491,21 @@ TEST_F(GenerationRun, AnImageJobUnderAFileSizeLimitSaysWhy)
     fs::create_directories(fs::path(limited).parent_path());
     testsupport::write_script(limited, "exec prlimit --fsize=262144 '" + engine + "' \"$@\"\n");
     std::snprintf(gpcbEXEC_FILENAME, APP_PATH_BUFFER, "%s", limited.c_str());
-    m_script.Answer(wxID_NO); // no other disc
-    int const code = Run([](CProgressDialog& dialog) {
+    m_script.Answer(wxID_YES); // again
+    m_script.Answer(wxID_NO);
+    std::string const reason =
+        "The folder " + m_dir.path() + " cannot hold a file that large: File too large.";
+    int const code = Run([&](CProgressDialog& dialog) {
         EXPECT_TRUE(wxtest::WaitFor([&] { return dialog.ShowsFailure(); }, kRunLimitMs));
+        EXPECT_EQ(dialog.MessageLabel()->GetLabel(), DiscText(txt::kProgressFailed));
+        EXPECT_EQ(dialog.StepLabel()->GetLabel().utf8_string(), reason);
         wxtest::Press(dialog.ExitButton());
     });
     std::snprintf(gpcbEXEC_FILENAME, APP_PATH_BUFFER, "%s", engine.c_str());
     EXPECT_EQ(code, wxID_CANCEL);
-    EXPECT_EQ(m_script.Seen(), std::vector<std::string>{DiscText(txt::kAskRetryBurn).utf8_string() +
-                                                        "\nNo room is left in the folder " + m_dir.path() +
-                                                        ": File too large."});
+    std::string const question = DiscText(txt::kAskRetryImage).utf8_string() + "\n" + reason;
+    EXPECT_EQ(m_script.Seen(), std::vector<std::string>(2, question));
+    EXPECT_EQ(m_worker.DestinationKind(), kDestinationImage);
     EXPECT_FALSE(fs::exists(iso));
 }
 

@@ -224,7 +224,11 @@ void CBurnDialogBase::SetCdromValues(wxArrayString const& drives)
     if (drives.empty()) return;
     m_pDriveBox->Clear();
     m_pDriveBox->Append(drives);
-    m_pDriveBox->SetSelection(0);
+    // The box shows the drive the burn goes to: the worker's, or, where the worker has none of
+    // these (the dialog came before the first drive list), the first one, chosen in the worker.
+    int const chosen = m_pDriveBox->FindString(wxString::FromUTF8(m_pWorker->DriveName()), true);
+    if (chosen == wxNOT_FOUND && !m_bBurning) m_pWorker->SetDstInfo(kChooseDrive, drives[0].utf8_str());
+    m_pDriveBox->SetSelection(chosen == wxNOT_FOUND ? 0 : chosen);
     m_pFreeText->SetLabel(SizeText(DiscText(txt::kBurnFree), m_pWorker->FreeBytes()));
 }
 

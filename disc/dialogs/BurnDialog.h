@@ -51,8 +51,10 @@ class CBurnDialogBase : public wxDialog, public CForceClosable
 
     ~CBurnDialogBase() override;
 
-    // Fills the drive box with the writers' display names (the first one shown) and the free text
-    // from the worker's destination disc; an empty list changes nothing.
+    // Fills the drive box with the writers' display names and the free text from the worker's
+    // destination disc; the box shows that drive, or, when the worker has none of them, the first,
+    // which then becomes the worker's destination (not during a burn). An empty list changes
+    // nothing.
     void SetCdromValues(wxArrayString const& drives) override;
     // The burn's percent, 0 to 100; 100 reports success and closes the dialog.
     void SetProgressValue(int percent) override;

@@ -17,6 +17,7 @@
 #include <wx/init.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -398,6 +399,32 @@ TEST_F(Worker, FailuresPostMinusOne)
         EXPECT_EQ(kBurnFailed, values.back());
         EXPECT_LE(values.size(), 2u);
     }
+}
+
+// Under a small file-size limit (as `ulimit -f` sets one) the engine's exchange file cannot be
+// sized: the drive list, the disc check and a job each say that the engine cannot start, with
+// the system's reason, instead of asking for a disc.
+TEST_F(Worker, AnEngineThatCannotStartSaysWhy)
+{
+    worker->m_source = SmallFolder("dvd");
+    wxString const why = wxString::Format(DiscText(txt::kDiscEngineCannotStart), "File too large");
+    int const code = testsupport::under_file_size_limit(1536 * 1024, [&] {
+        std::signal(SIGXFSZ, SIG_IGN); // as the program does
+        if (worker->LoadCdromsInfo() != -1 || worker->DriveListFailure() != why) return 1;
+        for (bool waiting : {true, false}) {
+            if (worker->RefreshDVDDstAsyn(waiting, true) != 0 || worker->StatusText() != why) return 2;
+        }
+        if (!asked.empty()) return 3;
+        worker->SetDstInfo(kChooseImage, (dir / "out.iso").c_str());
+        if (!worker->StartBurnProcess("MYDISC")) return 4;
+        if (!window.WaitFor(CUSTER_BURN_PROGRESS, [](auto const& v) { return Recorder::EndsWithEnd(v); }))
+            return 5;
+        worker->EndBurnProcess();
+        return window.Values(CUSTER_BURN_PROGRESS).back() == kBurnFailed && worker->FailureReason() == why
+                   ? 0
+                   : 6;
+    });
+    EXPECT_EQ(0, code) << "1: the drive list, 2: the disc check, 3: a question was asked, 4-6: the job";
 }
 
 TEST_F(Worker, StopsPostNothingAndStartNoBurn)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -104,12 +105,29 @@ TEST_F(Transport, RunningEngineIsKilledAsOurOwnChildOnly)
     EXPECT_FALSE(RozUderToolsKillProcess()); // the reaped engine is never signalled again
 }
 
-TEST_F(Transport, FailuresBeforeTheAnnouncementReturnMinusOne)
+// Each failure before the announcement returns -1; one that kept the engine from starting names
+// the file it could not set up and the system's error (an engine that started and failed: none).
+TEST_F(Transport, FailuresBeforeTheAnnouncementReturnMinusOneAndSayWhatCouldNotStart)
 {
-    EXPECT_EQ(-1, Run("exit:3"));
-    EXPECT_EQ(kRunFailed, status.load());
-    EXPECT_EQ(-1, Run("", dir / "no-such-engine"));
-    EXPECT_EQ(kRunFailed, status.load());
+    std::string const missing = dir / "missing";
+    struct Case {
+        std::string engine, logPath, shared;
+        RozUderToolsStartFailure failure;
+    } const cases[] = {
+        {FAKE_DISC_ENGINE, "", dir / "share.shm", {}},
+        {dir / "no-such-engine", "", dir / "share.shm", {dir / "no-such-engine", ENOENT}},
+        {FAKE_DISC_ENGINE, missing + "/engine.log", dir / "share.shm", {missing + "/engine.log", ENOENT}},
+        {FAKE_DISC_ENGINE, "", missing + "/share.shm", {missing + "/share.shm", ENOENT}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.failure.file);
+        discproto::PutText(block.data(), discproto::kOffSharedPath, c.shared);
+        EXPECT_EQ(-1, Run("exit:3", c.engine, c.logPath));
+        EXPECT_EQ(kRunFailed, status.load());
+        RozUderToolsStartFailure const failure = RozUderToolsLastStartFailure();
+        EXPECT_EQ(c.failure.file, failure.file);
+        EXPECT_EQ(c.failure.error, failure.error);
+    }
     block[discproto::kOffSharedPath] = '\0'; // no shared file
     EXPECT_EQ(-1, Run(""));
     EXPECT_EQ(kRunFailed, status.load());

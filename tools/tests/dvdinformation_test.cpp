@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -312,9 +314,20 @@ TEST_F(Engine, VolumeLabelsReadBackWithEveryReader)
 // The image is written to a fresh file: a link under its name is replaced, its target untouched;
 // a failed job leaves an older image as it was.
 // A new image is the user's file, made with the user's umask, as any program saves one; an image
-// it replaces keeps its mode.
+// it replaces keeps its mode, and is made private before it gets it, so that nobody whom the old
+// image kept out opens the new one in between (a preloaded shim logs the mode it had then).
 TEST_F(Engine, NewImagesTakeTheUsersUmask)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    bool const shim = false; // a sanitizer's runtime must come first in the engine
+#else
+    bool const shim = true;
+#endif
+    std::string const modes = dir / "modes.log";
+    if (shim) {
+        setenv("LD_PRELOAD", MODE_SHIM, 1);
+        setenv("PALODREM_MODE_LOG", modes.c_str(), 1);
+    }
     std::string const folder = MakeDvdFolder();
     for (mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
         std::string const image = dir / ("new" + std::to_string(mask) + ".iso");
@@ -332,8 +345,12 @@ TEST_F(Engine, NewImagesTakeTheUsersUmask)
     mode_t const before = umask(0);
     EXPECT_TRUE(Run(kCmdMakeImage, {{kOffSlot1, folder}, {kOffSlot2, old}, {kOffSlot4, "MODE"}}));
     umask(before);
+    unsetenv("LD_PRELOAD");
     EXPECT_EQ(fs::perms(0640), fs::status(old).permissions());
     ExpectTwoTitles(old);
+    if (shim) {
+        EXPECT_EQ("600\n", testsupport::read_file(modes)); // the new images were not touched
+    }
 }
 
 TEST_F(Engine, ImageIsNeverWrittenThroughALink)
@@ -381,13 +398,53 @@ TEST_F(Engine, ImageJobOverTheCommandLayerEndsAtTheEstimatesTop)
     ExpectTwoTitles(dir / "job.iso");
 }
 
-TEST_F(Engine, BadJobsFail)
+// A failed command says why in its result file: what its tool said (genisoimage's first and last
+// error lines for a folder whose VOBs no longer match its IFO files, libburn's reason for a
+// drive that takes no data), else the engine's sentence.
+TEST_F(Engine, BadJobsFailSayingWhy)
 {
-    setenv("PALODREM_PSEUDO_DRIVES", (dir / "a.img").c_str(), 1);
-    EXPECT_FALSE(Run(kCmdMakeImage, {{kOffSlot1, dir.path()}, {kOffSlot2, dir / "x.iso"}}));
+    std::string const damaged = MakeDvdFolder(), vob = damaged + "/VIDEO_TS/VTS_01_1.VOB";
+    fs::resize_file(vob, FileSize(vob) + 2048); // a sector more than its IFO file says
+    std::string const image = dir / "damaged.iso";
+    testsupport::write_file(image, std::string(65536, 'i'));
+    std::string const refused = "error=genisoimage: Either VIDEO_TS.IFO or VIDEO_TS.VOB is not of correct "
+                                "size.\ngenisoimage: Unable to make a DVD-Video image.";
+    struct Case {
+        std::uint32_t command;
+        Slots slots;
+        std::string drives; // PALODREM_PSEUDO_DRIVES
+        std::string result;
+        bool more; // the result goes on after that (the library's own words)
+    };
+    // clang-format off
+    Case const cases[] = {
+        {kCmdMakeImage, {{kOffSlot1, dir.path()}, {kOffSlot2, dir / "x.iso"}}, "",
+         "error=" + dir.path() + " is not a DVD-Video folder", false},
+        {kCmdMakeImage, {{kOffSlot1, damaged}, {kOffSlot2, dir / "x.iso"}}, "", refused, false},
+        {kCmdBurnFolder, {{kOffSlot1, damaged}, {kOffSlot2, "S0"}}, dir / "a.img", refused, false},
+        {kCmdBurnFolder, {{kOffSlot1, damaged}, {kOffSlot2, "S1"}}, dir / "a.img", "error=no drive S1", false},
+        {kCmdBurnImage, {{kOffSlot1, dir / "missing.iso"}, {kOffSlot2, "S0"}}, dir / "a.img",
+         "error=cannot read the image " + dir / "missing.iso", false},
+        {kCmdBurnImage, {{kOffSlot1, image}, {kOffSlot2, "S0"}}, "/dev/full",
+         "error=the drive reports a failed write: Cannot write", true},
+        {kCmdCheckSource, {{kOffSourcePath, dir.path()}}, "",
+         "error=" + dir.path() + " is neither a DVD-Video folder nor an ISO image", false},
+    };
+    // clang-format on
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.result);
+        setenv("PALODREM_PSEUDO_DRIVES", c.drives.c_str(), 1);
+        std::string const result =
+            c.command == kCmdCheckSource ? gpcbDVD_SRC_INFO_OUTPUT_FILE : gpcbOUTPUT_FILENAME;
+        ::unlink(result.c_str());
+        EXPECT_FALSE(Run(c.command, c.slots));
+        std::string const why = testsupport::read_file(result);
+        if (c.more)
+            EXPECT_TRUE(why.starts_with(c.result)) << why;
+        else
+            EXPECT_EQ(c.result, why);
+    }
     EXPECT_EQ(0u, FileSize(dir / "x.iso"));
-    EXPECT_FALSE(Run(kCmdBurnImage, {{kOffSlot1, dir / "missing.iso"}, {kOffSlot2, "S0"}}));
-    EXPECT_FALSE(Run(kCmdBurnFolder, {{kOffSlot1, dir.path()}, {kOffSlot2, "S0"}}));
     EXPECT_FALSE(Run(99, {}));
 }
 
@@ -608,9 +665,10 @@ TEST_F(Engine, JobsOnAFullDiskFailAndKeepWhatTheFileHeld)
             if (testsupport::read_file(target) != "OLD\n") return 2;
             if (!Partials(full).empty()) return 3;
             if (testsupport::read_file(log).find(reason) == std::string::npos) return 4;
-            // What the user is told: the folder and the reason, also where a tool said none.
-            return testsupport::read_file(gpcbOUTPUT_FILENAME) == "reason=" + reason + "\nfolder=" + full ? 0
-                                                                                                          : 5;
+            // What the user is told: the folder and the reason, also where a tool said none; a
+            // file-size limit is told apart from a full volume.
+            std::string const key = reason == std::strerror(EFBIG) ? "limit=" : "reason=";
+            return testsupport::read_file(gpcbOUTPUT_FILENAME) == key + reason + "\nfolder=" + full ? 0 : 5;
         };
         char const* const codes =
             "1: it succeeded; 2: the file changed; 3: a partial file is left; 4: the log "

@@ -401,6 +401,40 @@ TEST_F(BurnDialogs, ImageChooserTakesAnyPathAndAChoiceReplacesTheLast)
     EXPECT_EQ(3u, requests.size()); // shown once per click
 }
 
+// The drive box shows the worker's drive and the free figure is its disc's; a worker without any
+// of the listed drives takes the first.
+TEST_F(BurnDialogs, TheDriveBoxShowsTheDriveTheBurnGoesTo)
+{
+    Install(FAKE_DISC_ENGINE);
+    auto record = [](char const* id, std::uint64_t free, char const* name) {
+        CDROMINFOMINI r{};
+        r.validity = kDriveValid;
+        std::snprintf(r.id, sizeof r.id, "%s", id);
+        SetFreeBytes(r, free);
+        r.media = kMediaDvdPlusR;
+        r.flags = kFlagWriter | kFlagWriteDvdPlusR;
+        std::snprintf(r.name, sizeof r.name, "%s", name);
+        return r;
+    };
+    Drives(dir, {record("S0", 1ULL << 31, "First"), record("S1", kSingleLayerBytes, "Second")});
+    ASSERT_EQ(0, worker->LoadCdromsInfo());
+    wxArrayString names;
+    names.Add("First");
+    names.Add("Second");
+    auto dialog = Open<CBurnIsoDialog>(txt::kBurnImageTitle);
+    dialog->SetCdromValues(names);
+    EXPECT_EQ("First", dialog->DriveBox()->GetValue());
+    EXPECT_EQ("S0", worker->Destination());
+    EXPECT_EQ(CBurnDialogBase::SizeText(DiscText(txt::kBurnFree), 1ULL << 31),
+              dialog->FreeLabel()->GetLabel());
+    worker->SetDstInfo(kChooseDrive, "S1");
+    dialog->SetCdromValues(names);
+    EXPECT_EQ("Second", dialog->DriveBox()->GetValue());
+    EXPECT_EQ("S1", worker->Destination());
+    EXPECT_EQ(CBurnDialogBase::SizeText(DiscText(txt::kBurnFree), kSingleLayerBytes),
+              dialog->FreeLabel()->GetLabel());
+}
+
 TEST_F(BurnDialogs, ClosingWithoutABurnAsksNothing)
 {
     Install(FAKE_DISC_ENGINE);
@@ -593,23 +627,43 @@ TEST_F(RealBurn, IsoImageToThePseudoDriveKeepsItsVolumeName)
     EXPECT_EQ("MYISO", DiscTitle(disc));
 }
 
-// A file-size limit on the engine that the pseudo-drive's disc goes past: the failure says so
-// with the disc's folder and the system's reason, and no disc file is left.
-TEST_F(RealBurn, AFileSizeLimitIsTheFailuresReason)
+// A failed burn says why after "burn failed!": genisoimage's own error lines for a folder whose
+// VOBs no longer match its IFO files; for a file-size limit on the engine that the pseudo-drive's
+// disc goes past, that its folder cannot hold a file that large, with the system's reason. No
+// disc file is left.
+TEST_F(RealBurn, AFailedBurnSaysWhy)
 {
+    std::string const damaged = DvdFolder("DAMAGED"), vob = damaged + "/VIDEO_TS/VTS_01_1.VOB";
+    std::filesystem::resize_file(vob, std::filesystem::file_size(vob) + 2048);
     std::string const engine = gpcbEXEC_FILENAME;
-    ASSERT_EQ(0, unlink(engine.c_str()));
-    testsupport::write_script(engine, "exec prlimit --fsize=65536 '" REAL_DISC_ENGINE "' \"$@\"\n");
-    auto dialog = Open<CBurnToolDialog>(txt::kBurnFolderTitle);
-    chosen = {DvdFolder("LIMITED")};
-    Click(dialog->ChooseButton());
-    modals.Answer(wxID_OK);
-    EXPECT_EQ(wxID_CANCEL, RunModal(*dialog, [&] { Click(dialog->StartButton()); }));
-    EXPECT_EQ(std::vector<std::string>{std::string(kBurnFailedText) + "\nNo room is left in the folder " +
-                                       dir.path() + ": File too large."},
-              modals.Seen());
-    EXPECT_FALSE(dialog->IsBurning());
-    EXPECT_FALSE(std::filesystem::exists(disc));
+    struct Case {
+        std::string folder;
+        std::string engine; // a script in place of the engine; "" keeps it
+        std::string reason;
+    } const cases[] = {
+        {damaged, "",
+         "genisoimage: Either VIDEO_TS.IFO or VIDEO_TS.VOB is not of correct size.\ngenisoimage: Unable to "
+         "make a DVD-Video image."},
+        {DvdFolder("LIMITED"), "exec prlimit --fsize=65536 '" REAL_DISC_ENGINE "' \"$@\"\n",
+         "The folder " + dir.path() + " cannot hold a file that large: File too large."},
+    };
+    std::vector<std::string> told;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.folder);
+        if (!c.engine.empty()) {
+            ASSERT_EQ(0, unlink(engine.c_str()));
+            testsupport::write_script(engine, c.engine);
+        }
+        auto dialog = Open<CBurnToolDialog>(txt::kBurnFolderTitle);
+        chosen = {c.folder};
+        Click(dialog->ChooseButton());
+        modals.Answer(wxID_OK);
+        EXPECT_EQ(wxID_CANCEL, RunModal(*dialog, [&] { Click(dialog->StartButton()); }));
+        told.push_back(std::string(kBurnFailedText) + "\n" + c.reason);
+        EXPECT_EQ(told, modals.Seen());
+        EXPECT_FALSE(dialog->IsBurning());
+        EXPECT_FALSE(std::filesystem::exists(disc));
+    }
 }
 
 using ScreenshotBurnDialogs = BurnDialogs;
