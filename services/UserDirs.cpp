@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -41,6 +42,86 @@ bool InOwnGroups(gid_t group)
     return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
 }
 
+constexpr int kMaxLinks = 40; // links followed for one path, as the kernel allows
+
+// What a walk along a path's links found.
+struct LinkWalk {
+    std::string path;       // the path with every link on the way followed
+    std::string othersLink; // where the first link of another account was met, when one was
+    bool followed = false;  // a link was on the way
+};
+
+// Follows the absolute path one name at a time, as the kernel does, noting every link on the way:
+// a link the user (or root) did not make ends the walk. With missingEnds, a missing name ends it
+// too, the rest kept as it is spelled. True when the walk got through; false with errno otherwise.
+bool WalkLinks(std::string const& folder, bool missingEnds, LinkWalk* walk)
+{
+    std::vector<std::string> names; // still to walk, the next one last
+    auto push = [&names](std::string const& path) {
+        std::vector<std::string> parts;
+        for (std::string::size_type at = 0; at < path.size();) {
+            std::string::size_type const end = std::min(path.find('/', at), path.size());
+            if (end > at) parts.push_back(path.substr(at, end - at));
+            at = end + 1;
+        }
+        names.insert(names.end(), parts.rbegin(), parts.rend());
+    };
+    push(folder);
+    std::string done; // walked so far, with no link in it; "" is the root
+    int links = 0;
+    while (!names.empty()) {
+        std::string const name = names.back();
+        names.pop_back();
+        if (name == ".") continue;
+        if (name == "..") {
+            done.erase(std::min(done.rfind('/'), done.size()));
+            continue;
+        }
+        std::string const next = done + "/" + name;
+        struct stat st;
+        if (lstat(next.c_str(), &st) != 0) {
+            if (errno != ENOENT || !missingEnds) return false;
+            done = next;
+            while (!names.empty()) {
+                done += "/" + names.back();
+                names.pop_back();
+            }
+            break;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            if (!S_ISDIR(st.st_mode) && !names.empty()) {
+                errno = ENOTDIR;
+                return false;
+            }
+            done = next;
+            continue;
+        }
+        walk->followed = true;
+        if (st.st_uid != geteuid() && st.st_uid != 0) {
+            walk->othersLink = next;
+            return true;
+        }
+        if (++links > kMaxLinks) {
+            errno = ELOOP;
+            return false;
+        }
+        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        ssize_t const length = readlink(next.c_str(), target.data(), target.size());
+        if (length < 0) return false;
+        if (static_cast<std::size_t>(length) >= target.size()) { // re-pointed while read
+            errno = ELOOP;
+            return false;
+        }
+        std::string const to(target.data(), static_cast<std::size_t>(length));
+        if (to.empty()) {
+            errno = ENOENT;
+            return false;
+        }
+        if (to[0] == '/') done.clear();
+        push(to);
+    }
+    walk->path = done.empty() ? "/" : done;
+    return true;
 // The process's umask as the kernel reports it (umask() would change it for a moment under the
 // other threads); false when it is not reported.
 bool ReadUmask(mode_t& mask)
@@ -173,40 +254,41 @@ bool MakeUserFolder(std::string const& folder, std::string* reason, std::string*
         errno = error;
         return false;
     };
+    auto failed = [&refused, &folder](int error) { return refused(folder + ": " + std::strerror(error), error); };
+    // A link is the user's own layout only when the user (or the system) made it, and so is every
+    // link on the way: another account could re-point its own.
+    auto othersLink = [&refused, &folder](std::string const& link) {
+        return refused(link == folder ? folder + " is a link of another account"
+                                      : folder + " leads through " + link + ", a link of another account",
+                       EACCES);
+    };
     struct stat st, target;
-    if (lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && stat(folder.c_str(), &target) != 0)
-        return refused(folder + " is a link to nothing", ENOENT);
-    if (!MakeFolders(folder)) {
-        int const error = errno;
-        return refused(folder + " cannot be made: " + std::strerror(error), error);
+    if (lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (st.st_uid != geteuid() && st.st_uid != 0) return othersLink(folder);
+        if (stat(folder.c_str(), &target) != 0) return refused(folder + " is a link to nothing", ENOENT);
     }
-    if (lstat(folder.c_str(), &st) != 0 || stat(folder.c_str(), &target) != 0) {
-        int const error = errno;
-        return refused(folder + ": " + std::strerror(error), error);
+    LinkWalk walk;
+    // Nothing is made through another account's link.
+    if (folder.empty() || folder[0] != '/' || !WalkLinks(folder, true, &walk) || walk.othersLink.empty()) {
+        if (!MakeFolders(folder)) {
+            int const error = errno;
+            return refused(folder + " cannot be made: " + std::strerror(error), error);
+        }
+        walk = LinkWalk();
+        if (!WalkLinks(folder, false, &walk)) return failed(errno);
     }
+    if (!walk.othersLink.empty()) return othersLink(walk.othersLink);
+    if (lstat(folder.c_str(), &st) != 0 || stat(walk.path.c_str(), &target) != 0) return failed(errno);
+    if (!S_ISDIR(target.st_mode)) return failed(ENOTDIR);
+    // The folder it leads to now is the one used, whatever the links on the way lead to later.
+    std::string const path = walk.followed ? walk.path : folder;
     if (!S_ISLNK(st.st_mode)) {
         if (target.st_uid != geteuid()) return refused(folder + " is a folder of another account", EACCES);
-        if (resolved != nullptr) *resolved = folder;
-        return true;
+    } else {
+        if (target.st_uid != geteuid())
+            return refused(folder + " is a link to a folder of another account", EACCES);
+        if (OthersMayWrite(path, target)) return refused(folder + " can be written by other accounts", EACCES);
     }
-    // A link is the user's own layout only when the user (or the system) made it and what it
-    // leads to is theirs alone to change. It is followed once: the folder it leads to now is the
-    // one used, whatever the links on the way lead to later.
-    if (st.st_uid != geteuid() && st.st_uid != 0) return refused(folder + " is a link of another account", EACCES);
-    char* const real = realpath(folder.c_str(), nullptr);
-    if (real == nullptr) {
-        int const error = errno;
-        return refused(folder + ": " + std::strerror(error), error);
-    }
-    std::string const path = real;
-    std::free(real);
-    if (stat(path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) {
-        int const error = errno;
-        return refused(folder + ": " + std::strerror(error), error);
-    }
-    if (target.st_uid != geteuid())
-        return refused(folder + " is a link to a folder of another account", EACCES);
-    if (OthersMayWrite(path, target)) return refused(folder + " can be written by other accounts", EACCES);
     if (resolved != nullptr) *resolved = path;
     return true;
 }

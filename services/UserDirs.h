@@ -38,11 +38,13 @@ bool OthersMayWrite(std::string const& path, struct stat const& st);
 
 // Makes the folder as MakeFolders does. True when it is then a folder of the running account's
 // own, or a link made by the user (or root) to a folder of the running account's own that no other
-// account can write (OthersMayWrite; a folder of the user's layout linked into their dotfiles).
-// *resolved (when given) is then the folder to use: the folder itself, or the one the link led to
-// when it was checked. Otherwise false, and *reason (when given) names the folder and why, such as
-// "<folder> is a link to a folder of another account" or "<folder> can be written by other
-// accounts" (errno EACCES for those refusals).
+// account can write (OthersMayWrite; a folder of the user's layout linked into their dotfiles), and
+// every link on the way to it, in the folder's path or the links' own, is the user's (or root's).
+// *resolved (when given) is then the folder to use: the folder itself, or, where a link was on
+// the way, the folder the links led to when checked. Otherwise false, and *reason (when given)
+// names the folder and why, such as "<folder> is a link to a folder of another account",
+// "<folder> leads through <link>, a link of another account" or "<folder> can be written by other
+// accounts" (errno EACCES for those refusals). Nothing is made through another account's link.
 bool MakeUserFolder(std::string const& folder, std::string* reason = nullptr, std::string* resolved = nullptr);
 
 // Makes the folder (not its parents) for the user's output, such as the DVD folder of a disc:

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
 
 namespace dvd_test
 {
@@ -216,9 +217,23 @@ bool NavReader::Open(std::string const& folder)
     return true;
 }
 
+namespace
+{
+
+// libdvdread loses its reader when it cannot find the disc at all: a disc that is not there is
+// not handed to it.
+dvd_reader_t* OpenDisc(std::string const& disc, void* logged = nullptr, dvd_logger_cb const* logger = nullptr)
+{
+    struct stat st;
+    if (stat(disc.c_str(), &st) != 0) return nullptr;
+    return logger ? DVDOpen2(logged, logger, disc.c_str()) : DVDOpen(disc.c_str());
+}
+
+} // namespace
+
 std::optional<std::string> TitleProgramStream(std::string const& disc, DiscTitle const& title)
 {
-    dvd_reader_t* reader = DVDOpen(disc.c_str());
+    dvd_reader_t* reader = OpenDisc(disc);
     if (!reader) return std::nullopt;
     dvd_file_t* vobs = DVDOpenFile(reader, title.titleSet, DVD_READ_TITLE_VOBS);
     std::string stream;
@@ -267,7 +282,7 @@ std::optional<std::string> TableComplaints(std::string const& disc)
     // tables' fault.
     Complaints complaints;
     dvd_logger_cb const logger{&Complaints::log};
-    dvd_reader_t* reader = DVDOpen2(&complaints, &logger, disc.c_str());
+    dvd_reader_t* reader = OpenDisc(disc, &complaints, &logger);
     if (!reader) return std::nullopt;
     complaints.listening = true;
     ifo_handle_t* manager = ifoOpen(reader, 0);
@@ -288,7 +303,7 @@ std::optional<std::string> TableComplaints(std::string const& disc)
 
 std::optional<std::string> UdfVolumeName(std::string const& disc)
 {
-    dvd_reader_t* reader = DVDOpen(disc.c_str());
+    dvd_reader_t* reader = OpenDisc(disc);
     if (!reader) return std::nullopt;
     char name[33] = {}; // the identifier's 32 bytes and an end
     unsigned char volumeSet[128];

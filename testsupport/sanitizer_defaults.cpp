@@ -14,8 +14,9 @@ char const* __tsan_default_options()
     return "allocator_may_return_null=1 die_after_fork=0";
 }
 
-// Caches that fontconfig and pango keep for the life of the process, and what other system
-// libraries lose.
+// Caches that fontconfig and pango keep for the life of the process, and the session bus's
+// connection. Nothing of libdvdread's is passed over: a reader or table the tests leave open is a
+// leak.
 char const* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so.1\n"
@@ -23,9 +24,7 @@ char const* __lsan_default_suppressions()
            "leak:libpangoft2-1.0.so.0\n"
            "leak:libharfbuzz.so.0\n"
            // the session-bus connection SDL's start-up opens and keeps
-           "leak:libdbus-1.so.3\n"
-           // what libdvdread's refusal of a broken title table leaves behind
-           "leak:libdvdread.so.8\n";
+           "leak:libdbus-1.so.3\n";
 }
 
 // fontconfig's cache is loaded by pango's own thread while the caller reads it through glib;

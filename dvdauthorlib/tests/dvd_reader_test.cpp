@@ -107,5 +107,8 @@ TEST(DvdReader, TellsWhatLibdvdreadSaysAgainstTheTables)
         ASSERT_TRUE(complaints.has_value());
         EXPECT_EQ(complaints->find("CHECK_VALUE") != std::string::npos, vobs > 99) << *complaints;
     }
+    // A disc that is not there, which libdvdread would lose a reader on (the sanitizer build
+    // counts that as a leak).
     EXPECT_EQ(dvd_test::TableComplaints(dir.file("none")), std::nullopt);
+    EXPECT_EQ(dvd_test::UdfVolumeName(dir.file("none")), std::nullopt);
 }

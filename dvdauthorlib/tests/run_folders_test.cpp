@@ -70,6 +70,16 @@ TEST(RunFolders, FoldersARunMayNotUseAreRefusedBeforeAnyTool)
         {"DVD folder missing",
          [](FakeRun& run) { run.project.m_dvdFolder = (run.tools.Root() + "/gone").c_str(); },
          "cannot be reached"},
+        {"DVD folder of another user",
+         [](FakeRun& run) {
+             // Root gives the folder away; any other account meets root's own.
+             if (geteuid() == 0) {
+                 ASSERT_EQ(chown(run.dvd.c_str(), kUnprivilegedUser, kUnprivilegedUser), 0);
+             } else {
+                 run.project.m_dvdFolder = "/";
+             }
+         },
+         "belongs to another user"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -83,15 +93,6 @@ TEST(RunFolders, FoldersARunMayNotUseAreRefusedBeforeAnyTool)
         EXPECT_TRUE(NoToolRan(run));
         EXPECT_TRUE(run.sink.Calls().empty());
         EXPECT_EQ(Names(run.dvd), std::vector<std::string>{"notes.txt"});
-    }
-    if (geteuid() == 0) { // a folder of another user
-        FakeRun run;
-        run.Add({"a.avi"});
-        ASSERT_EQ(chown(run.dvd.c_str(), kUnprivilegedUser, kUnprivilegedUser), 0);
-        std::string errors;
-        EXPECT_EQ(Generate(run, &errors), -24);
-        EXPECT_NE(errors.find("belongs to another user"), std::string::npos) << errors;
-        EXPECT_TRUE(NoToolRan(run));
     }
 }
 

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -403,92 +404,121 @@ TEST_F(BundleFixture, AnotherAccountsHomeIsReadButNothingIsMadeOrWrittenThere)
 }
 
 // Settings and state folders linked into the user's dotfiles: followed into a folder of the
-// user's own that no other account can write, where the settings file is made and kept and the
-// logs are written; otherwise refused, with the reason on standard error, and nothing is written
-// in what the links lead to.
-TEST_F(BundleFixture, LinkedFoldersAreFollowedOnlyIntoAFolderOfTheUsersAlone)
-{
-    testsupport::write_file(shipped, "[DVDConfig]\nlanguage=English\nvideoformat=NTSC\n");
-    struct Case {
-        char const* name;
-        mode_t mode;         // of the folders linked to
-        bool otherAccount;   // they are nobody's
-        bool othersGroup;    // their group is nobody's, not the user's private group
-        bool othersLinks;    // the links are nobody's
-        char const* refusal; // "" followed
-    } const cases[] = {
-        {"own", 0755, false, false, false, ""},
-        {"own, its private group writes", 0775, false, false, false, ""},
-        {"another account's", 0755, true, false, false, " is a link to a folder of another account"},
-        {"world-writable", 0777, false, false, false, " can be written by other accounts"},
-        {"group-writable", 0775, false, true, false, " can be written by other accounts"},
-        {"linked by another account", 0755, false, false, true, " is a link of another account"},
-    };
-    for (Case const& c : cases) {
-        // Only root can give a folder or a link to another account or group; a folder of the
-        // user's own group is the private group's case where that group is the user's alone
-        // (root's is).
-        if ((c.otherAccount || c.othersGroup || c.othersLinks) && geteuid() != 0) continue;
-        bool const groupWrites = (c.mode & S_IWGRP) && !(c.mode & S_IWOTH) && !c.othersGroup;
-        if (groupWrites && !IsPrivateGroup(getegid())) continue;
-        std::string const caseHome = home + "/" + c.name, dotfiles = caseHome + "/dotfiles";
-        std::string const configLink = caseHome + "/config/palodrem",
-                          stateLink = caseHome + "/state/palodrem";
-        for (std::string const& folder : {dotfiles + "/palodrem", dotfiles + "/state"}) {
-            std::filesystem::create_directories(folder);
-            ASSERT_EQ(0, chmod(folder.c_str(), c.mode));
-            if (c.otherAccount) ASSERT_EQ(0, chown(folder.c_str(), kUnprivilegedUser, kUnprivilegedUser));
-            if (c.othersGroup) ASSERT_EQ(0, chown(folder.c_str(), 0, kUnprivilegedUser));
-        }
-        std::filesystem::create_directories(caseHome + "/config");
-        std::filesystem::create_directories(caseHome + "/state");
-        std::filesystem::create_symlink("../dotfiles/palodrem", configLink);
-        std::filesystem::create_symlink("../dotfiles/state", stateLink);
-        for (std::string const& link : {configLink, stateLink})
-            if (c.othersLinks) ASSERT_EQ(0, lchown(link.c_str(), kUnprivilegedUser, kUnprivilegedUser));
-        testsupport::use_private_home(caseHome);
+// user's own that no other account can write, through links of the user's alone, where the
+// settings file is made and kept and the logs are written; otherwise refused, with the reason on
+// standard error, and nothing is written in what the links lead to.
+struct LinkedLayout {
+    char const* name;
+    mode_t mode;         // of the folders linked to
+    bool otherAccount;   // they are nobody's
+    bool othersGroup;    // their group is nobody's, not the user's private group
+    bool othersLinks;    // the links are nobody's
+    bool hop;            // each link leads to a second link beside its folder
+    bool othersHop;      // that second link is nobody's
+    char const* refusal; // "" followed; "@" stands for the second link
+};
 
-        std::vector<std::string> told;
-        bool saved = false;
-        testing::internal::CaptureStderr();
-        {
-            CAppPref pref(exe.c_str());
-            pref.SetUnsavedHandler([&](wxString const& path) { told.push_back(Str(path)); });
-            pref.GetAppDir();
-            EXPECT_EQ("NTSC", Str(pref.GetString("videoformat", "DVDConfig", ""))) << c.name;
-            // The first start makes the settings file where the link leads.
-            EXPECT_EQ(*c.refusal == '\0', std::filesystem::exists(dotfiles + "/palodrem/config.ini")) << c.name;
-            saved = pref.PutString("videoformat", "PAL", "DVDConfig");
-            EXPECT_EQ("PAL", Str(pref.GetString("videoformat", "DVDConfig", ""))) << c.name;
-        }
-        std::string const err = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(S_ISLNK(ModeOf(configLink)) && S_ISLNK(ModeOf(stateLink))) << c.name;
-        if (*c.refusal == '\0') {
-            EXPECT_TRUE(saved) << c.name;
-            EXPECT_EQ(std::vector<std::string>{}, told) << c.name;
-            EXPECT_EQ("", err) << c.name;
-            EXPECT_EQ(dotfiles + "/state/Palodrem_Cmd_0.log", gpcbLOG_FILE_NAME_CMD) << c.name;
-            EXPECT_EQ(0u, StoredLogNumber(dotfiles + "/state")) << c.name;
-            std::string value;
-            EXPECT_TRUE(IniText(testsupport::read_file(dotfiles + "/palodrem/config.ini"))
-                            .Find("DVDConfig", "videoformat", value))
-                << c.name;
-            EXPECT_EQ("PAL", value) << c.name;
-        } else {
-            EXPECT_FALSE(saved) << c.name;
-            EXPECT_EQ(std::vector<std::string>{configLink + "/config.ini"}, told) << c.name;
-            EXPECT_STREQ("", gpcbLOG_FILE_NAME_CMD) << c.name;
-            EXPECT_NE(std::string::npos, err.find("no logs are kept: " + stateLink + c.refusal + ".\n"))
-                << c.name << ": " << err;
-            EXPECT_NE(std::string::npos, err.find("settings cannot be saved to " + configLink +
-                                                  "/config.ini: " + configLink + c.refusal + ".\n"))
-                << c.name << ": " << err;
-            EXPECT_EQ(std::vector<std::string>{}, testsupport::list_folder(dotfiles + "/palodrem")) << c.name;
-            EXPECT_EQ(std::vector<std::string>{}, testsupport::list_folder(dotfiles + "/state")) << c.name;
+LinkedLayout const kLinkedLayouts[] = {
+    {"Own", 0755, false, false, false, false, false, ""},
+    {"OwnPrivateGroupWrites", 0775, false, false, false, false, false, ""},
+    {"OwnThroughASecondLink", 0755, false, false, false, true, false, ""},
+    {"AnotherAccounts", 0755, true, false, false, false, false, " is a link to a folder of another account"},
+    {"WorldWritable", 0777, false, false, false, false, false, " can be written by other accounts"},
+    {"GroupWritable", 0775, false, true, false, false, false, " can be written by other accounts"},
+    {"LinkedByAnotherAccount", 0755, false, false, true, false, false, " is a link of another account"},
+    {"ThroughALinkOfAnotherAccount", 0755, false, false, false, true, true,
+     " leads through @, a link of another account"},
+};
+
+void PrintTo(LinkedLayout const& layout, std::ostream* out)
+{
+    *out << layout.name;
+}
+
+class LinkedFolders : public BundleFixture, public ::testing::WithParamInterface<LinkedLayout>
+{
+};
+
+TEST_P(LinkedFolders, AreFollowedOnlyIntoAFolderOfTheUsersAlone)
+{
+    LinkedLayout const& c = GetParam();
+    if ((c.otherAccount || c.othersGroup || c.othersLinks || c.othersHop) && geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder or a link to another account or group";
+    bool const groupWrites = (c.mode & S_IWGRP) && !(c.mode & S_IWOTH) && !c.othersGroup;
+    if (groupWrites && !IsPrivateGroup(getegid())) GTEST_SKIP() << "the user's group is not theirs alone";
+    testsupport::write_file(shipped, "[DVDConfig]\nlanguage=English\nvideoformat=NTSC\n");
+    std::string const dotfiles = home + "/dotfiles";
+    std::string const configLink = home + "/config/palodrem", stateLink = home + "/state/palodrem";
+    std::string const configHop = dotfiles + "/palodrem-link", stateHop = dotfiles + "/state-link";
+    for (std::string const& folder : {dotfiles + "/palodrem", dotfiles + "/state"}) {
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(0, chmod(folder.c_str(), c.mode));
+        if (c.otherAccount || c.othersGroup) {
+            uid_t const owner = c.otherAccount ? kUnprivilegedUser : 0;
+            ASSERT_EQ(0, chown(folder.c_str(), owner, kUnprivilegedUser));
         }
     }
-    testsupport::use_private_home(home);
+    std::filesystem::create_directories(home + "/config");
+    std::filesystem::create_directories(home + "/state");
+    std::filesystem::create_symlink(c.hop ? "../dotfiles/palodrem-link" : "../dotfiles/palodrem", configLink);
+    std::filesystem::create_symlink(c.hop ? "../dotfiles/state-link" : "../dotfiles/state", stateLink);
+    if (c.hop) {
+        std::filesystem::create_symlink("palodrem", configHop);
+        std::filesystem::create_symlink("state", stateHop);
+    }
+    for (std::string const& link : {configLink, stateLink, configHop, stateHop}) {
+        bool const nobodys = (c.othersLinks && (link == configLink || link == stateLink)) ||
+                             (c.othersHop && (link == configHop || link == stateHop));
+        if (nobodys) {
+            ASSERT_EQ(0, lchown(link.c_str(), kUnprivilegedUser, kUnprivilegedUser));
+        }
+    }
+    auto refusal = [&c](std::string const& hop) {
+        std::string why = c.refusal;
+        if (std::string::size_type const at = why.find('@'); at != std::string::npos) why.replace(at, 1, hop);
+        return why;
+    };
+
+    std::vector<std::string> told;
+    bool saved = false;
+    testing::internal::CaptureStderr();
+    {
+        CAppPref pref(exe.c_str());
+        pref.SetUnsavedHandler([&](wxString const& path) { told.push_back(Str(path)); });
+        pref.GetAppDir();
+        EXPECT_EQ("NTSC", Str(pref.GetString("videoformat", "DVDConfig", "")));
+        // The first start makes the settings file where the link leads.
+        EXPECT_EQ(*c.refusal == '\0', std::filesystem::exists(dotfiles + "/palodrem/config.ini"));
+        saved = pref.PutString("videoformat", "PAL", "DVDConfig");
+        EXPECT_EQ("PAL", Str(pref.GetString("videoformat", "DVDConfig", "")));
+    }
+    std::string const err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(S_ISLNK(ModeOf(configLink)) && S_ISLNK(ModeOf(stateLink)));
+    if (*c.refusal == '\0') {
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(std::vector<std::string>{}, told);
+        EXPECT_EQ("", err);
+        EXPECT_EQ(dotfiles + "/state/Palodrem_Cmd_0.log", gpcbLOG_FILE_NAME_CMD);
+        EXPECT_EQ(0u, StoredLogNumber(dotfiles + "/state"));
+        std::string value;
+        EXPECT_TRUE(IniText(testsupport::read_file(dotfiles + "/palodrem/config.ini"))
+                        .Find("DVDConfig", "videoformat", value));
+        EXPECT_EQ("PAL", value);
+    } else {
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(std::vector<std::string>{configLink + "/config.ini"}, told);
+        EXPECT_STREQ("", gpcbLOG_FILE_NAME_CMD);
+        EXPECT_NE(std::string::npos, err.find("no logs are kept: " + stateLink + refusal(stateHop) + ".\n")) << err;
+        EXPECT_NE(std::string::npos, err.find("settings cannot be saved to " + configLink + "/config.ini: " +
+                                              configLink + refusal(configHop) + ".\n"))
+            << err;
+        EXPECT_EQ(std::vector<std::string>{}, testsupport::list_folder(dotfiles + "/palodrem"));
+        EXPECT_EQ(std::vector<std::string>{}, testsupport::list_folder(dotfiles + "/state"));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(BundleFixture, LinkedFolders, ::testing::ValuesIn(kLinkedLayouts),
+                         [](::testing::TestParamInfo<LinkedLayout> const& info) { return info.param.name; });
 
 // Lines that do not parse are passed over and kept; the file is read once, at the first read.
 TEST_F(BundleFixture, UsersFileIsReadOnceAndItsOtherLinesAreKept)
@@ -583,6 +613,101 @@ TEST(UserDirs, ALinkLeadsOnlyToAFolderNoOtherAccountCanWrite)
     EXPECT_FALSE(MakeUserFolder(link, &reason));
     EXPECT_EQ(link + " can be written by other accounts", reason);
 }
+
+// Every link on the way to a folder counts, not only its last: in the folder's own path and in
+// what the links say. One of another account's anywhere refuses the folder, and nothing is made
+// through it; a chain of the user's (or root's) links is followed to the folder it leads to.
+struct LinkChain {
+    struct Link {
+        char const* path;   // made in order, relative to the test's folder
+        char const* target; // as the link says it
+        bool others;        // nobody's; else the running account's
+    };
+    char const* name;
+    std::vector<Link> links;
+    char const* folder;    // checked
+    char const* resolved;  // "" refused
+    char const* reason;    // after the folder; "@" stands for the test's folder
+    bool checkedByNobody;  // the folders are nobody's, root made the links, nobody checks
+};
+
+LinkChain const kLinkChains[] = {
+    {"OwnChain", {{"palodrem", "hop", false}, {"hop", "dotfiles", false}}, "palodrem", "dotfiles", "", false},
+    {"RootsLinkOnTheWay", {{"palodrem", "hop", false}, {"hop", "dotfiles", false}}, "palodrem", "dotfiles", "",
+     true},
+    {"OthersLinkAtTheEnd",
+     {{"palodrem", "hop", false}, {"hop", "dotfiles", true}},
+     "palodrem",
+     "",
+     " leads through @/hop, a link of another account",
+     false},
+    {"OthersLinkInsideALinksPath",
+     {{"palodrem", "here/dotfiles", false}, {"here", ".", true}},
+     "palodrem",
+     "",
+     " leads through @/here, a link of another account",
+     false},
+    {"OthersLinkAboveAFolderToMake",
+     {{"config", "dotfiles", true}},
+     "config/palodrem",
+     "",
+     " leads through @/config, a link of another account",
+     false},
+};
+
+void PrintTo(LinkChain const& chain, std::ostream* out)
+{
+    *out << chain.name;
+}
+
+class LinksOnTheWay : public ::testing::TestWithParam<LinkChain>
+{
+};
+
+TEST_P(LinksOnTheWay, AreAllTheUsersOrRoots)
+{
+    LinkChain const& c = GetParam();
+    bool const others = std::any_of(c.links.begin(), c.links.end(), [](LinkChain::Link const& l) { return l.others; });
+    if ((others || c.checkedByNobody) && geteuid() != 0)
+        GTEST_SKIP() << "only root can make a link of another account's";
+    TempDir tmp;
+    std::string const root = RealPath(tmp.path()), folder = root + "/" + c.folder;
+    std::filesystem::create_directory(root + "/dotfiles");
+    for (LinkChain::Link const& link : c.links) {
+        std::string const path = root + "/" + link.path;
+        std::filesystem::create_symlink(link.target, path);
+        if (link.others) {
+            ASSERT_EQ(0, lchown(path.c_str(), kUnprivilegedUser, kUnprivilegedUser));
+        }
+    }
+    std::string reason, resolved;
+    if (c.checkedByNobody) {
+        ASSERT_EQ(0, chmod(root.c_str(), 0700));
+        for (std::string const& mine : {root, root + "/dotfiles", folder})
+            ASSERT_EQ(0, lchown(mine.c_str(), kUnprivilegedUser, kUnprivilegedUser));
+        EXPECT_EQ(0, testsupport::as_unprivileged([&] {
+                      return MakeUserFolder(folder, &reason, &resolved) && resolved == root + "/" + c.resolved ? 0
+                                                                                                             : 1;
+                  }))
+            << "1: not followed to the folder; 126: not nobody";
+        return;
+    }
+    bool const followed = MakeUserFolder(folder, &reason, &resolved);
+    int const error = errno;
+    EXPECT_EQ(*c.resolved != '\0', followed) << reason;
+    if (followed) {
+        EXPECT_EQ(root + "/" + c.resolved, resolved);
+    } else {
+        std::string why = c.reason;
+        why.replace(why.find('@'), 1, root);
+        EXPECT_EQ(folder + why, reason);
+        EXPECT_EQ(EACCES, error);
+        EXPECT_EQ(std::vector<std::string>{}, testsupport::list_folder(root + "/dotfiles"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(UserDirs, LinksOnTheWay, ::testing::ValuesIn(kLinkChains),
+                         [](::testing::TestParamInfo<LinkChain> const& info) { return info.param.name; });
 
 // A folder made for the user's output, under umask 002: in a folder of a group shared with other
 // accounts (whose group and set-group-id bit it takes) the group may not write it, nor may an
