@@ -245,8 +245,8 @@ void CMediaDialog::OnPlayView(wxCommandEvent& /*event*/)
 {
     if (!m_bPreviewOn) {
         delete m_pPlayViewThread;
-        m_pPlayViewThread =
-            new CPlayViewThread(staticPlayView, this, m_strMediaFile, m_nPlayViewWidth, m_nPlayViewHeight);
+        m_pPlayViewThread = new CPlayViewThread(staticPlayView, this, m_strMediaFile, m_nPlayViewWidth,
+                                                m_nPlayViewHeight, static_cast<int64_t>(m_nMediaLengthUs));
         m_pPlayViewThread->Run();
         m_bPreviewOn = true;
         m_bPreviewPaused = false;

@@ -680,6 +680,8 @@ uint64_t av_counted_duration(const char* s_file, int (*interrupted)(void*), void
     av_decoder_t* p_av = av_open(s_file);
     if (!p_av) return 0;
     AVFormatContext* ic = p_av->input_file;
+    // A read that waits (a slow or stalled file system) is asked too.
+    if (interrupted) ic->interrupt_callback = AVIOInterruptCB{interrupted, opaque};
     const int video = p_av->video_number;
     int64_t first = AV_NOPTS_VALUE, end = AV_NOPTS_VALUE;
     AVRational time_base{1, 1};
@@ -696,7 +698,6 @@ uint64_t av_counted_duration(const char* s_file, int (*interrupted)(void*), void
         while (av_read_frame(ic, pkt) >= 0) {
             if (interrupted && interrupted(opaque)) {
                 av_packet_unref(pkt);
-                first = AV_NOPTS_VALUE;
                 break;
             }
             if (pkt->stream_index == video) {
@@ -708,6 +709,8 @@ uint64_t av_counted_duration(const char* s_file, int (*interrupted)(void*), void
             }
             av_packet_unref(pkt);
         }
+        // Stopped, between packets or in a read: no length.
+        if (interrupted && interrupted(opaque)) first = AV_NOPTS_VALUE;
     }
     av_close(p_av);
     if (first == AV_NOPTS_VALUE || end <= first) return 0;

@@ -62,12 +62,12 @@ SDL_Surface* avp_init(int width, int height)
     return screen;
 }
 
-int avp_open(const char* path)
+int avp_open(const char* path, int64_t length_us)
 {
     if (!path || !screen) return 0;
     std::lock_guard lock(state_mutex);
     if (cur_stream) return 0;
-    cur_stream = stream_open(path);
+    cur_stream = stream_open(path, length_us > 0 ? length_us : 0);
     stop_requested = false;
     return cur_stream ? 1 : 0;
 }

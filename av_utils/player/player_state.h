@@ -74,6 +74,7 @@ struct player_state {
     AVFormatContext* ic = nullptr;         // the open file; read thread (and the video thread it joins)
     std::atomic<int64_t> start_time_us{0}; // the file's first timestamp, 0 when it has none
     std::atomic<int64_t> duration_us{0};   // the container's duration, 0 while not open or unknown
+    int64_t given_duration_us = 0;         // the host's length of the file (avp_open), 0 when none
 
     // Audio: the read thread opens and closes it, the sound callback uses it in between.
     std::atomic<int> audio_stream{-1}; // index of the open audio stream, -1 when none
@@ -157,8 +158,9 @@ extern std::atomic<int64_t> audio_callback_time; // wall-clock microseconds of t
 int push_player_event(uint32_t serial, player_event kind);
 
 // Read thread and streams (read_thread.cpp).
-// Makes the player for filename and starts its read thread. Result: the player, or null.
-player_state* stream_open(const char* filename);
+// Makes the player for filename and starts its read thread; given_duration_us as avp_open's
+// length_us. Result: the player, or null.
+player_state* stream_open(const char* filename, int64_t given_duration_us = 0);
 // Thread body of the read thread. Result: 0, or -1 when the file could not be opened or played.
 int decode_thread(player_state* is);
 // Result: 0, or -1 when the index is out of range or the stream's output or decoder cannot open.

@@ -114,9 +114,9 @@ preview_host::~preview_host()
     stop();
 }
 
-int preview_host::open(const std::string& path)
+int preview_host::open(const std::string& path, int64_t length_us)
 {
-    return avp_open(path.c_str());
+    return avp_open(path.c_str(), length_us);
 }
 
 void preview_host::run()

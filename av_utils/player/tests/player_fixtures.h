@@ -34,7 +34,7 @@ class preview_host
   public:
     preview_host(int width, int height);
     ~preview_host();
-    int open(const std::string& path); // avp_open's result
+    int open(const std::string& path, int64_t length_us = 0); // avp_open's result
     void run();                        // starts the loop thread
     void stop();
     bool loop_ended() const { return m_ended; }
