@@ -46,6 +46,13 @@ int avp_toggle_pause();
 // The player's master clock in seconds from the start of the file; 0.0 without a player.
 double avp_get_cur_pos();
 
+// The time of the picture in the off-screen picture, in seconds from the start of the file as
+// avp_get_cur_pos counts them; avp_get_cur_pos() while the player has drawn no picture (a file
+// without video, or none decoded yet). Called while holding avp_lock, it is the time of the
+// picture that is there. The clock may stand elsewhere: a paused seek's sound lands apart from
+// its picture, and past the end of a shorter sound track the clock stands at the sound's end.
+double avp_get_shown_pos();
+
 // Asks for a seek to pos seconds from the start of the file; dropped while an earlier request is
 // still pending; nothing without a player.
 void avp_set_cur_pos(double pos);

@@ -153,6 +153,9 @@ extern std::atomic<int> exit_event_loop;
 extern std::mutex surface_mutex;                 // held while the surface is drawn or copied
 extern uint32_t player_event_base;               // first of the player's registered user events
 extern std::atomic<int64_t> audio_callback_time; // wall-clock microseconds of the last sound callback
+extern std::atomic<double> shown_picture_pos;    // seconds from the file's start of the picture drawn last
+                                                 // into the surface (set with it, under surface_mutex);
+                                                 // below 0 while the player has drawn none
 
 // Posts one of the player's events, tagged with its serial. Result: 1 posted, 0 or less not.
 int push_player_event(uint32_t serial, player_event kind);
