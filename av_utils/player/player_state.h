@@ -101,6 +101,7 @@ struct player_state {
     bool audio_skipping = false;   // after a flush: dropping samples before skip_until_us
     double audio_dropped_end = 0;  // seconds: the end of the last sound dropped while skipping
     bool audio_need_packet = true; // the decoder has nothing more to give without a packet
+    std::atomic<bool> audio_ended{false}; // the sound track has given its last sound (until a seek)
 
     std::atomic<int> show_audio{0}; // 1 when the file has no video stream: the sound is drawn
     std::mutex sample_ring_mutex;

@@ -28,7 +28,7 @@ double picture_delay(player_state* is, double pts)
     if (delay <= 0 || delay >= MAX_FRAME_GAP_S) delay = is->last_frame_delay;
     is->last_frame_delay = delay;
     is->last_frame_time = pts;
-    if (is->audio_stream >= 0) {
+    if (is->audio_stream >= 0 && !is->audio_ended) {
         double diff = pts - get_master_clock(is);
         double threshold = delay > SYNC_THRESHOLD_MIN_S ? delay : SYNC_THRESHOLD_MIN_S;
         if (std::fabs(diff) < NOSYNC_THRESHOLD_S) {

@@ -278,8 +278,8 @@ double ShownTime(CMediaDialog* d)
 
 // Paused, steps and slider seeks move the picture; each time the label comes to tell the second
 // of the picture shown, as the marks are set by it. On a variable-frame-rate MP4 whose sound ends
-// at 5 s (past it the sound's clock stands there while the picture moves on), the same without
-// sound (steps back to its first picture, at 0) and an MPEG-TS.
+// at 5 s (past it the sound's clock stood there while the picture moved on, and steps went from
+// there), the same without sound (steps back to its first picture, at 0) and an MPEG-TS.
 TEST_F(MediaDialogTest, PausedStepsAndSeeksLabelTheSecondOfThePictureShown)
 {
     constexpr int kNext = -1, kPrevious = -2; // steps; other moves: a seek to that many tenths
@@ -288,7 +288,7 @@ TEST_F(MediaDialogTest, PausedStepsAndSeeksLabelTheSecondOfThePictureShown)
         std::vector<int> moves;
     };
     for (Case const& c :
-         {Case{preview_test::timed_vfr_clip(5), {6, 2, 8, 4, 9, 1, 7, 3}},
+         {Case{preview_test::timed_vfr_clip(5), {6, kNext, 2, 8, kPrevious, 4, 9, kNext, 1, 7}},
           Case{preview_test::timed_vfr_clip(0), {6, kNext, 2, kPrevious, kPrevious, kPrevious, kNext, 8}},
           Case{preview_test::timed_ts_clip(), {6, kNext, 2, kPrevious, kNext, kNext, 8, 4}}}) {
         SCOPED_TRACE(c.clip);

@@ -410,6 +410,23 @@ TEST(PlayerPlayback, RawStreamTakesTheLengthItsHostGives)
     }
 }
 
+// Past the end of a sound track shorter than the pictures the position follows the pictures: a
+// seek there lands on its target, paused or playing, and the pictures play on from it.
+TEST(PlayerPlayback, PositionFollowsThePicturesPastTheEndOfAShorterSound)
+{
+    preview_host host(160, 120);
+    ASSERT_EQ(host.open(short_sound()), 1);
+    host.run();
+    ASSERT_TRUE(wait_until([] { return avp_get_length() == 4.0 && avp_get_cur_pos() > 0.2; }));
+    avp_toggle_pause();
+    avp_set_cur_pos(2.0);
+    EXPECT_TRUE(wait_until([] { return avp_get_cur_pos() >= 2.0 && avp_get_cur_pos() < 2.1; }))
+        << avp_get_cur_pos();
+    avp_toggle_pause();
+    avp_set_cur_pos(2.5);
+    EXPECT_TRUE(wait_until([] { return avp_get_cur_pos() >= 3.0; })) << avp_get_cur_pos();
+}
+
 TEST(PlayerPlayback, DamagedFileEndsAsAtTheEnd)
 {
     preview_host host(160, 120);

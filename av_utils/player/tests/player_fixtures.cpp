@@ -75,6 +75,13 @@ std::string raw_stream()
                                "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "h264"});
 }
 
+std::string short_sound()
+{
+    return cached("short_sound.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4", "-f",
+                                      "lavfi", "-i", "sine=duration=1", "-c:v", "libx264", "-preset",
+                                      "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+}
+
 std::string damaged()
 {
     static const std::string path = [] {
