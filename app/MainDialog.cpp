@@ -250,6 +250,9 @@ void CMainDialog::OnCloseEvent(wxCloseEvent& event)
             return;
         }
     }
+    // An add still opening files ends now, its count of a raw stream with it: no title of it is
+    // kept, and the window goes without waiting for the file to be read through.
+    m_pAddJob.reset();
     if (m_pModalDialog) {
         // A modal loop still runs on the stack: end it, and go once it has returned.
         m_bClosePending = true;

@@ -48,6 +48,7 @@ void CMainDialog::OnEditMedia(wxCommandEvent& /*event*/)
     CMediaDialog dialog(this, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
                         wxString::FromUTF8(title->filePath.c_str()), data->m_lstRanges,
                         data->m_szTitlePicture, 1);
+    dialog.SetMediaLength(title->avInfo.duration);
     dialog.ShowModal();
     // OK, Exit and the close box alike hand back the session's ranges and title picture.
     data->m_lstRanges = dialog.m_listSelRange;

@@ -47,9 +47,9 @@ void CMainDialog::StartPreviewOf(wxTreeItemId const& row)
     ListDataTile* data = GetRowData(row);
     if (!data || !data->m_pTitle) return;
     delete m_pPlayViewThread;
-    m_pPlayViewThread =
-        new CPlayViewThread(staticPlayView, this, wxString::FromUTF8(data->m_pTitle->filePath.c_str()),
-                            m_nPlayViewWidth, m_nPlayViewHeight);
+    m_pPlayViewThread = new CPlayViewThread(
+        staticPlayView, this, wxString::FromUTF8(data->m_pTitle->filePath.c_str()), m_nPlayViewWidth,
+        m_nPlayViewHeight, static_cast<int64_t>(data->m_pTitle->avInfo.duration));
     m_pPlayViewThread->Run();
     m_bPreviewOn = true;
     m_bPreviewPaused = false;

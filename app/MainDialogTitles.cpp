@@ -159,8 +159,9 @@ void CMainDialog::StartAddingTitles(wxArrayString const& paths)
     if (!opener) {
         std::string extractor =
             g_pref ? std::string(g_pref->GetAppDir().fn_str()) + "/Contents/MacOS/extractpic" : std::string();
-        opener = [extractor](std::string const& path) {
-            return dvdSimpleProject::OpenTitleWithExtractor(extractor.c_str(), path.c_str());
+        opener = [extractor](std::string const& path, std::atomic<bool> const& stop) {
+            return dvdSimpleProject::OpenTitleWithExtractor(extractor.c_str(), path.c_str(),
+                                                            dvdSimpleProject::kTitleOpenTimeLimit, &stop);
         };
     }
     wxSize thumbnail = m_pTitleImages ? m_pTitleImages->GetSize() : wxSize(1, 1);

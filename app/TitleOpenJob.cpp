@@ -27,7 +27,7 @@ void CTitleOpenJob::Work()
         if (m_cancelled.load()) return;
         std::size_t index = m_nextToOpen.fetch_add(1);
         if (index >= m_paths.size()) return;
-        TitleFile* title = m_opener(m_paths[index]);
+        TitleFile* title = m_opener(m_paths[index], m_cancelled);
         wxImage thumbnail;
         // The image list takes only pictures of exactly its size; the picture keeps the shape it
         // is shown in.

@@ -21,8 +21,9 @@ class CTitleOpenJob
 {
   public:
     // A new title record for the path (owned by the caller), or null when the file cannot be
-    // opened. Must be safe to call from several threads at once.
-    using Opener = std::function<TitleFile*(std::string const& path)>;
+    // opened. Must be safe to call from several threads at once. Once `stop` is set (the job is
+    // cancelled) it should end soon, with null: a file being read through is not waited for.
+    using Opener = std::function<TitleFile*(std::string const& path, std::atomic<bool> const& stop)>;
 
     // Starts opening the paths on up to `threads` worker threads. `ready` is called after every
     // opened path (on a worker thread); the thumbnail of each title is scaled to thumbnailSize.
@@ -40,7 +41,8 @@ class CTitleOpenJob
     // Every path's result has been taken.
     bool Finished() const { return m_nextToTake >= m_paths.size(); }
     std::size_t Size() const { return m_paths.size(); }
-    // Opens no further path; waits for the paths being opened and releases what nobody took.
+    // Opens no further path, stops the paths being opened and waits for them, and releases what
+    // nobody took.
     void Cancel();
 
   private:

@@ -245,8 +245,8 @@ void CMediaDialog::OnPlayView(wxCommandEvent& /*event*/)
 {
     if (!m_bPreviewOn) {
         delete m_pPlayViewThread;
-        m_pPlayViewThread =
-            new CPlayViewThread(staticPlayView, this, m_strMediaFile, m_nPlayViewWidth, m_nPlayViewHeight);
+        m_pPlayViewThread = new CPlayViewThread(staticPlayView, this, m_strMediaFile, m_nPlayViewWidth,
+                                                m_nPlayViewHeight, static_cast<int64_t>(m_nMediaLengthUs));
         m_pPlayViewThread->Run();
         m_bPreviewOn = true;
         m_bPreviewPaused = false;
@@ -303,11 +303,16 @@ void CMediaDialog::OnProcMsgPlayView(wxCusterEvent& event)
         StopPreview();
         return;
     }
-    if (n >= 1) {
-        m_pClipSlider->SetValue(n);
-        m_pTimeText->SetLabel(FormatPreviewClock(static_cast<uint64_t>(avp_get_cur_pos())));
-    }
-    if (!UpdatePreviewBitmap(m_bmpPlayView, m_nPlayViewWidth, m_nPlayViewHeight)) return;
+    if (n >= 1) m_pClipSlider->SetValue(n);
+    // The label tells the second of the picture shown, read with it. It followed the clock when
+    // the slider's tick had moved: a paused seek or step moves picture, sound and clock apart,
+    // and tick 0 (the start) reads as no move, so the label kept the old second.
+    double shown = 0;
+    bool const pictured = UpdatePreviewBitmap(m_bmpPlayView, m_nPlayViewWidth, m_nPlayViewHeight, &shown);
+    if (pictured || n >= 1)
+        m_pTimeText->SetLabel(
+            FormatPreviewClock(static_cast<uint64_t>(pictured ? shown : avp_get_cur_pos())));
+    if (!pictured) return;
     RefreshRect(wxRect(m_nPlayViewLeft, m_nPlayViewTop, m_nPlayViewWidth, m_nPlayViewHeight), false);
 }
 

@@ -55,6 +55,10 @@ class CMediaDialog : public wxDialog
                  long style, wxString file, std::list<SelRange> ranges, wxString picture, int unused);
     ~CMediaDialog() override;
 
+    // The file's length in microseconds as its title has it; the preview takes it where the file
+    // states none, instead of counting its pictures again. 0 (the default): not known.
+    void SetMediaLength(uint64_t lengthUs) { m_nMediaLengthUs = lengthUs; }
+
     // Makes the native dialog and its controls; false when the dialog cannot be made.
     bool Create(wxWindow* parent, int id, wxString const& title, wxPoint const& pos, wxSize const& size,
                 long style);
@@ -109,6 +113,7 @@ class CMediaDialog : public wxDialog
     wxBitmap* m_pbmpTitlePic = nullptr;
     wxBitmap m_bmpPlayView; // the last preview picture, drawn by OnPaint while a preview is on
     wxString m_strMediaFile;
+    uint64_t m_nMediaLengthUs = 0; // see SetMediaLength
     // How the clip is shown (its turn and display shape), read from the file on first use; all 0
     // when it cannot be read.
     std::optional<av_info_t> m_shownInfo;

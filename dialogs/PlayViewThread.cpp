@@ -13,9 +13,10 @@ std::atomic<long> g_previewSerial{0};
 
 } // namespace
 
-CPlayViewThread::CPlayViewThread(Callback callback, wxWindow* target, wxString file, int width, int height)
+CPlayViewThread::CPlayViewThread(Callback callback, wxWindow* target, wxString file, int width, int height,
+                                 int64_t lengthUs)
     : wxThread(wxTHREAD_JOINABLE), m_pTarget(target), m_strFile(file), m_pfnCallback(callback),
-      m_nWidth(width), m_nHeight(height)
+      m_nWidth(width), m_nHeight(height), m_nLengthUs(lengthUs)
 {
     ++g_previewSerial;
     Create();
@@ -36,7 +37,7 @@ wxThread::ExitCode CPlayViewThread::Entry()
         m_bStarted = true;
         avp_init(m_nWidth, m_nHeight);
         if (!m_bStopRequested) {
-            m_bOpened = avp_open(m_strFile.fn_str()) == 1;
+            m_bOpened = avp_open(m_strFile.fn_str(), m_nLengthUs) == 1;
             opened = m_bOpened;
         }
         if (opened) m_bRunning = 1;

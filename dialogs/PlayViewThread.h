@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 class wxWindow;
@@ -19,8 +20,10 @@ class CPlayViewThread : public wxThread
 
     // Stores the arguments and creates the native thread without starting it (Run starts it).
     // callback(target) runs on the preview thread after every picture refresh. A new preview
-    // serial becomes current (see CurrentSerial).
-    CPlayViewThread(Callback callback, wxWindow* target, wxString file, int width, int height);
+    // serial becomes current (see CurrentSerial). lengthUs: the file's length as its title has it
+    // (microseconds, 0 when not known), which the player takes where the file states none.
+    CPlayViewThread(Callback callback, wxWindow* target, wxString file, int width, int height,
+                    int64_t lengthUs = 0);
     // Releases only the object: the owner stops and joins the thread first.
     ~CPlayViewThread() override;
 
@@ -49,6 +52,7 @@ class CPlayViewThread : public wxThread
     std::atomic<int> m_bRunning{0}; // 1 while the player's loop runs
     int m_nWidth;
     int m_nHeight;
+    int64_t m_nLengthUs;
 
     std::mutex m_lock;              // orders the open against a stop
     std::condition_variable m_stop; // signalled by StopThread

@@ -17,7 +17,7 @@ void BgrRowsToRgb(unsigned char const* pixels, int width, int height, int pitch,
     }
 }
 
-wxImage CopyPreviewPicture(int width, int height)
+wxImage CopyPreviewPicture(int width, int height, double* shownPos)
 {
     if (width <= 0 || height <= 0) return wxImage();
     // wxImage owns a malloc'd buffer.
@@ -30,14 +30,17 @@ wxImage CopyPreviewPicture(int width, int height)
         return wxImage();
     }
     BgrRowsToRgb(pixels, width, height, PreviewPitch(width), rgb);
+    if (shownPos) *shownPos = avp_get_shown_pos();
     avp_unlock();
     return wxImage(width, height, rgb);
 }
 
-bool UpdatePreviewBitmap(wxBitmap& bitmap, int width, int height)
+bool UpdatePreviewBitmap(wxBitmap& bitmap, int width, int height, double* shownPos)
 {
-    wxImage picture = CopyPreviewPicture(width, height);
+    double shown = 0;
+    wxImage picture = CopyPreviewPicture(width, height, &shown);
     if (!picture.IsOk()) return false;
+    if (shownPos) *shownPos = shown;
     bitmap = wxBitmap(picture);
     return bitmap.IsOk();
 }

@@ -18,11 +18,13 @@ constexpr int PreviewPitch(int width)
 void BgrRowsToRgb(unsigned char const* pixels, int width, int height, int pitch, unsigned char* out);
 
 // The player's current picture (width and height as given to avp_init), copied under the
-// player's picture lock; an invalid image when the player has no picture.
-wxImage CopyPreviewPicture(int width, int height);
+// player's picture lock; an invalid image when the player has no picture. With shownPos, also
+// the picture's time (avp_get_shown_pos) read under the same lock.
+wxImage CopyPreviewPicture(int width, int height, double* shownPos = nullptr);
 
-// Replaces bitmap by the player's current picture; false (bitmap kept) when there is none.
-bool UpdatePreviewBitmap(wxBitmap& bitmap, int width, int height);
+// Replaces bitmap by the player's current picture; false (bitmap and shownPos kept) when there
+// is none. With shownPos, also the picture's time as CopyPreviewPicture gives it.
+bool UpdatePreviewBitmap(wxBitmap& bitmap, int width, int height, double* shownPos = nullptr);
 
 // "HH:MM:SS" of whole seconds; hours are not wrapped (100 hours give "100:00:00").
 wxString FormatPreviewClock(uint64_t seconds);

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace testsupport
@@ -150,6 +154,35 @@ double peak_bit_rate(std::vector<long long> const& pictureBytes, double fps, dou
         (holds(middle) ? high : low) = middle;
     }
     return high;
+}
+
+bool make_long_raw_stream(std::string const& path, int copies)
+{
+    std::string const piece = path + ".piece";
+    bool const made =
+        run_ffmpeg({"-f", "lavfi", "-i", "color=c=gray:size=16x16:rate=25:duration=1200", "-c:v", "libx264",
+                    "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "h264", piece});
+    std::ifstream in(piece, std::ios::binary);
+    std::string const bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(piece.c_str());
+    if (!made || bytes.empty()) return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (int i = 0; i < copies; ++i)
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+int open_descriptors_on(std::string const& path)
+{
+    std::error_code error;
+    std::filesystem::path const file = std::filesystem::canonical(path, error);
+    if (error) return 0;
+    int count = 0;
+    for (auto const& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable) == file) ++count;
+    }
+    return count;
 }
 
 } // namespace testsupport

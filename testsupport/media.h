@@ -79,4 +79,12 @@ std::vector<long long> picture_sizes(std::string const& file);
 double peak_bit_rate(std::vector<long long> const& pictureBytes, double fps, double bufferBits,
                      int startFrames);
 
+// A raw H.264 stream that takes seconds to count and little room: `copies` copies, end to end (one
+// stream), of 20 minutes of a plain 16x16 picture at 25 fps (30,000 pictures of about 9 bytes a
+// copy; 40 copies are 11 MB, 1.2 million pictures, 13:20 hours). True on success.
+bool make_long_raw_stream(std::string const& path, int copies);
+
+// How many of this process's descriptors are open on the file (0 when none or it is missing).
+int open_descriptors_on(std::string const& path);
+
 } // namespace testsupport

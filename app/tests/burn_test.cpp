@@ -766,7 +766,7 @@ TEST_F(Burn, RowCommandsWaitForAnAddInProgress)
     std::mutex lock;
     std::condition_variable released;
     bool open = false;
-    window->SetTitleOpener([&](std::string const& path) {
+    window->SetTitleOpener([&](std::string const& path, std::atomic<bool> const&) {
         std::unique_lock<std::mutex> hold(lock);
         released.wait(hold, [&] { return open; });
         return dvdSimpleProject::OpenTitleWithExtractor(

@@ -57,9 +57,10 @@ constexpr char kDriverVariable[] = "PALODREM_QUIT_DRIVER"; // the scene the copy
 constexpr char kConvertScene[] = "convert";
 constexpr char kImageScene[] = "image job";
 constexpr char kDriveScene[] = "pseudo-drive burn";
+constexpr char kCountScene[] = "raw stream count";
 constexpr char kSlowStopScene[] = "slow stop";
 constexpr char kWaitedStopScene[] = "waited stop";
-constexpr char kTargetVariable[] = "PALODREM_QUIT_TARGET"; // the file the disc job writes
+constexpr char kTargetVariable[] = "PALODREM_QUIT_TARGET"; // the file the disc job writes, or is added
 constexpr char kHeldVariable[] = "PALODREM_QUIT_HELD";     // made once genisoimage is held
 // Longer than the quiet time after which a quit signal ends the program whatever happens.
 constexpr auto kSlowStop = 6s;
@@ -263,6 +264,28 @@ void DiscJobUntilTheSignal(bool image)
     Ended();
 }
 
+// The test's long raw stream being added, told once its count runs (the file open twice: the
+// picture's handle and the count's); the program's signal handling ends the loop.
+void CountUntilTheSignal()
+{
+    std::string const raw = std::getenv(kTargetVariable);
+    AppBundle bundle;
+    bundle.LinkTool("extractpic");
+    bundle.LinkTool("dvdinformation");
+    app_WatchQuitSignals([](int) { app_QuitOnSignal(); });
+    CMainDialog* window = bundle.Start();
+    ASSERT_TRUE(wxtest::ShowAndWait(window));
+    window->StartAddingTitles(wxArrayString(1, wxString::FromUTF8(raw)));
+    ASSERT_TRUE(wxtest::WaitFor([&] { return testsupport::open_descriptors_on(raw) == 2; }, 60000))
+        << "the count was over before it was seen";
+    Say("counting");
+    wxTheApp->OnRun();
+    // As wxEntry ends: the windows still waiting for deletion go, their destructors run.
+    wxTheApp->CleanUp();
+    std::fflush(nullptr);
+    ::_exit(128 + app_QuitSignal());
+}
+
 // Opens the scene's dialog over the window; returns once it has been answered.
 void OpenScene(std::string const& scene, CMainDialog* window)
 {
@@ -374,6 +397,8 @@ TEST(QuitSignalDriver, PlaysTheSceneUntilTheSignal)
         ConvertUntilTheSignal();
     else if (std::string(scene) == kImageScene || std::string(scene) == kDriveScene)
         DiscJobUntilTheSignal(std::string(scene) == kImageScene);
+    else if (std::string(scene) == kCountScene)
+        CountUntilTheSignal();
     else
         PlayUntilTheSignal(scene);
 }
@@ -551,6 +576,33 @@ TEST_P(QuitSignal, DuringAConversionLeavesNoToolRunning)
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGTERM, SIGKILL),
                          [](auto const& info) { return info.param == SIGTERM ? "Term" : "Kill"; });
+
+// SIGTERM while a raw stream is being added and its pictures counted: the count stops and the
+// program ends within a second (a tenth of one on a loaded machine), where waiting for the rest of
+// the count took seconds.
+TEST(QuitSignalDuringAnAdd, EndsTheCountOfARawStreamAndTheProgramWithinASecond)
+{
+    testsupport::TempDir dir;
+    std::string const raw = dir / "long.h264";
+    ASSERT_TRUE(testsupport::make_long_raw_stream(raw, 40));
+    int out = -1;
+    pid_t const copy = StartCopy(kCountScene, out, {std::string(kTargetVariable) + "=" + raw});
+    ASSERT_GT(copy, 0);
+    std::string text;
+    if (!ReadUntil(out, text, "counting", std::chrono::seconds(120))) {
+        ::close(out);
+        ::kill(copy, SIGKILL);
+        WaitChildWithin(copy, 10s);
+        FAIL() << "the count was not seen: " << text;
+    }
+    auto const signalled = std::chrono::steady_clock::now();
+    ::kill(copy, SIGTERM);
+    std::optional<int> const status = WaitChildWithin(copy, 60s);
+    ::close(out);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGTERM) << *status;
+}
 
 namespace
 {

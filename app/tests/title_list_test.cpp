@@ -15,6 +15,9 @@
 #include "main_dialog_view.h"
 #include "media.h"
 #include "mp4_rotation.h"
+#include "player/avplayer.h"
+#include "modal_script.h"
+#include "MediaDialog.h"
 #include "treelist/TreeListCtrl.h"
 #include "wxtest.h"
 
@@ -24,8 +27,11 @@
 #include <wx/imaglist.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -101,13 +107,14 @@ class TitleList : public ::testing::Test
     }
     void TearDown() override
     {
-        window->Destroy();
+        if (window) window->Destroy();
         wxtest::Pump();
     }
 
     void UseFakeOpener()
     {
-        window->SetTitleOpener([this](std::string const& path) { return opener(path); });
+        window->SetTitleOpener(
+            [this](std::string const& path, std::atomic<bool> const&) { return opener(path); });
     }
     // Runs an add command and waits until its rows are in.
     void Add(int id, int mode = 0)
@@ -485,6 +492,71 @@ TEST_F(RealTitles, TurnedClipsThumbnailIsUprightAndPillarboxed)
         EXPECT_LT(thumb.GetGreen(12, y), 60) << y;  // the black half, left
         EXPECT_GT(thumb.GetGreen(27, y), 200) << y; // the white half, right
     }
+}
+
+// A long raw stream is counted for its length while it is added (its file open twice: the
+// picture's handle and the count's). The window's close then ends the count and goes within a
+// second, with no title kept and the file let go.
+TEST_F(RealTitles, ClosingTheWindowEndsARawStreamsCountAtOnce)
+{
+    std::string const raw = media / "long.h264";
+    ASSERT_TRUE(testsupport::make_long_raw_stream(raw, 40));
+    window->StartAddingTitles(Paths({raw.c_str()}));
+    ASSERT_TRUE(wxtest::WaitFor([&] { return testsupport::open_descriptors_on(raw) == 2; }, 30000))
+        << "the count was over before it was seen";
+    wxWeakRef<CMainDialog> alive(window);
+    auto const closed = std::chrono::steady_clock::now();
+    window->Close();
+    ASSERT_TRUE(wxtest::WaitFor([&] { return !alive; }, 30000));
+    window = nullptr;
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(1));
+    EXPECT_EQ(testsupport::open_descriptors_on(raw), 0);
+}
+
+// Added whole, a long raw stream's title has the length of its pictures. The preview and the clip
+// editor take the title's length instead of counting the file again: told a second less here, so
+// that a count of their own would show.
+TEST_F(RealTitles, PreviewAndClipEditorTakeTheTitlesCountedLength)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::string const raw = media / "long.h264";
+    ASSERT_TRUE(testsupport::make_long_raw_stream(raw, 40));
+    prompter.files = Paths({raw.c_str()});
+    Add(ID_BUTTON_ADDFILE);
+    ASSERT_EQ(1u, window->GetTitleRows().size());
+    wxTreeItemId const row = window->GetTitleRows()[0];
+    EXPECT_EQ("13:20:00", View(window).TitleList()->GetItemText(row, 5));
+    TitleFile* title = window->GetRowData(row)->m_pTitle;
+    EXPECT_EQ(title->avInfo.duration, 48000ull * 1000000);
+    title->avInfo.duration -= 1000000;
+
+    View(window).TitleList()->SelectItem(row, wxTreeItemId(), true);
+    wxtest::Pump();
+    auto press = [](wxWindow* target, int id) {
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        target->GetEventHandler()->ProcessEvent(click);
+    };
+    press(window, ID_BUTTON_STARTVIEW);
+    EXPECT_TRUE(wxtest::WaitFor([] { return avp_get_length() > 0; }, 30000));
+    EXPECT_EQ(avp_get_length(), 47999.0);
+    press(window, ID_BUTTON_STOPVIEW);
+
+    double editorLength = 0;
+    wxtest::ModalScript script;
+    script.Add([&](wxDialog* dialog) {
+        dialog->CallAfter([&, dialog] {
+            press(dialog, ID_MEDIA_PLAY);
+            EXPECT_TRUE(wxtest::WaitFor([] { return avp_get_length() > 0; }, 30000));
+            editorLength = avp_get_length();
+            press(dialog, ID_MEDIA_EXIT);
+        });
+        return wxID_NONE;
+    });
+    wxCommandEvent edit(wxEVT_MENU, ID_MENU_EDIT);
+    window->GetEventHandler()->ProcessEvent(edit);
+    EXPECT_EQ(script.Seen(), std::vector<std::string>{"[CMediaDialog]"});
+    EXPECT_EQ(editorLength, 47999.0);
 }
 
 TEST(LogDialog, ShowsEachLineAfterOneBlank)

@@ -686,6 +686,8 @@ uint64_t counted_stream_duration(av_decoder_t* p_av, int index, int64_t step, in
 {
     AVFormatContext* ic = p_av->input_file;
     if (index < 0) return 0;
+    // A read that waits (a slow or stalled file system) is asked too.
+    if (interrupted) ic->interrupt_callback = AVIOInterruptCB{interrupted, opaque};
     // Only the stream's packets are read; the others the demuxer may skip.
     for (unsigned i = 0; i < ic->nb_streams; ++i)
         if (static_cast<int>(i) != index) ic->streams[i]->discard = AVDISCARD_ALL;
@@ -707,6 +709,8 @@ uint64_t counted_stream_duration(av_decoder_t* p_av, int index, int64_t step, in
         }
         av_packet_unref(pkt);
     }
+    // Stopped in a read: no length.
+    if (interrupted && interrupted(opaque)) return 0;
     if (first == AV_NOPTS_VALUE || end <= first) return 0;
     return static_cast<uint64_t>(av_rescale_q(end - first, time_base, AV_TIME_BASE_Q));
 }

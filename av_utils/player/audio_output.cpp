@@ -133,6 +133,7 @@ int audio_decode_frame(player_state* is)
                 return kept;
             }
             if (ret == AVERROR_EOF && is->audio_skipping) is->audio_clock = is->audio_dropped_end;
+            if (ret == AVERROR_EOF) is->audio_ended = true;
             is->audio_need_packet = true; // EAGAIN, the end of the drained stream, or an error
         }
         AVPacket* pkt = is->audio_pkt;
@@ -141,6 +142,7 @@ int audio_decode_frame(player_state* is)
         if (is->audioq.get(pkt, &kind) < 0) return -1;
         switch (kind) {
         case PacketKind::Flush:
+            is->audio_ended = false;
             avcodec_flush_buffers(ctx);
             if (is->swr) swr_init(is->swr); // drops what the resampler holds
             is->audio_skipping = true;
@@ -236,5 +238,8 @@ double get_video_clock(player_state* is)
 
 double get_master_clock(player_state* is)
 {
-    return is->audio_stream >= 0 ? get_audio_clock(is) : get_video_clock(is);
+    // Past the end of a sound track shorter than the pictures, its clock stands at the sound's
+    // end: the pictures go on by their own.
+    bool const by_sound = is->audio_stream >= 0 && !(is->audio_ended && is->video_stream >= 0);
+    return by_sound ? get_audio_clock(is) : get_video_clock(is);
 }

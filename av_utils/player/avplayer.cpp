@@ -12,6 +12,7 @@ std::atomic<int> exit_event_loop{0};
 std::mutex surface_mutex;
 uint32_t player_event_base = 0;
 std::atomic<int64_t> audio_callback_time{0};
+std::atomic<double> shown_picture_pos{-1};
 
 namespace
 {
@@ -62,12 +63,13 @@ SDL_Surface* avp_init(int width, int height)
     return screen;
 }
 
-int avp_open(const char* path)
+int avp_open(const char* path, int64_t length_us)
 {
     if (!path || !screen) return 0;
     std::lock_guard lock(state_mutex);
     if (cur_stream) return 0;
-    cur_stream = stream_open(path);
+    shown_picture_pos = -1;
+    cur_stream = stream_open(path, length_us > 0 ? length_us : 0);
     stop_requested = false;
     return cur_stream ? 1 : 0;
 }
@@ -103,6 +105,7 @@ int avp_stop()
         cur_stream = nullptr;
     }
     do_exit(is);
+    shown_picture_pos = -1;
     return 1;
 }
 
@@ -141,6 +144,12 @@ void avp_set_cur_pos(double pos)
     std::lock_guard lock(state_mutex);
     if (!cur_stream) return;
     stream_seek(cur_stream, static_cast<int64_t>(pos * AV_TIME_BASE) + cur_stream->start_time_us, 0);
+}
+
+double avp_get_shown_pos()
+{
+    double const shown = shown_picture_pos;
+    return shown >= 0 ? shown : avp_get_cur_pos();
 }
 
 double avp_get_length()

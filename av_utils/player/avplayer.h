@@ -9,6 +9,8 @@
 // not 0, such as MPEG-PS or broadcast TS, still begins at 0.0).
 #pragma once
 
+#include <cstdint>
+
 struct SDL_Surface;
 
 // Starts the media layer (audio, timers, events; no video) and makes the off-screen picture of
@@ -19,9 +21,12 @@ struct SDL_Surface;
 SDL_Surface* avp_init(int width, int height);
 
 // Makes the player for path and starts its read thread, which opens the file afterwards.
+// length_us: the file's length in microseconds when the host knows it already (a title's counted
+// length); a file whose container states none takes it instead of having its pictures counted
+// again. 0: the player counts them itself.
 // Result: 1 started (also for a file that then proves unplayable: the loop just ends); 0 without a
 // picture from avp_init, while another player exists, or when the player cannot be made.
-int avp_open(const char* path);
+int avp_open(const char* path, int64_t length_us = 0);
 
 // Runs the player's event loop on the calling thread until avp_stop, until the file proves
 // unplayable, or on the media layer's quit request; after every refresh, callback(arg) on this
@@ -40,6 +45,13 @@ int avp_toggle_pause();
 
 // The player's master clock in seconds from the start of the file; 0.0 without a player.
 double avp_get_cur_pos();
+
+// The time of the picture in the off-screen picture, in seconds from the start of the file as
+// avp_get_cur_pos counts them; avp_get_cur_pos() while the player has drawn no picture (a file
+// without video, or none decoded yet). Called while holding avp_lock, it is the time of the
+// picture that is there. The clock may stand elsewhere: a paused seek's sound lands apart from
+// its picture, and past the end of a shorter sound track the clock stands at the sound's end.
+double avp_get_shown_pos();
 
 // Asks for a seek to pos seconds from the start of the file; dropped while an earlier request is
 // still pending; nothing without a player.

@@ -74,6 +74,7 @@ struct player_state {
     AVFormatContext* ic = nullptr;         // the open file; read thread (and the video thread it joins)
     std::atomic<int64_t> start_time_us{0}; // the file's first timestamp, 0 when it has none
     std::atomic<int64_t> duration_us{0};   // the container's duration, 0 while not open or unknown
+    int64_t given_duration_us = 0;         // the host's length of the file (avp_open), 0 when none
 
     // Audio: the read thread opens and closes it, the sound callback uses it in between.
     std::atomic<int> audio_stream{-1}; // index of the open audio stream, -1 when none
@@ -100,6 +101,7 @@ struct player_state {
     bool audio_skipping = false;   // after a flush: dropping samples before skip_until_us
     double audio_dropped_end = 0;  // seconds: the end of the last sound dropped while skipping
     bool audio_need_packet = true; // the decoder has nothing more to give without a packet
+    std::atomic<bool> audio_ended{false}; // the sound track has given its last sound (until a seek)
 
     std::atomic<int> show_audio{0}; // 1 when the file has no video stream: the sound is drawn
     std::mutex sample_ring_mutex;
@@ -152,13 +154,17 @@ extern std::atomic<int> exit_event_loop;
 extern std::mutex surface_mutex;                 // held while the surface is drawn or copied
 extern uint32_t player_event_base;               // first of the player's registered user events
 extern std::atomic<int64_t> audio_callback_time; // wall-clock microseconds of the last sound callback
+extern std::atomic<double> shown_picture_pos;    // seconds from the file's start of the picture drawn last
+                                                 // into the surface (set with it, under surface_mutex);
+                                                 // below 0 while the player has drawn none
 
 // Posts one of the player's events, tagged with its serial. Result: 1 posted, 0 or less not.
 int push_player_event(uint32_t serial, player_event kind);
 
 // Read thread and streams (read_thread.cpp).
-// Makes the player for filename and starts its read thread. Result: the player, or null.
-player_state* stream_open(const char* filename);
+// Makes the player for filename and starts its read thread; given_duration_us as avp_open's
+// length_us. Result: the player, or null.
+player_state* stream_open(const char* filename, int64_t given_duration_us = 0);
 // Thread body of the read thread. Result: 0, or -1 when the file could not be opened or played.
 int decode_thread(player_state* is);
 // Result: 0, or -1 when the index is out of range or the stream's output or decoder cannot open.

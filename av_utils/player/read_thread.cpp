@@ -173,11 +173,12 @@ int decode_interrupt_cb(void* opaque)
     return static_cast<player_state*>(opaque)->abort_request ? 1 : 0;
 }
 
-player_state* stream_open(const char* filename)
+player_state* stream_open(const char* filename, int64_t given_duration_us)
 {
     auto* is = new (std::nothrow) player_state;
     if (!is) return nullptr;
     is->serial = next_serial++;
+    is->given_duration_us = given_duration_us;
     std::strncpy(is->filename, filename, FILE_NAME_MAX);
     if (screen) {
         is->width = screen->w;
@@ -212,11 +213,15 @@ int decode_thread(player_state* is)
     {
         AVFormatContext* ic = is->ic;
         is->start_time_us = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
-        // A raw stream states no length: its pictures tell it, as they tell its title's.
+        // A raw stream states no length: its pictures tell it, as they tell its title's. A host
+        // that has counted them already gives their length; a count of gigabytes is not repeated.
         int64_t duration = ic->duration > 0 ? ic->duration : 0;
-        if (av_container_length_is_guessed(ic))
-            if (uint64_t const counted = av_counted_duration(is->filename, decode_interrupt_cb, is))
+        if (av_container_length_is_guessed(ic)) {
+            if (is->given_duration_us > 0)
+                duration = is->given_duration_us;
+            else if (uint64_t const counted = av_counted_duration(is->filename, decode_interrupt_cb, is))
                 duration = static_cast<int64_t>(counted);
+        }
         is->duration_us = duration;
 
         int video_index = -1, audio_index = -1;

@@ -28,7 +28,7 @@ double picture_delay(player_state* is, double pts)
     if (delay <= 0 || delay >= MAX_FRAME_GAP_S) delay = is->last_frame_delay;
     is->last_frame_delay = delay;
     is->last_frame_time = pts;
-    if (is->audio_stream >= 0) {
+    if (is->audio_stream >= 0 && !is->audio_ended) {
         double diff = pts - get_master_clock(is);
         double threshold = delay > SYNC_THRESHOLD_MIN_S ? delay : SYNC_THRESHOLD_MIN_S;
         if (std::fabs(diff) < NOSYNC_THRESHOLD_S) {
@@ -81,10 +81,13 @@ void video_refresh_timer(player_state* is)
                                                     : static_cast<int>(actual * 1000 + 0.5));
         {
             std::lock_guard lock(surface_mutex);
-            if (is->show_audio && is->audio_stream >= 0)
+            if (is->show_audio && is->audio_stream >= 0) {
                 video_audio_display(is);
-            else
+            } else {
                 video_image_display(is);
+                double const from_start = pts - static_cast<double>(is->start_time_us) / AV_TIME_BASE;
+                shown_picture_pos = from_start > 0 ? from_start : 0.0;
+            }
         }
         is->pictures_shown++;
         std::lock_guard lock(is->pictq_mutex);

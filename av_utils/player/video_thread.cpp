@@ -81,11 +81,13 @@ int handle_picture(player_state* is, AVFrame* frame)
     AVRational rate = av_guess_frame_rate(is->ic, is->video_st, frame);
     double frame_delay = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : FIRST_FRAME_DELAY_S;
     int64_t ts = frame->best_effort_timestamp;
-    double pts = ts != AV_NOPTS_VALUE ? static_cast<double>(ts) * av_q2d(is->video_st->time_base) : 0;
-    if (pts != 0)
+    // A picture at 0 has a time too: the first one of most files, and where a seek to the start
+    // lands (taken as untimed, it showed the decoder's running clock).
+    double pts = is->video_clock;
+    if (ts != AV_NOPTS_VALUE) {
+        pts = static_cast<double>(ts) * av_q2d(is->video_st->time_base);
         is->video_clock = pts;
-    else
-        pts = is->video_clock;
+    }
     is->video_clock = is->video_clock + frame_delay + frame->repeat_pict * frame_delay * 0.5;
 
     if (is->video_skipping) {

@@ -4,6 +4,7 @@
 #include "CusterEvent.h"
 #include "MediaDialog.h"
 #include "PlayViewThread.h"
+#include "PreviewPicture.h"
 #include "PreviewTick.h"
 #include "SnapshotFolder.h"
 #include "VeskListCtrl.h"
@@ -23,6 +24,7 @@
 #include <wx/dcclient.h>
 #include <wx/stattext.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -262,6 +264,66 @@ TEST_F(MediaDialogTest, PausedSeeksGiveTheTitlePictureOfTheirSecond)
     click(ID_MEDIA_SET_TITLE);
     EXPECT_EQ(d->m_nTitlePicTime, static_cast<int>(at) - 2);
     EXPECT_GT(preview_test::snapshot_red(d->m_strPicturePath.utf8_string()), 215);
+}
+
+// The time a timed clip's picture shows (its red and green levels), read from the picture the
+// dialog shows; -1 without one.
+double ShownTime(CMediaDialog* d)
+{
+    if (!d->m_bmpPlayView.IsOk()) return -1;
+    wxImage const shown = d->m_bmpPlayView.ConvertToImage();
+    int const x = shown.GetWidth() / 2, y = shown.GetHeight() / 2;
+    return std::lround(shown.GetRed(x, y) / 20.0) + std::lround(shown.GetGreen(x, y) / 20.0) / 10.0;
+}
+
+// Paused, steps and slider seeks move the picture; each time the label comes to tell the second
+// of the picture shown, as the marks are set by it. On a variable-frame-rate MP4 whose sound ends
+// at 5 s (past it the sound's clock stood there while the picture moved on, and steps went from
+// there), the same without sound (steps back to its first picture, at 0) and an MPEG-TS.
+TEST_F(MediaDialogTest, PausedStepsAndSeeksLabelTheSecondOfThePictureShown)
+{
+    constexpr int kNext = -1, kPrevious = -2; // steps; other moves: a seek to that many tenths
+    struct Case {
+        std::string clip;
+        std::vector<int> moves;
+    };
+    for (Case const& c :
+         {Case{preview_test::timed_vfr_clip(5), {6, kNext, 2, 8, kPrevious, 4, 9, kNext, 1, 7}},
+          Case{preview_test::timed_vfr_clip(0), {6, kNext, 2, kPrevious, kPrevious, kPrevious, kNext, 8}},
+          Case{preview_test::timed_ts_clip(), {6, kNext, 2, kPrevious, kNext, kNext, 8, 4}}}) {
+        SCOPED_TRACE(c.clip);
+        ASSERT_FALSE(c.clip.empty());
+        CMediaDialog* d = open(c.clip);
+        click(ID_MEDIA_PLAY);
+        ASSERT_TRUE(wxtest::WaitFor([] { return avp_get_length() >= 11.0 && avp_get_cur_pos() > 0.3; }));
+        click(ID_MEDIA_PLAY);
+        ASSERT_TRUE(d->m_bPreviewPaused);
+        int const width = d->m_pClipSlider->GetSize().x;
+        for (size_t i = 0; i < c.moves.size(); ++i) {
+            double const before = ShownTime(d);
+            if (c.moves[i] >= 0) {
+                for (int x : {width * c.moves[i] / 10, -1}) { // dragged there, released
+                    wxCusterEvent drag(wxEVT_COMMAND_CUSTEREVENT, CUSTER_CLIP_SLIDER_DRAG);
+                    drag.SetInt(x);
+                    d->ProcessWindowEvent(drag);
+                }
+            } else {
+                click(c.moves[i] == kNext ? ID_MEDIA_NEXT : ID_MEDIA_PREVIOUS);
+            }
+            // The picture has moved; the label tells its second.
+            double shown = -1;
+            bool const follows = wxtest::WaitFor(
+                [&] {
+                    shown = ShownTime(d);
+                    return std::abs(shown - before) >= 0.2 &&
+                           timeText() == FormatPreviewClock(static_cast<uint64_t>(shown + 0.05));
+                },
+                3000);
+            EXPECT_TRUE(follows) << "move " << i << ": picture at " << shown << " (before " << before
+                                 << "), label " << timeText() << ", position " << avp_get_cur_pos();
+        }
+        click(ID_MEDIA_STOP);
+    }
 }
 
 TEST_F(MediaDialogTest, EndAtOrBeforeTheBeginIsIgnored)

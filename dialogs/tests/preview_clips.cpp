@@ -58,6 +58,47 @@ std::string ten_hours_clip()
     return path;
 }
 
+namespace
+{
+
+constexpr char kTimedPicture[] =
+    "nullsrc=s=160x120:r=25:d=12,format=rgb24,geq=r='20*floor(T)':g='20*floor(10*(T-floor(T)))':b=64";
+
+std::vector<std::string> timedSound(int seconds, char const* codec)
+{
+    return {
+        "-f",   "lavfi", "-i",  "sine=frequency=440:sample_rate=48000:duration=" + std::to_string(seconds),
+        "-c:a", codec,   "-ac", "2"};
+}
+
+} // namespace
+
+std::string timed_vfr_clip(int soundSeconds)
+{
+    // 25 pictures a second in the first two seconds of every four, every sixth in the others.
+    std::vector<std::string> args = {"-f", "lavfi", "-i",
+                                     std::string(kTimedPicture) + ",select='lt(mod(t,4),2)+not(mod(n,6))'"};
+    if (soundSeconds > 0) {
+        std::vector<std::string> const sound = timedSound(soundSeconds, "aac");
+        args.insert(args.end(), sound.begin(), sound.end());
+    }
+    args.insert(args.end(),
+                {"-fps_mode", "vfr", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "ultrafast"});
+    return make("timed_vfr" + std::to_string(soundSeconds) + ".mp4", args);
+}
+
+std::string timed_ts_clip()
+{
+    static std::string const path = [] {
+        std::vector<std::string> args = {"-f", "lavfi", "-i", kTimedPicture};
+        std::vector<std::string> const sound = timedSound(12, "mp2");
+        args.insert(args.end(), sound.begin(), sound.end());
+        args.insert(args.end(), {"-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "ultrafast"});
+        return make("timed.ts", args);
+    }();
+    return path;
+}
+
 std::string text_file()
 {
     static std::string const path = [] {

@@ -22,6 +22,13 @@ std::string counting_clip();
 std::string red_then_blue_clip();
 // 3.5 s of MPEG-2 and MP2 in MPEG-TS whose timestamps start at 10 hours.
 std::string ten_hours_clip();
+// 12 s of 160x120 pictures that show their own time: the red level is 20 times the whole second,
+// the green level 20 times the tenth of it. timed_vfr_clip: H.264 in MP4 at a variable rate, 25
+// pictures a second for two seconds and about 4 for the next two, in turn, with AAC sound for its
+// first `soundSeconds` (none for 0). timed_ts_clip: H.264 (x264's key frame every 250 pictures)
+// and MP2 sound in MPEG-TS at 25 fps.
+std::string timed_vfr_clip(int soundSeconds);
+std::string timed_ts_clip();
 // A file that is no media.
 std::string text_file();
 

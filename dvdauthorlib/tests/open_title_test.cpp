@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <wx/image.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -214,6 +215,34 @@ TEST_F(OpenTitle, RawStreamGetsTheLengthOfItsPictures)
     EXPECT_NEAR(rawEstimate / mp4Estimate, 1.0, 0.02);
     rawTitle->Release();
     mp4Title->Release();
+}
+
+// A stop in the middle of a long raw stream's count (its file open twice: the picture's handle and
+// the count's) ends the open within a second, with no title.
+TEST_F(OpenTitle, AStopEndsTheCountOfARawStreamWithNoTitle)
+{
+    std::string const raw = m_dir / "long.h264";
+    ASSERT_TRUE(testsupport::make_long_raw_stream(raw, 40));
+    std::atomic<bool> stop{false};
+    std::atomic<bool> returned{false};
+    TitleFile* title = nullptr;
+    std::thread open([&] {
+        title = dvdSimpleProject::OpenTitleWithExtractor(kExtractpic.c_str(), raw.c_str(),
+                                                         dvdSimpleProject::kTitleOpenTimeLimit, &stop);
+        returned = true;
+    });
+    auto const counting = [&] { return testsupport::open_descriptors_on(raw) == 2; };
+    auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!counting() && !returned && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(counting()) << "the count was over before it was seen";
+    auto const stopped = std::chrono::steady_clock::now();
+    stop = true;
+    open.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    EXPECT_EQ(title, nullptr);
+    if (title) title->Release();
+    EXPECT_EQ(testsupport::open_descriptors_on(raw), 0);
 }
 
 // True once the process has ended (gone, or a zombie nobody reaps), waiting at most 10 s.

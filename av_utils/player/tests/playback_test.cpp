@@ -392,6 +392,41 @@ TEST(PlayerPlayback, RawStreamHasTheLengthOfItsPictures)
     EXPECT_TRUE(wait_until([] { return avp_get_cur_pos() >= 2.9; }));
 }
 
+// A length the host has counted already is the raw stream's, without a count of its own; a file
+// that states its length keeps it.
+TEST(PlayerPlayback, RawStreamTakesTheLengthItsHostGives)
+{
+    struct Case {
+        std::string file;
+        double length;
+    };
+    for (Case const& c : {Case{raw_stream(), 7.0}, Case{media_test::video_no_audio(), 2.0}}) {
+        SCOPED_TRACE(c.file);
+        preview_host host(160, 120);
+        ASSERT_EQ(host.open(c.file, 7'000'000), 1);
+        host.run();
+        ASSERT_TRUE(wait_until([] { return avp_get_length() > 0; }));
+        EXPECT_EQ(avp_get_length(), c.length);
+    }
+}
+
+// Past the end of a sound track shorter than the pictures the position follows the pictures: a
+// seek there lands on its target, paused or playing, and the pictures play on from it.
+TEST(PlayerPlayback, PositionFollowsThePicturesPastTheEndOfAShorterSound)
+{
+    preview_host host(160, 120);
+    ASSERT_EQ(host.open(short_sound()), 1);
+    host.run();
+    ASSERT_TRUE(wait_until([] { return avp_get_length() == 4.0 && avp_get_cur_pos() > 0.2; }));
+    avp_toggle_pause();
+    avp_set_cur_pos(2.0);
+    EXPECT_TRUE(wait_until([] { return avp_get_cur_pos() >= 2.0 && avp_get_cur_pos() < 2.1; }))
+        << avp_get_cur_pos();
+    avp_toggle_pause();
+    avp_set_cur_pos(2.5);
+    EXPECT_TRUE(wait_until([] { return avp_get_cur_pos() >= 3.0; })) << avp_get_cur_pos();
+}
+
 TEST(PlayerPlayback, DamagedFileEndsAsAtTheEnd)
 {
     preview_host host(160, 120);

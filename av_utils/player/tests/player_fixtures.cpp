@@ -75,6 +75,13 @@ std::string raw_stream()
                                "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "h264"});
 }
 
+std::string short_sound()
+{
+    return cached("short_sound.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4", "-f",
+                                      "lavfi", "-i", "sine=duration=1", "-c:v", "libx264", "-preset",
+                                      "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+}
+
 std::string damaged()
 {
     static const std::string path = [] {
@@ -114,9 +121,9 @@ preview_host::~preview_host()
     stop();
 }
 
-int preview_host::open(const std::string& path)
+int preview_host::open(const std::string& path, int64_t length_us)
 {
-    return avp_open(path.c_str());
+    return avp_open(path.c_str(), length_us);
 }
 
 void preview_host::run()

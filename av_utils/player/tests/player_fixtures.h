@@ -23,6 +23,7 @@ std::string many_streams(); // Matroska: video, mono audio, stereo audio, a subt
 std::string ten_hours();    // MPEG-TS starting at 10 hours: 320x240 MPEG-2 and MP2, 3 s
 std::string damaged();      // MPEG-TS of 3 s, cut after 60 % with junk in its middle
 std::string raw_stream();   // a bare H.264 stream of 3 s, 160x120 at 25 fps: no stated length
+std::string short_sound();  // 4 s of 160x120 H.264 at 25 fps with AAC sound for its first second, MP4
 
 // Polls cond every few milliseconds. Result: true once it holds, false after timeout_s.
 bool wait_until(const std::function<bool()>& cond, double timeout_s = 10.0);
@@ -34,7 +35,7 @@ class preview_host
   public:
     preview_host(int width, int height);
     ~preview_host();
-    int open(const std::string& path); // avp_open's result
+    int open(const std::string& path, int64_t length_us = 0); // avp_open's result
     void run();                        // starts the loop thread
     void stop();
     bool loop_ended() const { return m_ended; }

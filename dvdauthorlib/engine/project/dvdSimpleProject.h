@@ -110,9 +110,12 @@ class dvdSimpleProject
     // killed with its process group and the file is refused.
     static TitleFile* OpenTitle(char const* path);
     static constexpr std::chrono::milliseconds kTitleOpenTimeLimit{std::chrono::seconds(60)};
-    // The same with the picture extractor given by its path, and its time limit.
+    // The same with the picture extractor given by its path, and its time limit. Once *stop is
+    // set (from any thread), the open ends soon, also in the middle of counting a raw stream's
+    // pictures, and gives null: no title.
     static TitleFile* OpenTitleWithExtractor(char const* extractor, char const* path,
-                                             std::chrono::milliseconds timeLimit = kTitleOpenTimeLimit);
+                                             std::chrono::milliseconds timeLimit = kTitleOpenTimeLimit,
+                                             std::atomic<bool> const* stop = nullptr);
     // Estimated bytes of the title on the disc at that quality; 0 for null. The estimate from the
     // source's bytes, kept within what the converter writes in the title's seconds at that
     // quality (the rate it settles at for ordinary pictures at most, its plainest picture's rate

@@ -107,9 +107,11 @@ TitleFile* dvdSimpleProject::OpenTitle(char const* path)
 }
 
 TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char const* path,
-                                                    std::chrono::milliseconds timeLimit)
+                                                    std::chrono::milliseconds timeLimit,
+                                                    std::atomic<bool> const* stop)
 {
     if (!extractor || !path || !*path) return nullptr;
+    auto stopped = [stop] { return stop && stop->load(); };
     // Only regular files: a FIFO or device would block the extractor, and this thread, forever.
     struct stat st;
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -124,6 +126,7 @@ TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char 
         dvdErrMsg("Run in : OpenTitle -- extractpic %s failed.\n", path);
         return nullptr;
     }
+    if (stopped()) return nullptr;
 
     av_to_picture_t* picture = v2p_open(path);
     if (!picture) return nullptr;
@@ -133,7 +136,6 @@ TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char 
         v2p_close(picture);
         return nullptr;
     }
-    TitleFile* title = nullptr;
     uint8_t* rgb = nullptr;
     int width = picture->v_info.v_width;
     int height = picture->v_info.v_height;
@@ -143,24 +145,30 @@ TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char 
     // one picture. A second picture must decode.
     bool const moving = decoded && v2p_decodeframe(picture, nullptr, 0, 0) == 0;
     if (decoded && !moving) dvdErrMsg("Run in : OpenTitle -- %s holds a single picture.\n", path);
-    if (moving) {
-        title = new TitleFile;
-        title->filePath = path;
-        // wxImage takes the malloc'd buffer over and frees it.
-        title->SetThumbnail(
-            new wxImage(TitleUprightPicture(wxImage(width, height, rgb, false), picture->v_info.v_rotation)));
-        title->avInfo = picture->v_info;
-        // A raw stream states no length: its pictures tell it, for the list, the estimate, the
-        // silence and the chapters alike.
-        if (av_length_is_guessed(picture->p_av))
-            if (uint64_t const counted = av_counted_duration(path)) title->avInfo.duration = counted;
-        GetFileTitle(title);
-        GetTitleType(title);
-        GetTitleCreateTime(title);
-    } else {
-        free(rgb);
+    av_info_t info = picture->v_info;
+    // A raw stream states no length: its pictures tell it, for the list, the estimate, the
+    // silence and the chapters alike. Counting a large one takes seconds; a stop ends it, and the
+    // file makes no title then.
+    if (moving && av_length_is_guessed(picture->p_av)) {
+        auto interrupted = [](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0; };
+        uint64_t const counted =
+            av_counted_duration(path, stop ? +interrupted : nullptr, const_cast<std::atomic<bool>*>(stop));
+        if (counted) info.duration = counted;
     }
+    int32_t const rotation = picture->v_info.v_rotation;
     v2p_close(picture);
+    if (!moving || stopped()) {
+        free(rgb);
+        return nullptr;
+    }
+    auto* title = new TitleFile;
+    title->filePath = path;
+    // wxImage takes the malloc'd buffer over and frees it.
+    title->SetThumbnail(new wxImage(TitleUprightPicture(wxImage(width, height, rgb, false), rotation)));
+    title->avInfo = info;
+    GetFileTitle(title);
+    GetTitleType(title);
+    GetTitleCreateTime(title);
     return title;
 }
 
