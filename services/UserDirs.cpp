@@ -122,6 +122,8 @@ bool WalkLinks(std::string const& folder, bool missingEnds, LinkWalk* walk)
     }
     walk->path = done.empty() ? "/" : done;
     return true;
+}
+
 // The process's umask as the kernel reports it (umask() would change it for a moment under the
 // other threads); false when it is not reported.
 bool ReadUmask(mode_t& mask)
