@@ -392,6 +392,30 @@ class Source
         return keyUs;
     }
 
+    // The time of the first picture at or after startUs (on the time line of -ss, in whole
+    // microseconds not after it), read after ffmpeg's seek for -ss startUs; nothing when the seek
+    // fails or no picture follows.
+    std::optional<long long> firstPictureFrom(long long startUs)
+    {
+        const int64_t target = startUs + this->startUs - m_seekEarlierUs;
+        if (avformat_seek_file(m_context, -1, INT64_MIN, target, target, 0) < 0) return std::nullopt;
+        AVPacket* packet = av_packet_alloc();
+        std::optional<long long> firstUs;
+        while (packet && av_read_frame(m_context, packet) >= 0) {
+            const bool isVideo = packet->stream_index == video->index;
+            const int64_t shown = packet->pts, decoded = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+            av_packet_unref(packet);
+            if (!isVideo) continue;
+            // Pictures decoded from here on show no earlier than they are decoded.
+            if (firstUs && decoded != AV_NOPTS_VALUE && microseconds(decoded) >= *firstUs) break;
+            if (shown == AV_NOPTS_VALUE) continue;
+            const long long shownUs = microsecondsDown(shown);
+            if (shownUs >= startUs && (!firstUs || shownUs < *firstUs)) firstUs = shownUs;
+        }
+        av_packet_free(&packet);
+        return firstUs;
+    }
+
     // A duration the container read from its timestamps, not guessed from its bit rate.
     bool durationFromTimes() const { return m_context->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE; }
 
@@ -410,6 +434,10 @@ class Source
   private:
     // A time of the video's stream on the time line of -ss.
     long long microseconds(int64_t time) const { return av_rescale_q(time, video->time_base, kMicroseconds) - startUs; }
+    long long microsecondsDown(int64_t time) const
+    {
+        return av_rescale_q_rnd(time, video->time_base, kMicroseconds, AV_ROUND_DOWN) - startUs;
+    }
 
     AVFormatContext* m_context = nullptr;
     int64_t m_seekEarlierUs = 0;
@@ -698,9 +726,40 @@ std::optional<long long> seekBefore(const std::string& input, long long startUs)
     }
 }
 
-// A kept range of a source whose seeks do not land where asked, as one pass that keeps exactly
-// its frames; nothing for any other run, which goes as planned.
-std::optional<FfmpegPlan> exactRangePlan(const FfmpegPlan& plan)
+// The plan with its range from startUs for lengthUs (none: to the end), on the time line of -ss.
+FfmpegPlan withRange(const FfmpegPlan& plan, long long startUs, std::optional<long long> lengthUs)
+{
+    FfmpegPlan ranged = plan;
+    ranged.start = formatMicroseconds(startUs);
+    ranged.duration = lengthUs ? formatMicroseconds(*lengthUs) : std::string();
+    ranged.argv.clear();
+    bool beforeInput = true;
+    for (size_t i = 0; i < plan.argv.size(); ++i) {
+        const std::string& arg = plan.argv[i];
+        if (beforeInput && i >= plan.globalOptions.size() && (arg == "-ss" || arg == "-t")) {
+            ++i; // and its value
+            continue;
+        }
+        if (beforeInput && arg == "-i") {
+            beforeInput = false;
+            ranged.argv.insert(ranged.argv.end(), {"-ss", ranged.start});
+            if (lengthUs) ranged.argv.insert(ranged.argv.end(), {"-t", ranged.duration});
+        }
+        ranged.argv.push_back(arg);
+    }
+    return ranged;
+}
+
+// How a kept range of the plan's video is converted: as planned, but from its first picture, for
+// a container whose seeks land where asked (else the frame-rate filter shows a picture that lies
+// a little after the range's start twice); as one pass that reads from a key frame before the
+// range and keeps exactly its frames for any other. Nothing for a plan without a range, or whose
+// range cannot be read here: it runs as planned.
+struct KeptRangeRun {
+    FfmpegPlan plan;
+    bool onePass = false;
+};
+std::optional<KeptRangeRun> keptRangeRun(const FfmpegPlan& plan)
 {
     if (plan.loop || (plan.start.empty() && plan.duration.empty())) return std::nullopt;
     const FfmpegOutput* video = nullptr;
@@ -716,10 +775,15 @@ std::optional<FfmpegPlan> exactRangePlan(const FfmpegPlan& plan)
     if (!grid || !startUs || (!plan.duration.empty() && !lengthUs)) return std::nullopt;
 
     Source source;
-    if (!source.open(plan.input) || !source.video ||
-        std::find(std::begin(kExactSeekFormats), std::end(kExactSeekFormats), source.formatName) !=
-            std::end(kExactSeekFormats))
-        return std::nullopt;
+    if (!source.open(plan.input) || !source.video) return std::nullopt;
+    if (std::find(std::begin(kExactSeekFormats), std::end(kExactSeekFormats), source.formatName) !=
+        std::end(kExactSeekFormats)) {
+        std::optional<long long> firstUs = source.firstPictureFrom(*startUs);
+        if (!firstUs || (lengthUs && *firstUs - *startUs >= *lengthUs)) return std::nullopt;
+        if (lengthUs) *lengthUs -= *firstUs - *startUs;
+        return KeptRangeRun{withRange(plan, *firstUs, lengthUs), false};
+    }
+
     ExactRange range;
     range.fromFirstPicture = !source.picturesTimed();
     if (range.fromFirstPicture) {
@@ -735,21 +799,21 @@ std::optional<FfmpegPlan> exactRangePlan(const FfmpegPlan& plan)
         if (source.durationUs && source.durationFromTimes() && *source.durationUs > *startUs)
             range.soundUs = std::min(*range.soundUs, *source.durationUs - *startUs);
     }
-    FfmpegPlan exact = plan;
-    exact.argv = exactRangeCommand(plan, range);
-    return exact;
+    KeptRangeRun run{plan, true};
+    run.plan.argv = exactRangeCommand(plan, range);
+    return run;
 }
 
 } // namespace
 
-int runPlan(const FfmpegPlan& plan)
+int runPlan(const FfmpegPlan& given)
 {
-    ProgressPrinter progress(plan.reportProgress);
+    ProgressPrinter progress(given.reportProgress);
+    std::optional<KeptRangeRun> kept = keptRangeRun(given);
+    if (kept && kept->onePass) return runOnePass(kept->plan, progress);
+    const FfmpegPlan& plan = kept ? kept->plan : given;
     std::optional<SplitJob> split = planSplit(plan);
-    if (!split) {
-        std::optional<FfmpegPlan> exact = exactRangePlan(plan);
-        return runOnePass(exact ? *exact : plan, progress);
-    }
+    if (!split) return runOnePass(plan, progress);
 
     const std::string& videoPath = split->video->path;
     struct stat st;

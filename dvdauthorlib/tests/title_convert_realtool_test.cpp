@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -277,6 +278,7 @@ struct RangeSource {
     char const* name;
     std::vector<std::string> encoding;
     char const* sound; // its codec, or nullptr: the run takes the silence file
+    bool ntsc = false;  // 29.97 pictures a second, for an NTSC disc; else 25 for PAL
 };
 
 void PrintTo(RangeSource const& source, std::ostream* os)
@@ -307,6 +309,9 @@ RangeSource const kRangeSources[] = {
     {"recorder.m2ts", kX264TenSeconds + std::vector<std::string>{"-mpegts_m2ts_mode", "1"}, "aac"},
     {"recorder.mpg", {"-c:v", "mpeg2video", "-q:v", "4", "-f", "vob"}, "mp2"},
     {"phone.mp4", kX264TenSeconds, "aac"},
+    // Its times in milliseconds, and its pictures start after the sound's encoder delay: they lie
+    // a little after the whole seconds.
+    {"camera.mkv", kX264TenSeconds, "aac", true},
 };
 
 // The number each picture of the VOB carries, decoded back at the source's size, in order, each
@@ -329,6 +334,19 @@ std::vector<int> PictureNumbers(std::string const& vob)
         numbers.push_back(number);
     }
     return numbers;
+}
+
+// Seconds from the source's start (which a range counts from) to its first picture, as ffprobe
+// reads them; 0 for a raw stream, which has no times.
+double FirstPictureSeconds(std::string const& path)
+{
+    auto seconds = [&](char const* entry, char const* stream) {
+        std::vector<std::string> argv = {"ffprobe", "-v", "error", "-show_entries", entry, "-of", "csv=p=0"};
+        if (stream) argv.insert(argv.end(), {"-select_streams", stream});
+        argv.push_back(path);
+        return std::strtod(output_of(argv).c_str(), nullptr); // "N/A" reads as 0
+    };
+    return seconds("stream=start_time", "v:0") - seconds("format=start_time", nullptr);
 }
 
 // Seconds of the VOB's sound: its AC-3 frames as ffprobe counts them.
@@ -355,6 +373,7 @@ TEST_P(KeptRanges, ReachTheVobAsThosePicturesWithTheirSound)
     std::string const path = dir / source.name;
     testsupport::Clip clip = testsupport::Clip()
                                  .sized(std::to_string(kCountedWidth) + "x" + std::to_string(kCountedHeight))
+                                 .at(source.ntsc ? "30000/1001" : "25")
                                  .lasting(kCountedSeconds)
                                  .plus({"-vf", kCountedPictures})
                                  .encoded(source.encoding);
@@ -362,6 +381,9 @@ TEST_P(KeptRanges, ReachTheVobAsThosePicturesWithTheirSound)
     ASSERT_TRUE(testsupport::make_clip(path, clip));
 
     RealRun run(dir, VIDEO_QUALITY_LOW);
+    run.project.m_videoFormat = source.ntsc ? VIDEO_FORMAT_NTSC : VIDEO_FORMAT_PAL;
+    double const rate = source.ntsc ? 30000.0 / 1001 : kPalFramesPerSecond;
+    double const late = FirstPictureSeconds(path);
     struct Range {
         unsigned start, end;
         char const* vob;
@@ -377,13 +399,15 @@ TEST_P(KeptRanges, ReachTheVobAsThosePicturesWithTheirSound)
     for (Range const& range : ranges) {
         SCOPED_TRACE(range.vob);
         std::vector<int> const numbers = PictureNumbers(run.work + "/" + range.vob);
-        int const first = int(range.start * kPalFramesPerSecond), count = int((range.end - range.start) * kPalFramesPerSecond);
+        // The first picture at or after the start, up to the last before the end.
+        int const first = int(std::ceil((range.start - late) * rate));
+        int const count = int(std::ceil((range.end - late) * rate)) - first;
         ASSERT_EQ(numbers.size(), size_t(count));
         EXPECT_EQ(numbers.front(), first);
         EXPECT_EQ(numbers.back(), first + count - 1);
         for (size_t i = 1; i < numbers.size(); ++i)
             ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "picture " << i;
-        EXPECT_NEAR(SoundSeconds(run.work + "/" + range.vob), count / kPalFramesPerSecond, kAc3FrameSeconds);
+        EXPECT_NEAR(SoundSeconds(run.work + "/" + range.vob), count / rate, kAc3FrameSeconds);
     }
 }
 
