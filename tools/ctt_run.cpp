@@ -354,17 +354,20 @@ class Source
         return pts;
     }
 
-    // True when the video's first packet carries its presentation time: raw streams carry none (or
-    // only what their parser counts), and ffmpeg's seek cannot find a time in them.
+    // True when the video's first packets carry presentation times: raw streams carry none (or only
+    // what their parser counts), and ffmpeg's seek cannot find a time in them.
     bool picturesTimed()
     {
         AVPacket* packet = av_packet_alloc();
         bool timed = false;
-        for (int read = 0; packet && read < kLandingPackets && av_read_frame(m_context, packet) >= 0; ++read) {
+        int videoPackets = 0;
+        for (int read = 0; packet && !timed && videoPackets < kTimedPackets && read < kLandingPackets &&
+                           av_read_frame(m_context, packet) >= 0;
+             ++read) {
             const bool found = packet->stream_index == video->index;
             timed = found && packet->pts != AV_NOPTS_VALUE;
+            videoPackets += found ? 1 : 0;
             av_packet_unref(packet);
-            if (found) break;
         }
         av_packet_free(&packet);
         return timed;
@@ -424,6 +427,7 @@ class Source
     static constexpr int64_t kDtsSeekHeuristicUs = 3 * AV_TIME_BASE / 23;
     static constexpr AVRational kMicroseconds{1, 1'000'000};
     static constexpr int kLandingPackets = 1000; // read at most this many looking for the video
+    static constexpr int kTimedPackets = 16;     // video packets that may come without their time
     int64_t seekEarlierUs() const { return m_seekEarlierUs; }
 
     std::string formatName;
