@@ -64,6 +64,7 @@ std::vector<std::string> exactRangeCommand(const FfmpegPlan& plan, const ExactRa
 {
     std::vector<std::string> args = plan.globalOptions;
     if (plan.reportProgress) args.insert(args.end(), {"-progress", "pipe:1"});
+    if (!range.fromFirstPicture) args.push_back("-copyts");
     if (range.seekUs) args.insert(args.end(), {"-ss", formatMicroseconds(*range.seekUs)});
     args.insert(args.end(), {"-i", tools::asFileUrl(plan.input)});
     for (const FfmpegOutput& file : plan.files) {

@@ -11,16 +11,18 @@
 namespace ctt
 {
 
-// Where that pass reads from, and what it keeps.
+// Where that pass reads from, and what it keeps. The pictures and the sound keep the source's own
+// times (ffmpeg's -copyts: after a seek in an MPEG stream, ffmpeg's shift of them depends on what
+// it decodes first), unless the pictures carry none.
 struct ExactRange {
     std::optional<long long> seekUs; // ffmpeg's -ss, at or before a key frame that precedes the
                                      // range; none: the source is read from its start
-    long long startUs = 0;           // the range's start, counted from where the read begins
+    long long startUs = 0;           // the range's start among the source's own times
     std::optional<long long> frames; // the range's output frames; none: up to the source's end
     std::optional<long long> soundUs; // how long the sound is made, silence filling what the
                                       // source lacks; none: as long as the source gives it
     bool fromFirstPicture = false;    // the pictures carry no times of their own: the first
-                                      // decoded one is time 0
+                                      // decoded one is time 0 (startUs counts from it)
 };
 
 // The output frames of the grid that begin within a range of lengthUs: the first at its start,

@@ -794,7 +794,7 @@ std::optional<KeptRangeRun> keptRangeRun(const FfmpegPlan& plan)
         range.startUs = *startUs;
     } else {
         range.seekUs = seekBefore(plan.input, *startUs);
-        range.startUs = *startUs - range.seekUs.value_or(0);
+        range.startUs = *startUs + source.startUs;
     }
     if (lengthUs) {
         range.frames = rangeFrames(*grid, *lengthUs);

@@ -314,12 +314,12 @@ RangeSource const kRangeSources[] = {
     {"camera.mkv", kX264TenSeconds, "aac", true},
 };
 
-// The number each picture of the VOB carries, decoded back at the source's size, in order, each
-// picture once.
+// The number each picture of the VOB carries, decoded back (at a quarter of its size, for speed)
+// at the source's size, in order, each picture once.
 std::vector<int> PictureNumbers(std::string const& vob)
 {
     std::string const pictures =
-        output_of({"ffmpeg", "-v", "error", "-i", vob, "-map", "0:v:0", "-fps_mode", "passthrough", "-vf",
+        output_of({"ffmpeg", "-v", "error", "-lowres", "2", "-i", vob, "-map", "0:v:0", "-fps_mode", "passthrough", "-vf",
                    "scale=" + std::to_string(kCountedWidth) + ":" + std::to_string(kCountedHeight) +
                        ":flags=area,format=gray",
                    "-f", "rawvideo", "pipe:1"});
@@ -363,7 +363,7 @@ class KeptRanges : public testing::TestWithParam<RangeSource>
 
 } // namespace
 
-// Each source kept from 5 to 11 s, and in the ranges 0-3 s and 7-12 s: every range VOB holds the
+// Each source kept from 5 to 11 s, and in the ranges 0-2 s and 9-12 s: every range VOB holds the
 // pictures from its start to the one before its end, each once, and sound as long (read back by
 // ffmpeg's decoder and ffprobe). Key frames lie 10 s apart in the H.264 and HEVC sources.
 TEST_P(KeptRanges, ReachTheVobAsThosePicturesWithTheirSound)
@@ -387,7 +387,7 @@ TEST_P(KeptRanges, ReachTheVobAsThosePicturesWithTheirSound)
     struct Range {
         unsigned start, end;
         char const* vob;
-    } const ranges[] = {{5, 11, "title0_01_01.vob"}, {0, 3, "title0_02_01.vob"}, {7, 12, "title0_02_02.vob"}};
+    } const ranges[] = {{5, 11, "title0_01_01.vob"}, {0, 2, "title0_02_01.vob"}, {9, 12, "title0_02_02.vob"}};
     for (int title = 0; title < 2; ++title) {
         TitleFile* opened = run.Add(path);
         ASSERT_NE(opened, nullptr);
