@@ -286,7 +286,7 @@ void PrintTo(RangeSource const& source, std::ostream* os)
     *os << source.name;
 }
 
-// x264's and x265's groups of 250 pictures, with no key frame at a change of picture.
+// x264's groups of 250 pictures (10 s at 25 a second), with no key frame at a change of picture.
 std::vector<std::string> const kX264TenSeconds = {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-x264-params",
                                                   "keyint=250:min-keyint=250:scenecut=0"};
 
