@@ -324,6 +324,7 @@ bool translateInto(const std::vector<std::string>& args, FfmpegPlan& plan, std::
     plan.start = start;
     plan.duration = duration;
     plan.overwrite = overwrite;
+    plan.loop = loop;
     return true;
 }
 

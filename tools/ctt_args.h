@@ -29,6 +29,7 @@ struct FfmpegPlan {
     std::vector<std::string> globalOptions; // "ffmpeg" and its global options, without -progress
     std::string input, start, duration;     // as given; start and duration empty when absent
     bool overwrite = false;                 // "-y"
+    bool loop = false;                      // "-loop"
     std::vector<FfmpegOutput> files;        // in the order of outputs
 };
 

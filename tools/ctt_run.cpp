@@ -1,6 +1,7 @@
 #include "ctt_run.h"
 
 #include "ctt_movie.h"
+#include "ctt_range.h"
 #include "ctt_split.h"
 #include "ctt_stream.h"
 #include "dvd_limits.h"
@@ -38,6 +39,9 @@ constexpr const char* kExactSeekFormats[] = {"mov,mp4,m4a,3gp,3g2,mj2", "matrosk
 // assumes at its first frame, before it is known what the segment before leaves.
 constexpr double kSegmentStartFullness = 0.5;
 constexpr size_t kReadBytes = 4096;
+// How far before a range's start the first try to read it from a key frame seeks; each further
+// try seeks twice as far back.
+constexpr long long kFirstSeekBackUs = 1'000'000;
 
 // "|Time>>> SECONDS" lines that never go backwards.
 class ProgressPrinter
@@ -241,22 +245,29 @@ VbvModel dvdBuffer(const FrameGrid& grid)
 }
 
 // True when the video output's stream, at the fullness its encoder started from, never empties
-// the DVD's buffer; says so when it does or cannot be read. The muxer would drop pictures of such
-// a stream, and with too many of them the title.
-bool keepsDvdBuffer(const FfmpegOutput& video)
+// the DVD's buffer, and it ends its sequence; says so when it does not or cannot be read. The
+// muxer would drop pictures of such a stream, and with too many of them the title.
+bool finishVideo(const FfmpegOutput& video)
 {
     std::optional<FrameGrid> grid = frameGrid(video.frameRate);
-    const int fd = open(video.path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(video.path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
     std::optional<StreamPictures> pictures = fd >= 0 ? scanPictures(fd) : std::nullopt;
-    if (fd >= 0) close(fd);
+    int error = 0;
+    const bool keepsBuffer =
+        grid && pictures &&
+        !vbvRun(pictures->sizesBytes, dvdBuffer(*grid), static_cast<double>(video.startBufferBits)).underflow;
+    if (keepsBuffer) error = endSequence(fd, *pictures);
+    if (fd >= 0 && close(fd) != 0 && error == 0) error = errno;
     if (!grid || !pictures) {
         tools::report(kTool, "cannot read back " + video.shownPath);
         return false;
     }
-    if (!vbvRun(pictures->sizesBytes, dvdBuffer(*grid), static_cast<double>(video.startBufferBits)).underflow)
-        return true;
-    tools::report(kTool, "the video of " + video.shownPath + " exceeds the DVD's peak rate");
-    return false;
+    if (!keepsBuffer) {
+        tools::report(kTool, "the video of " + video.shownPath + " exceeds the DVD's peak rate");
+        return false;
+    }
+    if (error != 0) tools::report(kTool, "cannot write " + video.shownPath + ": " + strerror(error));
+    return error == 0;
 }
 
 int runOnePass(const FfmpegPlan& plan, ProgressPrinter& progress)
@@ -274,7 +285,7 @@ int runOnePass(const FfmpegPlan& plan, ProgressPrinter& progress)
     }
     if (!outputsWritten(plan)) return tools::kExitFailure;
     for (const FfmpegOutput& file : plan.files)
-        if (file.isVideo && !keepsDvdBuffer(file)) return tools::kExitFailure;
+        if (file.isVideo && !finishVideo(file)) return tools::kExitFailure;
     return tools::kExitSuccess;
 }
 
@@ -287,9 +298,12 @@ class Source
     bool open(const std::string& input)
     {
         av_log_set_level(AV_LOG_QUIET);
-        if (avformat_open_input(&m_context, tools::asFileUrl(input).c_str(), nullptr, nullptr) != 0 ||
-            avformat_find_stream_info(m_context, nullptr) < 0)
-            return false;
+        // ffmpeg opens transport streams with every programme's table read.
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "scan_all_pmts", "1", 0);
+        const int opened = avformat_open_input(&m_context, tools::asFileUrl(input).c_str(), nullptr, &options);
+        av_dict_free(&options);
+        if (opened != 0 || avformat_find_stream_info(m_context, nullptr) < 0) return false;
         formatName = m_context->iformat->name;
         if (m_context->start_time != AV_NOPTS_VALUE) startUs = m_context->start_time;
         for (unsigned i = 0; i < m_context->nb_streams; ++i) {
@@ -341,11 +355,80 @@ class Source
         return pts;
     }
 
+    // True when the video's first packets carry presentation times: raw streams carry none (or only
+    // what their parser counts), and ffmpeg's seek cannot find a time in them.
+    bool picturesTimed()
+    {
+        AVPacket* packet = av_packet_alloc();
+        bool timed = false;
+        int videoPackets = 0;
+        for (int read = 0; packet && !timed && videoPackets < kTimedPackets && read < kLandingPackets &&
+                           av_read_frame(m_context, packet) >= 0;
+             ++read) {
+            const bool found = packet->stream_index == video->index;
+            timed = found && packet->pts != AV_NOPTS_VALUE;
+            videoPackets += found ? 1 : 0;
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+        return timed;
+    }
+
+    // The time of the first video key frame that ffmpeg reads after its seek for "-ss seekUs", in
+    // microseconds on the time line of -ss; nothing when the seek fails, or no key frame comes
+    // before the pictures are decoded past latestUs.
+    std::optional<long long> keyFrameAfterSeek(long long seekUs, long long latestUs)
+    {
+        const int64_t target = seekUs + startUs - m_seekEarlierUs;
+        if (avformat_seek_file(m_context, -1, INT64_MIN, target, target, 0) < 0) return std::nullopt;
+        AVPacket* packet = av_packet_alloc();
+        std::optional<long long> keyUs;
+        while (packet && !keyUs && av_read_frame(m_context, packet) >= 0) {
+            const int64_t shown = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            const int64_t decoded = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+            const bool isVideo = packet->stream_index == video->index;
+            const bool past = isVideo && decoded != AV_NOPTS_VALUE && microseconds(decoded) > latestUs;
+            if (isVideo && (packet->flags & AV_PKT_FLAG_KEY) && shown != AV_NOPTS_VALUE) keyUs = microseconds(shown);
+            av_packet_unref(packet);
+            if (past) break;
+        }
+        av_packet_free(&packet);
+        return keyUs;
+    }
+
+    // The time of the first picture at or after startUs (on the time line of -ss, in whole
+    // microseconds not after it), read after ffmpeg's seek for -ss startUs; nothing when the seek
+    // fails or no picture follows.
+    std::optional<long long> firstPictureFrom(long long startUs)
+    {
+        const int64_t target = startUs + this->startUs - m_seekEarlierUs;
+        if (avformat_seek_file(m_context, -1, INT64_MIN, target, target, 0) < 0) return std::nullopt;
+        AVPacket* packet = av_packet_alloc();
+        std::optional<long long> firstUs;
+        while (packet && av_read_frame(m_context, packet) >= 0) {
+            const bool isVideo = packet->stream_index == video->index;
+            const int64_t shown = packet->pts, decoded = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+            av_packet_unref(packet);
+            if (!isVideo) continue;
+            // Pictures decoded from here on show no earlier than they are decoded.
+            if (firstUs && decoded != AV_NOPTS_VALUE && microseconds(decoded) >= *firstUs) break;
+            if (shown == AV_NOPTS_VALUE) continue;
+            const long long shownUs = microsecondsDown(shown);
+            if (shownUs >= startUs && (!firstUs || shownUs < *firstUs)) firstUs = shownUs;
+        }
+        av_packet_free(&packet);
+        return firstUs;
+    }
+
+    // A duration the container read from its timestamps, not guessed from its bit rate.
+    bool durationFromTimes() const { return m_context->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE; }
+
     // ffmpeg's seeks for -ss aim this much early where timestamps are decoding times and a stream
     // reorders its pictures.
     static constexpr int64_t kDtsSeekHeuristicUs = 3 * AV_TIME_BASE / 23;
     static constexpr AVRational kMicroseconds{1, 1'000'000};
     static constexpr int kLandingPackets = 1000; // read at most this many looking for the video
+    static constexpr int kTimedPackets = 16;     // video packets that may come without their time
     int64_t seekEarlierUs() const { return m_seekEarlierUs; }
 
     std::string formatName;
@@ -354,6 +437,13 @@ class Source
     long long startUs = 0; // the file's first timestamp, which -ss counts from
 
   private:
+    // A time of the video's stream on the time line of -ss.
+    long long microseconds(int64_t time) const { return av_rescale_q(time, video->time_base, kMicroseconds) - startUs; }
+    long long microsecondsDown(int64_t time) const
+    {
+        return av_rescale_q_rnd(time, video->time_base, kMicroseconds, AV_ROUND_DOWN) - startUs;
+    }
+
     AVFormatContext* m_context = nullptr;
     int64_t m_seekEarlierUs = 0;
 };
@@ -620,16 +710,113 @@ bool writeJoined(const FfmpegPlan& plan, const FfmpegOutput& video, const std::v
         return false;
     }
     int error = joinStreams(fds, pictures, out); // a full work folder must be named as such
+    if (error == 0) error = endSequence(out, pictures.back());
     if (close(out) != 0 && error == 0) error = errno;
     if (error != 0) tools::report(kTool, "cannot write " + video.shownPath + ": " + strerror(error));
     return error == 0;
 }
 
+// The seek, of those tried back from startUs, after which ffmpeg decodes from a key frame at or
+// before startUs; nothing when only a read from the source's start does.
+std::optional<long long> seekBefore(const std::string& input, long long startUs)
+{
+    for (long long backUs = 0;; backUs = backUs == 0 ? kFirstSeekBackUs : backUs * 2) {
+        const long long seekUs = startUs - backUs;
+        if (seekUs <= 0) return std::nullopt;
+        // Each try opens the source afresh, as ffmpeg does: seeks index what they read.
+        Source source;
+        if (!source.open(input) || !source.video) return std::nullopt;
+        std::optional<long long> keyUs = source.keyFrameAfterSeek(seekUs, startUs);
+        if (keyUs && *keyUs <= startUs) return seekUs;
+    }
+}
+
+// The plan with its range from startUs for lengthUs (none: to the end), on the time line of -ss.
+FfmpegPlan withRange(const FfmpegPlan& plan, long long startUs, std::optional<long long> lengthUs)
+{
+    FfmpegPlan ranged = plan;
+    ranged.start = formatMicroseconds(startUs);
+    ranged.duration = lengthUs ? formatMicroseconds(*lengthUs) : std::string();
+    ranged.argv.clear();
+    bool beforeInput = true;
+    for (size_t i = 0; i < plan.argv.size(); ++i) {
+        const std::string& arg = plan.argv[i];
+        if (beforeInput && i >= plan.globalOptions.size() && (arg == "-ss" || arg == "-t")) {
+            ++i; // and its value
+            continue;
+        }
+        if (beforeInput && arg == "-i") {
+            beforeInput = false;
+            ranged.argv.insert(ranged.argv.end(), {"-ss", ranged.start});
+            if (lengthUs) ranged.argv.insert(ranged.argv.end(), {"-t", ranged.duration});
+        }
+        ranged.argv.push_back(arg);
+    }
+    return ranged;
+}
+
+// How a kept range of the plan's video is converted: as planned, but from its first picture, for
+// a container whose seeks land where asked (else the frame-rate filter shows a picture that lies
+// a little after the range's start twice); as one pass that reads from a key frame before the
+// range and keeps exactly its frames for any other. Nothing for a plan without a range, or whose
+// range cannot be read here: it runs as planned.
+struct KeptRangeRun {
+    FfmpegPlan plan;
+    bool onePass = false;
+};
+std::optional<KeptRangeRun> keptRangeRun(const FfmpegPlan& plan)
+{
+    if (plan.loop || (plan.start.empty() && plan.duration.empty())) return std::nullopt;
+    const FfmpegOutput* video = nullptr;
+    for (const FfmpegOutput& file : plan.files) {
+        if (!file.isVideo) continue;
+        if (video) return std::nullopt;
+        video = &file;
+    }
+    std::optional<FrameGrid> grid = video ? frameGrid(video->frameRate) : std::nullopt;
+    std::optional<long long> startUs = plan.start.empty() ? 0 : parseTimeMicroseconds(plan.start);
+    std::optional<long long> lengthUs;
+    if (!plan.duration.empty()) lengthUs = parseTimeMicroseconds(plan.duration);
+    if (!grid || !startUs || (!plan.duration.empty() && !lengthUs)) return std::nullopt;
+
+    Source source;
+    if (!source.open(plan.input) || !source.video) return std::nullopt;
+    if (std::find(std::begin(kExactSeekFormats), std::end(kExactSeekFormats), source.formatName) !=
+        std::end(kExactSeekFormats)) {
+        std::optional<long long> firstUs = source.firstPictureFrom(*startUs);
+        if (!firstUs || (lengthUs && *firstUs - *startUs >= *lengthUs)) return std::nullopt;
+        if (lengthUs) *lengthUs -= *firstUs - *startUs;
+        return KeptRangeRun{withRange(plan, *firstUs, lengthUs), false};
+    }
+
+    ExactRange range;
+    range.fromFirstPicture = !source.picturesTimed();
+    if (range.fromFirstPicture) {
+        range.startUs = *startUs;
+    } else {
+        range.seekUs = seekBefore(plan.input, *startUs);
+        range.startUs = *startUs + source.startUs;
+    }
+    if (lengthUs) {
+        range.frames = rangeFrames(*grid, *lengthUs);
+        range.soundUs = framesMicroseconds(*grid, *range.frames);
+        // A range past the source's end has the pictures up to there, and as much sound.
+        if (source.durationUs && source.durationFromTimes() && *source.durationUs > *startUs)
+            range.soundUs = std::min(*range.soundUs, *source.durationUs - *startUs);
+    }
+    KeptRangeRun run{plan, true};
+    run.plan.argv = exactRangeCommand(plan, range);
+    return run;
+}
+
 } // namespace
 
-int runPlan(const FfmpegPlan& plan)
+int runPlan(const FfmpegPlan& given)
 {
-    ProgressPrinter progress(plan.reportProgress);
+    ProgressPrinter progress(given.reportProgress);
+    std::optional<KeptRangeRun> kept = keptRangeRun(given);
+    if (kept && kept->onePass) return runOnePass(kept->plan, progress);
+    const FfmpegPlan& plan = kept ? kept->plan : given;
     std::optional<SplitJob> split = planSplit(plan);
     if (!split) return runOnePass(plan, progress);
 

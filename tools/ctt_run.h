@@ -8,7 +8,9 @@ namespace ctt
 {
 
 // Runs the plan, splitting the video where that is long enough and safe (ctt_split.h), and
-// prints the "|Time>>> SECONDS" lines when the plan asks for them. Returns the converter's exit
+// prints the "|Time>>> SECONDS" lines when the plan asks for them. A kept range ("-ss", "-t")
+// gives the pictures from the first at or after its start to the last before its end, each once
+// (ctt_range.h for sources whose seeks do not land where asked). Returns the converter's exit
 // code (tools::kExitSuccess or tools::kExitFailure).
 int runPlan(const FfmpegPlan& plan);
 

@@ -82,8 +82,9 @@ std::optional<long long> parseTimeMicroseconds(std::string_view text)
 std::string formatMicroseconds(long long microseconds)
 {
     char text[40];
-    snprintf(text, sizeof text, "%lld.%06lld", microseconds / kMicrosecondsPerSecond,
-             microseconds % kMicrosecondsPerSecond);
+    const long long magnitude = microseconds < 0 ? -microseconds : microseconds;
+    snprintf(text, sizeof text, "%s%lld.%06lld", microseconds < 0 ? "-" : "", magnitude / kMicrosecondsPerSecond,
+             magnitude % kMicrosecondsPerSecond);
     return text;
 }
 

@@ -36,7 +36,7 @@ std::optional<FrameGrid> frameGrid(const std::string& frameRate);
 // A time in ffmpeg's forms "90", "1.5", "01:30", "00:01:30.5" as microseconds; nothing for
 // anything else (a sign, a unit suffix, more than six decimals).
 std::optional<long long> parseTimeMicroseconds(std::string_view text);
-// Microseconds as seconds with six decimals, "12.345600".
+// Microseconds as seconds with six decimals, "12.345600", "-0.040000".
 std::string formatMicroseconds(long long microseconds);
 
 // Where the ffmpeg of a segment that begins at one of the source's key frames starts: its seek

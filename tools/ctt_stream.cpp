@@ -88,6 +88,13 @@ VbvRun vbvRun(const std::vector<long long>& sizesBytes, const VbvModel& model, d
     return run;
 }
 
+int endSequence(int outputFd, const StreamPictures& pictures)
+{
+    static constexpr unsigned char kSequenceEnd[kSequenceEndBytes] = {0, 0, 1, kSequenceEndCode};
+    if (pictures.endsWithSequenceEnd) return 0;
+    return tools::writeAll(outputFd, kSequenceEnd, sizeof kSequenceEnd) ? 0 : errno;
+}
+
 int joinStreams(const std::vector<int>& fds, const std::vector<StreamPictures>& pictures, int outputFd)
 {
     std::vector<unsigned char> buffer(kChunkBytes);

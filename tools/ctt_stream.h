@@ -29,6 +29,11 @@ struct VbvRun {
 // from empty, as the encoder does.
 VbvRun vbvRun(const std::vector<long long>& sizesBytes, const VbvModel& model, double startBits);
 
+// Writes the sequence end code (00 00 01 B7) to outputFd, at its end, unless the stream whose
+// pictures these are ends with one: mplex leaves out the last picture of a stream without it. 0
+// when it was written or not needed, else the error number of the write.
+int endSequence(int outputFd, const StreamPictures& pictures);
+
 // Writes the streams of fds one after the other to outputFd, each but the last without its
 // sequence end code, so the result is one sequence. 0 when all was written, else the error number
 // of the read or write that failed.

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -290,3 +293,159 @@ TEST(TitlesStepRealTools, AStreamOverThePeakRateIsAskedAboutWithTheReason)
               "Creating the DVD failed.\\nThis title could not be converted:\\n" + dir / "noise1.mkv" +
                   "\\n" + reason);
 }
+
+namespace
+{
+
+// Sources whose pictures carry their number: bit b of it is the cell 16 pixels wide at x = 16 b
+// in the top 32 rows, white for 1 (ffmpeg -f lavfi -i testsrc2 -vf geq=...).
+constexpr int kCountedSeconds = 14;
+constexpr char kCountedPictures[] = "geq=lum='if(lt(Y,32),255*mod(floor(N/pow(2,floor(X/16))),2),lum(X,Y))'"
+                                    ":cb='cb(X,Y)':cr='cr(X,Y)'";
+constexpr int kCountedWidth = 160, kCountedHeight = 120, kCountedCell = 16, kCountedRow = 16;
+constexpr int kCountedBits = kCountedWidth / kCountedCell;
+constexpr double kAc3FrameSeconds = 1536.0 / 48000; // the sound's length is a whole number of these
+
+struct RangeSource {
+    char const* name;
+    std::vector<std::string> encoding;
+    char const* sound; // its codec, or nullptr: the run takes the silence file
+    bool ntsc = false;  // 29.97 pictures a second, for an NTSC disc; else 25 for PAL
+};
+
+void PrintTo(RangeSource const& source, std::ostream* os)
+{
+    *os << source.name;
+}
+
+// x264's groups of 250 pictures (10 s at 25 a second), with no key frame at a change of picture.
+std::vector<std::string> const kX264TenSeconds = {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-x264-params",
+                                                  "keyint=250:min-keyint=250:scenecut=0"};
+
+std::vector<std::string> operator+(std::vector<std::string> a, std::vector<std::string> const& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+RangeSource const kRangeSources[] = {
+    {"bframes.h264", kX264TenSeconds, nullptr},
+    {"intra.h264",
+     {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "0", "-x264-params", "keyint=250:min-keyint=250:scenecut=0"},
+     nullptr},
+    {"camera.hevc",
+     {"-c:v", "libx265", "-pix_fmt", "yuv420p", "-x265-params", "keyint=250:min-keyint=250:scenecut=0:log-level=error"},
+     nullptr},
+    {"camera.m2v", {"-c:v", "mpeg2video", "-q:v", "4"}, nullptr},
+    {"recorder.ts", kX264TenSeconds, "aac"},
+    {"recorder.m2ts", kX264TenSeconds + std::vector<std::string>{"-mpegts_m2ts_mode", "1"}, "aac"},
+    {"recorder.mpg", {"-c:v", "mpeg2video", "-q:v", "4", "-f", "vob"}, "mp2"},
+    {"phone.mp4", kX264TenSeconds, "aac"},
+    // Its times in milliseconds, and its pictures start after the sound's encoder delay: they lie
+    // a little after the whole seconds.
+    {"camera.mkv", kX264TenSeconds, "aac", true},
+};
+
+// The number each picture of the VOB carries, decoded back (at a quarter of its size, for speed)
+// at the source's size, in order, each picture once.
+std::vector<int> PictureNumbers(std::string const& vob)
+{
+    std::string const pictures =
+        output_of({"ffmpeg", "-v", "error", "-lowres", "2", "-i", vob, "-map", "0:v:0", "-fps_mode", "passthrough", "-vf",
+                   "scale=" + std::to_string(kCountedWidth) + ":" + std::to_string(kCountedHeight) +
+                       ":flags=area,format=gray",
+                   "-f", "rawvideo", "pipe:1"});
+    size_t const pictureBytes = size_t(kCountedWidth) * kCountedHeight;
+    std::vector<int> numbers;
+    for (size_t at = 0; at + pictureBytes <= pictures.size(); at += pictureBytes) {
+        int number = 0;
+        for (int bit = 0; bit < kCountedBits; ++bit)
+            if (static_cast<unsigned char>(
+                    pictures[at + size_t(kCountedRow) * kCountedWidth + bit * kCountedCell + kCountedCell / 2]) > 128)
+                number |= 1 << bit;
+        numbers.push_back(number);
+    }
+    return numbers;
+}
+
+// Seconds from the source's start (which a range counts from) to its first picture, as ffprobe
+// reads them; 0 for a raw stream, which has no times.
+double FirstPictureSeconds(std::string const& path)
+{
+    auto seconds = [&](char const* entry, char const* stream) {
+        std::vector<std::string> argv = {"ffprobe", "-v", "error", "-show_entries", entry, "-of", "csv=p=0"};
+        if (stream) argv.insert(argv.end(), {"-select_streams", stream});
+        argv.push_back(path);
+        return std::strtod(output_of(argv).c_str(), nullptr); // "N/A" reads as 0
+    };
+    return seconds("stream=start_time", "v:0") - seconds("format=start_time", nullptr);
+}
+
+// Seconds of the VOB's sound: its AC-3 frames as ffprobe counts them.
+double SoundSeconds(std::string const& vob)
+{
+    std::string const packets = output_of({"ffprobe", "-v", "error", "-select_streams", "a:0", "-count_packets",
+                                           "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0", vob});
+    return packets.empty() ? 0 : std::strtod(packets.c_str(), nullptr) * kAc3FrameSeconds;
+}
+
+class KeptRanges : public testing::TestWithParam<RangeSource>
+{
+};
+
+} // namespace
+
+// Each source kept from 5 to 11 s, and in the ranges 0-2 s and 9-12 s: every range VOB holds the
+// pictures from its start to the one before its end, each once, and sound as long (read back by
+// ffmpeg's decoder and ffprobe). Key frames lie 10 s apart in the H.264 and HEVC sources.
+TEST_P(KeptRanges, ReachTheVobAsThosePicturesWithTheirSound)
+{
+    RangeSource const& source = GetParam();
+    TempDir dir;
+    std::string const path = dir / source.name;
+    testsupport::Clip clip = testsupport::Clip()
+                                 .sized(std::to_string(kCountedWidth) + "x" + std::to_string(kCountedHeight))
+                                 .at(source.ntsc ? "30000/1001" : "25")
+                                 .lasting(kCountedSeconds)
+                                 .plus({"-vf", kCountedPictures})
+                                 .encoded(source.encoding);
+    if (source.sound) clip.with_sound(source.sound);
+    ASSERT_TRUE(testsupport::make_clip(path, clip));
+
+    RealRun run(dir, VIDEO_QUALITY_LOW);
+    run.project.m_videoFormat = source.ntsc ? VIDEO_FORMAT_NTSC : VIDEO_FORMAT_PAL;
+    double const rate = source.ntsc ? 30000.0 / 1001 : kPalFramesPerSecond;
+    double const late = FirstPictureSeconds(path);
+    struct Range {
+        unsigned start, end;
+        char const* vob;
+    } const ranges[] = {{5, 11, "title0_01_01.vob"}, {0, 2, "title0_02_01.vob"}, {9, 12, "title0_02_02.vob"}};
+    for (int title = 0; title < 2; ++title) {
+        TitleFile* opened = run.Add(path);
+        ASSERT_NE(opened, nullptr);
+        for (Range const& range : ranges)
+            if ((title == 0) == (range.start == 5)) opened->AddSegment(range.start, range.end);
+    }
+    ASSERT_TRUE(run.Titles());
+
+    for (Range const& range : ranges) {
+        SCOPED_TRACE(range.vob);
+        std::vector<int> const numbers = PictureNumbers(run.work + "/" + range.vob);
+        // The first picture at or after the start, up to the last before the end.
+        int const first = int(std::ceil((range.start - late) * rate));
+        int const count = int(std::ceil((range.end - late) * rate)) - first;
+        ASSERT_EQ(numbers.size(), size_t(count));
+        EXPECT_EQ(numbers.front(), first);
+        EXPECT_EQ(numbers.back(), first + count - 1);
+        for (size_t i = 1; i < numbers.size(); ++i)
+            ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "picture " << i;
+        EXPECT_NEAR(SoundSeconds(run.work + "/" + range.vob), count / rate, kAc3FrameSeconds);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, KeptRanges, testing::ValuesIn(kRangeSources),
+                         [](testing::TestParamInfo<RangeSource> const& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });

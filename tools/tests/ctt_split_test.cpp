@@ -34,6 +34,7 @@ TEST(CttSplit, ParsesFfmpegTimes)
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(parseTimeMicroseconds(text), expected) << text;
     EXPECT_EQ(formatMicroseconds(3'003'000), "3.003000");
+    EXPECT_EQ(formatMicroseconds(-40'000), "-0.040000");
 }
 
 TEST(CttSplit, CutsWholeStepsAndKeepsShortOnesWhole)

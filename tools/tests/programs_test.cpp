@@ -227,8 +227,9 @@ TEST(ToolOutputs, LinksUnderTheOutputNameAreNotFollowed)
     write_file(yuv, "YUV4MPEG2 W720 H576 F25:1 It A4:3 C420jpeg\n");
     write_file(m2v, std::string("\x00\x00\x01\xb3", 4) + "video");
     write_file(xml, "<dvdauthor/>");
-    const std::string made = std::string("\x00\x00\x01\xb3made", 8);
-    const std::string header = "printf '\\000\\000\\001\\263made'";
+    // A sequence header, and its end (which the converter would add).
+    const std::string made = std::string("\x00\x00\x01\xb3made\x00\x00\x01\xb7", 12);
+    const std::string header = "printf '\\000\\000\\001\\263made\\000\\000\\001\\267'";
     struct Case {
         const char* tool;
         const char* debianTool;
