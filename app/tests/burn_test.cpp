@@ -753,8 +753,9 @@ TEST_F(Burn, MenuLengthFollowsEachRunsThumbnailSetting)
         EXPECT_NEAR(colours.size() / fps, run.seconds, 0.1);
         EXPECT_TRUE(Reddish(colours.front()));
         EXPECT_EQ(Reddish(colours.back()), !run.movesOn);
-        if (!run.movesOn)
+        if (!run.movesOn) {
             EXPECT_EQ(std::count_if(colours.begin(), colours.end(), Reddish), long(colours.size()));
+        }
     }
 }
 
