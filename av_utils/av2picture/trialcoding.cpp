@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -16,6 +18,10 @@ namespace
 // finest quantiser and B pictures at it but not below this one (measured on its streams).
 constexpr int kFinestBQuantiser = 3;
 constexpr int kStretchReferences = 3; // I B B P B B P: the first P picture and a later one
+// A stretch starts at its time, but no more than this many pictures after the key frame before it
+// (a file with key frames far apart would cost a long decode): a source's key frame is often
+// finer than the pictures around it.
+constexpr int kMostPicturesToStart = 12;
 constexpr int kScaleFlags = SWS_BICUBIC; // as the converter's scale filter
 constexpr int kBitsPerByte = 8;
 constexpr uint8_t kBlackLuma = 16; // video-range black
@@ -83,11 +89,15 @@ bool codeStretch(const av_trial_coding_t& s, const std::vector<AVFrame*>& pictur
         }
     };
     for (size_t n = 0; ok && n < pictures.size(); ++n) {
-        AVFrame* picture = pictures[n];
+        // Its own reference: the pictures are shared by the trials of every quantiser.
+        AVFrame* picture = av_frame_clone(pictures[n]);
+        ok = picture != nullptr;
+        if (!ok) break;
         picture->pts = static_cast<int64_t>(n);
         picture->pict_type = n == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
         picture->quality = kindLambda(quantiser, kindAt(picture->pts, s.b_frames));
         ok = avcodec_send_frame(ctx, picture) == 0;
+        av_frame_free(&picture);
         drain();
     }
     if (ok) ok = avcodec_send_frame(ctx, nullptr) == 0;
@@ -124,9 +134,9 @@ AVFrame* framed(const AVFrame* source, const av_trial_coding_t& s, SwsContext** 
     // Even offsets keep the chroma planes in step with the luma plane.
     int const left = (s.frame_width - s.picture_width) / 4 * 2;
     int const top = (s.frame_height - s.picture_height) / 4 * 2;
-    *scaler = sws_getCachedContext(*scaler, source->width, source->height,
-                                   static_cast<AVPixelFormat>(source->format), s.picture_width,
-                                   s.picture_height, AV_PIX_FMT_YUV420P, kScaleFlags, nullptr, nullptr, nullptr);
+    *scaler = sws_getCachedContext(
+        *scaler, source->width, source->height, static_cast<AVPixelFormat>(source->format), s.picture_width,
+        s.picture_height, AV_PIX_FMT_YUV420P, kScaleFlags, nullptr, nullptr, nullptr);
     uint8_t* planes[4] = {};
     for (int plane = 0; plane < 3; ++plane) {
         int const shift = plane == 0 ? 0 : 1;
@@ -139,10 +149,11 @@ AVFrame* framed(const AVFrame* source, const av_trial_coding_t& s, SwsContext** 
     return frame;
 }
 
-// The converter's pictures from the handle's next one on: at each frame time the latest source
-// picture, framed. Fewer than `count` at the end of the video.
-std::vector<AVFrame*> stretchPictures(av_to_picture_t* p_v2p, const av_trial_coding_t& s, int count,
-                                      SwsContext** scaler)
+// The converter's pictures from the handle's next one on, from `startSeconds` on the stream's
+// time line where that comes soon: at each frame time the latest source picture, framed. Fewer
+// than `count` at the end of the video.
+std::vector<AVFrame*> stretchPictures(av_to_picture_t* p_v2p, const av_trial_coding_t& s, double startSeconds,
+                                      int count, SwsContext** scaler)
 {
     std::vector<AVFrame*> out;
     av_decoder_t* p_av = p_v2p->p_av;
@@ -159,7 +170,14 @@ std::vector<AVFrame*> stretchPictures(av_to_picture_t* p_v2p, const av_trial_cod
     };
     AVFrame* current = av_frame_alloc();
     AVFrame* next = av_frame_alloc();
-    if (current && next && av_decode_video_frame(p_av, current, 0) == 0) {
+    bool decoded = current && next && av_decode_video_frame(p_av, current, 0) == 0;
+    for (int skipped = 0;
+         decoded && skipped < kMostPicturesToStart && timeOf(current) < startSeconds - step / 2; ++skipped) {
+        if (av_decode_video_frame(p_av, next, 0) != 0) break;
+        std::swap(current, next);
+    }
+    if (decoded) {
+        lastTime = NAN;
         double const start = timeOf(current);
         bool haveNext = false, ended = false;
         double nextTime = 0;
@@ -207,18 +225,37 @@ int v2p_trial_coding(av_to_picture_t* p_v2p, double seconds, const av_trial_codi
     av_trial_coding_t const& s = *settings;
     int const stretchFrames = kStretchReferences * (s.b_frames + 1) - s.b_frames;
     std::vector<KindCosts> costs(static_cast<size_t>(count));
+    const AVStream* st = p_v2p->p_av->input_file->streams[p_v2p->p_av->video_number];
+    double const streamStart =
+        st->start_time == AV_NOPTS_VALUE ? 0 : static_cast<double>(st->start_time) * av_q2d(st->time_base);
     SwsContext* scaler = nullptr;
     bool coded = false;
     // Where no seek gave a picture (a raw stream whose length the container does not know), the
     // video's start stands for it.
     for (int k = 0; k <= s.stretches && !(k == s.stretches && coded); ++k) {
+        double const at = k < s.stretches ? std::max(seconds, 0.0) * (k + 0.5) / s.stretches : 0;
         if (k < s.stretches)
-            av_seek_key_time(p_v2p, std::max(seconds, 0.0) * (k + 0.5) / s.stretches);
+            av_seek_key_time(p_v2p, at);
         else
             av_rewind(p_v2p);
-        std::vector<AVFrame*> pictures = stretchPictures(p_v2p, s, stretchFrames, &scaler);
-        for (int i = 0; i < count && !pictures.empty(); ++i)
-            coded = codeStretch(s, pictures, quantisers[i], &costs[static_cast<size_t>(i)]) || coded;
+        std::vector<AVFrame*> pictures = stretchPictures(p_v2p, s, streamStart + at, stretchFrames, &scaler);
+        // One thread per quantiser: the trials share only the pictures, which they read.
+        std::vector<std::thread> trials;
+        std::vector<char> codedAt(static_cast<size_t>(count), 0);
+        for (int i = 0; i < count && !pictures.empty(); ++i) {
+            auto trial = [&, i] {
+                auto const at = static_cast<size_t>(i);
+                codedAt[at] = codeStretch(s, pictures, quantisers[i], &costs[at]);
+            };
+            try {
+                trials.emplace_back(trial);
+            } catch (const std::system_error&) { // no thread to be had: on this one
+                trial();
+            }
+        }
+        for (std::thread& trial : trials)
+            trial.join();
+        coded = coded || std::find(codedAt.begin(), codedAt.end(), 1) != codedAt.end();
         for (AVFrame*& picture : pictures)
             av_frame_free(&picture);
     }
@@ -235,11 +272,12 @@ int v2p_trial_coding(av_to_picture_t* p_v2p, double seconds, const av_trial_codi
         // A stretch of a few pictures shows not every kind: one missing costs as its forerunner.
         if (std::isnan(mean[kIntra])) mean[kIntra] = 0;
         for (int kind = kFirstPredicted; kind < kKinds; ++kind)
-            if (std::isnan(mean[kind])) mean[kind] = mean[kind == kFirstBidirectional ? kFirstPredicted : kind - 1];
-        double const groupBits = mean[kIntra] +
-                                 (predicted > 0 ? mean[kFirstPredicted] + (predicted - 1) * mean[kPredicted] : 0) +
-                                 std::min(s.b_frames, bidirectional) * mean[kFirstBidirectional] +
-                                 std::max(bidirectional - s.b_frames, 0) * mean[kBidirectional];
+            if (std::isnan(mean[kind]))
+                mean[kind] = mean[kind == kFirstBidirectional ? kFirstPredicted : kind - 1];
+        double const groupBits =
+            mean[kIntra] + (predicted > 0 ? mean[kFirstPredicted] + (predicted - 1) * mean[kPredicted] : 0) +
+            std::min(s.b_frames, bidirectional) * mean[kFirstBidirectional] +
+            std::max(bidirectional - s.b_frames, 0) * mean[kBidirectional];
         bits_per_second[i] = groupBits * s.rate_num / s.rate_den / s.gop_frames;
     }
     return 0;

@@ -7,15 +7,15 @@
 // How the trial codes: as the converter does, into frames of the DVD's size and rate, in groups
 // of pictures of gop_frames with b_frames B pictures between the references.
 typedef struct av_trial_coding_s {
-    int frame_width;    // frame size in pixels
+    int frame_width; // frame size in pixels
     int frame_height;
-    int picture_width;  // the picture scaled into the frame, centred on black (at most the frame)
+    int picture_width; // the picture scaled into the frame, centred on black (at most the frame)
     int picture_height;
-    int rate_num;       // frames per second: rate_num / rate_den
+    int rate_num; // frames per second: rate_num / rate_den
     int rate_den;
-    int gop_frames;     // pictures of a group, its I picture included
-    int b_frames;       // B pictures between two references
-    int stretches;      // stretches sampled, evenly across the video
+    int gop_frames; // pictures of a group, its I picture included
+    int b_frames;   // B pictures between two references
+    int stretches;  // stretches sampled, evenly across the video
 } av_trial_coding_t;
 
 // Bits per second the encoder spends on the video of p_v2p when its rate control holds the

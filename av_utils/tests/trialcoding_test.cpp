@@ -17,7 +17,8 @@ constexpr double kClipSeconds = 4;
 const av_trial_coding_t kFullFrame = {720, 576, 720, 576, 25, 1, 15, 2, 2};
 
 // Trial rates of the file at the quantisers; empty when the trial fails.
-std::vector<double> trial(const std::string& file, const av_trial_coding_t& settings, std::vector<int> quantisers)
+std::vector<double> trial(const std::string& file, const av_trial_coding_t& settings,
+                          std::vector<int> quantisers)
 {
     av_to_picture_t* p = v2p_open(file.c_str());
     if (!p) return {};
@@ -33,8 +34,9 @@ std::vector<double> trial(const std::string& file, const av_trial_coding_t& sett
 double ffmpegRate(const std::string& file, int quantiser)
 {
     std::string const out = temp_dir() + "/trial-q" + std::to_string(quantiser) + ".m2v";
-    if (!testsupport::run_ffmpeg({"-i", file, "-an", "-vf", "fps=25,scale=720:576", "-c:v", "mpeg2video", "-qscale:v",
-                                  std::to_string(quantiser), "-g", "15", "-bf", "2", "-f", "mpeg2video", out}))
+    if (!testsupport::run_ffmpeg({"-i", file, "-an", "-vf", "fps=25,scale=720:576", "-c:v", "mpeg2video",
+                                  "-qscale:v", std::to_string(quantiser), "-g", "15", "-bf", "2", "-f",
+                                  "mpeg2video", out}))
         return -1;
     struct stat st;
     return stat(out.c_str(), &st) == 0 ? double(st.st_size) * 8 / kClipSeconds : -1;
@@ -48,12 +50,12 @@ TEST(TrialCoding, SampledPicturesCostWhatTheWholeClipDoes)
 {
     // ffmpeg -f lavfi -i testsrc2=size=640x480:rate=25 -t 4 (H.264)
     std::string const detailed = make_media(
-        "trial-detailed.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25", "-t", "4", "-c:v", "libx264",
-                               "-preset", "ultrafast", "-crf", "10", "-pix_fmt", "yuv420p"});
+        "trial-detailed.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25", "-t", "4", "-c:v",
+                               "libx264", "-preset", "ultrafast", "-crf", "10", "-pix_fmt", "yuv420p"});
     // ffmpeg -f lavfi -i gradients=size=640x480:rate=25:speed=0.01 -t 4 (H.264)
     std::string const plain = make_media(
-        "trial-plain.mp4", {"-f", "lavfi", "-i", "gradients=size=640x480:rate=25:speed=0.01", "-t", "4", "-c:v",
-                            "libx264", "-preset", "ultrafast", "-crf", "10", "-pix_fmt", "yuv420p"});
+        "trial-plain.mp4", {"-f", "lavfi", "-i", "gradients=size=640x480:rate=25:speed=0.01", "-t", "4",
+                            "-c:v", "libx264", "-preset", "ultrafast", "-crf", "10", "-pix_fmt", "yuv420p"});
     ASSERT_FALSE(detailed.empty());
     ASSERT_FALSE(plain.empty());
     std::vector<int> const quantisers = {3, 5, 31};

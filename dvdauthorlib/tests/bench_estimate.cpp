@@ -55,7 +55,8 @@ int main(int argc, char** argv)
     struct Quality {
         _VIDEO_QUALITY quality;
         char const* name;
-    } const qualities[] = {{VIDEO_QUALITY_HIGH, "High"}, {VIDEO_QUALITY_MEDIUM, "Medium"}, {VIDEO_QUALITY_LOW, "Low"}};
+    } const qualities[] = {
+        {VIDEO_QUALITY_HIGH, "High"}, {VIDEO_QUALITY_MEDIUM, "Medium"}, {VIDEO_QUALITY_LOW, "Low"}};
     printf("%-24s %-7s %12s %12s %6s\n", "source", "quality", "estimate", "written", "ratio");
     int result = 0;
     for (Quality const& q : qualities) {

@@ -269,11 +269,11 @@ TEST(Project, SizeEstimateOfMeasuredPictures)
         double finest, coarsest;
         uint64_t estimate;
     } const cases[] = {
-        {VIDEO_QUALITY_HIGH, 100, 2000000, 300000, 28643800},      // plain: what the pictures cost
-        {VIDEO_QUALITY_MEDIUM, 100, 1000000, 300000, 15413800},    // Medium's own quantiser's cost
-        {VIDEO_QUALITY_HIGH, 100, 20000000, 300000, 114676600},    // detailed: 8.928 Mbit/s
-        {VIDEO_QUALITY_HIGH, 2, 20000000, 300000, 1404476},        // 2 s of it: 5.4 Mbit/s
-        {VIDEO_QUALITY_LOW, 100, 20000000, 4000000, 55103800},     // above Low's rate even at the coarsest
+        {VIDEO_QUALITY_HIGH, 100, 2000000, 300000, 28643800},       // plain: what the pictures cost
+        {VIDEO_QUALITY_MEDIUM, 100, 1000000, 300000, 15413800},     // Medium's own quantiser's cost
+        {VIDEO_QUALITY_HIGH, 100, 20000000, 300000, 114676600},     // detailed: 8.928 Mbit/s
+        {VIDEO_QUALITY_HIGH, 2, 20000000, 300000, 1404476},         // 2 s of it: 5.4 Mbit/s
+        {VIDEO_QUALITY_LOW, 100, 20000000, 4000000, 55103800},      // above Low's rate even at the coarsest
         {VIDEO_QUALITY_MEDIUM, 100, 40000000, 12000000, 115583800}, // never above the peak
     };
     for (auto const& c : cases) {

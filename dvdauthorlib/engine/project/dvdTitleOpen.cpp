@@ -64,8 +64,8 @@ constexpr int kTrialFrameRate = 25;
 constexpr int kTrialStretchSeconds = 60; // one sampled stretch per started minute of the title
 constexpr int kTrialMostStretches = 3;
 constexpr double kFrameShape = 4.0 / 3.0; // the shipped frame's shape
-constexpr double kRatioTolerance = 0.02;      // shapes closer than this fill the frame, as converted
-constexpr int kLeastPictureSide = 16;         // a letterboxed picture keeps a macroblock
+constexpr double kRatioTolerance = 0.02;  // shapes closer than this fill the frame, as converted
+constexpr int kLeastPictureSide = 16;     // a letterboxed picture keeps a macroblock
 // Without a measurement: at least the rate of the plainest moving picture, at most the quality's.
 constexpr uint64_t kPlainestVideoBitsPerSecond = 250000;
 constexpr uint64_t kAudioBitsPerSecond = 128000;
@@ -98,10 +98,12 @@ uint64_t converterVideoRate(_VIDEO_QUALITY quality, TitleCodingRates const& rate
 {
     double const finest = rates.atFinest[qualityIndex(quality)] * kTrialShortfall;
     double const coarsest = rates.atCoarsest * kTrialShortfall;
-    double const held = static_cast<double>(qualityVideoRate(quality)) *
-                        std::max(0.0, 1.0 - kRateControlLagSeconds / static_cast<double>(std::max<uint64_t>(seconds, 1)));
+    double const held =
+        static_cast<double>(qualityVideoRate(quality)) *
+        std::max(0.0, 1.0 - kRateControlLagSeconds / static_cast<double>(std::max<uint64_t>(seconds, 1)));
     double const rate = std::max(std::min(finest, held), coarsest);
-    return static_cast<uint64_t>(std::llround(std::min(rate, static_cast<double>(dvd::kVideoMaxRateBitsPerSecond))));
+    return static_cast<uint64_t>(
+        std::llround(std::min(rate, static_cast<double>(dvd::kVideoMaxRateBitsPerSecond))));
 }
 
 // Runs the program with the arguments, without a shell, and waits for it at most `limit`.
@@ -227,7 +229,8 @@ uint64_t dvdSimpleProject::CaculateTitleSize(_VIDEO_QUALITY quality, TitleFile* 
     if (title->codingRates.atFinest[qualityIndex(quality)] > 0)
         return writtenBytes(seconds, converterVideoRate(quality, title->codingRates, seconds));
     uint64_t const most = writtenBytes(seconds, qualityVideoRate(quality));
-    uint64_t const least = writtenBytes(seconds, std::min(kPlainestVideoBitsPerSecond, qualityVideoRate(quality)));
+    uint64_t const least =
+        writtenBytes(seconds, std::min(kPlainestVideoBitsPerSecond, qualityVideoRate(quality)));
     return std::clamp(SourceBasedTitleSize(quality, title), least, most);
 }
 
@@ -243,16 +246,18 @@ void dvdSimpleProject::MeasureCodingRates(TitleFile* title, av_to_picture_t* pic
     double const shape = shownWidth / shownHeight;
     int pictureWidth = frameWidth, pictureHeight = frameHeight;
     if (shape - kFrameShape > kRatioTolerance)
-        pictureHeight = std::max(static_cast<int>(frameHeight * kFrameShape / shape) / 2 * 2, kLeastPictureSide);
+        pictureHeight =
+            std::max(static_cast<int>(frameHeight * kFrameShape / shape) / 2 * 2, kLeastPictureSide);
     else if (kFrameShape - shape > kRatioTolerance)
-        pictureWidth = std::max(static_cast<int>(frameWidth * shape / kFrameShape) / 2 * 2, kLeastPictureSide);
+        pictureWidth =
+            std::max(static_cast<int>(frameWidth * shape / kFrameShape) / 2 * 2, kLeastPictureSide);
 
     double const seconds = static_cast<double>(title->avInfo.duration) / kMicrosecondsPerSecond;
     int const stretches =
         std::clamp(static_cast<int>(seconds) / kTrialStretchSeconds + 1, 1, kTrialMostStretches);
-    av_trial_coding_t const settings{frameWidth,      frameHeight, pictureWidth,         pictureHeight,
-                                     kTrialFrameRate, 1,           dvd::kGopFramesPal, dvd::kBFrames,
-                                     stretches};
+    av_trial_coding_t const settings{frameWidth,         frameHeight,     pictureWidth,
+                                     pictureHeight,      kTrialFrameRate, 1,
+                                     dvd::kGopFramesPal, dvd::kBFrames,   stretches};
     int const quantisers[] = {VideoQualityFinestQuantiser(VIDEO_QUALITY_HIGH),
                               VideoQualityFinestQuantiser(VIDEO_QUALITY_MEDIUM),
                               VideoQualityFinestQuantiser(VIDEO_QUALITY_LOW), kCoarsestQuantiser};
