@@ -21,10 +21,11 @@ typedef struct av_trial_coding_s {
 // Bits per second the encoder spends on the video of p_v2p when its rate control holds the
 // quantiser at quantisers[i] (the finest it is allowed, where the bit rate leaves room): I and P
 // pictures at it, B pictures at it but not below 3, as the converter's encoder does. Each
-// stretch is the converter's pictures (the latest source picture at each frame time) from a key
-// frame on, coded as the start of a group; a whole group's cost is made from its I picture, its
-// first P and B pictures and its later ones. The stretches lie evenly across `seconds`; where no
-// seek gives a picture, the video's start is taken. Writes bits_per_second[0..count).
+// stretch is a few of the converter's pictures (the latest source picture at each frame time)
+// from its time on, or from a few pictures after the key frame before it, coded as the start of
+// a group, one thread per quantiser; a whole group's cost is made from its I picture, its first
+// P and B pictures and its later ones. The stretches lie evenly across `seconds`; where no seek
+// gives a picture, the video's start is taken. Writes bits_per_second[0..count).
 // 0; -1 for bad arguments, when no picture could be decoded or the encoder cannot be opened.
 // The handle is left at an unknown position.
 int v2p_trial_coding(av_to_picture_t* p_v2p, double seconds, const av_trial_coding_t* settings,
