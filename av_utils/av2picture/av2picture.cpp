@@ -493,7 +493,11 @@ int v2p_getbitmap(av_to_picture_t* p_v2p, uint8_t** s_bmpdata)
     return result;
 }
 
-int av_seek_time(av_to_picture_t* p_v2p, double t)
+namespace
+{
+
+// Seeks as av_seek_time; without `land`, the key frame at or before t is the next picture.
+int seek_to(av_to_picture_t* p_v2p, double t, bool land)
 {
     if (!p_v2p) return -1;
     av_decoder_t* p_av = p_v2p->p_av;
@@ -509,8 +513,20 @@ int av_seek_time(av_to_picture_t* p_v2p, double t)
         else
             av_packet_free(&pkt);
     }
-    if (ret >= 0 && video_decoder(p_av)) land_on(p_av, target);
+    if (ret >= 0 && land && video_decoder(p_av)) land_on(p_av, target);
     return ret;
+}
+
+} // namespace
+
+int av_seek_time(av_to_picture_t* p_v2p, double t)
+{
+    return seek_to(p_v2p, t, true);
+}
+
+int av_seek_key_time(av_to_picture_t* p_v2p, double t)
+{
+    return seek_to(p_v2p, t, false);
 }
 
 int av_rewind(av_to_picture_t* p_v2p)

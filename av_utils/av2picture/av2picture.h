@@ -153,6 +153,10 @@ int v2p_getbitmap(av_to_picture_t* p_v2p, uint8_t** s_bmpdata);
 // >= 0 on success, a negative error code otherwise (also -1 for a null handle).
 int av_seek_time(av_to_picture_t* p_v2p, double t);
 
+// Seeks as av_seek_time, but the next decode gives the key frame at or before t itself: no
+// picture is decoded to get there.
+int av_seek_key_time(av_to_picture_t* p_v2p, double t);
+
 // Goes back to the file's first byte (its start time when it cannot seek by bytes), for a file
 // that cannot seek by time: the next picture is its first. >= 0, or a negative error code (also
 // -1 for a null handle).

@@ -328,10 +328,10 @@ TEST(Generate, TitlesThatCannotFitAreRefusedFirst)
         {150, 1, 10, sound("200", "150")},
         {200, 1, 10, sound("200", "200")},
         {201, 1, 10, {}},
-        // 216 MB of sound and room kept free, and 7 MB of shrunk video.
-        {222, 1, 1000, shrunk("223", "222")},
-        {223, 1, 1000, {}},
-        {300, 99, 60, shrunk("337", "300")},
+        // 360 MB of sound and room kept free, and 7.8 MB of shrunk video.
+        {367, 1, 10000, shrunk("368", "367")},
+        {368, 1, 10000, {}},
+        {299, 99, 60, shrunk("300", "299")},
         {4700, 7, 7200, {}}, // far beyond the disc, but the video may shrink enough
         {4700, 32, 9000, sound("4808", "4700")},
     };

@@ -257,9 +257,43 @@ TEST(Project, SizeEstimate)
     EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_HIGH, nullptr), 0u);
 }
 
-// The estimate stays within what the converter writes in the title's seconds with the sound: at
-// most the rate it settles at, at least its plainest picture's, both lower at Medium and Low.
-TEST(Project, SizeEstimateFollowsTheConverter)
+// A title whose pictures were measured: the converter holds the quality's finest quantiser
+// where the quality's rate leaves room, else comes up to that rate (slowly: a short title gets
+// less), but never below what the pictures cost at its coarsest quantiser nor above the peak
+// rate; with the sound and the VOB's headers.
+TEST(Project, SizeEstimateOfMeasuredPictures)
+{
+    struct {
+        _VIDEO_QUALITY quality;
+        uint64_t seconds;
+        double finest, coarsest;
+        uint64_t estimate;
+    } const cases[] = {
+        {VIDEO_QUALITY_HIGH, 100, 2000000, 300000, 28643800},       // plain: what the pictures cost
+        {VIDEO_QUALITY_MEDIUM, 100, 1000000, 300000, 15413800},     // Medium's own quantiser's cost
+        {VIDEO_QUALITY_HIGH, 100, 20000000, 300000, 114676600},     // detailed: 8.928 Mbit/s
+        {VIDEO_QUALITY_HIGH, 2, 20000000, 300000, 1404476},         // 2 s of it: 5.4 Mbit/s
+        {VIDEO_QUALITY_LOW, 100, 20000000, 4000000, 55103800},      // above Low's rate even at the coarsest
+        {VIDEO_QUALITY_MEDIUM, 100, 40000000, 12000000, 115583800}, // never above the peak
+    };
+    for (auto const& c : cases) {
+        TitleFile* title = titleOf(1000, c.seconds * 1000000);
+        for (double& rate : title->codingRates.atFinest)
+            rate = c.finest;
+        title->codingRates.atCoarsest = c.coarsest;
+        EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(c.quality, title), c.estimate) << c.finest;
+        title->Release();
+    }
+    TitleFile* ranged = titleOf(1000, 100000000);
+    ranged->codingRates.atFinest[0] = 2000000;
+    ranged->AddSegment(0, 50);
+    EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_HIGH, ranged), 28643800u / 2);
+    ranged->Release();
+}
+
+// Without a measurement the estimate from the source's bytes stays within what the converter
+// writes with the sound: its plainest picture's rate at least, the quality's rate at most.
+TEST(Project, SizeEstimateWithoutMeasurement)
 {
     struct {
         uint64_t bytes, seconds;
@@ -267,12 +301,11 @@ TEST(Project, SizeEstimateFollowsTheConverter)
         uint64_t estimate;
     } const cases[] = {
         {500000000, 1000, VIDEO_QUALITY_HIGH, 500000000}, // within both: as it stands
-        {36000000, 600, VIDEO_QUALITY_HIGH, 307300500},   // 540000000 is more than High writes
-        {36000000, 600, VIDEO_QUALITY_LOW, 164542500},    // 288000000 is more than Low writes
-        {45000000, 600, VIDEO_QUALITY_HIGH, 210738000},   // 135000000 is less than High writes
-        {52000000, 7200, VIDEO_QUALITY_HIGH, 2528856000}, // a small low-rate video of 2 hours
-        {1500000000, 1000, VIDEO_QUALITY_MEDIUM, 437814375},
-        {450000000, 600, VIDEO_QUALITY_LOW, 164542500}, // 6000 kbit/s: 301500000 at Low
+        {36000000, 600, VIDEO_QUALITY_HIGH, 540000000},
+        {36000000, 600, VIDEO_QUALITY_LOW, 250919400}, // 288000000 is more than Low's rate writes
+        {600000, 600, VIDEO_QUALITY_HIGH, 32002800},   // 9000000: less than the plainest picture
+        {1500000000, 1000, VIDEO_QUALITY_MEDIUM, 562499968},
+        {450000000, 600, VIDEO_QUALITY_LOW, 250919400}, // 6000 kbit/s: 301500000 at Low
     };
     for (auto const& c : cases) {
         TitleFile* title = titleOf(c.bytes, c.seconds * 1000000);
@@ -296,7 +329,7 @@ TEST(Project, SizeEstimateOfRangesAndShortSources)
     EXPECT_EQ(dvdSimpleProject::cal_size_with_codec(still, above), 10);
     EXPECT_FALSE(above);
     EXPECT_EQ(dvdSimpleProject::SourceBasedTitleSize(VIDEO_QUALITY_HIGH, still), 600000u);
-    EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_HIGH, still), 512167u); // one second's
+    EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_HIGH, still), 600000u); // within one second's
     still->Release();
 
     TitleFile* empty = titleOf(0, 0);

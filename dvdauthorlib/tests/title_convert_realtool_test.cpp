@@ -194,27 +194,41 @@ TEST(TitlesStepRealTools, OddPictureSizesBecomeTitles)
 }
 
 // What a title writes stays near its estimate at every quality, for the sources people have: a
-// small video of a low rate, a phone's 720p at 30 frames, a camera's 1080p at a high rate.
+// small video of a low rate, a still scene with a small moving part, a phone's 720p at 30 frames,
+// a camera's 1080p at a high rate (both with a camera's noise, hard to encode). Titles of 2 s,
+// where the converter's rate control is still finding its rate and the sources' first pictures
+// are much finer than the rest: the wider bounds (scripts/bench-estimate.sh shows 20 s titles).
 TEST(TitlesStepRealTools, WrittenSizesStayNearTheEstimate)
 {
     TempDir dir;
     struct Source {
         char const* name;
-        char const* size;
-        char const* rate;
-        char const* bitRate;
-        bool grain; // a camera's noise: hard to encode
+        testsupport::Clip clip;
     } const sources[] = {
-        {"small.mp4", "320x240", "25", "150k", false},
-        {"phone.mp4", "1280x720", "30", "8M", true},
-        {"camera.mp4", "1920x1080", "25", "20M", true},
+        {"small.mp4", testsupport::Clip().encoded({"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                                                   "yuv420p", "-b:v", "150k"})},
+        // ffmpeg -f lavfi -i color=c=gray:size=1280x720
+        //   -vf "split[a][b];[b]crop=64:64,lutrgb=r=255[c];[a][c]overlay=x='100+200*t':y=300" (H.264)
+        {"still.mp4",
+         testsupport::Clip()
+             .of("color=c=gray")
+             .sized("1280x720")
+             .plus({"-vf", "split[a][b];[b]crop=64:64,lutrgb=r=255[c];[a][c]overlay=x='100+200*t':y=300"})},
+        {"phone.mp4",
+         testsupport::Clip()
+             .sized("1280x720")
+             .at("30")
+             .encoded({"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-b:v", "8M"})
+             .plus({"-vf", "noise=alls=12:allf=t"})},
+        {"camera.mp4",
+         testsupport::Clip()
+             .sized("1920x1080")
+             .encoded({"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-b:v", "20M"})
+             .plus({"-vf", "noise=alls=12:allf=t"})},
     };
-    for (Source const& s : sources) {
-        testsupport::Clip clip = testsupport::Clip().sized(s.size).at(s.rate).lasting(2).with_sound();
-        clip.encoded({"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-b:v", s.bitRate});
-        if (s.grain) clip.plus({"-vf", "noise=alls=12:allf=t"});
-        ASSERT_TRUE(testsupport::make_clip(dir / s.name, clip)) << s.name;
-    }
+    for (Source const& s : sources)
+        ASSERT_TRUE(testsupport::make_clip(dir / s.name, testsupport::Clip(s.clip).lasting(2).with_sound()))
+            << s.name;
     for (_VIDEO_QUALITY quality : {VIDEO_QUALITY_HIGH, VIDEO_QUALITY_MEDIUM, VIDEO_QUALITY_LOW}) {
         TempDir runDir;
         RealRun run(runDir, quality);
@@ -229,8 +243,8 @@ TEST(TitlesStepRealTools, WrittenSizesStayNearTheEstimate)
             char vob[48];
             snprintf(vob, sizeof vob, "/title0_%02zu_00.vob", i + 1);
             double const ratio = double(SizeOf(run.work + vob)) / double(estimates[i]);
-            EXPECT_GE(ratio, 0.75) << sources[i].name << " at quality " << quality;
-            EXPECT_LE(ratio, 1.33) << sources[i].name << " at quality " << quality;
+            EXPECT_GE(ratio, 0.67) << sources[i].name << " at quality " << quality;
+            EXPECT_LE(ratio, 1.5) << sources[i].name << " at quality " << quality;
         }
     }
 }

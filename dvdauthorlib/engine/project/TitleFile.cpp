@@ -46,7 +46,8 @@ TitleFile::TitleFile() = default;
 TitleFile::TitleFile(TitleFile const& other)
     : filePath(other.filePath), fileTitle(other.fileTitle), fileType(other.fileType),
       chapters(other.chapters), createTime(other.createTime), avInfo(other.avInfo), zoomMode(other.zoomMode),
-      titlePicStart(other.titlePicStart), titlePicSeconds(other.titlePicSeconds)
+      titlePicStart(other.titlePicStart), titlePicSeconds(other.titlePicSeconds),
+      codingRates(other.codingRates)
 {
 }
 

@@ -40,6 +40,13 @@ wxImage TitleFitPicture(wxImage const& picture, double shownWidth, double shownH
 // video's display matrix and fitted with its display shape (TitleFitPicture).
 wxImage TitleShownPicture(wxImage const& stored, av_info_t const& info, wxSize cell);
 
+// What the converter's video encoder spends on a title's pictures, in bits per second, measured
+// on a few of them when the title was opened; all 0 when not measured.
+struct TitleCodingRates {
+    double atFinest[3] = {}; // at the finest quantiser of High, Medium and Low
+    double atCoarsest = 0;   // at the coarsest quantiser the converter may use
+};
+
 // Made with a reference count of 1 and destroyed only by the Release that takes the count to
 // zero; holders never delete it. No lock: one thread at a time (the user interface while idle,
 // the generation thread during a run).
@@ -56,10 +63,12 @@ class TitleFile
     int converted = 1;                          // 0 when the current run goes on without this title
     int titlePicStart = 0;   // second of the source at which the menu thumbnail video starts
     int titlePicSeconds = 5; // seconds of the source the menu thumbnail video plays
+    TitleCodingRates codingRates; // for the size estimate
 
     TitleFile();
-    // Copies the strings, the media information, the zoom mode and the title-picture start and
-    // seconds; the copy has its own count of 1, no thumbnail, converted 1 and no ranges.
+    // Copies the strings, the media information, the zoom mode, the title-picture start and
+    // seconds and the coding rates; the copy has its own count of 1, no thumbnail, converted 1
+    // and no ranges.
     TitleFile(TitleFile const& other);
     TitleFile& operator=(TitleFile const&) = delete;
 

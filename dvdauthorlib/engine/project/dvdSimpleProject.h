@@ -116,11 +116,16 @@ class dvdSimpleProject
     static TitleFile* OpenTitleWithExtractor(char const* extractor, char const* path,
                                              std::chrono::milliseconds timeLimit = kTitleOpenTimeLimit,
                                              std::atomic<bool> const* stop = nullptr);
-    // Estimated bytes of the title on the disc at that quality; 0 for null. The estimate from the
-    // source's bytes, kept within what the converter writes in the title's seconds at that
-    // quality (the rate it settles at for ordinary pictures at most, its plainest picture's rate
-    // at least).
+    // Estimated bytes of the title on the disc at that quality; 0 for null. What the converter
+    // writes in the title's seconds at the rate its encoder takes for the title's measured
+    // pictures (TitleFile::codingRates), with the sound and the VOB's headers. Without a
+    // measurement, the estimate from the source's bytes, kept within what the converter writes
+    // at that quality (its plainest picture's rate at least, the quality's rate at most).
     static uint64_t CaculateTitleSize(_VIDEO_QUALITY quality, TitleFile* title);
+    // Measures the title's coding rates on a few of its pictures through the open extraction
+    // handle of its file, framed as the shipped settings convert it (letterboxed into a 4:3
+    // frame); they stay 0 when that fails. The handle is left at an unknown position.
+    static void MeasureCodingRates(TitleFile* title, av_to_picture_t* picture);
     // The estimate from the source's bytes and bit-rate class alone.
     static uint64_t SourceBasedTitleSize(_VIDEO_QUALITY quality, TitleFile* title);
     // Bit-rate class of the title's source; aboveReference tells whether it is above 6000 kbit/s.

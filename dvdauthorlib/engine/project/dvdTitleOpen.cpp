@@ -8,6 +8,8 @@
 #include "dvdWorkFiles.h"
 #include "dvd_limits.h"
 
+#include "av2picture/trialcoding.h"
+
 #include <wx/image.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,26 +49,61 @@ constexpr uint64_t kSmallSourceFactorLow = 8;
 constexpr float kQualityFactorMedium = 0.75f;
 constexpr float kQualityFactorLow = 0.67f;
 constexpr uint64_t kPerMille = 1000; // the converted part's share, in thousandths of the bytes
-// What the converter writes follows its own rates, not the source's bytes: a second of a title
-// takes at least the rate its encoder spends on the plainest moving picture and, for ordinary
-// pictures, about the rate its rate control settles at when the quality asks for more (it does
-// not reach the High and Medium targets), plus the sound and the VOB's packet headers. Both are
-// High's; the coarser quantisers of Medium and Low spend these shares of them. Both are capped by
-// the quality's own video rate.
-constexpr uint64_t kLeastVideoBitsPerSecond = 2600000;
-constexpr uint64_t kMostVideoBitsPerSecond = 3850000;
-constexpr uint64_t kConverterPercentMedium = 85;
-constexpr uint64_t kConverterPercentLow = 52;
+// What the converter writes follows its encoder, not the source's bytes: where the quality's bit
+// rate leaves room its rate control holds the quality's finest quantiser, and spends what the
+// pictures cost there; elsewhere it settles at the quality's rate, though never below what the
+// pictures cost at its coarsest quantiser. A trial of the encoder on a few pictures of the title
+// tells those costs; its streams come out a little above the trial.
+constexpr double kTrialShortfall = 1.05;
+// Its rate control comes up to the quality's rate slowly: a title held at that rate misses about
+// this many seconds of it, which tells on a title of a few seconds.
+constexpr double kRateControlLagSeconds = 0.8;
+constexpr int kCoarsestQuantiser = 31; // the project's, which the converter gets as -qmax
+// Frame, picture rate and group of pictures of the trial (PAL's; NTSC's cost about the same).
+constexpr int kTrialFrameRate = 25;
+constexpr int kTrialStretchSeconds = 60; // one sampled stretch per started minute of the title
+constexpr int kTrialMostStretches = 3;
+constexpr double kFrameShape = 4.0 / 3.0; // the shipped frame's shape
+constexpr double kRatioTolerance = 0.02;  // shapes closer than this fill the frame, as converted
+constexpr int kLeastPictureSide = 16;     // a letterboxed picture keeps a macroblock
+// Without a measurement: at least the rate of the plainest moving picture, at most the quality's.
+constexpr uint64_t kPlainestVideoBitsPerSecond = 250000;
 constexpr uint64_t kAudioBitsPerSecond = 128000;
-constexpr uint64_t kMuxOverheadPercent = 103;
+// The VOB adds its packet headers (thousandths of the streams) and its navigation packs and
+// padding (bytes each second).
+constexpr uint64_t kMuxPerMille = 1008;
+constexpr uint64_t kNavBytesPerSecond = 5710;
 constexpr uint64_t kBitsPerByte = 8;
-constexpr uint64_t kPercent = 100;
 
 // Bytes the converter writes for the seconds at the video rate.
 uint64_t writtenBytes(uint64_t seconds, uint64_t videoBitsPerSecond)
 {
-    return seconds * (videoBitsPerSecond + kAudioBitsPerSecond) / kBitsPerByte * kMuxOverheadPercent /
-           kPercent;
+    return seconds * ((videoBitsPerSecond + kAudioBitsPerSecond) / kBitsPerByte * kMuxPerMille / kPerMille +
+                      kNavBytesPerSecond);
+}
+
+// The video rate the converter encodes at for a quality: the quality's own, within the peak.
+uint64_t qualityVideoRate(_VIDEO_QUALITY quality)
+{
+    return std::min<uint64_t>(VideoQualityBitRate(quality), dvd::kVideoMaxRateBitsPerSecond);
+}
+
+int qualityIndex(_VIDEO_QUALITY quality)
+{
+    return quality == VIDEO_QUALITY_MEDIUM ? 1 : quality == VIDEO_QUALITY_LOW ? 2 : 0;
+}
+
+// The video rate the converter takes over the seconds for pictures of these costs at the quality.
+uint64_t converterVideoRate(_VIDEO_QUALITY quality, TitleCodingRates const& rates, uint64_t seconds)
+{
+    double const finest = rates.atFinest[qualityIndex(quality)] * kTrialShortfall;
+    double const coarsest = rates.atCoarsest * kTrialShortfall;
+    double const held =
+        static_cast<double>(qualityVideoRate(quality)) *
+        std::max(0.0, 1.0 - kRateControlLagSeconds / static_cast<double>(std::max<uint64_t>(seconds, 1)));
+    double const rate = std::max(std::min(finest, held), coarsest);
+    return static_cast<uint64_t>(
+        std::llround(std::min(rate, static_cast<double>(dvd::kVideoMaxRateBitsPerSecond))));
 }
 
 // Runs the program with the arguments, without a shell, and waits for it at most `limit`.
@@ -155,20 +193,22 @@ TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char 
             av_counted_duration(path, stop ? +interrupted : nullptr, const_cast<std::atomic<bool>*>(stop));
         if (counted) info.duration = counted;
     }
-    int32_t const rotation = picture->v_info.v_rotation;
-    v2p_close(picture);
     if (!moving || stopped()) {
+        v2p_close(picture);
         free(rgb);
         return nullptr;
     }
     auto* title = new TitleFile;
     title->filePath = path;
     // wxImage takes the malloc'd buffer over and frees it.
-    title->SetThumbnail(new wxImage(TitleUprightPicture(wxImage(width, height, rgb, false), rotation)));
+    title->SetThumbnail(
+        new wxImage(TitleUprightPicture(wxImage(width, height, rgb, false), picture->v_info.v_rotation)));
     title->avInfo = info;
     GetFileTitle(title);
     GetTitleType(title);
     GetTitleCreateTime(title);
+    MeasureCodingRates(title, picture);
+    v2p_close(picture);
     return title;
 }
 
@@ -195,14 +235,45 @@ uint64_t dvdSimpleProject::CaculateTitleSize(_VIDEO_QUALITY quality, TitleFile* 
     if (!title) return 0;
     uint64_t seconds = static_cast<uint32_t>(title->GetDurationToBeConverted());
     if (seconds == 0 && title->avInfo.duration > 0) seconds = 1; // a sub-second source converts whole
-    uint64_t const videoRate = static_cast<uint64_t>(VideoQualityBitRate(quality));
-    uint64_t const percent = quality == VIDEO_QUALITY_MEDIUM ? kConverterPercentMedium
-                             : quality == VIDEO_QUALITY_LOW  ? kConverterPercentLow
-                                                             : kPercent;
-    auto converterRate = [&](uint64_t highRate) { return std::min(highRate * percent / kPercent, videoRate); };
-    uint64_t const most = writtenBytes(seconds, converterRate(kMostVideoBitsPerSecond));
-    uint64_t const least = writtenBytes(seconds, converterRate(kLeastVideoBitsPerSecond));
+    if (title->codingRates.atFinest[qualityIndex(quality)] > 0)
+        return writtenBytes(seconds, converterVideoRate(quality, title->codingRates, seconds));
+    uint64_t const most = writtenBytes(seconds, qualityVideoRate(quality));
+    uint64_t const least =
+        writtenBytes(seconds, std::min(kPlainestVideoBitsPerSecond, qualityVideoRate(quality)));
     return std::clamp(SourceBasedTitleSize(quality, title), least, most);
+}
+
+void dvdSimpleProject::MeasureCodingRates(TitleFile* title, av_to_picture_t* picture)
+{
+    if (!title || !picture) return;
+    title->codingRates = TitleCodingRates{};
+    double shownWidth = 0, shownHeight = 0;
+    av_display_size(&title->avInfo, &shownWidth, &shownHeight);
+    if (shownWidth <= 0 || shownHeight <= 0) return;
+    // Letterboxed or pillarboxed into the frame, as the shipped "Letterbox" converts it.
+    int const frameWidth = dvd::kFrameWidth, frameHeight = dvd::kFrameHeightPal;
+    double const shape = shownWidth / shownHeight;
+    int pictureWidth = frameWidth, pictureHeight = frameHeight;
+    if (shape - kFrameShape > kRatioTolerance)
+        pictureHeight =
+            std::max(static_cast<int>(frameHeight * kFrameShape / shape) / 2 * 2, kLeastPictureSide);
+    else if (kFrameShape - shape > kRatioTolerance)
+        pictureWidth =
+            std::max(static_cast<int>(frameWidth * shape / kFrameShape) / 2 * 2, kLeastPictureSide);
+
+    double const seconds = static_cast<double>(title->avInfo.duration) / kMicrosecondsPerSecond;
+    int const stretches =
+        std::clamp(static_cast<int>(seconds) / kTrialStretchSeconds + 1, 1, kTrialMostStretches);
+    av_trial_coding_t const settings{frameWidth,         frameHeight,     pictureWidth,
+                                     pictureHeight,      kTrialFrameRate, 1,
+                                     dvd::kGopFramesPal, dvd::kBFrames,   stretches};
+    int const quantisers[] = {VideoQualityFinestQuantiser(VIDEO_QUALITY_HIGH),
+                              VideoQualityFinestQuantiser(VIDEO_QUALITY_MEDIUM),
+                              VideoQualityFinestQuantiser(VIDEO_QUALITY_LOW), kCoarsestQuantiser};
+    double rates[std::size(quantisers)] = {};
+    if (v2p_trial_coding(picture, seconds, &settings, quantisers, std::size(quantisers), rates) != 0) return;
+    std::copy(rates, rates + std::size(title->codingRates.atFinest), title->codingRates.atFinest);
+    title->codingRates.atCoarsest = rates[std::size(quantisers) - 1];
 }
 
 uint64_t dvdSimpleProject::SourceBasedTitleSize(_VIDEO_QUALITY quality, TitleFile* title)

@@ -51,11 +51,11 @@ int QuantiserScale(unsigned int bitrate)
 {
     switch (bitrate) {
     case kVideoBitRateHigh:
-        return 2;
+        return VideoQualityFinestQuantiser(VIDEO_QUALITY_HIGH);
     case kVideoBitRateMedium:
-        return 3;
+        return VideoQualityFinestQuantiser(VIDEO_QUALITY_MEDIUM);
     case kVideoBitRateLow:
-        return 5;
+        return VideoQualityFinestQuantiser(VIDEO_QUALITY_LOW);
     default:
         return 1;
     }

@@ -24,3 +24,17 @@ constexpr int VideoQualityBitRate(_VIDEO_QUALITY quality)
         return kVideoBitRateHigh;
     }
 }
+
+// The finest quantiser the converter's encoder may use at a quality; anything but medium and low
+// encodes as high.
+constexpr int VideoQualityFinestQuantiser(_VIDEO_QUALITY quality)
+{
+    switch (quality) {
+    case VIDEO_QUALITY_MEDIUM:
+        return 3;
+    case VIDEO_QUALITY_LOW:
+        return 5;
+    default:
+        return 2;
+    }
+}

@@ -1,0 +1,97 @@
+// Opens each source as a title and converts it at each quality with the real tools of the bundle
+// (the titles step: converter and muxer, letterboxed into a 4:3 PAL frame as shipped), and prints
+// per source and quality the estimate, the bytes of the title's VOB and their ratio:
+//   bench_estimate --work DIR [--bundle DIR] SOURCE...
+// Exit code: 0 when every title was converted, 1 on a usage or set-up error, 2 when a run failed.
+#include "disc_run.h"
+#include "dvdWorkFiles.h"
+#include "libxode.h"
+
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
+
+int usage()
+{
+    fprintf(stderr, "usage: bench_estimate --work DIR [--bundle DIR] SOURCE...\n");
+    return 1;
+}
+
+long long sizeOf(std::string const& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+std::string baseName(std::string const& path)
+{
+    std::size_t const slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string bundle = PALODREM_TEST_BUNDLE_DIR;
+    std::string work;
+    std::vector<std::string> sources;
+    for (int i = 1; i < argc; ++i) {
+        std::string const arg = argv[i];
+        if ((arg == "--work" || arg == "--bundle") && i + 1 < argc)
+            (arg == "--work" ? work : bundle) = argv[++i];
+        else if (arg.rfind("--", 0) == 0)
+            return usage();
+        else
+            sources.push_back(arg);
+    }
+    if (work.empty() || sources.empty()) return usage();
+    disc_test::UseBundle(bundle);
+
+    struct Quality {
+        _VIDEO_QUALITY quality;
+        char const* name;
+    } const qualities[] = {
+        {VIDEO_QUALITY_HIGH, "High"}, {VIDEO_QUALITY_MEDIUM, "Medium"}, {VIDEO_QUALITY_LOW, "Low"}};
+    printf("%-24s %-7s %12s %12s %6s\n", "source", "quality", "estimate", "written", "ratio");
+    int result = 0;
+    for (Quality const& q : qualities) {
+        disc_test::DiscSettings settings;
+        settings.quality = q.quality;
+        settings.work = work + "/" + q.name;
+        settings.dvd = settings.work + "/dvd";
+        settings.silence = work + "/silence.ac3";
+        disc_test::PrintingSink sink(stderr, false);
+        dvdSimpleProject project;
+        project.m_sink = &sink;
+        std::string error;
+        if (!disc_test::FillProject(project, bundle, settings, sources, error)) {
+            fprintf(stderr, "bench_estimate: %s\n", error.c_str());
+            return 1;
+        }
+        std::vector<uint64_t> estimates;
+        for (TitleFile* title : project.m_titles) {
+            title->zoomMode = VIDEO_ZOOM_LETTERBOX; // as the shipped settings set it before a run
+            estimates.push_back(dvdSimpleProject::CaculateTitleSize(q.quality, title));
+        }
+        xmlnode_t* titles = project.GenerateTitles();
+        if (!titles) {
+            fprintf(stderr, "bench_estimate: the titles step failed at %s\n", q.name);
+            result = 2;
+        }
+        xmlnode_free(titles);
+        for (size_t i = 0; i < estimates.size(); ++i) {
+            long long const written = sizeOf(workfiles::TitleVob(settings.work, static_cast<int>(i)));
+            printf("%-24s %-7s %12llu %12lld %6.2f\n", baseName(sources[i]).c_str(), q.name,
+                   static_cast<unsigned long long>(estimates[i]), written,
+                   written > 0 && estimates[i] ? double(written) / double(estimates[i]) : 0.0);
+        }
+        fflush(stdout);
+        project.DeleteAllVideo();
+    }
+    return result;
+}
