@@ -25,6 +25,8 @@
 #include <wx/timer.h>
 #include <wx/treebase.h>
 
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -275,6 +277,10 @@ class CMainDialog : public wxFrame
     void RemoveEmptyDstFolder();
     // The user chose another destination: the folder the choice made goes while it is empty.
     void LeaveMadeDstFolder();
+    // Notes the folder the choice made as it is now; removes it when it is still that folder and
+    // empty.
+    void NoteMadeDstFolder();
+    void RemoveMadeDstFolder();
     // Whether the run goes into the folder the choice made.
     bool RunsIntoMadeDstFolder() const;
     // Hands the destination box's text to the worker with the destination kind.
@@ -387,6 +393,11 @@ class CMainDialog : public wxFrame
     // The folder the choice made for the disc's name: made again for a run when a failed run
     // removed it empty. Empty when the chosen folder was there before.
     wxString m_strMadeDstFolder;
+    // That folder as it was made (or made again), so that only it is ever removed; false once
+    // it is gone.
+    bool m_bMadeDstFolderThere = false;
+    dev_t m_madeDstFolderDevice = 0;
+    ino_t m_madeDstFolderInode = 0;
     wxString m_strDstWriter;      // the writer chosen last (the first listed one by default)
     wxArrayString m_arrDstChoices;
 

@@ -238,6 +238,7 @@ void CMainDialog::ChooseDstFolder()
         }
         PutDstPathInFront(target, kChooseFolder);
         m_strMadeDstFolder = target;
+        NoteMadeDstFolder();
         return;
     }
 }
@@ -296,17 +297,39 @@ std::string CMainDialog::RemakeDstFolder()
     std::string const folder(m_strMadeDstFolder.fn_str());
     struct stat st;
     if (lstat(folder.c_str(), &st) == 0) return {}; // the run's own check looks at what is there
-    return MakeProblem(folder);
+    std::string problem = MakeProblem(folder);
+    if (problem.empty()) NoteMadeDstFolder();
+    return problem;
+}
+
+void CMainDialog::NoteMadeDstFolder()
+{
+    struct stat st;
+    m_bMadeDstFolderThere = lstat(m_strMadeDstFolder.fn_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    m_madeDstFolderDevice = st.st_dev;
+    m_madeDstFolderInode = st.st_ino;
+}
+
+void CMainDialog::RemoveMadeDstFolder()
+{
+    if (!m_bMadeDstFolderThere) return;
+    m_bMadeDstFolderThere = false;
+    // A folder put under that name since (by the user, or another program) is not ours.
+    struct stat st;
+    if (lstat(m_strMadeDstFolder.fn_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_dev != m_madeDstFolderDevice || st.st_ino != m_madeDstFolderInode)
+        return;
+    if (rmdir(m_strMadeDstFolder.fn_str()) != 0) m_bMadeDstFolderThere = true; // only an empty folder goes
 }
 
 void CMainDialog::RemoveEmptyDstFolder()
 {
-    if (RunsIntoMadeDstFolder()) rmdir(m_strMadeDstFolder.fn_str()); // only an empty folder goes
+    if (RunsIntoMadeDstFolder()) RemoveMadeDstFolder();
 }
 
 void CMainDialog::LeaveMadeDstFolder()
 {
-    if (!m_strMadeDstFolder.empty()) rmdir(m_strMadeDstFolder.fn_str()); // only an empty folder goes
+    if (!m_strMadeDstFolder.empty()) RemoveMadeDstFolder();
 }
 
 void CMainDialog::OnDstChange(wxCommandEvent&)

@@ -357,7 +357,7 @@ pid_t SpawnChild(std::vector<std::string> const& args, ChildStreams const& strea
     return Spawner::Get().Spawn(plan);
 }
 
-std::optional<int> WaitChildWithin(pid_t pid, std::chrono::milliseconds limit)
+std::optional<int> WaitChildWithin(pid_t pid, std::chrono::milliseconds limit, std::atomic<bool> const* stop)
 {
     if (pid <= 0) return std::nullopt;
     int const pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
@@ -367,9 +367,11 @@ std::optional<int> WaitChildWithin(pid_t pid, std::chrono::milliseconds limit)
     for (;;) {
         auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
+        if (left.count() <= 0 || (stop && stop->load())) break;
         pollfd ready{pidfd, POLLIN, 0};
-        int const rc = ::poll(&ready, 1, static_cast<int>(left.count()));
+        int const slice = stop ? std::min<int>(kStopPollMs, static_cast<int>(left.count()))
+                               : static_cast<int>(left.count());
+        int const rc = ::poll(&ready, 1, slice);
         if (rc > 0) {
             ended = true;
             break;

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <csignal>
 #include <chrono>
 #include <optional>
@@ -71,7 +72,10 @@ pid_t SpawnChild(std::vector<std::string> const& args, ChildStreams const& strea
 // it then.
 inline constexpr char kSpawnerThreadName[] = "spawner";
 
-// Waits for the child pid to end, at most `limit`. Returns its wait status; when the limit
-// passes, sends SIGKILL to its whole process group, reaps it and returns nothing. Nothing too
-// when the pid cannot be waited for.
-std::optional<int> WaitChildWithin(pid_t pid, std::chrono::milliseconds limit);
+// Waits for the child pid to end, at most `limit`, or until *stop is set (from any thread; looked
+// at every kStopPollMs). Returns its wait status; when the limit passes or the stop comes, sends
+// SIGKILL to its whole process group, reaps it and returns nothing. Nothing too when the pid
+// cannot be waited for.
+inline constexpr int kStopPollMs = 50;
+std::optional<int> WaitChildWithin(pid_t pid, std::chrono::milliseconds limit,
+                                   std::atomic<bool> const* stop = nullptr);

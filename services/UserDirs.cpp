@@ -307,10 +307,11 @@ bool SetOutputFolderMode(std::string const& folder)
     }
     if (done) {
         mode_t mask = 0;
-        // Unreported, the umask has left its mark on the read bits already.
-        mode_t mode = ReadUmask(mask) ? 0777 & ~mask : st.st_mode & 0777;
-        mode &= ~S_IWOTH;
         bool const accessList = ::fgetxattr(fd, kAccessListName, nullptr, 0) >= 0;
+        // A parent's default access list, not the umask, gave the folder its bits; unreported,
+        // the umask has left its mark on them already.
+        mode_t mode = !accessList && ReadUmask(mask) ? 0777 & ~mask : st.st_mode & 0777;
+        mode &= ~S_IWOTH;
         if (accessList || !IsPrivateGroup(st.st_gid)) mode &= ~S_IWGRP;
         mode |= st.st_mode & (S_ISUID | S_ISGID | S_ISVTX); // a shared folder's group goes on
         if (mode != (st.st_mode & 07777)) done = fchmod(fd, mode) == 0;

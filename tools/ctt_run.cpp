@@ -313,8 +313,11 @@ class Source
                 (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
                 continue;
             video = stream;
-            if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+            if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
                 durationUs = av_rescale_q(stream->duration, stream->time_base, kMicroseconds);
+                if (stream->start_time != AV_NOPTS_VALUE)
+                    videoOffsetUs = av_rescale_q(stream->start_time, stream->time_base, kMicroseconds) - startUs;
+            }
         }
         if (m_context->iformat->flags & AVFMT_SEEK_TO_PTS) m_seekEarlierUs = 0;
         if (!durationUs && m_context->duration != AV_NOPTS_VALUE && m_context->duration > 0)
@@ -435,6 +438,7 @@ class Source
     std::optional<long long> durationUs; // of the video stream where known, else of the file
     AVStream* video = nullptr;
     long long startUs = 0; // the file's first timestamp, which -ss counts from
+    long long videoOffsetUs = 0; // where the video's duration starts on the time line of -ss
 
   private:
     // A time of the video's stream on the time line of -ss.
@@ -779,6 +783,9 @@ std::optional<KeptRangeRun> keptRangeRun(const FfmpegPlan& plan)
     if (!plan.duration.empty()) lengthUs = parseTimeMicroseconds(plan.duration);
     if (!grid || !startUs || (!plan.duration.empty() && !lengthUs)) return std::nullopt;
 
+    // Only a regular file is read twice: a FIFO would lose what this read takes.
+    struct stat st;
+    if (stat(plan.input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     Source source;
     if (!source.open(plan.input) || !source.video) return std::nullopt;
     if (std::find(std::begin(kExactSeekFormats), std::end(kExactSeekFormats), source.formatName) !=
@@ -801,8 +808,9 @@ std::optional<KeptRangeRun> keptRangeRun(const FfmpegPlan& plan)
         range.frames = rangeFrames(*grid, *lengthUs);
         range.soundUs = framesMicroseconds(*grid, *range.frames);
         // A range past the source's end has the pictures up to there, and as much sound.
-        if (source.durationUs && source.durationFromTimes() && *source.durationUs > *startUs)
-            range.soundUs = std::min(*range.soundUs, *source.durationUs - *startUs);
+        long long const endUs = source.durationUs ? source.videoOffsetUs + *source.durationUs : 0;
+        if (source.durationUs && source.durationFromTimes() && endUs > *startUs)
+            range.soundUs = std::min(*range.soundUs, endUs - *startUs);
     }
     KeptRangeRun run{plan, true};
     run.plan.argv = exactRangeCommand(plan, range);

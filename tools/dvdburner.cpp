@@ -71,8 +71,13 @@ bool moveVideoTs(const tools::PrivateFolder& made, const std::string& dvdFolder)
         if (!made.moveTo("VIDEO_TS/" + name, videoTs + "/" + name)) return false;
     // The empty AUDIO_TS dvdauthor makes beside it, unless the folder has one (or anything of
     // that name: the rename then fails and replaces nothing).
-    if (rename((made.path() + "/AUDIO_TS").c_str(), (dvdFolder + "/AUDIO_TS").c_str()) == 0)
-        SetOutputFolderMode(dvdFolder + "/AUDIO_TS");
+    // It gets its mode before it is moved in, so no other account can write it there.
+    std::string const audioTs = made.path() + "/AUDIO_TS";
+    if (lstat(audioTs.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !SetOutputFolderMode(audioTs)) {
+        tools::report("dvdburner", dvdFolder + "/AUDIO_TS cannot be given its mode: " + std::strerror(errno));
+        return false;
+    }
+    rename(audioTs.c_str(), (dvdFolder + "/AUDIO_TS").c_str());
     return true;
 }
 

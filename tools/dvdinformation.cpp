@@ -947,12 +947,16 @@ bool BurnFolder(unsigned char const* block, Channel& channel)
     bool ok = dvdinfo::BurnTrack(*address, patched[0], total, observer, error);
     ::close(patched[0]);
     relay.join();
-    // genisoimage's own reason comes first: a burn that it left short fails for it.
-    if (tools::waitChild(pid) != 0) {
+    int const status = tools::waitChild(pid);
+    // genisoimage's own reason comes first: a burn that it left short fails for it. A drive that
+    // failed first ends genisoimage on the broken pipe (a signal): then the drive's reason does.
+    bool const driveFirst = status < 0 && !ok && !error.empty();
+    if (driveFirst) Fail(error);
+    if (status != 0) {
         ToolFailed(errors, "genisoimage failed");
         ok = false;
     }
-    if (!ok && !error.empty()) Fail(error);
+    if (!ok && !error.empty() && !driveFirst) Fail(error);
     if (!ok && partial) NoteNoRoom(partial->Fd(), partial->Target());
     return ok && (!partial || partial->Commit());
 }

@@ -219,6 +219,12 @@ TEST_F(Destination, AMadeFolderGoesWhenAnotherDestinationIsChosen)
     Choose(parent / "A");
     EXPECT_TRUE(wxDirExists(parent / "A"));
     EXPECT_EQ(parent / "A", Worker().Destination());
+    // Gone, then made again under that name by the user: that folder is theirs and stays.
+    Choose(writerB);
+    ASSERT_EQ(0, mkdir((parent / "A").c_str(), 0700));
+    Choose(writerA);
+    EXPECT_TRUE(wxDirExists(parent / "A"));
+    ASSERT_EQ(0, rmdir((parent / "A").c_str()));
 
     chooseFolder("B");
     EXPECT_FALSE(wxDirExists(parent / "A"));

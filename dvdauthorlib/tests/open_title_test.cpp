@@ -275,6 +275,32 @@ TEST_F(OpenTitle, AHungExtractorIsKilledWithItsGroupAndTheTitleRefused)
     ASSERT_TRUE(in >> helper);
     EXPECT_TRUE(processEnds(helper)); // the extractor's own child went with its group
     EXPECT_EQ(filesIn(GetPrivateTempDir()), 0);
+
+    // A stop (the add cancelled, the window closed) ends the wait for it at once, long before
+    // the time limit.
+    unlink(pidFile.c_str());
+    std::atomic<bool> stop{false};
+    std::atomic<bool> returned{false};
+    std::thread open([&] {
+        EXPECT_EQ(dvdSimpleProject::OpenTitleWithExtractor(path.c_str(), s_clip.c_str(),
+                                                           dvdSimpleProject::kTitleOpenTimeLimit, &stop),
+                  nullptr);
+        returned = true;
+    });
+    auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto const started = [&] {
+        std::ifstream again(pidFile);
+        return static_cast<bool>(again >> helper);
+    };
+    while (!started() && !returned && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto const stopped = std::chrono::steady_clock::now();
+    stop = true;
+    open.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    ASSERT_TRUE(started()) << "the extractor never ran";
+    EXPECT_TRUE(processEnds(helper));
+    EXPECT_EQ(filesIn(GetPrivateTempDir()), 0);
 }
 
 TEST_F(OpenTitle, FindsTheExtractorInTheBundle)

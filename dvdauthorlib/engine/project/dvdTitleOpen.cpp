@@ -106,11 +106,12 @@ uint64_t converterVideoRate(_VIDEO_QUALITY quality, TitleCodingRates const& rate
         std::llround(std::min(rate, static_cast<double>(dvd::kVideoMaxRateBitsPerSecond))));
 }
 
-// Runs the program with the arguments, without a shell, and waits for it at most `limit`.
-// False when it could not be started or was killed at the limit.
-bool runAndWait(std::vector<std::string> const& argv, std::chrono::milliseconds limit)
+// Runs the program with the arguments, without a shell, and waits for it at most `limit`, or
+// until *stop is set. False when it could not be started or was killed at the limit or the stop.
+bool runAndWait(std::vector<std::string> const& argv, std::chrono::milliseconds limit,
+                std::atomic<bool> const* stop)
 {
-    return WaitChildWithin(SpawnChild(argv), limit).has_value();
+    return WaitChildWithin(SpawnChild(argv), limit, stop).has_value();
 }
 
 // The first line (at most 99 characters, its line end kept) of the answer file; empty when it
@@ -157,14 +158,14 @@ TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char 
         return nullptr;
     }
     std::string answer = MakePrivateTempFile("extractpic-");
-    bool accepted = !answer.empty() && runAndWait({extractor, path, answer}, timeLimit) &&
+    bool accepted = !answer.empty() && runAndWait({extractor, path, answer}, timeLimit, stop) &&
                     readAnswer(answer) == kAnswerAccepted;
     if (!answer.empty()) unlink(answer.c_str());
+    if (stopped()) return nullptr;
     if (!accepted) {
         dvdErrMsg("Run in : OpenTitle -- extractpic %s failed.\n", path);
         return nullptr;
     }
-    if (stopped()) return nullptr;
 
     av_to_picture_t* picture = v2p_open(path);
     if (!picture) return nullptr;
