@@ -35,6 +35,9 @@ constexpr const char* kTool = "ctt";
 // Containers whose seeks land exactly where asked (an index, or cues): the first of each family
 // as ffprobe names them.
 constexpr const char* kExactSeekFormats[] = {"mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm", "avi"};
+// Raw video streams: any time their parser gives a picture is counted, not the source's (with
+// B-pictures it starts a picture late), so they are read from their first picture.
+constexpr const char* kRawVideoFormats[] = {"h264", "hevc", "mpegvideo", "m4v", "vc1", "cavsvideo"};
 // The buffer fullness, in parts of the whole, that the encoder of a segment after the first
 // assumes at its first frame, before it is known what the segment before leaves.
 constexpr double kSegmentStartFullness = 0.5;
@@ -797,7 +800,9 @@ std::optional<KeptRangeRun> keptRangeRun(const FfmpegPlan& plan)
     }
 
     ExactRange range;
-    range.fromFirstPicture = !source.picturesTimed();
+    range.fromFirstPicture = std::find(std::begin(kRawVideoFormats), std::end(kRawVideoFormats),
+                                       source.formatName) != std::end(kRawVideoFormats) ||
+                             !source.picturesTimed();
     if (range.fromFirstPicture) {
         range.startUs = *startUs;
     } else {

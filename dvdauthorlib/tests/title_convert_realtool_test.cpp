@@ -351,6 +351,7 @@ RangeSource const kRangeSources[] = {
      {"-c:v", "libx265", "-pix_fmt", "yuv420p", "-x265-params", "keyint=250:min-keyint=250:scenecut=0:log-level=error"},
      nullptr},
     {"camera.m2v", {"-c:v", "mpeg2video", "-q:v", "4"}, nullptr},
+    {"bframes.m2v", {"-c:v", "mpeg2video", "-q:v", "4", "-bf", "2"}, nullptr},
     {"recorder.ts", kX264TenSeconds, "aac"},
     {"recorder.m2ts", kX264TenSeconds + std::vector<std::string>{"-mpegts_m2ts_mode", "1"}, "aac"},
     {"recorder.mpg", {"-c:v", "mpeg2video", "-q:v", "4", "-f", "vob"}, "mp2"},
