@@ -671,6 +671,8 @@ using ScreenshotBurnDialogs = BurnDialogs;
 TEST_F(ScreenshotBurnDialogs, FolderAndImage)
 {
     Install(FAKE_DISC_ENGINE);
+    FakeDrive();
+    ChooseDrive();
     auto folder = Open<CBurnToolDialog>(txt::kBurnFolderTitle);
     chosen = {SmallFolder("My Holiday")};
     Click(folder->ChooseButton());
