@@ -116,13 +116,13 @@ class TitleList : public ::testing::Test
         window->SetTitleOpener(
             [this](std::string const& path, std::atomic<bool> const&) { return opener(path); });
     }
-    // Runs an add command and waits until its rows are in.
-    void Add(int id, int mode = 0)
+    // Runs an add command and waits until its rows are in, at most limitMs.
+    void Add(int id, int mode = 0, int limitMs = 60000)
     {
         wxCommandEvent event(wxEVT_BUTTON, id);
         event.SetInt(mode);
         window->GetEventHandler()->ProcessEvent(event);
-        ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsAddingTitles(); }, 60000));
+        ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsAddingTitles(); }, limitMs));
     }
     void AddNames(std::initializer_list<char const*> names)
     {
@@ -523,7 +523,7 @@ TEST_F(RealTitles, PreviewAndClipEditorTakeTheTitlesCountedLength)
     std::string const raw = media / "long.h264";
     ASSERT_TRUE(testsupport::make_long_raw_stream(raw, 40));
     prompter.files = Paths({raw.c_str()});
-    Add(ID_BUTTON_ADDFILE);
+    Add(ID_BUTTON_ADDFILE, 0, 240000); // the whole count, which a sanitizer build makes slow
     ASSERT_EQ(1u, window->GetTitleRows().size());
     wxTreeItemId const row = window->GetTitleRows()[0];
     EXPECT_EQ("13:20:00", View(window).TitleList()->GetItemText(row, 5));
