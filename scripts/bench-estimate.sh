@@ -13,15 +13,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/src"
 
-# name and lavfi picture source; every kind gets a 440 Hz tone.
+# name and lavfi picture source, each the same every run (lavfi's gradients source is not, and
+# life is seeded); every kind gets a 440 Hz tone.
 kinds=(
   "still-720p          testsrc2=size=1280x720:rate=30,trim=end_frame=1,loop=-1:1,setpts=N/30/TB[bg];color=c=red:size=64x64:rate=30[box];[bg][box]overlay=x='200+100*sin(t)':y=300"
   "pattern-480         testsrc=size=640x480:rate=25"
-  "plain-480           gradients=size=640x480:rate=30:speed=0.01"
+  "plain-480           nullsrc=size=640x480:rate=30,format=yuv420p,geq=lum='40+150*(X+Y+8*T)/(W+H)':cb='128+50*X/W':cr='170-60*Y/H'"
   "zoom-576            mandelbrot=size=720x576:rate=25"
   "moving-1080p        testsrc2=size=1920x1080:rate=25"
   "grain-720p          testsrc2=size=1280x720:rate=25,noise=alls=8:allf=t"
-  "game-of-life-480    life=size=640x480:rate=25:mold=10:ratio=0.3:death_color=#C83232:life_color=#00ff00"
+  "game-of-life-480    life=size=640x480:rate=25:mold=10:ratio=0.3:seed=7:death_color=#C83232:life_color=#00ff00"
   "pan-1080p           smptehdbars=size=1920x1080:rate=25,scroll=horizontal=0.002"
 )
 echo "making ${#kinds[@]} clips of 20 s..."

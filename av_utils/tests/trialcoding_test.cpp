@@ -51,11 +51,15 @@ TEST(TrialCoding, SampledPicturesCostWhatTheWholeClipDoes)
     // ffmpeg -f lavfi -i testsrc2=size=640x480:rate=25 -t 4 (H.264)
     std::string const detailed = make_media(
         "trial-detailed.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25", "-t", "4", "-c:v",
-                               "libx264", "-preset", "ultrafast", "-crf", "10", "-pix_fmt", "yuv420p"});
-    // ffmpeg -f lavfi -i gradients=size=640x480:rate=25:speed=0.01:seed=1 -t 4 (H.264)
+                               "libx264", "-threads", "1", "-preset", "ultrafast", "-crf", "10", "-pix_fmt", "yuv420p"});
+    // A smooth gradient drifting slowly (lavfi's gradients source is not the same twice, whatever
+    // its seed): ffmpeg -f lavfi -i nullsrc=size=640x480:rate=25,format=yuv420p,geq=... -t 4 (H.264)
     std::string const plain = make_media(
-        "trial-plain.mp4", {"-f", "lavfi", "-i", "gradients=size=640x480:rate=25:speed=0.01:seed=1", "-t", "4",
-                            "-c:v", "libx264", "-preset", "ultrafast", "-crf", "10", "-pix_fmt", "yuv420p"});
+        "trial-plain.mp4",
+        {"-f", "lavfi", "-i",
+         "nullsrc=size=640x480:rate=25,format=yuv420p,"
+         "geq=lum='40+150*(X+Y+8*T)/(W+H)':cb='128+50*X/W':cr='170-60*Y/H'",
+         "-t", "4", "-c:v", "libx264", "-threads", "1", "-preset", "ultrafast", "-crf", "10", "-pix_fmt", "yuv420p"});
     ASSERT_FALSE(detailed.empty());
     ASSERT_FALSE(plain.empty());
     std::vector<int> const quantisers = {3, 5, 31};
