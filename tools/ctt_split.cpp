@@ -1,5 +1,6 @@
 #include "ctt_split.h"
 
+#include "ctt_range.h"
 #include "toolcommon.h"
 
 #include <algorithm>
@@ -181,6 +182,12 @@ std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutp
     std::vector<std::string> options = {"-threads", "1", "-timecode",
                                         timecode(segment.firstFrame, grid.timecodeFramesPerSecond)};
     if (!last) options.insert(options.end(), {"-frames:v", formatNumber(segment.frames)});
+    // The last of a clip of a given length ends with the clip's last frame: its read, from a seek
+    // past its time 0, may run on further.
+    if (last && durationUs)
+        options.insert(
+            options.end(),
+            {"-frames:v", formatNumber(std::max(1LL, rangeFrames(grid, *durationUs) - segment.firstFrame))});
     options.insert(options.end(), video.options.begin(), video.options.end());
     // The first segment starts the stream; the others from the buffer the one before leaves.
     if (segment.firstFrame > 0) {

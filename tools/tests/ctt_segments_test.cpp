@@ -511,6 +511,32 @@ TEST(CttKeyFrameSegments, BeginAtTheSourcesKeyFrames)
     }
 }
 
+// A kept range cut at key frames whose seeks land past the segments' time 0 (key frames of a
+// 25 Hz source between the frames of NTSC): the joined stream ends with the range's last frame,
+// as one pass does.
+TEST(CttKeyFrameSegments, AKeptRangeEndsWhereOnePassEnds)
+{
+    TempDir dir;
+    const std::string source = dir.file("src.mp4");
+    ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", countedSource("25"), "-t", "7", "-c:v", "libx264", "-g",
+                            "25", "-pix_fmt", "yuv420p", source}));
+    auto convert = [&](const std::string& name, const char* splitSeconds) {
+        EnvironmentValue threshold(ctt::kSplitSecondsVariable, splitSeconds);
+        EnvironmentValue segments(ctt::kSegmentsVariable, std::to_string(kSegments).c_str());
+        return run_capture({toolPath("ctt"), "-y", "-i", source, "-f", "mpeg1video", "-b", "6291456", "-r",
+                            "29.9", "-s", "720x480", dir.file(name + ".m2v"), "-ss", "1", "-t", "4"});
+    };
+    RunResult split = convert("split", kSplitSeconds), whole = convert("whole", kNeverSplitSeconds);
+    ASSERT_EQ(split.exitCode, 0) << split.err;
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    std::vector<std::string> splitFrames = decodedFrames(dir.file("split.m2v"), dir);
+    std::vector<std::string> wholeFrames = decodedFrames(dir.file("whole.m2v"), dir);
+    EXPECT_EQ(wholeFrames.size(), 120u); // 4 s at 29.97 Hz
+    ASSERT_EQ(splitFrames.size(), wholeFrames.size());
+    for (size_t i = 0; i < splitFrames.size(); ++i)
+        ASSERT_EQ(counter(splitFrames[i]), counter(wholeFrames[i])) << "frame " << i;
+}
+
 } // namespace
 
 namespace
