@@ -198,12 +198,12 @@ std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutp
             occupancy[1] = formatNumber(rcStartBits);
     }
     auto filter = std::find(options.begin(), options.end(), "-vf");
-    const std::string rateFilter = "fps=" + video.frameRate + ",";
-    if (leadInFrames > 0 && filter != options.end() && filter + 1 != options.end() &&
-        filter[1].rfind(rateFilter, 0) == 0) {
+    const std::string head = video.frameHead + ",";
+    if (leadInFrames > 0 && !video.frameHead.empty() && filter != options.end() &&
+        filter + 1 != options.end() && filter[1].rfind(head, 0) == 0) {
         // The lead-in goes; the segment's first frame gets time 0.
         const std::string lead = formatNumber(leadInFrames);
-        filter[1].insert(rateFilter.size(), "trim=start_pts=" + lead + ",setpts=PTS-" + lead + ",");
+        filter[1].insert(head.size(), "trim=start_pts=" + lead + ",setpts=PTS-" + lead + ",");
     }
     // A segment that begins inside one of one pass's GOPs ends that GOP early and goes on with
     // one pass's GOPs.

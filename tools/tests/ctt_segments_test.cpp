@@ -542,6 +542,40 @@ TEST(CttKeyFrameSegments, AKeptRangeEndsWhereOnePassEnds)
 namespace
 {
 
+// Movies whose headers say their pictures are progressive, and others: their encoders' settings
+// are the reference.
+TEST(CttMovie, HeadersTellProgressivePicturesOrNothing)
+{
+    TempDir dir;
+    const std::vector<std::string> source = {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25", "-t", "1"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> encoding;
+        bool progressive;
+    };
+    const Case cases[] = {
+        {"main.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}, true},
+        {"baseline.mp4", {"-c:v", "libx264", "-profile:v", "baseline", "-pix_fmt", "yuv420p"}, true},
+        // High profile with its own scaling lists in the sequence parameters.
+        {"matrices.mp4", {"-c:v", "libx264", "-x264-params", "cqm=jvt", "-pix_fmt", "yuv420p"}, true},
+        {"hevc.mp4", {"-c:v", "libx265", "-x265-params", "log-level=error", "-pix_fmt", "yuv420p"}, true},
+        {"fields.mp4",
+         {"-c:v", "libx264", "-flags", "+ildct+ilme", "-x264-params", "tff=1", "-pix_fmt", "yuv420p"},
+         false},
+        {"fields.mov", {"-c:v", "mpeg2video", "-flags", "+ildct+ilme", "-top", "1"}, false},
+        {"part2.mp4", {"-c:v", "mpeg4"}, false}, // its headers say nothing of fields
+        {"clip.mkv", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = source;
+        args.insert(args.end(), c.encoding.begin(), c.encoding.end());
+        args.push_back(dir.file(c.name));
+        ASSERT_TRUE(run_ffmpeg(args)) << c.name;
+        EXPECT_EQ(ctt::movieIsProgressive(dir.file(c.name)), c.progressive) << c.name;
+    }
+    EXPECT_FALSE(ctt::movieIsProgressive(dir.file("missing.mp4")));
+}
+
 // One 3 s clip in several containers, and what their own headers tell of its length.
 TEST(CttMovie, HeadersBoundTheLengthOrTellNothing)
 {
