@@ -34,6 +34,7 @@ std::string counted_moments(std::string const& rate)
 bool make_field_clip(std::string const& path, FieldClip const& clip)
 {
     std::string filter = "scale=" + clip.size + ":flags=neighbor";
+    if (!clip.detail.empty()) filter += "," + clip.detail;
     if (clip.interlaced)
         filter += std::string(",interlace=scan=") + (clip.topFirst ? "tff" : "bff") + ":lowpass=off";
     std::vector<std::string> args = {

@@ -26,6 +26,7 @@ struct FieldClip {
     bool topFirst = true;
     double seconds = 2;
     std::vector<std::string> encoding; // "-c:v", "dvvideo", ...: flagged interlaced as the codec does
+    std::string detail;                // a filter over each moment at its size ("noise=alls=12:allf=t")
 };
 // True on success.
 bool make_field_clip(std::string const& path, FieldClip const& clip);
