@@ -28,30 +28,36 @@ struct Source {
     char const* name;
     testsupport::FieldClip clip;
 };
+
+testsupport::FieldClip Clip(char const* size, char const* rate, bool interlaced, bool topFirst,
+                            double seconds, std::vector<std::string> encoding)
+{
+    testsupport::FieldClip clip;
+    clip.size = size;
+    clip.fieldRate = rate;
+    clip.interlaced = interlaced;
+    clip.topFirst = topFirst;
+    clip.seconds = seconds;
+    clip.encoding = std::move(encoding);
+    return clip;
+}
+
+std::vector<std::string> const kH264 = {"-c:v",    "libx264",   "-threads", "1",
+                                        "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
+
+std::vector<std::string> operator+(std::vector<std::string> a, std::vector<std::string> const& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 Source const kSources[] = {
-    {"tv.ts",
-     {"1920x1080",
-      "50",
-      true,
-      true,
-      2,
-      {"-c:v", "mpeg2video", "-b:v", "12M", "-flags", "+ildct+ilme", "-top", "1"}}},
-    {"tape.avi", {"720x576", "50", true, false, 5, {"-c:v", "dvvideo", "-pix_fmt", "yuv420p"}}},
+    {"tv.ts", Clip("1920x1080", "50", true, true, 2,
+                   {"-c:v", "mpeg2video", "-b:v", "12M", "-flags", "+ildct+ilme", "-top", "1"})},
+    {"tape.avi", Clip("720x576", "50", true, false, 5, {"-c:v", "dvvideo", "-pix_fmt", "yuv420p"})},
     {"camera.mp4",
-     {"720x480",
-      "60000/1001",
-      true,
-      true,
-      3,
-      {"-c:v", "libx264", "-threads", "1", "-preset", "ultrafast", "-flags", "+ildct+ilme", "-pix_fmt",
-       "yuv420p"}}},
-    {"progressive.mp4",
-     {"720x576",
-      "25",
-      false,
-      true,
-      2,
-      {"-c:v", "libx264", "-threads", "1", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}}},
+     Clip("720x480", "60000/1001", true, true, 3, kH264 + std::vector<std::string>{"-flags", "+ildct+ilme"})},
+    {"progressive.mp4", Clip("720x576", "25", false, true, 2, kH264)},
 };
 
 // One title and what its fields must show.
