@@ -188,10 +188,11 @@ VideoChain videoFilter(const OutputOptions& options, Standard standard, const So
         video.head = frames;
         video.chain = frames + "," + scale + ":interl=1,format=yuv420p";
     } else {
-        // Each field a picture of its moment; those at the disc's field rate, counted from time 0
-        // so that a segment weaves the same pairs as one pass.
-        video.chain = "bwdif=mode=send_field:parity=" + order + ":deint=all,fps=" + fieldRate(standard) +
-                      ":start_time=0," + scale + ",format=yuv420p";
+        // Each field, scaled on its own, a picture of its moment; those at the disc's field rate,
+        // counted from time 0 so that a segment weaves the same pairs as one pass. Scaled first,
+        // the fields are made whole at the title's size, not the source's.
+        video.chain = scale + ":interl=1,format=yuv420p,bwdif=mode=send_field:parity=" + order +
+                      ":deint=all,fps=" + fieldRate(standard) + ":start_time=0";
     }
 
     // An offset that was given is kept within range; a missing one centres. An interlaced title's

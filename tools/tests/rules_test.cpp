@@ -170,22 +170,24 @@ TEST(CttTranslation, InterlacedSourcesKeepTheirFields)
         {"59.94i to NTSC", ntsc, tff5994, "fps=30000/1001,scale=720:480:interl=1,format=yuv420p,setfield=tff",
          "fps=30000/1001"},
         {"50i to NTSC: by fields", ntsc, bff50,
-         "bwdif=mode=send_field:parity=bff:deint=all,fps=60000/"
-         "1001:start_time=0,scale=720:480,format=yuv420p,"
-         "interlace=scan=tff:lowpass=linear,setfield=tff",
-         "bwdif=mode=send_field:parity=bff:deint=all,fps=60000/"
-         "1001:start_time=0,scale=720:480,format=yuv420p,"
-         "interlace=scan=tff:lowpass=linear"},
+         "scale=720:480:interl=1,format=yuv420p,bwdif=mode=send_field:parity=bff:deint=all,"
+         "fps=60000/1001:start_time=0,interlace=scan=tff:lowpass=linear,setfield=tff",
+         "scale=720:480:interl=1,format=yuv420p,bwdif=mode=send_field:parity=bff:deint=all,"
+         "fps=60000/1001:start_time=0,interlace=scan=tff:lowpass=linear"},
         {"59.94i to PAL, letterbox: by fields", kPal + "-s 720x432 -padtop 72 -padbottom 72" + kPalEnd,
          tff5994,
-         "bwdif=mode=send_field:parity=tff:deint=all,fps=50:start_time=0,scale=720:432,format=yuv420p,"
+         "scale=720:432:interl=1,format=yuv420p,bwdif=mode=send_field:parity=tff:deint=all,fps=50:start_time="
+         "0,"
          "pad=720:576:0:72,interlace=scan=tff:lowpass=linear,setfield=tff",
-         "bwdif=mode=send_field:parity=tff:deint=all,fps=50:start_time=0,scale=720:432,format=yuv420p,"
+         "scale=720:432:interl=1,format=yuv420p,bwdif=mode=send_field:parity=tff:deint=all,fps=50:start_time="
+         "0,"
          "pad=720:576:0:72,interlace=scan=tff:lowpass=linear"},
         {"an unknown rate: by fields", kPal + "-s 720x576" + kPalEnd, unknownRate,
-         "bwdif=mode=send_field:parity=tff:deint=all,fps=50:start_time=0,scale=720:576,format=yuv420p,"
+         "scale=720:576:interl=1,format=yuv420p,bwdif=mode=send_field:parity=tff:deint=all,fps=50:start_time="
+         "0,"
          "interlace=scan=tff:lowpass=linear,setfield=tff",
-         "bwdif=mode=send_field:parity=tff:deint=all,fps=50:start_time=0,scale=720:576,format=yuv420p,"
+         "scale=720:576:interl=1,format=yuv420p,bwdif=mode=send_field:parity=tff:deint=all,fps=50:start_time="
+         "0,"
          "interlace=scan=tff:lowpass=linear"},
     };
     for (const Case& c : cases) {
