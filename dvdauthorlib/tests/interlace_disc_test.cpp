@@ -103,6 +103,8 @@ DiscCase const kDiscs[] = {
         // one in five shown twice, none out of order.
         {"tape.avi", VIDEO_ZOOM_PANSCAN, 1, 3, true, true, 50, 120, {0, 1}},
         {"camera.mp4", VIDEO_ZOOM_FULLSCREEN, 0, 0, true, true, 0, 180, {1}},
+        // A kept range of a transport stream, read from a key frame before it.
+        {"tv.ts", VIDEO_ZOOM_LETTERBOX, 1, 2, true, true, 50, 60, {0, 1}},
     }},
 };
 // clang-format on
