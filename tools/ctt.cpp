@@ -49,6 +49,11 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     std::optional<ctt::FfmpegPlan> plan = ctt::translate(args, &error);
+    // An interlaced source is converted by its fields.
+    if (plan) {
+        const ctt::SourceScan scan = ctt::scanSource(*plan);
+        if (scan.fieldOrder != 0) plan = ctt::translate(args, &error, scan);
+    }
     if (!plan) {
         tools::report("ctt", error);
         return tools::kExitFailure;

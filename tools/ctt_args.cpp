@@ -4,6 +4,7 @@
 #include "toolcommon.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string_view>
 
@@ -18,6 +19,11 @@ using tools::parseDecimalInteger;
 constexpr long long kDefaultVideoBitsPerSecond = 6'000'000;
 // Packets ffmpeg may hold back per output while another stream starts late.
 constexpr const char* kMuxingQueuePackets = "4096";
+// An interlaced title's vertical sizes and offsets are whole multiples of this many rows: each
+// field then keeps rows of its own, and so do its 4:2:0 chroma rows.
+constexpr long long kFieldSafeRows = 4;
+// A source whose field rate is the disc's within this part of it keeps every field.
+constexpr double kSameFieldRateTolerance = 0.01;
 
 enum class Standard { Pal, Ntsc };
 
@@ -105,6 +111,35 @@ std::string frameRate(Standard standard)
     return standard == Standard::Pal ? "25" : "30000/1001";
 }
 
+std::string fieldRate(Standard standard)
+{
+    return standard == Standard::Pal ? "50" : "60000/1001";
+}
+
+// How the video is made from the source's pictures.
+enum class Conversion {
+    Progressive,     // whole pictures
+    KeptFields,      // an interlaced source at the disc's field rate: its fields as they are
+    FieldRateChange, // an interlaced source at another field rate: each field a picture, woven back
+};
+
+Conversion conversionOf(const SourceScan& scan, Standard standard)
+{
+    if (scan.fieldOrder != 1 && scan.fieldOrder != 2) return Conversion::Progressive;
+    if (scan.frameRateNum <= 0 || scan.frameRateDen <= 0) return Conversion::FieldRateChange;
+    double const discFrameRate = standard == Standard::Pal ? 25.0 : 30000.0 / 1001;
+    double const sourceFrameRate = static_cast<double>(scan.frameRateNum) / scan.frameRateDen;
+    return std::abs(sourceFrameRate - discFrameRate) <= discFrameRate * kSameFieldRateTolerance
+               ? Conversion::KeptFields
+               : Conversion::FieldRateChange;
+}
+
+// rows to the nearest whole multiple of kFieldSafeRows, at least one.
+long long fieldSafeRows(long long rows)
+{
+    return std::max(kFieldSafeRows, (rows + kFieldSafeRows / 2) / kFieldSafeRows * kFieldSafeRows);
+}
+
 // What arrives in the video buffer, at the peak rate, before the muxer decodes the first picture.
 long long muxStartBufferBits(Standard standard)
 {
@@ -123,52 +158,86 @@ std::string finestQuantiser(const OutputOptions& options)
     return formatNumber(q);
 }
 
+// The video's "-vf" chain and its head (FfmpegOutput::frameHead).
+struct VideoChain {
+    std::string chain, head;
+};
+
 // Scale to the asked size, then crop what stands out of the frame and pad what is missing, so
 // the frame is exactly a DVD frame whatever the asked size and amounts.
-std::string videoFilter(const OutputOptions& options, Standard standard)
+VideoChain videoFilter(const OutputOptions& options, Standard standard, const SourceScan& scan)
 {
+    const Conversion conversion = conversionOf(scan, standard);
+    const bool interlaced = conversion != Conversion::Progressive;
     const long long frameW = dvd::kFrameWidth;
     const long long frameH = standard == Standard::Pal ? dvd::kFrameHeightPal : dvd::kFrameHeightNtsc;
     const long long scaledW = options.size ? options.size->first : frameW;
-    const long long scaledH = options.size ? options.size->second : frameH;
+    long long scaledH = options.size ? options.size->second : frameH;
+    if (interlaced) scaledH = fieldSafeRows(scaledH);
+    const std::string scale = "scale=" + formatNumber(scaledW) + ":" + formatNumber(scaledH);
     // Each output frame shows the latest source frame at its time: a rule without memory, so a
     // conversion cut into segments picks the same frames as one pass.
-    std::string chain =
-        "fps=" + frameRate(standard) + ",scale=" + formatNumber(scaledW) + ":" + formatNumber(scaledH);
+    const std::string frames = "fps=" + frameRate(standard);
+    const std::string order = scan.fieldOrder == 2 ? "bff" : "tff";
+    VideoChain video;
+    if (conversion == Conversion::Progressive) {
+        video.head = frames;
+        video.chain = frames + "," + scale;
+    } else if (conversion == Conversion::KeptFields) {
+        // Whole frames, each field scaled on its own.
+        video.head = frames;
+        video.chain = frames + "," + scale + ":interl=1,format=yuv420p";
+    } else {
+        // Each field, scaled on its own, a picture of its moment; those at the disc's field rate,
+        // counted from time 0 so that a segment weaves the same pairs as one pass. Scaled first,
+        // the fields are made whole at the title's size, not the source's.
+        video.chain = scale + ":interl=1,format=yuv420p,bwdif=mode=send_field:parity=" + order +
+                      ":deint=all,fps=" + fieldRate(standard) + ":start_time=0";
+    }
 
-    // An offset that was given is kept within range; a missing one centres.
-    auto offset = [](long long given, long long room) {
+    // An offset that was given is kept within range; a missing one centres. An interlaced title's
+    // rows keep their field.
+    auto offset = [](long long given, long long room, long long step) {
         if (room <= 0) return 0LL;
-        return given < 0 ? room / 2 : std::clamp(given, 0LL, room);
+        const long long at = given < 0 ? room / 2 : std::clamp(given, 0LL, room);
+        return at / step * step;
     };
+    const long long rowStep = interlaced ? kFieldSafeRows : 1;
     long long keptW = std::min(scaledW, frameW);
     long long keptH = std::min(scaledH, frameH);
     if (keptW < scaledW || keptH < scaledH) {
-        long long x = offset(option(options, "cropleft"), scaledW - keptW);
-        long long y = offset(option(options, "croptop"), scaledH - keptH);
-        chain += ",crop=" + formatNumber(keptW) + ":" + formatNumber(keptH) + ":" + formatNumber(x) + ":" +
-                 formatNumber(y);
+        long long x = offset(option(options, "cropleft"), scaledW - keptW, 1);
+        long long y = offset(option(options, "croptop"), scaledH - keptH, rowStep);
+        video.chain += ",crop=" + formatNumber(keptW) + ":" + formatNumber(keptH) + ":" + formatNumber(x) +
+                       ":" + formatNumber(y);
     }
     if (keptW < frameW || keptH < frameH) {
-        long long x = offset(option(options, "padleft"), frameW - keptW);
-        long long y = offset(option(options, "padtop"), frameH - keptH);
-        chain += ",pad=" + formatNumber(frameW) + ":" + formatNumber(frameH) + ":" + formatNumber(x) + ":" +
-                 formatNumber(y);
+        long long x = offset(option(options, "padleft"), frameW - keptW, 1);
+        long long y = offset(option(options, "padtop"), frameH - keptH, rowStep);
+        video.chain += ",pad=" + formatNumber(frameW) + ":" + formatNumber(frameH) + ":" + formatNumber(x) +
+                       ":" + formatNumber(y);
     }
-    return chain;
+    if (conversion == Conversion::KeptFields) video.chain += ",setfield=" + order;
+    if (conversion == Conversion::FieldRateChange) {
+        // The pictures woven in pairs into frames at the disc's rate, top field first.
+        video.chain += ",interlace=scan=tff:lowpass=linear";
+        video.head = video.chain;
+        video.chain += ",setfield=tff";
+    }
+    return video;
 }
 
 void addOutput(FfmpegPlan& plan, std::vector<std::string> options, const std::string& path, bool isVideo,
-               std::string rate = {})
+               std::string rate = {}, std::string head = {})
 {
     plan.argv.insert(plan.argv.end(), options.begin(), options.end());
     plan.argv.push_back(tools::asFileUrl(path));
     plan.outputs.push_back(path);
-    plan.files.push_back({path, path, std::move(options), isVideo, std::move(rate)});
+    plan.files.push_back({path, path, std::move(options), isVideo, std::move(rate), std::move(head)});
 }
 
 bool addVideoOutput(FfmpegPlan& plan, const OutputOptions& options, const std::string& path,
-                    std::string* error)
+                    const SourceScan& scan, std::string* error)
 {
     if (options.rate.empty()) return fail(error, "no frame rate (-r) for " + path);
     std::optional<Standard> standard = standardOfRate(options.rate);
@@ -193,11 +262,15 @@ bool addVideoOutput(FfmpegPlan& plan, const OutputOptions& options, const std::s
     if (const std::string qmin = finestQuantiser(options); !qmin.empty())
         out.insert(out.end(), {"-qmin", qmin});
     if (!options.qmax.empty()) out.insert(out.end(), {"-qmax", options.qmax});
-    out.insert(out.end(),
-               {"-vf", videoFilter(options, *standard), "-pix_fmt", "yuv420p", "-r", frameRate(*standard),
-                "-fps_mode", "cfr", "-aspect", options.aspect.empty() ? "4:3" : options.aspect,
-                "-max_muxing_queue_size", kMuxingQueuePackets, "-f", "mpeg2video"});
-    addOutput(plan, std::move(out), path, true, frameRate(*standard));
+    // Fields are coded as such: each macroblock's transform and motion by frame or by field,
+    // whichever codes it better, and the scan order made for fields.
+    if (conversionOf(scan, *standard) != Conversion::Progressive)
+        out.insert(out.end(), {"-flags", "+ildct+ilme", "-alternate_scan", "1"});
+    VideoChain video = videoFilter(options, *standard, scan);
+    out.insert(out.end(), {"-vf", video.chain, "-pix_fmt", "yuv420p", "-r", frameRate(*standard), "-fps_mode",
+                           "cfr", "-aspect", options.aspect.empty() ? "4:3" : options.aspect,
+                           "-max_muxing_queue_size", kMuxingQueuePackets, "-f", "mpeg2video"});
+    addOutput(plan, std::move(out), path, true, frameRate(*standard), std::move(video.head));
     plan.files.back().startBufferBits = startBits;
     return true;
 }
@@ -220,7 +293,8 @@ void addAudioOutput(FfmpegPlan& plan, const OutputOptions& options, const std::s
 namespace
 {
 
-bool translateInto(const std::vector<std::string>& args, FfmpegPlan& plan, std::string* error)
+bool translateInto(const std::vector<std::string>& args, const SourceScan& scan, FfmpegPlan& plan,
+                   std::string* error)
 {
     static const char* const kPadCrop[] = {"-padtop",  "-padbottom",  "-padleft",  "-padright",
                                            "-croptop", "-cropbottom", "-cropleft", "-cropright"};
@@ -295,7 +369,7 @@ bool translateInto(const std::vector<std::string>& args, FfmpegPlan& plan, std::
             return fail(error, "empty output name");
         } else {
             if (isVideoOutput(pending, arg)) {
-                if (!addVideoOutput(outputs, pending, arg, error)) return false;
+                if (!addVideoOutput(outputs, pending, arg, scan, error)) return false;
             } else if (isAudioOutput(pending, arg)) {
                 addAudioOutput(outputs, pending, arg);
             } else {
@@ -330,10 +404,11 @@ bool translateInto(const std::vector<std::string>& args, FfmpegPlan& plan, std::
 
 } // namespace
 
-std::optional<FfmpegPlan> translate(const std::vector<std::string>& args, std::string* error)
+std::optional<FfmpegPlan> translate(const std::vector<std::string>& args, std::string* error,
+                                    const SourceScan& scan)
 {
     FfmpegPlan plan;
-    if (!translateInto(args, plan, error)) return std::nullopt;
+    if (!translateInto(args, scan, plan, error)) return std::nullopt;
     return plan;
 }
 

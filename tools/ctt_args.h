@@ -15,7 +15,11 @@ struct FfmpegOutput {
     std::string shownPath;            // the name the command line gave it, for messages (path may change)
     std::vector<std::string> options; // ffmpeg's options for it, up to its file URL
     bool isVideo = false;
-    std::string frameRate;         // video: "25" or "30000/1001"; its "-vf" chain begins "fps=RATE,"
+    std::string frameRate;         // video: "25" or "30000/1001"
+    std::string frameHead;         // video: the head of its "-vf" chain, up to the filter that gives its
+                                   // frames at frameRate, one a tick of the time base ("fps=RATE" but for
+                                   // an interlaced source whose field rate is not the disc's); the chain
+                                   // begins with it and a comma
     long long startBufferBits = 0; // video: the buffer fullness its encoder starts from, the
                                    // "-rc_init_occupancy" among its options
 };
@@ -33,14 +37,27 @@ struct FfmpegPlan {
     std::vector<FfmpegOutput> files;        // in the order of outputs
 };
 
+// How the source's pictures are scanned, which decides how its video is converted.
+struct SourceScan {
+    int fieldOrder = 0;   // 0 progressive, 1 top field first, 2 bottom field first (av_fields.h)
+    int frameRateNum = 0; // whole frames per second: frameRateNum / frameRateDen; 0 when unknown
+    int frameRateDen = 1;
+};
+
 // Translates the converter's arguments (without the program name) into one ffmpeg run whose
 // video output is always a whole DVD frame (720x576 at 25 Hz or 720x480 at 30000/1001 Hz) within
 // the DVD rate and buffer limits, from the buffer fullness the muxer gives the first picture, at
 // the asked bit rate with "-qscale" as its finest quantiser, and whose audio output is AC-3 stereo
 // at 48 kHz. "-loop" repeats the input without end and needs "-t" (silence made to a length from a
-// shorter file). Returns nothing, with the reason in *error, when the arguments cannot be
-// translated.
-std::optional<FfmpegPlan> translate(const std::vector<std::string>& args, std::string* error);
+// shorter file). A progressive source's pictures are scaled and coded whole. An interlaced one
+// gives an interlaced title that shows its fields in their time order: at the disc's field rate
+// each field is scaled on its own and kept, in the source's order; at another rate each field
+// becomes a picture of its own, the rate is changed on those, and they are woven back into
+// fields, top first. Its vertical sizes and offsets are whole multiples of 4 rows, so that no
+// field's rows or chroma rows mix with the other's. Returns nothing, with the reason in *error,
+// when the arguments cannot be translated.
+std::optional<FfmpegPlan> translate(const std::vector<std::string>& args, std::string* error,
+                                    const SourceScan& scan = {});
 
 // One line of ffmpeg's -progress output: the seconds of "out_time_us=N" as the converter's
 // "|Time>>> SECONDS" line; nothing for any other line.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace ctt
 {
@@ -20,6 +21,11 @@ constexpr int kMaxDepth = 4;     // moov > trak > mdia > mdhd
 constexpr uint32_t kUnknownDuration32 = 0xffffffff;
 // The first box of a QuickTime or MP4 file is one of these.
 constexpr const char* kFirstBoxes[] = {"ftyp", "moov", "mdat", "free", "skip", "wide", "pnot"};
+// Bytes of a visual sample entry before its own boxes, after its box header.
+constexpr long long kVisualSampleEntryBytes = 78;
+constexpr long long kMaxConfigBytes = 1 << 16; // a codec configuration box, at most
+// H.264 profiles whose sequence parameters hold the chroma format and scaling lists.
+constexpr int kHighProfiles[] = {100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134, 135};
 
 bool readAt(int fd, long long at, void* into, size_t bytes)
 {
@@ -107,34 +113,236 @@ bool longestIn(int fd, const Box& parent, int depth, uint32_t* movieScale, long 
     return true;
 }
 
+// The boxes directly inside parent.
+std::vector<Box> boxesIn(int fd, const Box& parent)
+{
+    std::vector<Box> boxes;
+    for (long long at = parent.start; at < parent.end;) {
+        std::optional<Box> box = boxAt(fd, at, parent.end);
+        if (!box) break;
+        at = box->end;
+        boxes.push_back(*box);
+    }
+    return boxes;
+}
+
+std::optional<Box> childOf(int fd, const Box& parent, const char* type)
+{
+    for (const Box& box : boxesIn(fd, parent))
+        if (std::strcmp(box.type, type) == 0) return box;
+    return std::nullopt;
+}
+
+// The contents of a small box.
+std::optional<std::vector<unsigned char>> contentsOf(int fd, const Box& box)
+{
+    const long long bytes = box.end - box.start;
+    if (bytes > kMaxConfigBytes) return std::nullopt;
+    std::vector<unsigned char> data(static_cast<size_t>(bytes));
+    if (!data.empty() && !readAt(fd, box.start, data.data(), data.size())) return std::nullopt;
+    return data;
+}
+
+// The movie box of the file, when it is a QuickTime or MP4 file.
+std::optional<Box> movieBox(int fd, long long fileBytes)
+{
+    long long at = 0;
+    for (int count = 0; count < kMaxTopBoxes; ++count) {
+        std::optional<Box> box = boxAt(fd, at, fileBytes);
+        if (!box || (count == 0 &&
+                     std::none_of(std::begin(kFirstBoxes), std::end(kFirstBoxes),
+                                  [&](const char* first) { return std::strcmp(box->type, first) == 0; })))
+            return std::nullopt;
+        at = box->end;
+        if (std::strcmp(box->type, "moov") == 0) return box;
+    }
+    return std::nullopt;
+}
+
+// Calls use(fd) with the regular file at path open, without waiting on a FIFO (which is not read);
+// fallback when it is no regular file.
+template <typename Result, typename Use>
+Result withMovieFile(const std::string& path, Result fallback, Use use)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fallback;
+    struct stat st;
+    Result result = fallback;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) result = use(fd, static_cast<long long>(st.st_size));
+    close(fd);
+    return result;
+}
+
+// Reads the bits of an H.264 parameter set, without its emulation prevention bytes.
+class BitReader
+{
+  public:
+    explicit BitReader(const unsigned char* data, size_t bytes)
+    {
+        for (size_t i = 0; i < bytes; ++i) {
+            if (i >= 2 && data[i] == 3 && data[i - 1] == 0 && data[i - 2] == 0) continue;
+            m_bytes.push_back(data[i]);
+        }
+    }
+    bool ok() const { return m_ok; }
+    unsigned bit()
+    {
+        if (m_at >= m_bytes.size() * 8) {
+            m_ok = false;
+            return 0;
+        }
+        const unsigned value = m_bytes[m_at / 8] >> (7 - m_at % 8) & 1;
+        ++m_at;
+        return value;
+    }
+    unsigned bits(int count)
+    {
+        unsigned value = 0;
+        for (int i = 0; i < count; ++i)
+            value = value << 1 | bit();
+        return value;
+    }
+    // ue(v)
+    unsigned long exponential()
+    {
+        int zeros = 0;
+        while (m_ok && bit() == 0)
+            if (++zeros > 31) m_ok = false;
+        return m_ok ? (1UL << zeros) - 1 + bits(zeros) : 0;
+    }
+    // se(v)
+    long signedExponential()
+    {
+        const unsigned long code = exponential();
+        return code % 2 ? static_cast<long>((code + 1) / 2) : -static_cast<long>(code / 2);
+    }
+
+  private:
+    std::vector<unsigned char> m_bytes;
+    size_t m_at = 0;
+    bool m_ok = true;
+};
+
+// The frame_mbs_only_flag of an H.264 sequence parameter set (its NAL header first); nothing when
+// it cannot be read.
+std::optional<bool> framesOnly(const unsigned char* nal, size_t bytes)
+{
+    if (bytes < 4) return std::nullopt;
+    BitReader in(nal + 1, bytes - 1);
+    const unsigned profile = in.bits(8);
+    in.bits(16); // constraint flags, level
+    in.exponential();
+    if (std::find(std::begin(kHighProfiles), std::end(kHighProfiles), static_cast<int>(profile)) !=
+        std::end(kHighProfiles)) {
+        const unsigned long chroma = in.exponential();
+        if (chroma == 3) in.bit(); // separate colour planes
+        in.exponential();          // bit depths
+        in.exponential();
+        in.bit(); // transform bypass
+        if (in.bit()) {
+            // Scaling lists: six of 16 and two (six for 4:4:4) of 64.
+            for (int list = 0; list < (chroma == 3 ? 12 : 8) && in.ok(); ++list) {
+                if (!in.bit()) continue;
+                long last = 8, next = 8;
+                for (int j = 0; j < (list < 6 ? 16 : 64) && next != 0 && in.ok(); ++j) {
+                    next = (last + in.signedExponential() + 256) % 256;
+                    if (next != 0) last = next;
+                }
+            }
+        }
+    }
+    in.exponential(); // log2_max_frame_num
+    const unsigned long pocType = in.exponential();
+    if (pocType == 0) {
+        in.exponential();
+    } else if (pocType == 1) {
+        in.bit();
+        in.signedExponential();
+        in.signedExponential();
+        const unsigned long cycle = in.exponential();
+        for (unsigned long i = 0; i < cycle && in.ok(); ++i)
+            in.signedExponential();
+    }
+    in.exponential(); // reference frames
+    in.bit();         // gaps in frame numbers
+    in.exponential(); // width and height in macroblocks
+    in.exponential();
+    const bool only = in.bit();
+    if (!in.ok()) return std::nullopt;
+    return only;
+}
+
+// Whether a video sample entry's own boxes say its pictures are progressive.
+bool sampleEntryIsProgressive(int fd, const Box& entry)
+{
+    Box inner = entry;
+    inner.start += kVisualSampleEntryBytes;
+    if (inner.start > inner.end) return false;
+    for (const Box& box : boxesIn(fd, inner)) {
+        std::optional<std::vector<unsigned char>> data = contentsOf(fd, box);
+        if (!data) continue;
+        const std::string type = box.type;
+        if (type == "fiel" && !data->empty()) return (*data)[0] == 1; // fields per frame
+        if (type == "avcC" && data->size() >= 8 && ((*data)[5] & 0x1f) > 0) {
+            const size_t length = size_t{(*data)[6]} << 8 | (*data)[7];
+            if (8 + length > data->size()) return false;
+            std::optional<bool> only = framesOnly(data->data() + 8, length);
+            return only.value_or(false);
+        }
+        if (type == "hvcC" && data->size() >= 7) {
+            // The general constraint flags begin progressive, interlaced, non-packed, frame-only.
+            const unsigned flags = (*data)[6];
+            return (flags & 0x10) || ((flags & 0x80) && !(flags & 0x40));
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<long long> movieDurationBoundUs(const std::string& path)
 {
-    // Non-blocking, so that a FIFO does not wait here for a writer; it is not read.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat st;
-    std::optional<long long> bound;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        long long at = 0;
-        for (int count = 0; count < kMaxTopBoxes && !bound; ++count) {
-            std::optional<Box> box = boxAt(fd, at, st.st_size);
-            if (!box || (count == 0 &&
-                         std::none_of(std::begin(kFirstBoxes), std::end(kFirstBoxes),
-                                      [&](const char* first) { return std::strcmp(box->type, first) == 0; })))
-                break;
-            at = box->end;
-            if (std::strcmp(box->type, "moov") != 0) continue;
-            uint32_t movieScale = 0;
-            long long longestUs = 0;
-            if (longestIn(fd, *box, 1, &movieScale, &longestUs) && movieScale != 0 && longestUs > 0)
-                bound = longestUs + kMarginUs;
-            break;
+    return withMovieFile(path, std::optional<long long>(),
+                         [](int fd, long long fileBytes) -> std::optional<long long> {
+                             std::optional<Box> movie = movieBox(fd, fileBytes);
+                             uint32_t movieScale = 0;
+                             long long longestUs = 0;
+                             if (movie && longestIn(fd, *movie, 1, &movieScale, &longestUs) &&
+                                 movieScale != 0 && longestUs > 0)
+                                 return longestUs + kMarginUs;
+                             return std::nullopt;
+                         });
+}
+
+bool movieIsProgressive(const std::string& path)
+{
+    return withMovieFile(path, false, [](int fd, long long fileBytes) {
+        std::optional<Box> movie = movieBox(fd, fileBytes);
+        if (!movie) return false;
+        int videoTracks = 0;
+        for (const Box& track : boxesIn(fd, *movie)) {
+            if (std::strcmp(track.type, "trak") != 0) continue;
+            std::optional<Box> media = childOf(fd, track, "mdia");
+            std::optional<Box> handler = media ? childOf(fd, *media, "hdlr") : std::nullopt;
+            std::optional<std::vector<unsigned char>> kind =
+                handler ? contentsOf(fd, *handler) : std::nullopt;
+            // After version and flags and a pre-defined word: the handler type.
+            if (!kind || kind->size() < 12 || std::memcmp(kind->data() + 8, "vide", 4) != 0) continue;
+            ++videoTracks;
+            std::optional<Box> info = childOf(fd, *media, "minf");
+            std::optional<Box> table = info ? childOf(fd, *info, "stbl") : std::nullopt;
+            std::optional<Box> descriptions = table ? childOf(fd, *table, "stsd") : std::nullopt;
+            if (!descriptions) return false;
+            Box entries = *descriptions;
+            entries.start += 8; // version, flags and the entry count
+            std::vector<Box> found = entries.start <= entries.end ? boxesIn(fd, entries) : std::vector<Box>{};
+            if (found.empty() || !std::all_of(found.begin(), found.end(), [&](const Box& entry) {
+                    return sampleEntryIsProgressive(fd, entry);
+                }))
+                return false;
         }
-    }
-    close(fd);
-    return bound;
+        return videoTracks > 0;
+    });
 }
 
 } // namespace ctt

@@ -1,5 +1,6 @@
-// What a QuickTime or MP4 file's own headers say of its length, read without FFmpeg: a clip
-// that is short for certain is converted in one pass without loading FFmpeg's libraries here.
+// What a QuickTime or MP4 file's own headers say of its length and its pictures, read without
+// FFmpeg: a clip that is short and progressive for certain is converted in one pass without
+// loading FFmpeg's libraries here.
 #pragma once
 
 #include <optional>
@@ -13,5 +14,11 @@ namespace ctt
 // movie with its index in one movie box (a fragmented movie tells its length only in its
 // fragments), or a duration is missing.
 std::optional<long long> movieDurationBoundUs(const std::string& path);
+
+// True when the headers of the QuickTime or MP4 movie at path say that every video track of it
+// (one at least) is progressive: its field box tells one field, or its H.264 sequence parameters
+// code frames alone, or its HEVC parameters promise progressive frames. False when they say
+// otherwise or nothing, or the file is no such movie.
+bool movieIsProgressive(const std::string& path);
 
 } // namespace ctt

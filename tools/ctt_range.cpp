@@ -21,16 +21,16 @@ std::string* optionValue(std::vector<std::string>& options, const char* name)
 }
 
 // The video chain keeps the frames of the range: its first is the first picture at or after the
-// range's start (the read decoded it from a key frame before), the frame-rate filter counts from
-// there, and a trim keeps the range's count.
-void keepVideoRange(std::string& chain, const std::string& frameRate, const ExactRange& range)
+// range's start (the read decoded it from a key frame before), the chain's head makes the frames
+// from there, and a trim keeps the range's count.
+void keepVideoRange(std::string& chain, const std::string& frameHead, const ExactRange& range)
 {
-    const std::string rateFilter = "fps=" + frameRate + ",";
-    if (chain.rfind(rateFilter, 0) != 0) return;
+    const std::string head = frameHead + ",";
+    if (frameHead.empty() || chain.rfind(head, 0) != 0) return;
     std::string kept = range.fromFirstPicture ? "setpts=PTS-STARTPTS," : "";
-    kept += "trim=start=" + formatMicroseconds(range.startUs) + ",setpts=PTS-STARTPTS," + rateFilter;
+    kept += "trim=start=" + formatMicroseconds(range.startUs) + ",setpts=PTS-STARTPTS," + head;
     if (range.frames) kept += "trim=end_frame=" + formatNumber(*range.frames) + ",";
-    chain.replace(0, rateFilter.size(), kept);
+    chain.replace(0, head.size(), kept);
 }
 
 // The sound is cut at the range's times and starts at 0, so the resampler fills with silence
@@ -71,7 +71,7 @@ std::vector<std::string> exactRangeCommand(const FfmpegPlan& plan, const ExactRa
         std::vector<std::string> options = file.options;
         if (std::string* chain = optionValue(options, file.isVideo ? "-vf" : "-af")) {
             if (file.isVideo)
-                keepVideoRange(*chain, file.frameRate, range);
+                keepVideoRange(*chain, file.frameHead, range);
             else
                 keepSoundRange(*chain, range);
         }

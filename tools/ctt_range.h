@@ -32,9 +32,9 @@ long long rangeFrames(const FrameGrid& grid, long long lengthUs);
 long long framesMicroseconds(const FrameGrid& grid, long long frames);
 
 // The plan's ffmpeg command line for the range: the read from range.seekUs, and the video and
-// sound filters that keep the range (the video's frame-rate filter counts its frames from the
+// sound filters that keep the range (the head of the video's chain makes its frames from the
 // range's start, the sound is cut at the same times). plan must have one video output whose
-// "-vf" chain begins "fps=RATE,".
+// "-vf" chain begins with its frame head (FfmpegOutput::frameHead) and a comma.
 std::vector<std::string> exactRangeCommand(const FfmpegPlan& plan, const ExactRange& range);
 
 } // namespace ctt

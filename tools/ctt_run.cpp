@@ -22,6 +22,8 @@
 #include <map>
 #include <string_view>
 
+#include "fields/av_fields.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -426,6 +428,18 @@ class Source
         return firstUs;
     }
 
+    // How the video is scanned; reads on in the file.
+    SourceScan scan()
+    {
+        SourceScan scan;
+        if (!video) return scan;
+        scan.fieldOrder = av_stream_scan(m_context, video->index);
+        const AVRational rate = av_stream_frame_rate(m_context, video->index);
+        scan.frameRateNum = rate.num;
+        scan.frameRateDen = rate.den;
+        return scan;
+    }
+
     // A duration the container read from its timestamps, not guessed from its bit rate.
     bool durationFromTimes() const { return m_context->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE; }
 
@@ -823,6 +837,19 @@ std::optional<KeptRangeRun> keptRangeRun(const FfmpegPlan& plan)
 }
 
 } // namespace
+
+SourceScan scanSource(const FfmpegPlan& plan)
+{
+    const bool makesVideo = std::any_of(plan.files.begin(), plan.files.end(),
+                                        [](const FfmpegOutput& file) { return file.isVideo; });
+    struct stat st;
+    if (!makesVideo || plan.loop || stat(plan.input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    // A movie that says so is progressive without FFmpeg loaded here.
+    if (movieIsProgressive(plan.input)) return {};
+    Source source;
+    if (!source.open(plan.input)) return {};
+    return source.scan();
+}
 
 int runPlan(const FfmpegPlan& given)
 {

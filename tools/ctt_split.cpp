@@ -1,5 +1,6 @@
 #include "ctt_split.h"
 
+#include "ctt_range.h"
 #include "toolcommon.h"
 
 #include <algorithm>
@@ -181,6 +182,12 @@ std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutp
     std::vector<std::string> options = {"-threads", "1", "-timecode",
                                         timecode(segment.firstFrame, grid.timecodeFramesPerSecond)};
     if (!last) options.insert(options.end(), {"-frames:v", formatNumber(segment.frames)});
+    // The last of a clip of a given length ends with the clip's last frame: its read, from a seek
+    // past its time 0, may run on further.
+    if (last && durationUs)
+        options.insert(
+            options.end(),
+            {"-frames:v", formatNumber(std::max(1LL, rangeFrames(grid, *durationUs) - segment.firstFrame))});
     options.insert(options.end(), video.options.begin(), video.options.end());
     // The first segment starts the stream; the others from the buffer the one before leaves.
     if (segment.firstFrame > 0) {
@@ -191,12 +198,12 @@ std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutp
             occupancy[1] = formatNumber(rcStartBits);
     }
     auto filter = std::find(options.begin(), options.end(), "-vf");
-    const std::string rateFilter = "fps=" + video.frameRate + ",";
-    if (leadInFrames > 0 && filter != options.end() && filter + 1 != options.end() &&
-        filter[1].rfind(rateFilter, 0) == 0) {
+    const std::string head = video.frameHead + ",";
+    if (leadInFrames > 0 && !video.frameHead.empty() && filter != options.end() &&
+        filter + 1 != options.end() && filter[1].rfind(head, 0) == 0) {
         // The lead-in goes; the segment's first frame gets time 0.
         const std::string lead = formatNumber(leadInFrames);
-        filter[1].insert(rateFilter.size(), "trim=start_pts=" + lead + ",setpts=PTS-" + lead + ",");
+        filter[1].insert(head.size(), "trim=start_pts=" + lead + ",setpts=PTS-" + lead + ",");
     }
     // A segment that begins inside one of one pass's GOPs ends that GOP early and goes on with
     // one pass's GOPs.

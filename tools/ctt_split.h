@@ -73,7 +73,8 @@ std::vector<long long> keyFrameCuts(const std::vector<long long>& keyFramesUs, l
 
 // The ffmpeg command line that encodes one segment of plan's video output into the file
 // descriptor outputFd: it seeks to the segment's key frame, or a lead-in before the segment, lets
-// the frame-rate filter pick the frames as in one pass, and keeps only the segment's frames. Its
+// the head of the video's chain (FfmpegOutput::frameHead) make the frames as in one pass, and
+// keeps only the segment's frames. Its
 // GOPs keep to one pass's grid of whole GOPs. startUs is the clip start (0 when
 // none), durationUs the clip length when one was given. rcStartBits is the buffer fullness the
 // encoder assumes at the segment's first frame (ignored for the first segment, which starts from

@@ -2,6 +2,7 @@
 #include "av2picture/av_sound_length.h"
 
 #include "av2picture/bmpfile.h"
+#include "fields/av_fields.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -189,7 +190,7 @@ int decode_nth_rgb(const char* s_file, int n_frame, uint8_t** rgb, int* width, i
                 break;
             }
         }
-        if (decoded) {
+        if (decoded && av_still_from_fields(frame) == 0) {
             *rgb = frame_to_rgb24(frame, p_v2p->v_info.v_width, p_v2p->v_info.v_height);
             if (*rgb) {
                 *width = p_v2p->v_info.v_width;
@@ -444,6 +445,7 @@ int v2p_decodeframe(av_to_picture_t* p_v2p, av_picture_t* p_out, int must_key, i
         }
     }
 
+    if (result == 0 && p_v2p->has_target && p_out && av_still_from_fields(frame) != 0) result = -1;
     if (result == 0 && p_v2p->has_target && p_out) {
         int dw = p_v2p->out_right - p_v2p->out_left;
         int dh = p_v2p->out_bottom - p_v2p->out_top;
@@ -485,7 +487,7 @@ int v2p_getbitmap(av_to_picture_t* p_v2p, uint8_t** s_bmpdata)
     AVFrame* frame = av_frame_alloc();
     if (!frame) return -1;
     int result = -1;
-    if (av_decode_video_frame(p_v2p->p_av, frame, 0) == 0) {
+    if (av_decode_video_frame(p_v2p->p_av, frame, 0) == 0 && av_still_from_fields(frame) == 0) {
         *s_bmpdata = frame_to_rgb24(frame, p_v2p->v_info.v_width, p_v2p->v_info.v_height);
         if (*s_bmpdata) result = 0;
     }

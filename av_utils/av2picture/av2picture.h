@@ -138,13 +138,15 @@ int v2p_set_position(av_to_picture_t* p_v2p, int b_width, int b_height, int left
 
 // Decodes the next picture and scales it into p_out (a YUV 4:2:0 picture of the v2p_set_position
 // size; left untouched when no position was set). With must_key, pictures are decoded until a key
-// frame comes out, giving up after more than n_max pictures when n_max is above 0.
+// frame comes out, giving up after more than n_max pictures when n_max is above 0. An interlaced
+// picture goes in whole, as the field it shows first (av_still_from_fields).
 // 0, or -1 at the end of the stream, on a decode or conversion failure, or when giving up.
 int v2p_decodeframe(av_to_picture_t* p_v2p, av_picture_t* p_out, int must_key, int n_max);
 
 // The next picture (the first one of a fresh handle) at the video's own size, v_width x v_height,
 // as a new packed RGB24 buffer (v_width x v_height x 3 bytes, rows top to bottom, no row padding)
-// that the caller frees with free(). 0, -1 when no picture could be decoded, -2 for a null handle.
+// that the caller frees with free(); an interlaced picture whole, as the field it shows first
+// (av_still_from_fields). 0, -1 when no picture could be decoded, -2 for a null handle.
 int v2p_getbitmap(av_to_picture_t* p_v2p, uint8_t** s_bmpdata);
 
 // Seeks to t seconds after the file's start time: from the key frame at or before it, decodes
@@ -198,7 +200,8 @@ uint8_t* yuv2bmp(const av_picture_t* origin_pic, int width, int height);
 uint8_t* yuv2bmpfile(const av_picture_t* origin_pic, int width, int height);
 
 // Decodes pictures 0 to n_frame of the file's first video stream and returns the last one as a new
-// packed RGB24 buffer (free()) with its size. 0; -1 when a picture could not be decoded;
+// packed RGB24 buffer (free()) with its size, an interlaced one whole (av_still_from_fields).
+// 0; -1 when a picture could not be decoded;
 // -2 when the file could not be opened (or has no decodable video stream).
 int video2bitmap(const char* s_file, int n_frame, uint8_t** s_bmpdata, int* n_bmpwidth, int* n_bmpheight);
 

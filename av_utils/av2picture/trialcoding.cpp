@@ -1,5 +1,7 @@
 #include "av2picture/trialcoding.h"
 
+#include "fields/av_fields.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -68,6 +70,11 @@ AVCodecContext* openEncoder(const av_trial_coding_t& s)
     ctx->qmin = 1;
     ctx->thread_count = 1;
     av_opt_set_int(ctx->priv_data, "b_strategy", 0, 0); // a fixed pattern, as the converter's
+    if (s.field_order != AV_SCAN_PROGRESSIVE) {
+        // Fields, as the converter codes them.
+        ctx->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+        av_opt_set_int(ctx->priv_data, "alternate_scan", 1, 0);
+    }
     if (avcodec_open2(ctx, codec, nullptr) < 0) avcodec_free_context(&ctx);
     return ctx;
 }
@@ -126,11 +133,52 @@ AVFrame* blackFrame(const av_trial_coding_t& s)
     return frame;
 }
 
+// Each field of the source scaled on its own into the rows of its parity of the frame's middle,
+// as the converter scales fields; false on failure.
+bool framedFields(const AVFrame* source, const av_trial_coding_t& s, SwsContext** scaler, AVFrame* frame)
+{
+    // Offsets and heights of whole multiples of 4 rows keep each field's 4:2:0 chroma rows its own.
+    int const left = (s.frame_width - s.picture_width) / 4 * 2;
+    int const top = (s.frame_height - s.picture_height) / 8 * 4;
+    int const fieldRows = s.picture_height / 4 * 2;
+    int const sourceRows = source->height / 2;
+    if (fieldRows < 2 || sourceRows < 1) return false;
+    *scaler = sws_getCachedContext(*scaler, source->width, sourceRows,
+                                   static_cast<AVPixelFormat>(source->format), s.picture_width, fieldRows,
+                                   AV_PIX_FMT_YUV420P, kScaleFlags, nullptr, nullptr, nullptr);
+    if (!*scaler) return false;
+    for (int field = 0; field < 2; ++field) {
+        const uint8_t* from[4] = {};
+        uint8_t* into[4] = {};
+        int fromStrides[4] = {}, intoStrides[4] = {};
+        for (int plane = 0; plane < 4 && source->data[plane]; ++plane) {
+            from[plane] = source->data[plane] + static_cast<ptrdiff_t>(field) * source->linesize[plane];
+            fromStrides[plane] = 2 * source->linesize[plane];
+        }
+        for (int plane = 0; plane < 3; ++plane) {
+            int const shift = plane == 0 ? 0 : 1;
+            into[plane] = frame->data[plane] +
+                          static_cast<ptrdiff_t>((top >> shift) + field) * frame->linesize[plane] +
+                          (left >> shift);
+            intoStrides[plane] = 2 * frame->linesize[plane];
+        }
+        if (sws_scale(*scaler, from, fromStrides, 0, sourceRows, into, intoStrides) != fieldRows)
+            return false;
+    }
+    frame->interlaced_frame = 1;
+    frame->top_field_first = s.field_order == AV_SCAN_TOP_FIRST;
+    return true;
+}
+
 // The source picture scaled into the middle of a black frame; null on failure.
 AVFrame* framed(const AVFrame* source, const av_trial_coding_t& s, SwsContext** scaler)
 {
     AVFrame* frame = blackFrame(s);
     if (!frame) return nullptr;
+    if (s.field_order != AV_SCAN_PROGRESSIVE) {
+        if (!framedFields(source, s, scaler, frame)) av_frame_free(&frame);
+        return frame;
+    }
     // Even offsets keep the chroma planes in step with the luma plane.
     int const left = (s.frame_width - s.picture_width) / 4 * 2;
     int const top = (s.frame_height - s.picture_height) / 4 * 2;
@@ -211,7 +259,9 @@ bool usable(const av_trial_coding_t* s)
 {
     return s && s->frame_width > 0 && s->frame_height > 0 && s->picture_width > 0 && s->picture_height > 0 &&
            s->picture_width <= s->frame_width && s->picture_height <= s->frame_height && s->rate_num > 0 &&
-           s->rate_den > 0 && s->gop_frames > 0 && s->b_frames >= 0 && s->stretches > 0;
+           s->rate_den > 0 && s->gop_frames > 0 && s->b_frames >= 0 && s->stretches > 0 &&
+           (s->field_order == AV_SCAN_PROGRESSIVE || s->field_order == AV_SCAN_TOP_FIRST ||
+            s->field_order == AV_SCAN_BOTTOM_FIRST);
 }
 
 } // namespace

@@ -16,6 +16,9 @@ typedef struct av_trial_coding_s {
     int gop_frames; // pictures of a group, its I picture included
     int b_frames;   // B pictures between two references
     int stretches;  // stretches sampled, evenly across the video
+    int field_order; // how the frames are scanned, as the converter codes the video (av_scan_t):
+                     // 0 whole pictures; 1 or 2 fields, top or bottom first, each field of the
+                     // source scaled on its own and coded as such
 } av_trial_coding_t;
 
 // Bits per second the encoder spends on the video of p_v2p when its rate control holds the

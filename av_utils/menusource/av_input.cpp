@@ -1,5 +1,7 @@
 #include "menusource/av_input.h"
 
+#include "fields/av_fields.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -325,7 +327,9 @@ int video_draw_picture(av_input_s* source, av_picture_t* dst)
     if (!source) return -1;
     video_input_t* v = as_video(source);
     if (!v->window.placed) return -1;
-    if (av_decode_video_frame(v->v2p->p_av, v->frame, 0) != 0) return -1;
+    // An interlaced picture is drawn as one moment, not as the comb of its two fields.
+    if (av_decode_video_frame(v->v2p->p_av, v->frame, 0) != 0 || av_still_from_fields(v->frame) != 0)
+        return -1;
     const AVFrame* f = v->frame;
     return window_draw(&v->window, f->data, f->linesize, f->width, f->height,
                        static_cast<AVPixelFormat>(f->format), dst);

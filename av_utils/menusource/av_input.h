@@ -44,8 +44,9 @@ typedef struct av_input_s {
     int32_t user; // the caller's word; the sources do not read it
 
     // Scales the source's next picture into its window of dst, a YUV 4:2:0 frame of the
-    // set_position size. 0 drawn, -1 nothing drawn (not positioned, end of the video, a window
-    // wholly outside the frame or under 2 pixels).
+    // set_position size; an interlaced video's picture whole, as the field it shows first
+    // (av_still_from_fields). 0 drawn, -1 nothing drawn (not positioned, end of the video, a
+    // window wholly outside the frame or under 2 pixels).
     int (*draw_picture)(av_input_s* source, av_picture_t* dst);
 
     // The source picture's size in pixels.

@@ -2,11 +2,14 @@
 // decoded pictures are checked against ffmpeg's own decoding of the same frame.
 #include "av2picture/av2picture.h"
 #include "av2picture/bmpfile.h"
+#include "fields.h"
+#include "fields/av_fields.h"
 #include "media.h"
 #include "media_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -354,6 +357,100 @@ TEST(Picture, DecodeFrameScalesIntoTheRectangle)
                      Rect{W, H, 10, 10, 10, 20}, Rect{W, H, 10, 20, 20, 20}})
         EXPECT_EQ(v2p_set_position(p_v2p.get(), bad.w, bad.h, bad.l, bad.t, bad.r, bad.b), -1);
     EXPECT_EQ(v2p_set_position(nullptr, W, H, 0, 0, W, H), -1);
+}
+
+namespace
+{
+
+// The counted numbers (testsupport/fields.h) down the rows of the counter's band of a picture of
+// width x height samples, every `step` bytes from `first` in each row of `stride` bytes: one
+// number where the picture shows one moment; a comb of two fields gives two, or -1.
+std::vector<int> band_numbers(const uint8_t* first, int width, int height, int stride, int step)
+{
+    std::vector<int> numbers;
+    std::vector<uint8_t> row(static_cast<size_t>(width));
+    for (int y = height / 3 + 2; y < 2 * height / 3 - 2; ++y) {
+        for (int x = 0; x < width; ++x)
+            row[static_cast<size_t>(x)] = first[static_cast<ptrdiff_t>(y) * stride + x * step];
+        int const number = testsupport::counted_number(row.data(), width, 0);
+        if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) numbers.push_back(number);
+    }
+    return numbers;
+}
+
+} // namespace
+
+// A picture of an interlaced video becomes one whole picture of the field it shows first (the
+// top one of the MPEG-2 clip, the bottom one of the DV clip): as the title picture, the picture of
+// a frame, and scaled into a rectangle. The counted moments are the reference.
+TEST(Picture, AnInterlacedPictureShowsOneMoment)
+{
+    for (const std::string& path : {fields_top_first(), fields_bottom_first()}) {
+        SCOPED_TRACE(path);
+        V2p p_v2p(v2p_open(path.c_str()));
+        ASSERT_TRUE(p_v2p);
+        int const w = p_v2p->v_info.v_width, h = p_v2p->v_info.v_height;
+        uint8_t* rgb = nullptr;
+        ASSERT_EQ(v2p_getbitmap(p_v2p.get(), &rgb), 0);
+        Buffer first(rgb);
+        EXPECT_EQ(band_numbers(rgb + 1, w, h, w * 3, 3), std::vector<int>{0}); // green of moment 0
+
+        int fw = 0, fh = 0;
+        ASSERT_EQ(video2bitmap(path.c_str(), 3, &rgb, &fw, &fh), 0);
+        Buffer fourth(rgb);
+        EXPECT_EQ(band_numbers(rgb + 1, fw, fh, fw * 3, 3), std::vector<int>{6}); // its frame's first field
+
+        constexpr int kWidth = 192, kHeight = 144;
+        V2p again(v2p_open(path.c_str()));
+        ASSERT_TRUE(again);
+        av_picture_t out;
+        ASSERT_EQ(av_picture_alloc(&out, AV_PIX_FMT_YUV420P, kWidth, kHeight), 0);
+        ASSERT_EQ(v2p_set_position(again.get(), kWidth, kHeight, 0, 0, kWidth, kHeight), 0);
+        ASSERT_EQ(v2p_decodeframe(again.get(), &out, 0, 0), 0);
+        EXPECT_EQ(band_numbers(out.data[0], kWidth, kHeight, out.linesize[0], 1), std::vector<int>{0});
+        av_picture_free(&out);
+    }
+}
+
+// How a stream is scanned: what its parameters state, else what its first pictures say; film is
+// progressive whatever its pictures say. The encoders' settings are the reference.
+TEST(Scan, TellsFieldsFromWholePictures)
+{
+    struct Case {
+        const char* name;
+        std::function<std::string()> fixture;
+        av_scan_t scan;
+        int frameRateNum;
+    };
+    auto film = [] {
+        // ffmpeg -f lavfi -i testsrc2=size=320x240:rate=24000/1001 -t 0.5 (MPEG-2 coded as fields)
+        return make_media("film-fields.mpg",
+                          {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=24000/1001", "-t", "0.5", "-c:v",
+                           "mpeg2video", "-flags", "+ildct+ilme", "-top", "1"});
+    };
+    auto mbaff = [] {
+        // ffmpeg -f lavfi -i testsrc2=size=320x240:rate=30000/1001 -t 0.5 -vf setfield=tff (H.264 coded
+        //   as fields, in the order of its pictures)
+        return make_media("fields.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30000/1001", "-t",
+                                         "0.5", "-vf", "setfield=tff", "-c:v", "libx264", "-threads", "1",
+                                         "-flags", "+ildct+ilme", "-pix_fmt", "yuv420p"});
+    };
+    const Case cases[] = {
+        {"MPEG-2 fields", fields_top_first, AV_SCAN_TOP_FIRST, 25},
+        {"DV, whose stream states no order", fields_bottom_first, AV_SCAN_BOTTOM_FIRST, 25},
+        {"H.264 fields", mbaff, AV_SCAN_TOP_FIRST, 30000},
+        {"H.264 frames", video_4x3, AV_SCAN_PROGRESSIVE, 25},
+        {"MPEG-4 part 2, whose stream states no order", video_no_audio, AV_SCAN_PROGRESSIVE, 25},
+        {"film coded as fields", film, AV_SCAN_PROGRESSIVE, 24000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Av p_av(av_open(c.fixture().c_str()));
+        ASSERT_TRUE(p_av);
+        EXPECT_EQ(av_stream_frame_rate(p_av->input_file, p_av->video_number).num, c.frameRateNum);
+        EXPECT_EQ(av_stream_scan(p_av->input_file, p_av->video_number), c.scan);
+    }
+    EXPECT_EQ(av_stream_scan(nullptr, 0), AV_SCAN_PROGRESSIVE);
 }
 
 // GOP of 10: after the key frame at picture 0, a key frame is needed within n_max pictures.

@@ -1,5 +1,6 @@
 #include "media_fixtures.h"
 
+#include "fields.h"
 #include "media.h"
 #include "mp4_rotation.h"
 
@@ -80,6 +81,25 @@ std::string video_turned()
 std::string video_no_audio()
 {
     return cached("noaudio.avi", join({kTestsrc320, {"-c:v", "mpeg4", "-q:v", "3"}}));
+}
+
+std::string fields_top_first()
+{
+    // ffmpeg -f lavfi -i COUNTED_MOMENTS(50) -t 0.4 -vf scale=352:288:flags=neighbor,interlace=scan=tff
+    //   (MPEG-2 coded as fields, top first)
+    return cached("fields-tff.mpg",
+                  {"-f", "lavfi", "-i", testsupport::counted_moments("50"), "-t", "0.4", "-vf",
+                   "scale=352:288:flags=neighbor,interlace=scan=tff:lowpass=off", "-c:v", "mpeg2video",
+                   "-q:v", "2", "-flags", "+ildct+ilme", "-top", "1"});
+}
+
+std::string fields_bottom_first()
+{
+    // ffmpeg -f lavfi -i COUNTED_MOMENTS(50) -t 0.4 -vf scale=720:576:flags=neighbor,interlace=scan=bff
+    //   (DV, bottom field first)
+    return cached("fields-bff.dv", {"-f", "lavfi", "-i", testsupport::counted_moments("50"), "-t", "0.4",
+                                    "-vf", "scale=720:576:flags=neighbor,interlace=scan=bff:lowpass=off",
+                                    "-c:v", "dvvideo", "-pix_fmt", "yuv420p"});
 }
 
 std::string audio_only()

@@ -25,6 +25,9 @@ std::string video_16x9();      // 720x576 with 16:9 display aspect, 25 fps, 1 s,
 std::string video_turned();    // 320x240 stored, to be turned 90 degrees clockwise (display matrix
                                // -90, as phones write), 25 fps, 1 s, H.264 in MP4, no audio
 std::string video_no_audio();  // 320x240, 25 fps, 2 s, MPEG-4 part 2 in AVI, no audio
+// Counted moments (testsupport/fields.h) at 50 a second woven into fields, 0.4 s, no audio:
+std::string fields_top_first();    // 352x288, top field first, MPEG-2 coded as fields in MPEG-PS
+std::string fields_bottom_first(); // 720x576 PAL DV, bottom field first
 std::string audio_only();      // 2 s of MP2 audio in an MPEG-PS file
 std::string many_streams_ts(); // MPEG-TS: 34 MP2 audio streams, then one MPEG-2 video stream
 std::string solid_colour();    // 64x48 of the colour 0x2050C0, lossless H.264, 1 s

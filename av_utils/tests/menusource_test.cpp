@@ -2,6 +2,7 @@
 // bytes around every plane), and the YUV4MPEG2 writer, whose files ffprobe reads back.
 #include "menusource/av_input.h"
 #include "menusource/yuvwriter.h"
+#include "fields.h"
 #include "media_fixtures.h"
 #include "mp4_rotation.h"
 #include "still_fixtures.h"
@@ -314,6 +315,23 @@ TEST(MenuSource, VideoPlaysFrameByFrameToItsEnd)
     EXPECT_EQ(drawn, 50);
     EXPECT_EQ(same_as_previous, 0);
     EXPECT_EQ(video->draw_picture(video.get(), &f.pic), -1);
+}
+
+// The thumbnail of an interlaced video shows one moment a picture, the field each frame shows
+// first (the DV clip's bottom one), not the comb of both: its counted moments are the reference.
+TEST(MenuSource, InterlacedVideoDrawsOneMomentAPicture)
+{
+    Source video = open(media_test::fields_bottom_first()); // 10 frames of fields 0, 1, 2, ...
+    ASSERT_NE(video, nullptr);
+    constexpr int kWidth = 192, kHeight = 144;
+    Frame f(kWidth, kHeight);
+    video->set_position(video.get(), kWidth, kHeight, 0, 0, -1, -1);
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_EQ(video->draw_picture(video.get(), &f.pic), 0);
+        for (int y = kHeight / 3 + 2; y < 2 * kHeight / 3 - 2; ++y)
+            ASSERT_EQ(testsupport::counted_number(f.pic.data[0], kWidth, y), 2 * frame)
+                << "frame " << frame << " row " << y;
+    }
 }
 
 TEST(MenuSource, SeekMovesTheVideoOn)

@@ -1,6 +1,7 @@
 // The encoder trial on clips made with ffmpeg, against ffmpeg's own MPEG-2 encoding of the
 // same whole clip at a fixed quantiser (its file size, read with stat).
 #include "av2picture/trialcoding.h"
+#include "fields/av_fields.h"
 #include "media.h"
 #include "media_fixtures.h"
 
@@ -14,16 +15,16 @@ namespace
 {
 
 constexpr double kClipSeconds = 4;
-const av_trial_coding_t kFullFrame = {720, 576, 720, 576, 25, 1, 15, 2, 2};
+const av_trial_coding_t kFullFrame = {720, 576, 720, 576, 25, 1, 15, 2, 2, AV_SCAN_PROGRESSIVE};
 
 // Trial rates of the file at the quantisers; empty when the trial fails.
 std::vector<double> trial(const std::string& file, const av_trial_coding_t& settings,
-                          std::vector<int> quantisers)
+                          std::vector<int> quantisers, double seconds = kClipSeconds)
 {
     av_to_picture_t* p = v2p_open(file.c_str());
     if (!p) return {};
     std::vector<double> rates(quantisers.size());
-    int const result = v2p_trial_coding(p, kClipSeconds, &settings, quantisers.data(),
+    int const result = v2p_trial_coding(p, seconds, &settings, quantisers.data(),
                                         static_cast<int>(quantisers.size()), rates.data());
     v2p_close(p);
     return result == 0 ? rates : std::vector<double>{};
@@ -87,6 +88,54 @@ TEST(TrialCoding, SampledPicturesCostWhatTheWholeClipDoes)
     ASSERT_EQ(boxed.size(), 1u);
     EXPECT_LT(boxed[0], detailedRates[1] * 0.9);
     EXPECT_GT(boxed[0], detailedRates[1] * 0.5);
+}
+
+// An interlaced source is tried as the converter codes it: each field scaled on its own and coded
+// as fields. Grain that differs from field to field costs what ffmpeg's own field coding of the
+// whole clip costs, a third more than its fields blended into frames would.
+TEST(TrialCoding, FieldsCostWhatTheConvertersFieldsCost)
+{
+    constexpr double kSeconds = 1;
+    // ffmpeg -f lavfi -i color=c=gray:size=360x270:rate=50 -t 1
+    //   -vf noise=alls=30:allf=t,scale=720:1080:flags=neighbor,interlace=scan=tff (MPEG-2 coded as fields)
+    std::string const grain =
+        make_media("trial-fields.ts",
+                   {"-f", "lavfi", "-i", "color=c=gray:size=360x270:rate=50", "-t", "1", "-vf",
+                    "noise=alls=30:allf=t,scale=720:1080:flags=neighbor,interlace=scan=tff:lowpass=off",
+                    "-c:v", "mpeg2video", "-q:v", "8", "-flags", "+ildct+ilme", "-top", "1"});
+    ASSERT_FALSE(grain.empty());
+    av_trial_coding_t fields = kFullFrame;
+    fields.field_order = AV_SCAN_TOP_FIRST;
+    std::vector<int> const quantisers = {3, 5};
+    std::vector<double> const rates = trial(grain, fields, quantisers, kSeconds);
+    ASSERT_EQ(rates.size(), quantisers.size());
+    for (size_t i = 0; i < quantisers.size(); ++i) {
+        std::string const out = temp_dir() + "/trial-fields-q" + std::to_string(quantisers[i]) + ".m2v";
+        ASSERT_TRUE(testsupport::run_ffmpeg({"-i",
+                                             grain,
+                                             "-an",
+                                             "-vf",
+                                             "fps=25,scale=720:576:interl=1,setfield=tff",
+                                             "-c:v",
+                                             "mpeg2video",
+                                             "-qscale:v",
+                                             std::to_string(quantisers[i]),
+                                             "-g",
+                                             "15",
+                                             "-bf",
+                                             "2",
+                                             "-flags",
+                                             "+ildct+ilme",
+                                             "-alternate_scan",
+                                             "1",
+                                             "-f",
+                                             "mpeg2video",
+                                             out}));
+        double const whole = double(file_size(out)) * 8 / kSeconds;
+        EXPECT_NEAR(rates[i] / whole, 1.0, 0.12) << "at " << quantisers[i];
+    }
+    fields.field_order = 3; // no scan
+    EXPECT_TRUE(trial(grain, fields, {5}, kSeconds).empty());
 }
 
 TEST(TrialCoding, RefusesWhatItCannotCode)

@@ -511,10 +511,70 @@ TEST(CttKeyFrameSegments, BeginAtTheSourcesKeyFrames)
     }
 }
 
+// A kept range cut at key frames whose seeks land past the segments' time 0 (key frames of a
+// 25 Hz source between the frames of NTSC): the joined stream ends with the range's last frame,
+// as one pass does.
+TEST(CttKeyFrameSegments, AKeptRangeEndsWhereOnePassEnds)
+{
+    TempDir dir;
+    const std::string source = dir.file("src.mp4");
+    ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", countedSource("25"), "-t", "7", "-c:v", "libx264", "-g",
+                            "25", "-pix_fmt", "yuv420p", source}));
+    auto convert = [&](const std::string& name, const char* splitSeconds) {
+        EnvironmentValue threshold(ctt::kSplitSecondsVariable, splitSeconds);
+        EnvironmentValue segments(ctt::kSegmentsVariable, std::to_string(kSegments).c_str());
+        return run_capture({toolPath("ctt"), "-y", "-i", source, "-f", "mpeg1video", "-b", "6291456", "-r",
+                            "29.9", "-s", "720x480", dir.file(name + ".m2v"), "-ss", "1", "-t", "4"});
+    };
+    RunResult split = convert("split", kSplitSeconds), whole = convert("whole", kNeverSplitSeconds);
+    ASSERT_EQ(split.exitCode, 0) << split.err;
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    std::vector<std::string> splitFrames = decodedFrames(dir.file("split.m2v"), dir);
+    std::vector<std::string> wholeFrames = decodedFrames(dir.file("whole.m2v"), dir);
+    EXPECT_EQ(wholeFrames.size(), 120u); // 4 s at 29.97 Hz
+    ASSERT_EQ(splitFrames.size(), wholeFrames.size());
+    for (size_t i = 0; i < splitFrames.size(); ++i)
+        ASSERT_EQ(counter(splitFrames[i]), counter(wholeFrames[i])) << "frame " << i;
+}
+
 } // namespace
 
 namespace
 {
+
+// Movies whose headers say their pictures are progressive, and others: their encoders' settings
+// are the reference.
+TEST(CttMovie, HeadersTellProgressivePicturesOrNothing)
+{
+    TempDir dir;
+    const std::vector<std::string> source = {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25", "-t", "1"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> encoding;
+        bool progressive;
+    };
+    const Case cases[] = {
+        {"main.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}, true},
+        {"baseline.mp4", {"-c:v", "libx264", "-profile:v", "baseline", "-pix_fmt", "yuv420p"}, true},
+        // High profile with its own scaling lists in the sequence parameters.
+        {"matrices.mp4", {"-c:v", "libx264", "-x264-params", "cqm=jvt", "-pix_fmt", "yuv420p"}, true},
+        {"hevc.mp4", {"-c:v", "libx265", "-x265-params", "log-level=error", "-pix_fmt", "yuv420p"}, true},
+        {"fields.mp4",
+         {"-c:v", "libx264", "-flags", "+ildct+ilme", "-x264-params", "tff=1", "-pix_fmt", "yuv420p"},
+         false},
+        {"fields.mov", {"-c:v", "mpeg2video", "-flags", "+ildct+ilme", "-top", "1"}, false},
+        {"part2.mp4", {"-c:v", "mpeg4"}, false}, // its headers say nothing of fields
+        {"clip.mkv", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = source;
+        args.insert(args.end(), c.encoding.begin(), c.encoding.end());
+        args.push_back(dir.file(c.name));
+        ASSERT_TRUE(run_ffmpeg(args)) << c.name;
+        EXPECT_EQ(ctt::movieIsProgressive(dir.file(c.name)), c.progressive) << c.name;
+    }
+    EXPECT_FALSE(ctt::movieIsProgressive(dir.file("missing.mp4")));
+}
 
 // One 3 s clip in several containers, and what their own headers tell of its length.
 TEST(CttMovie, HeadersBoundTheLengthOrTellNothing)

@@ -85,16 +85,22 @@ TEST(CttSplit, SegmentCommandsSeekBeforeAndKeepTheirFrames)
     EXPECT_NE(first.find("-rc_init_occupancy 1080000 "), std::string::npos) << first; // the stream's own
     EXPECT_TRUE(first.ends_with("-f mpeg2video pipe:7")) << first;
 
-    // The last seeks 2 s (50 frames) early, drops those, and ends where the clip ends.
+    // The last seeks 2 s (50 frames) early, drops those, and ends where the clip ends: with the
+    // clip's last frame.
     std::string last =
         joined(segmentCommand(*plan, video, grid, {500, 0}, 10'000'000, 30'000'000, 900000, 8));
-    EXPECT_NE(last.find("-ss 28.000000 -t 12.000000 -i file:in.mp4 -threads 1 -timecode 00:00:20:00 -map"),
-              std::string::npos)
+    EXPECT_NE(
+        last.find(
+            "-ss 28.000000 -t 12.000000 -i file:in.mp4 -threads 1 -timecode 00:00:20:00 -frames:v 250 -map"),
+        std::string::npos)
         << last;
     EXPECT_NE(last.find("-bufsize 1835008 -rc_init_occupancy 900000 -g"), std::string::npos) << last;
     EXPECT_NE(last.find("-vf fps=25,trim=start_pts=50,setpts=PTS-50,scale=720:576 "), std::string::npos)
         << last;
-    EXPECT_EQ(last.find("-frames:v"), std::string::npos) << last;
+    // Without a clip length, the source's end is the last segment's.
+    std::string open =
+        joined(segmentCommand(*plan, video, grid, {500, 0}, 10'000'000, std::nullopt, 900000, 8));
+    EXPECT_EQ(open.find("-frames:v"), std::string::npos) << open;
 
     // The last segment's run also makes the sound, over the whole clip, from a second input.
     std::string sound =

@@ -1,5 +1,6 @@
 // The tool programs run against fake Debian tools (shell scripts found first on PATH) and, where
 // cheap, the real ones: exit codes, redirections and refusals.
+#include "fields.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,38 @@ TEST_F(Dvdcompress, RequantisesWithRealTool)
     EXPECT_EQ(out.substr(0, 4), std::string("\x00\x00\x01\xB3", 4));
     EXPECT_LT(static_cast<long long>(out.size()), inputSize);
     EXPECT_EQ(probe_entry(dir.file("out.m2v"), "v:0", "codec_name"), "mpeg2video");
+}
+
+// The converter's fields of a DV tape (bottom field first), shrunk: read back field by field
+// (ffprobe's frame flags, ffmpeg's pictures), they still show the tape's counted moments one
+// after the other, bottom field first.
+TEST(DvdcompressFields, ShrunkFieldsKeepTheirOrder)
+{
+    TempDir dir;
+    testsupport::FieldClip tape;
+    tape.topFirst = false;
+    tape.seconds = 1;
+    tape.encoding = {"-c:v", "dvvideo", "-pix_fmt", "yuv420p"};
+    tape.detail = "noise=alls=16:allf=t"; // grain that costs bits, so the shrink has some to take
+    ASSERT_TRUE(testsupport::make_field_clip(dir.file("tape.dv"), tape));
+    RunResult converted = run_capture({toolPath("ctt"), "-y", "-i", dir.file("tape.dv"), "-f", "mpeg1video",
+                                       "-b", "8388608", "-r", "25", "-s", "720x576", "-qmin", "1", "-qmax",
+                                       "31", "-qscale", "2", dir.file("in.m2v")});
+    ASSERT_EQ(converted.exitCode, 0) << converted.err;
+    const std::string size = std::to_string(read_file(dir.file("in.m2v")).size());
+    RunResult shrunk =
+        run_capture({toolPath("dvdcompress"), "1.5", "3", size, dir.file("in.m2v"), dir.file("out.m2v")});
+    ASSERT_EQ(shrunk.exitCode, 0) << shrunk.err;
+    EXPECT_LT(read_file(dir.file("out.m2v")).size(), read_file(dir.file("in.m2v")).size());
+
+    const testsupport::ShownFields shown = testsupport::shown_fields(dir.file("out.m2v"));
+    EXPECT_EQ(shown.frames, 25);
+    EXPECT_EQ(shown.interlacedFrames, shown.frames);
+    EXPECT_EQ(shown.topFirstFrames, 0);
+    EXPECT_EQ(shown.fieldOrder, "bb");
+    ASSERT_FALSE(shown.numbers.empty());
+    EXPECT_EQ(shown.numbers.front(), 0);
+    EXPECT_EQ(testsupport::number_steps(shown.numbers), std::vector<int>{1});
 }
 
 TEST_F(Dvdcompress, RefusesInputThatIsNoMpeg2VideoAndOutputThatIsEmpty)

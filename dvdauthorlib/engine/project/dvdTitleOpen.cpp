@@ -9,6 +9,7 @@
 #include "dvd_limits.h"
 
 #include "av2picture/trialcoding.h"
+#include "fields/av_fields.h"
 
 #include <wx/image.h>
 
@@ -265,9 +266,10 @@ void dvdSimpleProject::MeasureCodingRates(TitleFile* title, av_to_picture_t* pic
     double const seconds = static_cast<double>(title->avInfo.duration) / kMicrosecondsPerSecond;
     int const stretches =
         std::clamp(static_cast<int>(seconds) / kTrialStretchSeconds + 1, 1, kTrialMostStretches);
-    av_trial_coding_t const settings{frameWidth,         frameHeight,     pictureWidth,
-                                     pictureHeight,      kTrialFrameRate, 1,
-                                     dvd::kGopFramesPal, dvd::kBFrames,   stretches};
+    av_trial_coding_t const settings{frameWidth, frameHeight, pictureWidth, pictureHeight, kTrialFrameRate, 1,
+                                     dvd::kGopFramesPal, dvd::kBFrames, stretches,
+                                     // Fields where the converter codes fields: its own detection.
+                                     av_stream_scan(picture->p_av->input_file, picture->p_av->video_number)};
     int const quantisers[] = {VideoQualityFinestQuantiser(VIDEO_QUALITY_HIGH),
                               VideoQualityFinestQuantiser(VIDEO_QUALITY_MEDIUM),
                               VideoQualityFinestQuantiser(VIDEO_QUALITY_LOW), kCoarsestQuantiser};

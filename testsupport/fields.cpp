@@ -1,0 +1,109 @@
+#include "fields.h"
+
+#include "media.h"
+#include "testsupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+namespace testsupport
+{
+namespace
+{
+
+// The fields are read at this size, each field half of it.
+constexpr int kReadWidth = 16 * kCounterBits, kReadHeight = 108;
+constexpr int kCellWidth = kReadWidth / kCounterBits;
+// A cell darker than the first is black, brighter than the second white; between, unclear.
+constexpr int kBlackBelow = 64, kWhiteAbove = 192;
+
+} // namespace
+
+std::string counted_moments(std::string const& rate)
+{
+    // The cell of bit b shows bit b of n ^ (n >> 1): (floor(n / 2^b) + floor(n / 2^(b+1))) mod 2.
+    std::string const bit = "mod(floor(N/pow(2,floor(X*" + std::to_string(kCounterBits) +
+                            "/W)))+floor(N/pow(2,floor(X*" + std::to_string(kCounterBits) + "/W)+1)),2)";
+    return "color=c=gray:size=" + std::to_string(kReadWidth) + "x" + std::to_string(kReadHeight) +
+           ":rate=" + rate + ",format=yuv420p,geq=lum='if(between(Y,H/3,2*H/3),if(" + bit +
+           ",235,16),lum(X,Y))':cb=128:cr=128";
+}
+
+bool make_field_clip(std::string const& path, FieldClip const& clip)
+{
+    std::string filter = "scale=" + clip.size + ":flags=neighbor";
+    if (!clip.detail.empty()) filter += "," + clip.detail;
+    if (clip.interlaced)
+        filter += std::string(",interlace=scan=") + (clip.topFirst ? "tff" : "bff") + ":lowpass=off";
+    std::vector<std::string> args = {
+        "-f",  "lavfi", "-i", counted_moments(clip.fieldRate), "-t", std::to_string(clip.seconds),
+        "-vf", filter};
+    args.insert(args.end(), clip.encoding.begin(), clip.encoding.end());
+    args.push_back(path);
+    return run_ffmpeg(args);
+}
+
+int counted_number(uint8_t const* grey, int width, int row)
+{
+    int gray = 0;
+    for (int bit = 0; bit < kCounterBits; ++bit) {
+        int const x = (2 * bit + 1) * width / (2 * kCounterBits);
+        int const pixel =
+            grey[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+        if (pixel > kBlackBelow && pixel < kWhiteAbove) return -1;
+        if (pixel >= kWhiteAbove) gray |= 1 << bit;
+    }
+    int number = gray;
+    for (int shifted = gray >> 1; shifted != 0; shifted >>= 1)
+        number ^= shifted;
+    return number;
+}
+
+ShownFields shown_fields(std::string const& path)
+{
+    ShownFields shown;
+    std::vector<std::pair<bool, bool>> flags; // interlaced, top first
+    std::istringstream lines(output_of({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                        "frame=interlaced_frame,top_field_first", "-of", "csv=p=0", path}));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() < 3 || (line[0] != '0' && line[0] != '1') || line[1] != ',') continue;
+        flags.emplace_back(line[0] == '1', line[2] == '1');
+    }
+    shown.fieldOrder = output_of({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                  "stream=field_order", "-of", "csv=p=0", path});
+    shown.fieldOrder = shown.fieldOrder.substr(0, shown.fieldOrder.find_first_of(",\n"));
+    // Each frame with its top field in its upper half and its bottom field in its lower half.
+    std::string const pictures =
+        output_of({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode", "passthrough", "-vf",
+                   "il=l=d:c=d,scale=" + std::to_string(kReadWidth) + ":" + std::to_string(kReadHeight) +
+                       ":flags=area,format=gray",
+                   "-f", "rawvideo", "pipe:1"});
+    size_t const frameBytes = static_cast<size_t>(kReadWidth) * kReadHeight;
+    size_t const frames = std::min(flags.size(), pictures.size() / frameBytes);
+    for (size_t i = 0; i < frames; ++i) {
+        auto const* frame = reinterpret_cast<uint8_t const*>(pictures.data() + i * frameBytes);
+        int const top = counted_number(frame, kReadWidth, kReadHeight / 4);
+        int const bottom = counted_number(frame, kReadWidth, 3 * kReadHeight / 4);
+        auto const [interlaced, topFirst] = flags[i];
+        shown.frames += 1;
+        shown.interlacedFrames += interlaced ? 1 : 0;
+        shown.topFirstFrames += interlaced && topFirst ? 1 : 0;
+        bool const topShownFirst = !interlaced || topFirst;
+        shown.numbers.push_back(topShownFirst ? top : bottom);
+        shown.numbers.push_back(topShownFirst ? bottom : top);
+    }
+    if (flags.size() != pictures.size() / frameBytes) shown.frames = 0; // the readers disagree
+    return shown;
+}
+
+std::vector<int> number_steps(std::vector<int> const& numbers)
+{
+    std::set<int> steps;
+    for (size_t i = 1; i < numbers.size(); ++i)
+        steps.insert(numbers[i] - numbers[i - 1]);
+    return {steps.begin(), steps.end()};
+}
+
+} // namespace testsupport
