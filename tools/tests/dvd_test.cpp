@@ -3,6 +3,7 @@
 // shows as a whole DVD frame, rate and aspect with AC-3 48 kHz stereo; dvdencoder and dvdmux make
 // a menu VOB that ffprobe reads with its subpicture stream.
 #include "ctt_split.h"
+#include "dvd_limits.h"
 #include "dvd_reader.h"
 #include "test_support.h"
 #include "toolcommon.h"
@@ -340,17 +341,33 @@ TEST(FullVolume, TheAuthoringToolNamesAFileSizeLimitThatOnlyItsVobMeets)
                          << read_file(log);
 }
 
-// A stream that would empty the DVD's buffer: pictures of noise at a quantiser held fine (-qmax
-// 2), where the encoder cannot save bits, in one pass and in segments side by side. The converter
-// fails, names the output the command line gave, and leaves no output. Read back by the converter's
-// own buffer model of the written stream.
-TEST(Converter, AStreamOverTheDvdsPeakRateFailsAndSaysSo)
+// ffmpeg -f lavfi -i nullsrc=s=720x576:r=25,format=yuv420p,geq=random(1)*255 (every plane)
+// -t 2 -c:v rawvideo: a new picture of noise over the whole range of every plane each frame.
+bool makeFullNoise(const std::string& path)
+{
+    return run_ffmpeg({"-f", "lavfi", "-i",
+                       "nullsrc=s=720x576:r=25,format=yuv420p,geq=lum='random(1)*255':cb='random(1)*255':"
+                       "cr='random(1)*255'",
+                       "-t", "2", "-c:v", "rawvideo", "-fflags", "+bitexact", path});
+}
+
+// The converter's command line at high quality, as the engine builds it, for a PAL 4:3 frame.
+std::vector<std::string> highQualityCommand(const std::string& source, const std::string& out)
+{
+    return {toolPath("ctt"), "-y", "-i",      source, "-f",      "mpeg1video", "-vcodec", "mpeg2video", "-b",
+            "10485760",      "-r", "25",      "-s",   "720x576", "-aspect",    "4:3",     "-qmin",      "1",
+            "-qmax",         "31", "-qscale", "2",    out,       "-@"};
+}
+
+// Full-range noise in every plane, which the linear quantiser scale cannot bring within the DVD's
+// peak rate even at its coarsest (13 Mbit/s): the converter codes it with the coarser steps
+// MPEG-2 allows, in one pass and in segments side by side. Read back by ffprobe (the pictures of
+// the stream) and the tests' own buffer model from the muxer's start.
+TEST(Converter, NoiseIsCodedWithCoarserStepsWithinTheDvdsPeakRate)
 {
     TempDir dir;
     const std::string noise = dir.file("noise.mkv");
-    // ffmpeg -f lavfi -i color=gray:size=720x576,noise=alls=100:allf=t+u -t 2 -c:v libx264 -crf 20
-    ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", "color=gray:size=720x576:rate=25,noise=alls=100:allf=t+u",
-                            "-t", "2", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "20", noise}));
+    ASSERT_TRUE(makeFullNoise(noise));
     for (bool segments : {false, true}) {
         SCOPED_TRACE(segments ? "in segments" : "in one pass");
         std::optional<EnvironmentValue> split, count;
@@ -359,14 +376,61 @@ TEST(Converter, AStreamOverTheDvdsPeakRateFailsAndSaysSo)
             count.emplace(ctt::kSegmentsVariable, "2");
         }
         const std::string out = dir.file(segments ? "segments.m2v" : "one.m2v");
-        RunResult r = run_capture(
-            {toolPath("ctt"), "-y", "-i",      noise, "-f",      "mpeg1video", "-vcodec", "mpeg2video", "-b",
-             "10485760",      "-r", "25",      "-s",  "720x576", "-aspect",    "4:3",     "-qmin",      "1",
-             "-qmax",         "2",  "-qscale", "2",   out,       "-@"});
+        RunResult r = run_capture(highQualityCommand(noise, out));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<long long> pictures = testsupport::picture_sizes(out);
+        EXPECT_EQ(pictures.size(), 50u);
+        EXPECT_LE(testsupport::peak_bit_rate(pictures, 25, dvd::kVbvBufferBits, dvd::kMuxStartFrames),
+                  dvd::kVideoMaxRateBitsPerSecond);
+    }
+}
+
+// The refusal stays, as the last guard: an ffmpeg found first on PATH that codes at the finest
+// quantiser without a rate limit whatever it is asked empties the DVD's buffer at every coding
+// level. The converter tries each, from the linear scale to the coarsest matrices, then fails,
+// names the output the command line gave, and leaves no output.
+TEST(Converter, AStreamOverTheDvdsPeakRateAtEveryCodingLevelFailsAndSaysSo)
+{
+    TempDir dir, tools;
+    const std::string noise = dir.file("noise.mkv");
+    ASSERT_TRUE(makeFullNoise(noise));
+    const std::string ffmpeg = run_capture({"sh", "-c", "command -v ffmpeg"}).out;
+    ASSERT_FALSE(ffmpeg.empty());
+    const std::string runs = tools.file("ffmpeg.runs");
+    write_script(tools.file("ffmpeg"),
+                 "echo \"$*\" >> '" + runs +
+                     "'\n"
+                     "n=$#; i=0\n"
+                     "for a do\n"
+                     "  i=$((i + 1)); [ $i -eq 1 ] && set --\n"
+                     "  [ $i -eq $n ] && set -- \"$@\" -qscale:v 1 -maxrate 0 -bufsize 0\n"
+                     "  set -- \"$@\" \"$a\"\n"
+                     "done\n"
+                     "exec " +
+                     ffmpeg.substr(0, ffmpeg.find('\n')) + " \"$@\"\n");
+    for (bool segments : {false, true}) {
+        SCOPED_TRACE(segments ? "in segments" : "in one pass");
+        std::optional<EnvironmentValue> split, count;
+        if (segments) {
+            split.emplace(ctt::kSplitSecondsVariable, "1");
+            count.emplace(ctt::kSegmentsVariable, "2");
+        }
+        unlink(runs.c_str());
+        const std::string out = dir.file(segments ? "segments.m2v" : "one.m2v");
+        RunResult r = run_capture(highQualityCommand(noise, out), RunOptions::found_first(tools.path()));
         EXPECT_EQ(r.exitCode, 3);
         EXPECT_NE(r.err.find("ctt: the video of " + out + " exceeds the DVD's peak rate\n"),
                   std::string::npos)
             << r.err;
+        // The first run codes on the linear scale, the last with the coarsest weights.
+        std::istringstream lines(read_file(runs));
+        std::vector<std::string> args;
+        for (std::string line; std::getline(lines, line);)
+            args.push_back(line);
+        ASSERT_FALSE(args.empty());
+        EXPECT_EQ(args.front().find("-non_linear_quant"), std::string::npos);
+        EXPECT_NE(args.back().find("-non_linear_quant 1 -intra_matrix 8,128,"), std::string::npos)
+            << args.back();
         struct stat st;
         EXPECT_NE(lstat(out.c_str(), &st), 0);
         EXPECT_EQ(testsupport::list_folder(dir.path()), std::vector<std::string>{"noise.mkv"})
