@@ -21,6 +21,10 @@ inline constexpr int kGopFramesPal = 15;
 inline constexpr int kGopFramesNtsc = 18;
 // B-pictures between reference pictures.
 inline constexpr int kBFrames = 2;
+// How long a VOBU (the authoring tool makes one of each group of pictures) shows, in milliseconds;
+// the last of a cell may be shorter.
+inline constexpr int kVobuMinMilliseconds = 400;
+inline constexpr int kVobuMaxMilliseconds = 1000;
 
 // Frame sizes of the two standards, in pixels.
 inline constexpr int kFrameWidth = 720;

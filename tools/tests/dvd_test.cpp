@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -35,6 +36,7 @@ struct Clip {
     std::vector<std::string> sizeOptions; // as the engine computes them for this source
     std::vector<std::string> clipRange;   // "-ss" and "-t" as the engine appends them, or none
     double seconds;                       // expected title length
+    const char* shrinkFactor = nullptr;   // the requantiser's factor, as the engine gives it, or none
 };
 
 void PrintTo(const Clip& clip, std::ostream* os)
@@ -71,7 +73,12 @@ TEST_P(DvdFromClip, ConvertsMuxesAndAuthors)
         ctt = ctt + std::vector<std::string>{"-f",  "ac3",   "-ac", "2",    "-r", rate,
                                              "-ar", "48000", "-ab", "128k", ac3};
     ctt = ctt + clip.clipRange + std::vector<std::string>{"-@"};
-    RunResult converted = run_capture(ctt);
+    RunResult converted;
+    {
+        // A long clip in three segments whatever the cores.
+        EnvironmentValue segments(ctt::kSegmentsVariable, "3");
+        converted = run_capture(ctt);
+    }
     ASSERT_EQ(converted.exitCode, 0) << converted.err;
 
     // Progress: "|Time>>> SECONDS" lines, the last near the length.
@@ -82,10 +89,23 @@ TEST_P(DvdFromClip, ConvertsMuxesAndAuthors)
     ASSERT_FALSE(lastTime.empty()) << converted.out;
     EXPECT_NEAR(tools::parseDecimalNumber(lastTime).value_or(-1), clip.seconds, 0.3);
 
-    const int gopLimit = clip.ntsc ? 18 : 15;
+    // Whole groups of pictures but the last.
+    const int gopFrames = clip.ntsc ? dvd::kGopFramesNtsc : dvd::kGopFramesPal;
     std::vector<int> gops = gop_lengths(m2v);
     ASSERT_FALSE(gops.empty());
-    EXPECT_LE(*std::max_element(gops.begin(), gops.end()), gopLimit);
+    EXPECT_EQ(std::vector<int>(gops.begin(), gops.end() - 1), std::vector<int>(gops.size() - 1, gopFrames));
+    EXPECT_LE(gops.back(), gopFrames);
+
+    if (clip.shrinkFactor) {
+        // The engine's requantiser step for a disc the titles overflow.
+        const std::string before = m2v + ".before";
+        ASSERT_EQ(rename(m2v.c_str(), before.c_str()), 0);
+        const size_t bytes = read_file(before).size();
+        RunResult shrunk = run_capture(
+            {toolPath("dvdcompress"), clip.shrinkFactor, "3", std::to_string(bytes), before, m2v});
+        ASSERT_EQ(shrunk.exitCode, 0) << shrunk.err;
+        EXPECT_LT(read_file(m2v).size(), bytes * 3 / 4);
+    }
 
     // A title without sound is muxed with a silent soundtrack, as the engine does.
     std::string audio = ac3;
@@ -119,6 +139,12 @@ TEST_P(DvdFromClip, ConvertsMuxesAndAuthors)
     EXPECT_NEAR(titles[0].seconds, clip.seconds, 0.3);
 
     const std::string title = dir.file("dvd/VIDEO_TS/VTS_01_1.VOB");
+    // The NAV packs the authoring tool wrote: a VOBU each group, within the format's limits.
+    std::optional<std::vector<dvd_test::Vobu>> vobus = dvd_test::ReadVobus(read_file(title));
+    ASSERT_TRUE(vobus);
+    EXPECT_NEAR(static_cast<double>(vobus->size()),
+                std::ceil(clip.seconds * (clip.ntsc ? 30000.0 / 1001 : 25) / gopFrames), 1);
+    EXPECT_EQ(dvd_test::VobusOutsideTheirLimits(*vobus), std::vector<std::string>{});
     EXPECT_EQ(probe_entry(title, "v:0", "codec_name"), "mpeg2video");
     EXPECT_EQ(probe_entry(title, "v:0", "width"), "720");
     EXPECT_EQ(probe_entry(title, "v:0", "height"), clip.ntsc ? "480" : "576");
@@ -197,7 +223,22 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              {"-s", "720x540", "-croptop", "30", "-cropbottom", "30"},
              {"-ss", "00:00:01", "-t", "2"},
-             2.0}));
+             2.0},
+        // Longer than the converter's split threshold, so cut into segments, then shrunk by the
+        // requantiser: ffmpeg -f lavfi -i testsrc2=352x288:25 -f lavfi -i sine -t 24 (H.264)
+        Clip{"Pal43InSegmentsShrunk",
+             {"-f",       "lavfi",     "-i",       "testsrc2=size=352x288:rate=25",
+              "-f",       "lavfi",     "-i",       "sine=f=440:r=48000",
+              "-t",       "24",        "-c:v",     "libx264",
+              "-preset",  "ultrafast", "-threads", "1",
+              "-pix_fmt", "yuv420p",   "-c:a",     "aac"},
+             true,
+             false,
+             false,
+             {"-s", "720x576"},
+             {},
+             24.0,
+             "1.6"}));
 
 TEST(MenuVob, EncoderAndSubpictureMuxerMakeMenuVob)
 {
