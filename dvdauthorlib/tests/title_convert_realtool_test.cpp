@@ -320,7 +320,7 @@ TEST(TitlesStepRealTools, DetailedSourcesConvertWithinTheDvdsPeakRate)
         TitleFile* title = run.Add(c.source);
         ASSERT_NE(title, nullptr);
         title->zoomMode = c.zoom;
-        ASSERT_TRUE(run.Titles());
+        EXPECT_TRUE(run.Titles());
         EXPECT_EQ(sink.asked, std::vector<std::string>{});
         std::vector<long long> const pictures = testsupport::picture_sizes(run.work + "/title0_01_00.vob");
         EXPECT_EQ(pictures.size(), static_cast<size_t>(kSeconds * kPalFramesPerSecond));
