@@ -224,6 +224,18 @@ INSTANTIATE_TEST_SUITE_P(
              {"-s", "720x540", "-croptop", "30", "-cropbottom", "30"},
              {"-ss", "00:00:01", "-t", "2"},
              2.0},
+        // A cut from one picture to another at 3.3 s, where a scene-change I-picture would begin a
+        // short group: ffmpeg -i testsrc2 (3.3 s) -i mandelbrot, concatenated, 6 s (H.264)
+        Clip{"Pal43SceneCut",
+             {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3.3", "-f", "lavfi", "-i",
+              "mandelbrot=size=320x240:rate=25", "-filter_complex", "[0][1]concat=n=2:v=1:a=0,trim=duration=6[v]",
+              "-map", "[v]", "-c:v", "libx264", "-preset", "ultrafast", "-threads", "1", "-pix_fmt", "yuv420p"},
+             false,
+             false,
+             false,
+             {"-s", "720x576"},
+             {},
+             6.0},
         // Longer than the converter's split threshold, so cut into segments, then shrunk by the
         // requantiser: ffmpeg -f lavfi -i testsrc2=352x288:25 -f lavfi -i sine -t 24 (H.264)
         Clip{"Pal43InSegmentsShrunk",
