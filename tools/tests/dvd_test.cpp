@@ -404,6 +404,17 @@ bool makeFullNoise(const std::string& path)
                        "-t", "2", "-c:v", "rawvideo", "-fflags", "+bitexact", path});
 }
 
+// The converter's environment while it lives: the 2 s noise cut into two segments, when asked.
+struct SplitInTwo {
+    explicit SplitInTwo(bool segments)
+    {
+        if (!segments) return;
+        threshold.emplace(ctt::kSplitSecondsVariable, "1");
+        count.emplace(ctt::kSegmentsVariable, "2");
+    }
+    std::optional<EnvironmentValue> threshold, count;
+};
+
 // The converter's command line at high quality, as the engine builds it, for a PAL 4:3 frame.
 std::vector<std::string> highQualityCommand(const std::string& source, const std::string& out)
 {
@@ -423,11 +434,7 @@ TEST(Converter, NoiseIsCodedWithCoarserStepsWithinTheDvdsPeakRate)
     ASSERT_TRUE(makeFullNoise(noise));
     for (bool segments : {false, true}) {
         SCOPED_TRACE(segments ? "in segments" : "in one pass");
-        std::optional<EnvironmentValue> split, count;
-        if (segments) {
-            split.emplace(ctt::kSplitSecondsVariable, "1");
-            count.emplace(ctt::kSegmentsVariable, "2");
-        }
+        const SplitInTwo split(segments);
         const std::string out = dir.file(segments ? "segments.m2v" : "one.m2v");
         RunResult r = run_capture(highQualityCommand(noise, out));
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -463,11 +470,7 @@ TEST(Converter, AStreamOverTheDvdsPeakRateAtEveryCodingLevelFailsAndSaysSo)
                      ffmpeg.substr(0, ffmpeg.find('\n')) + " \"$@\"\n");
     for (bool segments : {false, true}) {
         SCOPED_TRACE(segments ? "in segments" : "in one pass");
-        std::optional<EnvironmentValue> split, count;
-        if (segments) {
-            split.emplace(ctt::kSplitSecondsVariable, "1");
-            count.emplace(ctt::kSegmentsVariable, "2");
-        }
+        const SplitInTwo split(segments);
         unlink(runs.c_str());
         const std::string out = dir.file(segments ? "segments.m2v" : "one.m2v");
         RunResult r = run_capture(highQualityCommand(noise, out), RunOptions::found_first(tools.path()));
