@@ -278,9 +278,9 @@ TEST(TitlesStepRealTools, ARangePastTheSourcesEndNamesTheSourceAndTheOutput)
 
 // Sources of fine sharp detail, which the converter's linear quantiser scale cannot bring within
 // the DVD's peak rate: cells of life grown to 1280x720 without smoothing, panned and scanned into
-// the 4:3 frame at every quality, and noise at high quality. Each becomes its title, whose
-// pictures (read by ffprobe from the VOB) keep the DVD's buffer at its peak rate from the muxer's
-// start (the tests' own model).
+// the 4:3 frame at every quality (and a range of them from a transport stream, read in one pass),
+// and noise at high quality. Each becomes its title, whose pictures (read by ffprobe from the VOB)
+// keep the DVD's buffer at its peak rate from the muxer's start (the tests' own model).
 TEST(TitlesStepRealTools, DetailedSourcesConvertWithinTheDvdsPeakRate)
 {
     TempDir dir;
@@ -291,6 +291,8 @@ TEST(TitlesStepRealTools, DetailedSourcesConvertWithinTheDvdsPeakRate)
         {"-f", "lavfi", "-i", "life=s=320x180:rate=25:seed=1:ratio=0.5:mold=10", "-t",
          std::to_string(kSeconds), "-vf", "scale=1280:720:flags=neighbor", "-c:v", "libx264", "-preset",
          "ultrafast", "-threads", "1", "-crf", "10", "-pix_fmt", "yuv420p", cells}));
+    std::string const cellsTs = dir / "cells.ts";
+    ASSERT_TRUE(testsupport::run_ffmpeg({"-i", cells, "-c", "copy", cellsTs}));
     // ffmpeg -f lavfi -i nullsrc=s=640x360,geq=random(1)*255 (every plane)
     //   -vf scale=1280:720:flags=neighbor (H.264)
     std::string const noise = dir / "noise.mkv";
@@ -307,9 +309,11 @@ TEST(TitlesStepRealTools, DetailedSourcesConvertWithinTheDvdsPeakRate)
         std::string source;
         VIDEO_ZOOM_MODE zoom;
         _VIDEO_QUALITY quality;
+        int rangeSeconds = 0; // a range from the start, or the whole source
     } const cases[] = {{cells, VIDEO_ZOOM_PANSCAN, VIDEO_QUALITY_HIGH},
                        {cells, VIDEO_ZOOM_PANSCAN, VIDEO_QUALITY_MEDIUM},
                        {cells, VIDEO_ZOOM_PANSCAN, VIDEO_QUALITY_LOW},
+                       {cellsTs, VIDEO_ZOOM_PANSCAN, VIDEO_QUALITY_HIGH, 2},
                        {noise, VIDEO_ZOOM_LETTERBOX, VIDEO_QUALITY_HIGH}};
     for (Case const& c : cases) {
         SCOPED_TRACE(c.source + " at quality " + std::to_string(c.quality));
@@ -320,10 +324,13 @@ TEST(TitlesStepRealTools, DetailedSourcesConvertWithinTheDvdsPeakRate)
         TitleFile* title = run.Add(c.source);
         ASSERT_NE(title, nullptr);
         title->zoomMode = c.zoom;
+        if (c.rangeSeconds) title->AddSegment(0, c.rangeSeconds);
         EXPECT_TRUE(run.Titles());
         EXPECT_EQ(sink.asked, std::vector<std::string>{});
-        std::vector<long long> const pictures = testsupport::picture_sizes(run.work + "/title0_01_00.vob");
-        EXPECT_EQ(pictures.size(), static_cast<size_t>(kSeconds * kPalFramesPerSecond));
+        std::vector<long long> const pictures = testsupport::picture_sizes(
+            run.work + (c.rangeSeconds ? "/title0_01_01.vob" : "/title0_01_00.vob"));
+        EXPECT_EQ(pictures.size(),
+                  static_cast<size_t>((c.rangeSeconds ? c.rangeSeconds : kSeconds) * kPalFramesPerSecond));
         EXPECT_LE(testsupport::peak_bit_rate(pictures, kPalFramesPerSecond, dvd::kVbvBufferBits,
                                              dvd::kMuxStartFrames),
                   dvd::kVideoMaxRateBitsPerSecond);
