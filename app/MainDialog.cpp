@@ -155,7 +155,7 @@ void CMainDialog::OnErase(wxDC& dc)
     m_bPlayViewRefresh = false;
     if (m_bmpBackground.IsOk()) dc.DrawBitmap(m_bmpBackground, 0, 0, true);
     if (m_bmpCapacity.IsOk()) dc.DrawBitmap(m_bmpCapacity, m_ptGauge, false);
-    SetSizeProgress(m_dTotalMB, dc);
+    SetSizeProgress(DiscUnits(), dc);
     if (m_bmpMenuPreview.IsOk()) dc.DrawBitmap(m_bmpMenuPreview, m_nMenuViewLeft, m_nMenuViewTop, false);
     if (m_bPreviewOn && m_bmpPlayView.IsOk())
         dc.DrawBitmap(m_bmpPlayView, m_nPlayViewLeft, m_nPlayViewTop, false);

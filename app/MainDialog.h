@@ -147,6 +147,13 @@ class CMainDialog : public wxFrame
     static double CalcGByteSize(unsigned long long bytes);
     // A title's estimated size at the quality, in those units.
     static double TitleUnits(_VIDEO_QUALITY quality, TitleFile* title);
+    // The menus' estimate with the menu chosen now, in those units: 0 with "No Menu" or without
+    // pages; else the pages the titles make of the template's video buttons, each as
+    // dvdSimpleProject::MenuPageBytes counts it with the standard, the moving thumbnails and the
+    // music chosen (MenuEditDialog.cpp, MainDialogMenu.cpp).
+    double MenuUnits();
+    // What the disc takes by the window's estimates: the titles' and the menus'.
+    double DiscUnits() { return m_dTotalMB + MenuUnits(); }
 
     // Set, the next paint composes the whole window even while the preview refreshes; nothing
     // calls these.
@@ -369,6 +376,11 @@ class CMainDialog : public wxFrame
     unsigned long m_nFontColour = 0xFFFFFF; // 0x00RRGGBB, white until the user chooses a colour
     wxString m_strMenuTitle;
     int m_nTemplateIndex = -1; // the strip's chosen template
+    // What MenuUnits reads of the chosen template (its video buttons at a standard) and music,
+    // read again only when they change.
+    std::string m_menuButtonsKey; // the template's path and the standard counted last
+    int m_menuButtons = 0;
+    dvdSimpleProject::MusicLength m_menuMusicLength;
     wxArrayString m_arrTemplateNames;
     wxArrayString m_arrTemplateTitles;
 

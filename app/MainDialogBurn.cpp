@@ -113,7 +113,7 @@ void CMainDialog::OnBurn(wxCommandEvent&)
             IsInsideFolder(std::string(path.fn_str()), CROZUderConfig::g_config.GetAvcDirectory()))
             return fail(txt::kSourceInWorkFolder, path);
 
-    m_pWorker->m_bytesToBurn = static_cast<std::uint64_t>(m_dTotalMB * kBytesPerSizeUnit);
+    m_pWorker->m_bytesToBurn = static_cast<std::uint64_t>(DiscUnits() * kBytesPerSizeUnit);
     m_pWorker->m_source = dvd;
     m_pWorker->m_sourceIsImage = false;
     m_pWorker->m_singleLayer = m_bD5;
@@ -140,8 +140,12 @@ void CMainDialog::OnBurn(wxCommandEvent&)
             m_project.AddTitle(data->m_pTitle);
         }
     }
-    // Hours of converting would end in the same refusal: before any tool starts.
-    if (std::string const refusal = m_project.CannotFitText(); !refusal.empty()) {
+    // Hours of converting would end in the same refusal: before any tool starts. The menus count
+    // by the pages of the template.
+    if (m_project.m_menuOn) m_project.LoadMenu_selfdef();
+    std::string refusal = m_project.MenuRefusalText();
+    if (refusal.empty()) refusal = m_project.CannotFitText();
+    if (!refusal.empty()) {
         vesk_ShowMessageBox(this, wxString::FromUTF8(refusal), "", wxOK);
         return;
     }
@@ -163,14 +167,15 @@ void CMainDialog::OnBurn(wxCommandEvent&)
 
 bool CMainDialog::CheckFreeSpace(std::string const& folder)
 {
-    double const needed = kRoomFactor * m_dTotalMB * kBytesPerSizeUnit;
+    double const discUnits = DiscUnits();
+    double const needed = kRoomFactor * discUnits * kBytesPerSizeUnit;
     for (;;) {
         unsigned long long bytes = 0; // an unmeasurable volume counts as full
         bool const measured = m_freeSpaceMeasure ? m_freeSpaceMeasure(folder, bytes)
                                                  : AutoFreeSpaceByPath(folder.c_str(), &bytes) == 0;
         if (measured && static_cast<double>(bytes) >= needed) return true;
         CTmpFolderWarnDialog dialog(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                                    wxDEFAULT_DIALOG_STYLE, static_cast<int>(kRoomFactor * m_dTotalMB));
+                                    wxDEFAULT_DIALOG_STYLE, static_cast<int>(kRoomFactor * discUnits));
         if (RunModal(dialog) != TMPWARN_CHECK_AGAIN || IsClosePending()) return false;
     }
 }

@@ -11,6 +11,7 @@
 #include "MenuEditDialog.h"
 #include "MenuTpl.h"
 #include "PreferencesDialog.h"
+#include "Settings.h"
 #include "Skin.h"
 #include "StaticLink.h"
 #include "VeskListCtrl.h"
@@ -49,6 +50,29 @@ bool IsOpenableLink(wxString const& link)
 }
 
 } // namespace
+
+double CMainDialog::MenuUnits()
+{
+    if (!m_bMenuOn) return 0;
+    VideoFormat const format = settings::VideoFormat() == "NTSC" ? VIDEO_FORMAT_NTSC : VIDEO_FORMAT_PAL;
+    std::string const path = m_strTemplatePath.utf8_string();
+    std::string const key = path + (format == VIDEO_FORMAT_NTSC ? "\nNTSC" : "\nPAL");
+    if (key != m_menuButtonsKey) {
+        CMenuTpl tpl;
+        SELFDEF_MENU_STYLE style;
+        m_menuButtons =
+            tpl.LoadMenu(path.c_str(), "", format, false, &style, false) ? tpl.GetVideoButtonCount() : 0;
+        m_menuButtonsKey = key;
+    }
+    std::size_t const titles = GetTitleRows().size();
+    if (m_menuButtons <= 0 || titles == 0) return 0;
+    std::size_t const pages = (titles + std::size_t(m_menuButtons) - 1) / std::size_t(m_menuButtons);
+    uint64_t const musicMs =
+        m_bMusicOn && !m_strMusicPath.empty() ? m_menuMusicLength.Of(m_strMusicPath.fn_str()) : 0;
+    // As the run takes them (SetParameters): without moving thumbnails the menu is a still.
+    int const seconds = settings::VideoMiniature() ? settings::DurationSeconds() : 0;
+    return CalcGByteSize(pages * dvdSimpleProject::MenuPageBytes(seconds, musicMs, format));
+}
 
 void CMainDialog::SetMenuName(wxString name)
 {

@@ -19,12 +19,29 @@ inline constexpr int kMuxStartFrames = 3;
 // Longest group of pictures, in frames.
 inline constexpr int kGopFramesPal = 15;
 inline constexpr int kGopFramesNtsc = 18;
+// A VOBU (from one navigation pack to the next) lasts this long at least, but for the last of a
+// cell, and at most, in milliseconds.
+inline constexpr int kVobuLeastMilliseconds = 400;
+inline constexpr int kVobuMostMilliseconds = 1000;
 // B-pictures between reference pictures.
 inline constexpr int kBFrames = 2;
 // How long a VOBU (the authoring tool makes one of each group of pictures) shows, in milliseconds;
 // the last of a cell may be shorter.
 inline constexpr int kVobuMinMilliseconds = 400;
 inline constexpr int kVobuMaxMilliseconds = 1000;
+
+// A VOB file holds at most this many sectors of this many bytes: the authoring tool cuts a title's
+// VOB there, and refuses menus that go past it (all the menus of the disc share one VOB).
+inline constexpr long long kSectorBytes = 2048;
+inline constexpr long long kMostVobSectors = 524'272;
+
+// Menus: the menu encoder's video rate, in bits per second; the most bytes its held I-picture
+// takes but for pictures of nothing but fine detail (each held GOP adds skipped P-pictures of a
+// few hundred bytes); and the rate of the menu sound (the converter's AC-3 default), in bits per
+// second.
+inline constexpr long long kMenuVideoBitsPerSecond = 3'000'000;
+inline constexpr long long kMenuHeldPictureMostBytes = 12 * 1024;
+inline constexpr long long kMenuSoundBitsPerSecond = 192'000;
 
 // Frame sizes of the two standards, in pixels.
 inline constexpr int kFrameWidth = 720;

@@ -272,6 +272,25 @@ LangTextInfo const kTexts[] = {
      "engine: a run failed, the last title failed to convert and the converter said why; arguments: the "
      "source, the converter's reason",
      "This title could not be converted:\\n%s\\n%s.", "%s%s"},
+    {txt::kMenuTooLarge, LANG_STRING,
+     "burn command and engine: the menu pages take more than a DVD's menus hold; arguments: the pages, the "
+     "MB they take, the most MB",
+     "The menu cannot be made: its %d pages take about %d MB, more than the %d MB a DVD's menus may hold. "
+     "Put fewer titles on the disc or make the menu's moving thumbnails shorter.",
+     "%d%d%d"},
+    {txt::kMenuTooLargeMusic, LANG_STRING,
+     "burn command and engine: the menu pages, each playing the whole menu music, take more than a DVD's "
+     "menus hold; arguments: the music file, the pages, the MB they take, the most MB",
+     "The menu cannot be made with the music %s: each of its %d pages plays the whole of it, and they take "
+     "about %d MB, more than the %d MB a DVD's menus may hold. Choose a shorter music or switch the menu "
+     "music off.",
+     "%s%d%d%d"},
+    {txt::kMenuNoRoomMusic, LANG_STRING,
+     "burn command and engine: with the menu music the titles cannot fit the disc, without it they could; "
+     "arguments: the music file, the MB the menus take with it, the disc's MB",
+     "The menu with the music %s takes about %d MB, and with it the titles cannot be made to fit on the "
+     "disc of %d MB. Choose a shorter music or switch the menu music off.",
+     "%s%d%d"},
     {txt::kMenuBarEdit, LANG_MENU, "menu bar title of menu 1 (edit)", "Edit", ""},
     {txt::kMenuBarAdd, LANG_MENU, "menu bar title of menu 0 (add)", "Add", ""},
     {txt::kMenuBarBurn, LANG_MENU, "menu bar title of menu 2 (burn)", "Burn", ""},

@@ -156,6 +156,9 @@ constexpr unsigned long kEngineConvertTooLarge = 30221;
 constexpr unsigned long kEngineWorkFolderTooLarge = 30222;
 constexpr unsigned long kEngineDvdFolderTooLarge = 30223;
 constexpr unsigned long kEngineConvertFailedSource = 30224;
+constexpr unsigned long kMenuTooLarge = 30230;
+constexpr unsigned long kMenuTooLargeMusic = 30231;
+constexpr unsigned long kMenuNoRoomMusic = 30232;
 
 // Menu texts (KVXLanguage::GetSubMenuItem).
 constexpr unsigned long kMenuBarEdit = 28671;

@@ -74,55 +74,108 @@ std::optional<StreamInfo> parseStreamHeader(std::string_view line)
     return info;
 }
 
-std::optional<std::vector<std::string>> ffmpegArgv(const Job& job, const StreamInfo& stream,
-                                                   std::string* error)
+namespace
 {
-    const long long rateNum = stream.rateNum, rateDen = stream.rateDen;
-    bool pal = rateNum == 25 * rateDen;
-    bool ntsc = rateNum * 1001 == rateDen * 30000;
-    if (!pal && !ntsc) {
+
+bool isPal(const StreamInfo& stream)
+{
+    return static_cast<long long>(stream.rateNum) == 25LL * stream.rateDen;
+}
+
+bool isNtsc(const StreamInfo& stream)
+{
+    return static_cast<long long>(stream.rateNum) * 1001 == static_cast<long long>(stream.rateDen) * 30000;
+}
+
+// "scale=720:H" when the stream's frames are not the standard's DVD frame; "" when they are.
+std::string scaleFilter(const StreamInfo& stream)
+{
+    int const frameHeight = isPal(stream) ? dvd::kFrameHeightPal : dvd::kFrameHeightNtsc;
+    if (stream.width == dvd::kFrameWidth && stream.height == frameHeight) return {};
+    return "scale=" + formatNumber(static_cast<long long>(dvd::kFrameWidth)) + ":" +
+           formatNumber(static_cast<long long>(frameHeight));
+}
+
+// Scene cuts start no GOP of their own (ffmpeg's threshold at its "never").
+constexpr char kNoSceneCuts[] = "1000000000";
+// With frames to hold, every GOP starts at a multiple of the standard's length and none other:
+// ffmpeg's own count, which may start a GOP of one picture at the stream's end, is set this many
+// times longer, so that it never starts one.
+constexpr int kGopCountBeyondForced = 2;
+
+} // namespace
+
+int gopFrames(const StreamInfo& stream)
+{
+    if (isPal(stream)) return dvd::kGopFramesPal;
+    if (isNtsc(stream)) return dvd::kGopFramesNtsc;
+    return 0;
+}
+
+std::optional<std::vector<std::string>> ffmpegArgv(const Job& job, const StreamInfo& stream,
+                                                   long long paddedFrames, std::string* error)
+{
+    if (gopFrames(stream) == 0) {
         if (error)
-            *error =
-                "frame rate " + formatNumber(rateNum) + ":" + formatNumber(rateDen) + " is not a DVD rate";
+            *error = "frame rate " + formatNumber(static_cast<long long>(stream.rateNum)) + ":" +
+                     formatNumber(static_cast<long long>(stream.rateDen)) + " is not a DVD rate";
         return std::nullopt;
     }
-    int frameHeight = pal ? dvd::kFrameHeightPal : dvd::kFrameHeightNtsc;
     long long bitsPerSecond = std::min(job.kbitsPerSecond * 1000, dvd::kVideoMaxRateBitsPerSecond);
-    std::vector<std::string> argv = {
-        "ffmpeg",
-        "-hide_banner",
-        "-nostdin",
-        "-nostats",
-        "-loglevel",
-        "warning",
-        "-y",
-        "-f",
-        "yuv4mpegpipe",
-        "-i",
-        tools::asFileUrl(job.input),
-        "-map",
-        "0:v:0",
-        "-c:v",
-        "mpeg2video",
-        "-b:v",
-        formatNumber(bitsPerSecond),
-        "-maxrate",
-        formatNumber(dvd::kVideoMaxRateBitsPerSecond),
-        "-bufsize",
-        formatNumber(dvd::kVbvBufferBits),
-        "-g",
-        formatNumber(static_cast<long long>(pal ? dvd::kGopFramesPal : dvd::kGopFramesNtsc)),
-        "-bf",
-        formatNumber(static_cast<long long>(dvd::kBFrames))};
+    long long const gop = gopFrames(stream);
+    std::vector<std::string> argv = {"ffmpeg",
+                                     "-hide_banner",
+                                     "-nostdin",
+                                     "-nostats",
+                                     "-loglevel",
+                                     "warning",
+                                     "-y",
+                                     "-f",
+                                     "yuv4mpegpipe",
+                                     "-i",
+                                     tools::asFileUrl(job.input),
+                                     "-map",
+                                     "0:v:0",
+                                     "-c:v",
+                                     "mpeg2video",
+                                     "-b:v",
+                                     formatNumber(bitsPerSecond),
+                                     "-maxrate",
+                                     formatNumber(dvd::kVideoMaxRateBitsPerSecond),
+                                     "-bufsize",
+                                     formatNumber(dvd::kVbvBufferBits),
+                                     "-g",
+                                     formatNumber(job.holdFrames > 0 ? gop * kGopCountBeyondForced : gop),
+                                     "-bf",
+                                     formatNumber(static_cast<long long>(dvd::kBFrames))};
+    if (job.holdFrames > 0)
+        argv.insert(argv.end(), {"-sc_threshold", kNoSceneCuts, "-force_key_frames",
+                                 "expr:eq(mod(n," + formatNumber(gop) + "),0)"});
     std::string filters;
-    if (job.holdFrames > 0) filters = "tpad=stop_mode=clone:stop=" + formatNumber(job.holdFrames);
-    if (stream.width != dvd::kFrameWidth || stream.height != frameHeight)
-        filters += (filters.empty() ? "scale=" : ",scale=") +
-                   formatNumber(static_cast<long long>(dvd::kFrameWidth)) + ":" +
-                   formatNumber(static_cast<long long>(frameHeight));
+    if (paddedFrames > 0) filters = "tpad=stop_mode=clone:stop=" + formatNumber(paddedFrames);
+    if (std::string const scale = scaleFilter(stream); !scale.empty())
+        filters += (filters.empty() ? "" : ",") + scale;
     if (!filters.empty()) argv.insert(argv.end(), {"-vf", filters});
     argv.insert(argv.end(),
                 {"-pix_fmt", "yuv420p", "-aspect", "4:3", "-f", "mpeg2video", tools::asFileUrl(job.output)});
+    return argv;
+}
+
+std::vector<std::string> heldPictureArgv(const StreamInfo& stream, int quantiser)
+{
+    std::vector<std::string> argv = {"ffmpeg",    "-hide_banner",
+                                     "-nostdin",  "-nostats",
+                                     "-loglevel", "warning",
+                                     "-f",        "yuv4mpegpipe",
+                                     "-i",        "pipe:0",
+                                     "-frames:v", "1",
+                                     "-c:v",      "mpeg2video",
+                                     "-q:v",      formatNumber(static_cast<long long>(quantiser)),
+                                     "-g",        "1",
+                                     "-bf",       "0"};
+    if (std::string const scale = scaleFilter(stream); !scale.empty())
+        argv.insert(argv.end(), {"-vf", scale});
+    argv.insert(argv.end(), {"-pix_fmt", "yuv420p", "-aspect", "4:3", "-f", "mpeg2video", "pipe:1"});
     return argv;
 }
 

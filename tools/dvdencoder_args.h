@@ -29,10 +29,20 @@ std::optional<Job> parse(const std::vector<std::string>& args, std::string* erro
 // not one.
 std::optional<StreamInfo> parseStreamHeader(std::string_view line);
 
+// Frames of the standard's GOP for the stream's rate: 15 at 25 Hz, 18 at 30000/1001 Hz; 0 for a
+// rate of no DVD.
+int gopFrames(const StreamInfo& stream);
+
 // ffmpeg's command line for a DVD menu video of the stream: MPEG-2 at the asked rate (held to the
-// DVD peak), 4:3 display, a whole DVD frame, the last picture repeated for the frames to hold. Nothing, with the reason, when the stream's frame
-// rate is neither 25 nor 30000/1001 Hz.
+// DVD peak), 4:3 display, a whole DVD frame, the last picture repeated `paddedFrames` more times.
+// With frames to hold, every GOP is a whole one, so that the held GOPs follow whole VOBUs. Nothing,
+// with the reason, when the stream's frame rate is neither 25 nor 30000/1001 Hz.
 std::optional<std::vector<std::string>> ffmpegArgv(const Job& job, const StreamInfo& stream,
-                                                   std::string* error);
+                                                   long long paddedFrames, std::string* error);
+
+// ffmpeg's command line for the held picture: the one picture of a YUV4MPEG2 stream read from
+// its standard input, as the stream's frames are framed, coded as an I-picture at the fixed
+// quantiser scale onto its standard output.
+std::vector<std::string> heldPictureArgv(const StreamInfo& stream, int quantiser);
 
 } // namespace dvdencoder

@@ -162,7 +162,8 @@ TEST(MenuVideo, ZeroSecondsNtscGivesAStillSecond)
 }
 
 // A still held to its sound's 3 s: the file keeps its one second of frames, and the real encoder
-// repeats the last picture to 3 s and a frame (ffprobe counts the pictures).
+// repeats the last picture to 3 s and a frame, and on to a VOBU's least in its last GOP (ffprobe
+// counts the pictures): 26 frames, 4 to end their GOP, three held GOPs of 15 and one of 10.
 TEST(MenuVideo, StillHeldToItsSoundsLength)
 {
     TempDir dir;
@@ -180,7 +181,7 @@ TEST(MenuVideo, StillHeldToItsSoundsLength)
     Yuv4mpeg file;
     ASSERT_TRUE(file.Load(yuv));
     EXPECT_EQ(file.frames.size(), 26u);
-    EXPECT_EQ(testsupport::picture_sizes(m2v).size(), 76u);
+    EXPECT_EQ(testsupport::picture_sizes(m2v).size(), 85u);
 }
 
 // A source given 0 seconds to move draws only at t = 0 and 1 and then stands on red; one given

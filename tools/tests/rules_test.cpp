@@ -3,6 +3,7 @@
 #include "dvdburner_args.h"
 #include "dvdcompress_args.h"
 #include "dvdencoder_args.h"
+#include "dvdencoder_hold.h"
 #include "dvdmaker_args.h"
 #include "dvdmux_args.h"
 
@@ -384,27 +385,62 @@ TEST(DvdencoderArgs, MenuCommandLineAndStreamHeader)
     std::string error;
     auto ntsc = dvdencoder::parseStreamHeader("YUV4MPEG2 W720 H480 F30000:1001 It A4:3");
     ASSERT_TRUE(ntsc);
-    auto argv = dvdencoder::ffmpegArgv(*job, *ntsc, &error);
+    auto argv = dvdencoder::ffmpegArgv(*job, *ntsc, 0, &error);
     ASSERT_TRUE(argv) << error;
     EXPECT_EQ(joined(*argv),
               "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -y -f yuv4mpegpipe -i "
               "file:/t/temp_yuv_file_name.yuv -map 0:v:0 -c:v mpeg2video -b:v 3000000 -maxrate 9000000 "
               "-bufsize 1835008 -g 18 -bf 2 -pix_fmt yuv420p -aspect 4:3 -f mpeg2video file:m.m2v");
     // A frame of another size is scaled to the standard's; a rate of no DVD is refused.
-    argv = dvdencoder::ffmpegArgv(*job, {640, 480, 25, 1}, &error);
+    argv = dvdencoder::ffmpegArgv(*job, {640, 480, 25, 1}, 0, &error);
     ASSERT_TRUE(argv);
     EXPECT_NE(joined(*argv).find("-g 15 -bf 2 -vf scale=720:576 "), std::string::npos);
-    EXPECT_FALSE(dvdencoder::ffmpegArgv(*job, {720, 576, 24, 1}, &error));
-    // Frames to hold repeat the last picture, before any scaling.
+    EXPECT_FALSE(dvdencoder::ffmpegArgv(*job, {720, 576, 24, 1}, 0, &error));
+    // With frames to hold, GOPs start at multiples of the standard's length alone, and the
+    // padding repeats the last picture before any scaling.
     job = dvdencoder::parse(words("in.yuv -b 3000 -f 3 -o m.m2v -hold 725"), nullptr);
     ASSERT_TRUE(job);
     EXPECT_EQ(job->holdFrames, 725);
-    argv = dvdencoder::ffmpegArgv(*job, {720, 576, 25, 1}, &error);
+    argv = dvdencoder::ffmpegArgv(*job, {720, 576, 25, 1}, 4, &error);
     ASSERT_TRUE(argv);
-    EXPECT_NE(joined(*argv).find("-bf 2 -vf tpad=stop_mode=clone:stop=725 -pix_fmt"), std::string::npos);
-    argv = dvdencoder::ffmpegArgv(*job, {640, 480, 25, 1}, &error);
+    EXPECT_NE(
+        joined(*argv).find("-g 30 -bf 2 -sc_threshold 1000000000 -force_key_frames expr:eq(mod(n,15),0) "
+                           "-vf tpad=stop_mode=clone:stop=4 -pix_fmt"),
+        std::string::npos)
+        << joined(*argv);
+    argv = dvdencoder::ffmpegArgv(*job, {640, 480, 25, 1}, 4, &error);
     ASSERT_TRUE(argv);
-    EXPECT_NE(joined(*argv).find("-vf tpad=stop_mode=clone:stop=725,scale=720:576 "), std::string::npos);
+    EXPECT_NE(joined(*argv).find("-vf tpad=stop_mode=clone:stop=4,scale=720:576 "), std::string::npos);
+    // The held picture: one I-picture at the quantiser, framed as the stream's frames are.
+    EXPECT_EQ(
+        joined(dvdencoder::heldPictureArgv({640, 480, 25, 1}, 12)),
+        "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -f yuv4mpegpipe -i pipe:0 -frames:v 1 "
+        "-c:v mpeg2video -q:v 12 -g 1 -bf 0 -vf scale=720:576 -pix_fmt yuv420p -aspect 4:3 -f mpeg2video "
+        "pipe:1");
+}
+
+// The held frames: the padding ends the stream's own GOPs, the held GOPs follow, and the last of
+// them, the last VOBU, lasts a VOBU's least (10 frames at 25 Hz).
+TEST(DvdencoderHold, PlanEndsTheOwnGopsThenHoldsInWholeGops)
+{
+    struct Case {
+        long long own, hold, padded, held;
+    } const cases[] = {
+        {26, 0, 0, 0},       // nothing to hold
+        {26, 3, 3, 0},       // the padding takes it all
+        {26, 4, 4, 0},       // up to the GOP's end
+        {26, 5, 4, 10},      // one frame past it: a VOBU's least
+        {26, 34, 4, 30},     // two whole GOPs
+        {26, 44, 4, 40},     // 40 = 2 x 15 + 10
+        {26, 48, 4, 44},     // the last GOP long enough as it is
+        {30, 15, 0, 15},     // the own frames end a GOP
+        {26, 6004, 4, 6000}, // four minutes
+    };
+    for (Case const& c : cases) {
+        dvdencoder::HoldPlan const plan = dvdencoder::planHold(c.own, c.hold, 15, 10);
+        EXPECT_EQ(plan.paddedFrames, c.padded) << c.own << " + " << c.hold;
+        EXPECT_EQ(plan.heldFrames, c.held) << c.own << " + " << c.hold;
+    }
 }
 
 TEST(DvdburnerXml, NopanscanIsDroppedFor43Only)

@@ -167,8 +167,8 @@ int dvdSimpleProject::GenerateRun(IdvdGenerateSink* sink, void* /*reserved*/)
 
     DeleteToDeleteFile();
     if (!AutoIsDirectory(m_dvdFolder.c_str())) return kGenerateAuthoringFailed;
-    // The estimates behind the shrinking leave out the menus' own bytes: a folder the disc
-    // cannot hold is never made.
+    // The shrinking counts the menus by their estimate: a folder the disc cannot hold is never
+    // made.
     std::string const videoTs = std::string(m_dvdFolder.c_str()) + "/VIDEO_TS";
     uint64_t const madeBytes = GetFilesSizeInFolder(videoTs.c_str(), "*");
     if (madeBytes > uint64_t(std::max(m_discCapacityMB, 0)) * kBytesPerMillion) {

@@ -1,6 +1,7 @@
 #include "dvdMenuMpegCreate.h"
 
 #include "dvdGenProgress.h"
+#include "dvd_limits.h"
 
 #include "ximage.h"
 
@@ -24,8 +25,7 @@ constexpr int kDefaultSeconds = 5;
 constexpr int kMaxFrameSide = 4096; // pixels; a menu canvas is 720 wide
 constexpr uint8_t kBlackLuma = 16;  // video-range black
 constexpr uint8_t kNeutralChroma = 128;
-constexpr int kEncoderKbits = 3000;            // menu video bit rate, kbit/s
-constexpr int kStillMenuSeconds = 1;           // length of the video of a still menu
+constexpr long long kEncoderKbits = dvd::kMenuVideoBitsPerSecond / 1000; // menu video bit rate, kbit/s
 constexpr int kEncoderFormat = 3;              // generic MPEG-2
 constexpr double kMenuShownAspect = 4.0 / 3.0; // the menu encoder marks every menu video 4:3
 
@@ -273,10 +273,9 @@ int dvdMenuMpegCreate::Generate(char const* toolsFolder, char const* yuvPath, ch
         return 0;
     }
 
-    // A menu of 0 seconds is a still: a second of one unchanging picture (a single frame is
-    // more than the muxer can carry), which the menu's program chain loops.
+    // A menu of 0 seconds is a still (kStillSeconds).
     const bool still = m_seconds <= 0;
-    const int64_t seconds = still ? kStillMenuSeconds : m_seconds;
+    const int64_t seconds = still ? kStillSeconds : m_seconds;
     const int64_t num = m_rateNum;
     const int64_t den = m_rateDen;
     const double total = static_cast<double>(seconds) * num * den;
@@ -314,7 +313,7 @@ int dvdMenuMpegCreate::Generate(char const* toolsFolder, char const* yuvPath, ch
     }
 
     std::string command =
-        CommandLine("\"%s/dvdencoder\" \"%s\" -b %d -f %d -o \"%s\"", QuotedPath(toolsFolder).c_str(),
+        CommandLine("\"%s/dvdencoder\" \"%s\" -b %lld -f %d -o \"%s\"", QuotedPath(toolsFolder).c_str(),
                     QuotedPath(yuvPath).c_str(), kEncoderKbits, kEncoderFormat, QuotedPath(outPath).c_str());
     // The encoder repeats the last picture: the file keeps only the menu's own frames.
     const int64_t held = HeldFrames(frames, m_leastMs, y4m_ratio_t{m_rateNum, m_rateDen});

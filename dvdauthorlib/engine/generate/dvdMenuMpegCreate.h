@@ -57,6 +57,9 @@ class dvdMenuMpegCreate final : public dvdAuthorHelpBaseClass
                  CGenProgress* context, std::atomic<int> const* abortFlag,
                  std::vector<TitleFile*> const& titles);
 
+    // Seconds of the video of a still menu (0 seconds): one unchanging picture, which the menu's
+    // program chain loops (a single frame is more than the muxer can carry).
+    static constexpr int kStillSeconds = 1;
     // Frames Generate writes for seconds at numerator / denominator frames per second:
     // ceil((numerator x seconds + 1) / denominator).
     static int FrameCount(int seconds, y4m_ratio_t frameRate);

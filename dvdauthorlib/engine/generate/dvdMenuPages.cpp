@@ -20,6 +20,7 @@
 #include "dvdSideBySide.h"
 #include "ximage.h"
 #include "dvdWorkFiles.h"
+#include "dvd_limits.h"
 
 #include "av2picture/av_sound_length.h"
 
@@ -32,6 +33,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -47,12 +49,32 @@ constexpr int kPreviewNavButtons = 5;
 constexpr int kMinMenuAudioSeconds = 1;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
 constexpr uint64_t kMicrosecondsPerMillisecond = 1000;
+constexpr uint64_t kBitsPerByte = 8;
+constexpr uint64_t kBytesPerMillion = 1000000; // the disc's and the texts' MB
+// What a page's estimate counts besides its pictures and sound, each from above: a held GOP's
+// skipped P-pictures (a PAL frame's take 337 bytes) and its headers; the muxer's pack and packet
+// headers, in thousandths of what they carry; a navigation pack a VOBU (one a GOP); the
+// subpicture muxer's button overlay.
+constexpr uint64_t kSkippedPictureBytes = 340;
+constexpr uint64_t kHeldGopHeaderBytes = 200;
+constexpr uint64_t kMuxOverheadPerMille = 30;
+constexpr uint64_t kPerMille = 1000;
+constexpr uint64_t kButtonOverlayBytes = 64 * 1024;
+// The most bytes the menus of a disc take: they share one VOB, which the authoring tool does not
+// cut.
+constexpr uint64_t kMostMenuBytes = uint64_t(dvd::kMostVobSectors) * uint64_t(dvd::kSectorBytes);
 
 // The silence of a menu is cut to the whole seconds of its video, since the muxer carries the
 // whole audio file and a longer one would make the menu that long.
 int MenuAudioSeconds(int menuSeconds)
 {
     return std::max(menuSeconds, kMinMenuAudioSeconds);
+}
+
+// Whole millions of bytes, rounded up: what is over a limit never reads as within it.
+int MillionsAbove(uint64_t bytes)
+{
+    return static_cast<int>((bytes + kBytesPerMillion - 1) / kBytesPerMillion);
 }
 
 // The page's pictures and trees, freed whatever way the page ends.
@@ -113,6 +135,79 @@ bool PageFailed(char const* line)
 }
 
 } // namespace
+
+uint64_t dvdSimpleProject::MenuPageBytes(int menuSeconds, uint64_t musicMs, VideoFormat format)
+{
+    bool const ntsc = format == VIDEO_FORMAT_NTSC;
+    y4m_ratio_t const rate = ntsc ? y4m_ratio_t{30000, 1001} : y4m_ratio_t{25, 1};
+    uint64_t const gop = ntsc ? dvd::kGopFramesNtsc : dvd::kGopFramesPal;
+    int const seconds = menuSeconds > 0 ? menuSeconds : dvdMenuMpegCreate::kStillSeconds;
+    uint64_t const own = static_cast<uint64_t>(dvdMenuMpegCreate::FrameCount(seconds, rate));
+    uint64_t const held = static_cast<uint64_t>(dvdMenuMpegCreate::HeldFrames(int64_t(own), musicMs, rate));
+    // The encoder ends the page's own GOPs with up to a GOP of the held picture at the full rate,
+    // and makes the last held GOP a VOBU's least.
+    uint64_t const fullRateFrames = own + std::min(held, gop);
+    uint64_t const heldGops = held > 0 ? held / gop + 2 : 0;
+    uint64_t const fullRateMs = fullRateFrames * uint64_t(rate.d) * kMillisecondsPerSecond / uint64_t(rate.n);
+    uint64_t const video =
+        fullRateMs * uint64_t(dvd::kMenuVideoBitsPerSecond) / kBitsPerByte / kMillisecondsPerSecond +
+        heldGops * (uint64_t(dvd::kMenuHeldPictureMostBytes) + (gop - 1) * kSkippedPictureBytes +
+                    kHeldGopHeaderBytes);
+    uint64_t const soundMs =
+        musicMs > 0 ? musicMs : uint64_t(MenuAudioSeconds(menuSeconds)) * kMillisecondsPerSecond;
+    uint64_t const sound =
+        soundMs * uint64_t(dvd::kMenuSoundBitsPerSecond) / kBitsPerByte / kMillisecondsPerSecond;
+    uint64_t const vobus = (fullRateFrames + gop - 1) / gop + heldGops;
+    return (video + sound) * (kPerMille + kMuxOverheadPerMille) / kPerMille +
+           vobus * uint64_t(dvd::kSectorBytes) + kButtonOverlayBytes;
+}
+
+uint64_t dvdSimpleProject::MusicLength::Of(char const* path)
+{
+    struct stat st;
+    if (stat(path, &st) != 0) return 0;
+    std::string const now = std::string(path) + '\n' + std::to_string(st.st_size) + '\n' +
+                            std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+    if (now != key) {
+        ms = av_counted_sound_duration(path) / kMicrosecondsPerMillisecond;
+        key = now;
+    }
+    return ms;
+}
+
+uint64_t dvdSimpleProject::MenuMusicMilliseconds()
+{
+    if (!m_menuMusicOn || m_menuMusicPath.empty()) return 0;
+    return m_menuMusicLength.Of(m_menuMusicPath.c_str());
+}
+
+uint64_t dvdSimpleProject::MenuDiscBytes(bool withMusic)
+{
+    int const pages = m_menuOn ? GetFrames() : 0;
+    if (pages <= 0) return 0;
+    uint64_t const musicMs = withMusic ? MenuMusicMilliseconds() : 0;
+    return uint64_t(pages) * MenuPageBytes(m_menuVideoSeconds, musicMs, m_videoFormat);
+}
+
+std::string dvdSimpleProject::MenuRefusalText()
+{
+    int const pages = m_menuOn ? GetFrames() : 0;
+    if (pages <= 0) return {};
+    uint64_t const bytes = MenuDiscBytes();
+    uint64_t const musicMs = MenuMusicMilliseconds();
+    if (bytes > kMostMenuBytes) {
+        int const most = static_cast<int>(kMostMenuBytes / kBytesPerMillion);
+        if (musicMs == 0) return dvdEngineFormat(txt::kMenuTooLarge, pages, MillionsAbove(bytes), most);
+        return dvdEngineFormat(txt::kMenuTooLargeMusic, m_menuMusicPath.c_str(), pages, MillionsAbove(bytes),
+                               most);
+    }
+    // The music is why, when silent menus leave the titles room enough.
+    if (musicMs == 0 || !TitlesCannotFit()) return {};
+    uint64_t const silent = LeastDiscBytes() - bytes + MenuDiscBytes(false);
+    if (silent >= uint64_t(std::max(m_discCapacityMB, 0)) * kBytesPerMillion) return {};
+    return dvdEngineFormat(txt::kMenuNoRoomMusic, m_menuMusicPath.c_str(), MillionsAbove(bytes),
+                           m_discCapacityMB);
+}
 
 int dvdSimpleProject::GetFrames()
 {
@@ -238,6 +333,22 @@ bool dvdSimpleProject::GenerateMenuPages(xmlnode_t* menus, int pages)
         xmlnode_t* pgc = work.trees.releasePgc();
         xmlnode_insert_tag_node(menus, pgc);
         xmlnode_free(pgc);
+    }
+    // The estimate behind the refusal before converting may fall short: the authoring tool's own
+    // refusal names no cause.
+    uint64_t made = 0;
+    for (auto const& work : works)
+        made += static_cast<uint64_t>(std::max<int64_t>(getFileSize(work->vob.c_str()), 0));
+    if (made > kMostMenuBytes) {
+        int const most = static_cast<int>(kMostMenuBytes / kBytesPerMillion);
+        dvdErrMsg(
+            "Run in : GenerateMenu -- The menus take %llu bytes, more than the %llu a DVD's menus hold.\n",
+            static_cast<unsigned long long>(made), static_cast<unsigned long long>(kMostMenuBytes));
+        KeepRunFailure(MenuMusicMilliseconds() == 0
+                           ? dvdEngineFormat(txt::kMenuTooLarge, pages, MillionsAbove(made), most)
+                           : dvdEngineFormat(txt::kMenuTooLargeMusic, m_menuMusicPath.c_str(), pages,
+                                             MillionsAbove(made), most));
+        return false;
     }
     return true;
 }

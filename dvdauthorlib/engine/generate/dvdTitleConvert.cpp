@@ -46,10 +46,8 @@ constexpr char kCannotFit[] = "The titles cannot be made to fit on the disc";
 // The estimate of the titles' video may be several times what the converter writes of still
 // pictures: the refusal before converting reads it as this many times smaller.
 constexpr uint64_t kGenerousEstimateDivisor = 2;
-// What the sound and the menus take on the disc whatever the shrink factor: 128 kbit/s of AC-3,
-// and a menu encoded at 3000 kbit/s with its sound.
+// What the sound takes on the disc whatever the shrink factor: 128 kbit/s of AC-3.
 constexpr uint64_t kAudioBytesPerSecond = 128000 / 8;
-constexpr uint64_t kMenuBytesPerSecond = (3000000 + 128000) / 8;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
 
 // Whole millions of bytes, rounded up: what is over the disc never reads as fitting.
@@ -397,7 +395,10 @@ dvdSimpleProject::MakePiece(int titleNumber, int segment, TitleFile const* title
 int dvdSimpleProject::GenerateTitlesCompress()
 {
     // Only the run's own files: the work folder may hold other files that never go on the disc.
-    int64_t const allBytes = static_cast<int64_t>(GetWorkFilesSizeInFolder(m_tempFolder.c_str(), "*.*"));
+    // The menus are made after the titles: their estimate stands for them.
+    int64_t const menuBytes = static_cast<int64_t>(MenuDiscBytes());
+    int64_t const allBytes =
+        static_cast<int64_t>(GetWorkFilesSizeInFolder(m_tempFolder.c_str(), "*.*")) + menuBytes;
     int64_t const videoBytes = static_cast<int64_t>(GetWorkFilesSizeInFolder(m_tempFolder.c_str(), "*.m2v"));
     int64_t const freeBytes =
         static_cast<int64_t>(m_discCapacityMB) * kBytesPerMillion - allBytes - kDiscReserveBytes;
@@ -443,7 +444,7 @@ int dvdSimpleProject::GenerateTitlesCompress()
         unlink(moved.c_str());
     }
     // The requantiser may fall short of its factor, and reaches no more than kMostShrink at all.
-    uint64_t const written = GetWorkFilesSizeInFolder(m_tempFolder.c_str(), "*.*");
+    uint64_t const written = GetWorkFilesSizeInFolder(m_tempFolder.c_str(), "*.*") + uint64_t(menuBytes);
     if (written > uint64_t(m_discCapacityMB) * kBytesPerMillion) {
         dvdErrMsg("run in : GenerateTitlesCompress -- %s: shrunk, they take %llu MB of the disc's %d MB.\n",
                   kCannotFit, millionsAbove(written), m_discCapacityMB);
@@ -698,10 +699,7 @@ xmlnode_t* dvdSimpleProject::GenerateTitlesXML()
 uint64_t dvdSimpleProject::FixedDiscBytes()
 {
     uint64_t const seconds = static_cast<uint64_t>(std::max(GetTotalTitlesDurationInSecond(), 0));
-    uint64_t const pages = m_menuOn ? static_cast<uint64_t>(std::max(GetFrames(), 1)) : 0;
-    uint64_t const menuSeconds = static_cast<uint64_t>(std::max(m_menuVideoSeconds, 1));
-    return uint64_t(kDiscReserveBytes) + seconds * kAudioBytesPerSecond +
-           pages * menuSeconds * kMenuBytesPerSecond;
+    return uint64_t(kDiscReserveBytes) + seconds * kAudioBytesPerSecond + MenuDiscBytes();
 }
 
 uint64_t dvdSimpleProject::LeastDiscBytes()
@@ -773,6 +771,14 @@ xmlnode_t* dvdSimpleProject::GenerateTitles()
     // Every range is a cell of its title's program chain, which numbers its cells in one byte.
     if (std::string const refusal = TooManyRangesText(); !refusal.empty()) {
         dvdErrMsg("run in : GenerateTitles -- A title has more ranges than a DVD title has cells.\n");
+        KeepRunFailure(refusal);
+        return nullptr;
+    }
+    // Menus that cannot be made would fail the run only after every title is converted.
+    if (std::string const refusal = MenuRefusalText(); !refusal.empty()) {
+        dvdErrMsg("run in : GenerateTitles -- The menus cannot be made: they take %llu MB, of the disc's %d "
+                  "MB.\n",
+                  millionsAbove(MenuDiscBytes()), m_discCapacityMB);
         KeepRunFailure(refusal);
         return nullptr;
     }

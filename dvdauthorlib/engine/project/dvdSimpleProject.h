@@ -328,6 +328,30 @@ class dvdSimpleProject
     // with its subpicture description. Null when a page failed (after a diagnostic line) or the
     // run was aborted.
     xmlnode_t* GenerateMenus();
+    // Bytes one menu page takes on the disc, estimated from above before it is made: its video of
+    // `menuSeconds` (0: a still of dvdMenuMpegCreate::kStillSeconds) at the menu encoder's rate,
+    // its last picture held to the end of a music of `musicMs` (0: no music, the page plays
+    // silence as long as its video) at the held pictures' cost, its sound, and the muxer's packs.
+    static uint64_t MenuPageBytes(int menuSeconds, uint64_t musicMs, VideoFormat format);
+    // A music file's length in milliseconds as its packets count it (0 when it cannot be read),
+    // kept for the file as it is: measured again only when its path, size or time changed.
+    struct MusicLength {
+        std::string key; // the path, size and time measured last
+        uint64_t ms = 0;
+        uint64_t Of(char const* path);
+    };
+    // The menu music's length (MusicLength); 0 with the music off or when it cannot be read (the
+    // pages then play silence).
+    uint64_t MenuMusicMilliseconds();
+    // Bytes the run's menus take on the disc: MenuPageBytes for each page (GetFrames, of the
+    // template LoadMenu_selfdef loaded) with the menu music, or with silence when withMusic is
+    // false; 0 with the menu off or without pages.
+    uint64_t MenuDiscBytes(bool withMusic = true);
+    // Why the menus cannot be made, as the user is told it (before anything is converted): their
+    // VOB would go past the sectors a DVD's menus hold (txt::kMenuTooLarge, txt::kMenuTooLargeMusic
+    // naming the music), or the music takes the room that the titles would find with silent menus
+    // (txt::kMenuNoRoomMusic); empty when they can be made.
+    std::string MenuRefusalText();
     // Converts the whole menu music to AC-3 in the work folder; out receives
     // the output path whether or not it succeeded. 1 success, 0 failure (also on an abort);
     // *noRoomError (when given) is the converter's NoRoomError.
@@ -473,6 +497,7 @@ class dvdSimpleProject
     void reportTotal(int previous, bool onlyWhenChanged);
     int valueAt(int taskPercent) const;
     std::vector<dvdAuthorHelpBaseClass*> m_helpers; // tool wrappers of the run, owned
+    MusicLength m_menuMusicLength;                  // of the menu music, for the estimate
 
     // The steps of GenerateMenu, each false after a diagnostic line: draw the page (picture,
     // layers, buttons and their commands), encode its video and multiplex it with its sound, add

@@ -1,0 +1,278 @@
+// What a menu with music costs on the disc, over the real tools of the bundle: a page holds its
+// last picture to its song's end at next to no cost, the estimate counts it from above, the run
+// makes room for it by shrinking the titles, and the VOBUs of the menu meet end to start. Readers:
+// the size of VIDEO_TS.VOB against the song's sound, ffprobe for the streams' lengths, and this
+// file's own reader of the navigation packs.
+#include "disc_run.h"
+#include "dvd_limits.h"
+#include "dvd_reader.h"
+#include "media.h"
+#include "project_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using project_test::TempDir;
+
+namespace
+{
+
+std::string const kBundle = PALODREM_TEST_BUNDLE_DIR;
+std::string const kMenus = kBundle + "/Contents/Resources/MenuTpl/menus";
+constexpr int kSongSeconds = 240; // a song of four minutes
+constexpr double kSoundBytesPerSecond = dvd::kMenuSoundBitsPerSecond / 8.0;
+constexpr double kMegabyte = 1e6;
+
+// What the PCI of a VOBU's navigation pack says of its times, in 90 kHz units.
+struct Vobu {
+    long sector = 0;
+    uint32_t startPtm = 0, endPtm = 0;
+};
+
+uint32_t BigEndian32(unsigned char const* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// The navigation packs of a VOB: a pack header, the system header, and the PCI packet (private
+// stream 2, substream 0), whose vobu_s_ptm and vobu_e_ptm lie 12 and 16 bytes into its data.
+std::vector<Vobu> ReadVobus(std::string const& vob)
+{
+    constexpr size_t kSector = size_t(dvd::kSectorBytes);
+    constexpr size_t kPackHeader = 14, kStartCode = 4, kLengthField = 2;
+    constexpr unsigned char kPack = 0xBA, kSystemHeader = 0xBB, kPrivateStream2 = 0xBF;
+    std::ifstream in(vob, std::ios::binary);
+    std::vector<Vobu> vobus;
+    std::vector<unsigned char> s(kSector);
+    for (long sector = 0; in.read(reinterpret_cast<char*>(s.data()), long(kSector)); ++sector) {
+        auto startCode = [&](size_t at, unsigned char code) {
+            return at + kStartCode <= kSector && s[at] == 0 && s[at + 1] == 0 && s[at + 2] == 1 &&
+                   s[at + 3] == code;
+        };
+        if (!startCode(0, kPack)) continue;
+        size_t at = kPackHeader + (s[kPackHeader - 1] & 0x7);
+        if (!startCode(at, kSystemHeader)) continue;
+        at += kStartCode + kLengthField + (size_t(s[at + 4]) << 8 | s[at + 5]);
+        if (!startCode(at, kPrivateStream2) || s[at + 6] != 0) continue;
+        unsigned char const* pci = s.data() + at + kStartCode + kLengthField + 1;
+        vobus.push_back({sector, BigEndian32(pci + 12), BigEndian32(pci + 16)});
+    }
+    return vobus;
+}
+
+// The seconds a stream of the VOB spans, from its first packet to the end of its last (ffprobe).
+double StreamSeconds(std::string const& vob, char const* kind)
+{
+    testsupport::RunResult const probed =
+        testsupport::run_capture({"ffprobe", "-v", "error", "-select_streams", std::string(kind) + ":0",
+                                  "-show_entries", "packet=pts_time,duration_time", "-of", "csv=p=0", vob});
+    double start = -1, end = 0;
+    std::istringstream lines(probed.out);
+    for (std::string line; std::getline(lines, line);) {
+        double pts = 0, duration = 0;
+        if (sscanf(line.c_str(), "%lf,%lf", &pts, &duration) < 1) continue;
+        if (start < 0 || pts < start) start = pts;
+        end = std::max(end, pts + duration);
+    }
+    return start < 0 ? 0 : end - start;
+}
+
+uint64_t SizeOf(std::string const& path)
+{
+    std::error_code error;
+    uintmax_t const size = std::filesystem::file_size(path, error);
+    return error ? 0 : uint64_t(size);
+}
+
+// Bytes of the files of the folder.
+uint64_t FolderBytes(std::string const& folder)
+{
+    uint64_t bytes = 0;
+    for (auto const& entry : std::filesystem::directory_iterator(folder))
+        bytes += SizeOf(entry.path().string());
+    return bytes;
+}
+
+class MenuCost : public testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new TempDir;
+        std::string const bundle = *s_dir / "Test.app";
+        s_ready = disc_test::MirrorBundle(kBundle, bundle);
+        if (!s_ready) return;
+        disc_test::UseBundle(bundle);
+        // ffmpeg -f lavfi -i sine=frequency=330:duration=240 -c:a libmp3lame -b:a 64k song.mp3
+        s_ready = testsupport::run_ffmpeg({"-f", "lavfi", "-i",
+                                           "sine=frequency=330:duration=" + std::to_string(kSongSeconds),
+                                           "-c:a", "libmp3lame", "-b:a", "64k", Song()}) &&
+                  testsupport::run_ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=12", "-c:a",
+                                           "libmp3lame", ShortSong()});
+        for (VideoFormat format : {VIDEO_FORMAT_PAL, VIDEO_FORMAT_NTSC})
+            s_ready = s_ready && testsupport::make_clip(
+                                     Clip(format), testsupport::Clip()
+                                                       .at(format == VIDEO_FORMAT_PAL ? "25" : "30000/1001")
+                                                       .lasting(3)
+                                                       .with_sound());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static std::string Song() { return *s_dir / "song.mp3"; }
+    static std::string ShortSong() { return *s_dir / "short.mp3"; }
+    static std::string Clip(VideoFormat format)
+    {
+        return *s_dir / (format == VIDEO_FORMAT_PAL ? "pal.mp4" : "ntsc.mp4");
+    }
+
+    // A project of the clip with the forest menu, `menuSeconds` of menu video (0: a still) and
+    // the song; false with a reason when the title is refused.
+    bool Fill(dvdSimpleProject& project, TempDir const& dir, VideoFormat format, int menuSeconds,
+              std::string const& song, std::vector<std::string> const& sources, std::string& error)
+    {
+        disc_test::DiscSettings s;
+        s.format = format;
+        s.quality = VIDEO_QUALITY_LOW;
+        s.work = dir / "work";
+        s.dvd = dir / "dvd";
+        s.silence = *s_dir / "silence.ac3";
+        s.menuTemplate = song.empty() && menuSeconds < 0 ? "" : kMenus + "/03_forest.menu";
+        s.menuTitle = "Song";
+        if (!disc_test::FillProject(project, kBundle, s, sources, error)) return false;
+        project.m_menuVideoSeconds = std::max(menuSeconds, 0);
+        project.m_animatedThumbnails = menuSeconds > 0 ? 1 : 0;
+        if (!song.empty()) project.SetMenuMusic(true, song.c_str());
+        return true;
+    }
+
+    static TempDir* s_dir;
+    static bool s_ready;
+    disc_test::PrintingSink m_sink{stderr, false};
+};
+
+TempDir* MenuCost::s_dir = nullptr;
+bool MenuCost::s_ready = false;
+
+// A still and a moving menu page with a four-minute song: the page lasts the song, and costs at
+// most its sound and a few MB more, the held pictures' 400 GOPs with their navigation packs
+// (ffprobe's lengths, VIDEO_TS.VOB's size against the song's AC-3); the estimate before the run is
+// no less than what was made, nor many MB more.
+TEST_F(MenuCost, APageHeldToItsSongsEndCostsLittleMoreThanItsSound)
+{
+    ASSERT_TRUE(s_ready);
+    constexpr double kFewMegabytes = 9.0;
+    constexpr double kEstimateAboveMegabytes = 6.0;
+    double const sound = kSongSeconds * kSoundBytesPerSecond;
+    for (int const menuSeconds : {0, 5}) {
+        SCOPED_TRACE(std::to_string(menuSeconds) + " s of menu video");
+        TempDir dir;
+        dvdSimpleProject project;
+        std::string error;
+        ASSERT_TRUE(
+            Fill(project, dir, VIDEO_FORMAT_PAL, menuSeconds, Song(), {Clip(VIDEO_FORMAT_PAL)}, error))
+            << error;
+        project.LoadMenu_selfdef();
+        uint64_t const estimate = project.MenuDiscBytes();
+        ASSERT_EQ(project.Generate(&m_sink, nullptr), 0) << project.FailureReason();
+        project.DeleteAllVideo();
+
+        std::string const vob = dir / "dvd/VIDEO_TS/VIDEO_TS.VOB";
+        double const made = double(SizeOf(vob));
+        std::printf("[ figures  ] %d s of menu video, a %d s song: one page %.2f MB (its sound %.2f MB), "
+                    "estimated %.2f MB\n",
+                    menuSeconds, kSongSeconds, made / kMegabyte, sound / kMegabyte,
+                    double(estimate) / kMegabyte);
+        EXPECT_NEAR(StreamSeconds(vob, "a"), kSongSeconds, 0.3);
+        EXPECT_NEAR(StreamSeconds(vob, "v"), kSongSeconds, 0.5);
+        EXPECT_LE(made, sound + kFewMegabytes * kMegabyte);
+        EXPECT_GE(double(estimate), made);
+        EXPECT_LE(double(estimate), made + kEstimateAboveMegabytes * kMegabyte);
+    }
+}
+
+// Menus with music, NTSC and PAL, still and moving: each VOBU of the menu ends where the next
+// begins (vobu_e_ptm = the next vobu_s_ptm) and lasts 0.4 to 1.0 s (the last at least 0.4 s).
+TEST_F(MenuCost, TheMenusVobusMeetEndToStart)
+{
+    ASSERT_TRUE(s_ready);
+    constexpr double kPtsPerSecond = 90000;
+    struct Case {
+        VideoFormat format;
+        int menuSeconds;
+    } const cases[] = {
+        {VIDEO_FORMAT_NTSC, 0}, {VIDEO_FORMAT_NTSC, 2}, {VIDEO_FORMAT_PAL, 0}, {VIDEO_FORMAT_PAL, 2}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.format == VIDEO_FORMAT_NTSC ? "NTSC" : "PAL") + ", " +
+                     std::to_string(c.menuSeconds) + " s of menu video");
+        TempDir dir;
+        dvdSimpleProject project;
+        std::string error;
+        ASSERT_TRUE(Fill(project, dir, c.format, c.menuSeconds, ShortSong(), {Clip(c.format)}, error))
+            << error;
+        ASSERT_EQ(project.Generate(&m_sink, nullptr), 0) << project.FailureReason();
+        project.DeleteAllVideo();
+        std::vector<Vobu> const vobus = ReadVobus(dir / "dvd/VIDEO_TS/VIDEO_TS.VOB");
+        ASSERT_GE(vobus.size(), 10u);
+        for (size_t i = 0; i < vobus.size(); ++i) {
+            double const seconds = (double(vobus[i].endPtm) - double(vobus[i].startPtm)) / kPtsPerSecond;
+            EXPECT_GE(seconds, dvd::kVobuLeastMilliseconds / 1000.0 - 1e-6)
+                << "VOBU at sector " << vobus[i].sector;
+            EXPECT_LE(seconds, dvd::kVobuMostMilliseconds / 1000.0) << "VOBU at sector " << vobus[i].sector;
+            if (i + 1 < vobus.size()) {
+                EXPECT_EQ(vobus[i].endPtm, vobus[i + 1].startPtm) << "VOBU at sector " << vobus[i].sector;
+            }
+        }
+    }
+}
+
+// A title that fits the disc alone, with a still menu and the four-minute song on a disc of what
+// the title took without the menu, the room kept free and half the menu's estimate: the run shrinks
+// the title to make room for the menu (its VOB is smaller than without the menu), succeeds, and
+// the DVD folder fits the disc (the sizes of VIDEO_TS).
+TEST_F(MenuCost, ATitleIsShrunkToMakeRoomForTheMenu)
+{
+    ASSERT_TRUE(s_ready);
+    constexpr int kReserveMB = 200; // the room the run keeps free on the disc
+    TempDir sources;
+    std::string const title = sources / "title.mp4";
+    // 20 s of a busy picture: a title of some ten MB.
+    ASSERT_TRUE(testsupport::make_clip(title, testsupport::Clip().sized("720x576").lasting(20).with_sound()));
+    uint64_t titleBytes = 0, titleVob = 0;
+    {
+        TempDir dir;
+        dvdSimpleProject project;
+        std::string error;
+        ASSERT_TRUE(Fill(project, dir, VIDEO_FORMAT_PAL, -1, "", {title}, error)) << error;
+        project.SetVideoQuality(VIDEO_QUALITY_HIGH);
+        ASSERT_EQ(project.Generate(&m_sink, nullptr), 0) << project.FailureReason();
+        project.DeleteAllVideo();
+        titleBytes = FolderBytes(dir / "dvd/VIDEO_TS");
+        titleVob = SizeOf(dir / "dvd/VIDEO_TS/VTS_01_1.VOB");
+    }
+    TempDir dir;
+    dvdSimpleProject project;
+    std::string error;
+    ASSERT_TRUE(Fill(project, dir, VIDEO_FORMAT_PAL, 0, Song(), {title}, error)) << error;
+    project.SetVideoQuality(VIDEO_QUALITY_HIGH);
+    project.LoadMenu_selfdef();
+    uint64_t const menuBytes = project.MenuDiscBytes();
+    project.m_discCapacityMB = kReserveMB + int((titleBytes + menuBytes / 2) / uint64_t(kMegabyte));
+    std::printf("[ figures  ] the title alone %.2f MB, the menu's estimate %.2f MB, the disc %d MB\n",
+                double(titleBytes) / kMegabyte, double(menuBytes) / kMegabyte, project.m_discCapacityMB);
+    ASSERT_EQ(project.Generate(&m_sink, nullptr), 0) << project.FailureReason();
+    project.DeleteAllVideo();
+    uint64_t const made = FolderBytes(dir / "dvd/VIDEO_TS");
+    std::printf("[ figures  ] the folder with the menu %.2f MB\n", double(made) / kMegabyte);
+    EXPECT_LE(made, uint64_t(project.m_discCapacityMB) * uint64_t(kMegabyte));
+    EXPECT_LT(SizeOf(dir / "dvd/VIDEO_TS/VTS_01_1.VOB"), titleVob);
+    EXPECT_GT(SizeOf(dir / "dvd/VIDEO_TS/VIDEO_TS.VOB"), kSongSeconds * uint64_t(kSoundBytesPerSecond));
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+// Menus that cannot be made are refused before any title is converted, from the estimate: their
+// pages past what a DVD's menus hold, or a music that takes the room the titles need. The song is
+// a real file (its length is read from its packets); the tools are fakes that log their runs.
+#include "dvdSimpleProject.h"
+
+#include "media.h"
+#include "menu_fixtures.h"
+#include "run_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace run_test;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+constexpr int kSongSeconds = 7200; // a song of two hours
+constexpr double kSoundMegabytesPerSecond = 192000 / 8 / 1e6;
+
+// The whole number after `before` in the text; -1 when there is none.
+long NumberAfter(std::string const& text, std::string const& before)
+{
+    size_t const at = text.find(before);
+    return at == std::string::npos ? -1 : std::strtol(text.c_str() + at + before.size(), nullptr, 10);
+}
+
+class MenuRefusal : public testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new testsupport::TempDir;
+        // ffmpeg -f lavfi -i sine=frequency=330:sample_rate=8000:duration=7200 -c:a pcm_u8 song.wav
+        s_ready = testsupport::run_ffmpeg(
+            {"-f", "lavfi", "-i",
+             "sine=frequency=330:sample_rate=8000:duration=" + std::to_string(kSongSeconds), "-c:a", "pcm_u8",
+             Song()});
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static std::string Song() { return *s_dir / "two hours.wav"; }
+
+    // `titles` titles of 10 s behind a menu of one video button a page.
+    static void UseMenu(FakeRun& run, int titles, int menuSeconds, bool music, int capacityMB)
+    {
+        std::string const tpl = run.tools.Root() + "/template";
+        fs::create_directory(tpl);
+        menu_test::WriteTemplate(tpl, 1, true);
+        run.project.SetMenuTplPath(tpl.c_str());
+        run.project.m_menuOn = 1;
+        run.project.m_menuVideoSeconds = menuSeconds;
+        run.project.m_animatedThumbnails = menuSeconds > 0 ? 1 : 0;
+        if (music) run.project.SetMenuMusic(true, Song().c_str());
+        run.project.m_discCapacityMB = capacityMB;
+        for (int i = 0; i < titles; ++i)
+            run.Add({"t" + std::to_string(i) + ".avi", 10});
+        run.project.LoadMenu_selfdef();
+    }
+
+    static testsupport::TempDir* s_dir;
+    static bool s_ready;
+};
+
+testsupport::TempDir* MenuRefusal::s_dir = nullptr;
+bool MenuRefusal::s_ready = false;
+
+// Ten pages, each playing the two-hour song, or ten pages of five minutes of moving thumbnails:
+// past the 1073 MB of a DVD's menus. One page of the song on a disc of 400 MB leaves no room for
+// the titles, which silent menus would leave. The run is refused before the converter runs, with
+// the refusal the burn command shows, naming the music when it is the cause; the MB it gives is
+// no less than the sound of the pages alone (192 kbit/s of AC-3).
+TEST_F(MenuRefusal, AMenuThatCannotBeMadeIsRefusedBeforeAnyTitleIsConverted)
+{
+    ASSERT_TRUE(s_ready);
+    std::string const tooLarge = "The menu cannot be made with the music " + Song() +
+                                 ": each of its 10 pages "
+                                 "plays the whole of it, and they take about ";
+    std::string const mostText =
+        " MB, more than the 1073 MB a DVD's menus may hold. Choose a shorter music or "
+        "switch the menu music off.";
+    std::string const noRoom = "The menu with the music " + Song() + " takes about ";
+    struct Case {
+        char const* name;
+        int titles, menuSeconds;
+        bool music;
+        int capacityMB;
+        std::string begins, ends; // the refusal; empty: none
+        double leastMB;           // the MB it gives at least
+    } const cases[] = {
+        {"ten pages of the song", 10, 0, true, 8500, tooLarge, mostText,
+         10 * kSongSeconds * kSoundMegabytesPerSecond},
+        {"ten moving pages without music", 10, 300, false, 8500,
+         "The menu cannot be made: its 10 pages take about ",
+         " MB, more than the 1073 MB a DVD's menus may hold. Put fewer titles on the disc or make the menu's "
+         "moving thumbnails shorter.",
+         10 * 300 * 3.0 / 8},
+        {"one page of the song on 400 MB", 1, 0, true, 400, noRoom,
+         " MB, and with it the titles cannot be made to fit on the disc of 400 MB. Choose a shorter music or "
+         "switch the menu music off.",
+         kSongSeconds * kSoundMegabytesPerSecond},
+        {"one page of the song on 4700 MB", 1, 0, true, 4700, "", "", 0},
+        {"two pages of the song", 2, 0, true, 8500, "", "", 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRun run;
+        UseMenu(run, c.titles, c.menuSeconds, c.music, c.capacityMB);
+        std::string const refusal = run.project.MenuRefusalText();
+        if (c.begins.empty()) {
+            EXPECT_EQ(refusal, "");
+            EXPECT_EQ(run.project.CannotFitText(), "");
+            continue;
+        }
+        EXPECT_EQ(refusal.substr(0, c.begins.size()), c.begins) << refusal;
+        ASSERT_GE(refusal.size(), c.ends.size());
+        EXPECT_EQ(refusal.substr(refusal.size() - c.ends.size()), c.ends) << refusal;
+        EXPECT_GE(NumberAfter(refusal, c.begins), long(c.leastMB)) << refusal;
+
+        std::string errors;
+        EXPECT_EQ(Generate(run, &errors), -18);
+        EXPECT_FALSE(run.tools.Ran("ctt"));
+        EXPECT_EQ(run.project.FailureReason(), "Creating the DVD failed.\\n" + refusal);
+        EXPECT_NE(errors.find("run in : GenerateTitles -- The menus cannot be made"), std::string::npos)
+            << errors;
+    }
+}
+
+} // namespace
