@@ -25,10 +25,6 @@ inline constexpr int kVobuLeastMilliseconds = 400;
 inline constexpr int kVobuMostMilliseconds = 1000;
 // B-pictures between reference pictures.
 inline constexpr int kBFrames = 2;
-// How long a VOBU (the authoring tool makes one of each group of pictures) shows, in milliseconds;
-// the last of a cell may be shorter.
-inline constexpr int kVobuMinMilliseconds = 400;
-inline constexpr int kVobuMaxMilliseconds = 1000;
 
 // A VOB file holds at most this many sectors of this many bytes: the authoring tool cuts a title's
 // VOB there, and refuses menus that go past it (all the menus of the disc share one VOB).

@@ -332,8 +332,8 @@ std::vector<std::string> VobusOutsideTheirLimits(std::vector<Vobu> const& vobus)
         bool const lastOfCell =
             i + 1 == vobus.size() || vobus[i + 1].vobId != v.vobId || vobus[i + 1].cellId != v.cellId;
         double const seconds = static_cast<double>(v.endTicks - v.startTicks) / kTicksPerSecond;
-        bool const tooShort = seconds * 1000 < dvd::kVobuMinMilliseconds && !lastOfCell;
-        if (tooShort || seconds * 1000 > dvd::kVobuMaxMilliseconds)
+        bool const tooShort = seconds * 1000 < dvd::kVobuLeastMilliseconds && !lastOfCell;
+        if (tooShort || seconds * 1000 > dvd::kVobuMostMilliseconds)
             outside.push_back("VOB " + std::to_string(v.vobId) + " cell " + std::to_string(v.cellId) +
                               " at " + std::to_string(static_cast<double>(v.startTicks) / kTicksPerSecond) +
                               " s lasts " + std::to_string(seconds) + " s");
