@@ -1,5 +1,6 @@
 #include "dvd_reader.h"
 
+#include "dvd_limits.h"
 #include "testsupport.h"
 
 #include <dvdnav/dvdnav.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace dvd_test
@@ -254,6 +256,89 @@ std::optional<std::string> TitleProgramStream(std::string const& disc, DiscTitle
     DVDClose(reader);
     if (!read) return std::nullopt;
     return stream;
+}
+
+namespace
+{
+
+// A NAV pack: a pack header, a system header, then the PCI and the DSI packets, each a private
+// stream 2 packet whose first byte tells which.
+constexpr size_t kPackHeaderBytes = 14;  // and the stuffing its last byte counts
+constexpr size_t kPacketHeaderBytes = 6; // start code and length
+constexpr unsigned char kPackCode = 0xBA, kSystemHeaderCode = 0xBB, kPrivateStream2Code = 0xBF;
+constexpr unsigned char kPciId = 0x00, kDsiId = 0x01;
+// Offsets in the PCI's general information (after its id byte): vobu_s_ptm and vobu_e_ptm; in
+// the DSI's: vobu_vob_idn and vobu_c_idn.
+constexpr size_t kStartPtmAt = 12, kEndPtmAt = 16, kVobIdAt = 24, kCellIdAt = 27;
+constexpr double kTicksPerSecond = 90000;
+
+bool StartCodeAt(std::string_view pack, size_t at, unsigned char code)
+{
+    return at + 4 <= pack.size() && pack[at] == 0 && pack[at + 1] == 0 && pack[at + 2] == 1 &&
+           static_cast<unsigned char>(pack[at + 3]) == code;
+}
+
+unsigned BigEndian(std::string_view bytes, size_t at, int count)
+{
+    unsigned value = 0;
+    for (int i = 0; i < count; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+    return value;
+}
+
+// The payload of the packet at `at` (its id byte first) and where the next one begins; nothing
+// when no whole packet of that code stands there.
+std::optional<std::string_view> PacketAt(std::string_view pack, size_t& at, unsigned char code)
+{
+    if (!StartCodeAt(pack, at, code) || at + kPacketHeaderBytes > pack.size()) return std::nullopt;
+    size_t const length = BigEndian(pack, at + 4, 2);
+    if (at + kPacketHeaderBytes + length > pack.size()) return std::nullopt;
+    std::string_view const payload = pack.substr(at + kPacketHeaderBytes, length);
+    at += kPacketHeaderBytes + length;
+    return payload;
+}
+
+} // namespace
+
+std::optional<std::vector<Vobu>> ReadVobus(std::string const& programStream)
+{
+    std::vector<Vobu> vobus;
+    for (size_t offset = 0; offset + DVD_VIDEO_LB_LEN <= programStream.size(); offset += DVD_VIDEO_LB_LEN) {
+        std::string_view const pack(programStream.data() + offset, DVD_VIDEO_LB_LEN);
+        if (!StartCodeAt(pack, 0, kPackCode)) continue;
+        size_t at = kPackHeaderBytes + (static_cast<unsigned char>(pack[kPackHeaderBytes - 1]) & 7);
+        if (!StartCodeAt(pack, at, kSystemHeaderCode)) continue; // a pack of pictures or sound
+        if (!PacketAt(pack, at, kSystemHeaderCode)) return std::nullopt;
+        std::optional<std::string_view> pci = PacketAt(pack, at, kPrivateStream2Code);
+        std::optional<std::string_view> dsi = PacketAt(pack, at, kPrivateStream2Code);
+        if (!pci || !dsi || pci->size() <= kEndPtmAt + 4 || dsi->size() <= kCellIdAt + 1 ||
+            (*pci)[0] != kPciId || (*dsi)[0] != kDsiId)
+            return std::nullopt;
+        Vobu vobu;
+        vobu.startTicks = BigEndian(*pci, 1 + kStartPtmAt, 4);
+        vobu.endTicks = BigEndian(*pci, 1 + kEndPtmAt, 4);
+        vobu.vobId = static_cast<int>(BigEndian(*dsi, 1 + kVobIdAt, 2));
+        vobu.cellId = static_cast<int>(BigEndian(*dsi, 1 + kCellIdAt, 1));
+        vobus.push_back(vobu);
+    }
+    return vobus;
+}
+
+std::vector<std::string> VobusOutsideTheirLimits(std::vector<Vobu> const& vobus)
+{
+    std::vector<std::string> outside;
+    for (size_t i = 0; i < vobus.size(); ++i) {
+        Vobu const& v = vobus[i];
+        bool const lastOfCell =
+            i + 1 == vobus.size() || vobus[i + 1].vobId != v.vobId || vobus[i + 1].cellId != v.cellId;
+        double const seconds = static_cast<double>(v.endTicks - v.startTicks) / kTicksPerSecond;
+        bool const tooShort = seconds * 1000 < dvd::kVobuLeastMilliseconds && !lastOfCell;
+        if (tooShort || seconds * 1000 > dvd::kVobuMostMilliseconds)
+            outside.push_back("VOB " + std::to_string(v.vobId) + " cell " + std::to_string(v.cellId) +
+                              " at " + std::to_string(static_cast<double>(v.startTicks) / kTicksPerSecond) +
+                              " s lasts " + std::to_string(seconds) + " s");
+    }
+    return outside;
 }
 
 namespace

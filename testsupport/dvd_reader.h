@@ -37,6 +37,22 @@ bool ParseLsdvdPython(std::string const& text, std::vector<DiscTitle>& titles, s
 // title's program stream. Nothing when the disc or those sectors cannot be read.
 std::optional<std::string> TitleProgramStream(std::string const& disc, DiscTitle const& title);
 
+// One VOBU as its NAV pack tells: the cell it belongs to and when its pictures show.
+struct Vobu {
+    int vobId = 0;                          // the VOB's number in its title set
+    int cellId = 0;                         // the cell's number in that VOB
+    long long startTicks = 0, endTicks = 0; // its pictures' span, in 90 kHz ticks
+};
+
+// The VOBUs of a DVD program stream (a title set's VOB, or the sectors of a title's cells) in
+// order: the PCI and DSI packets of its NAV packs, read byte by byte. Nothing when a pack that
+// begins as a NAV pack does not hold both.
+std::optional<std::vector<Vobu>> ReadVobus(std::string const& programStream);
+
+// The VOBUs that break the format's rule, each "VOB v cell c at S s lasts D s": every VOBU of a
+// cell but its last shows 0.4 to 1 s (dvd_limits.h).
+std::vector<std::string> VobusOutsideTheirLimits(std::vector<Vobu> const& vobus);
+
 // What libdvdread says while it reads the disc's tables (the video manager's and every title
 // set's), one line a message ("CHECK_VALUE failed ..."); empty when it reads them without a word.
 // Nothing when the disc or its video manager cannot be opened.

@@ -59,6 +59,15 @@ struct SourceScan {
 std::optional<FfmpegPlan> translate(const std::vector<std::string>& args, std::string* error,
                                     const SourceScan& scan = {});
 
+// The coarsest coding level of withCodingLevel.
+inline constexpr int kCoarsestCodingLevel = 3;
+// ffmpeg's arguments (a whole command line, or an output's options) with every MPEG-2 video output
+// coded at a coding level, for a stream that the level below cannot hold within the DVD's rate and
+// buffer. 0 leaves them as they are. 1 takes MPEG-2's non-linear quantiser scale, whose coarsest
+// step is nearly twice the linear scale's, at the same finest step; the levels above also weigh the
+// coefficients with coarser matrices.
+std::vector<std::string> withCodingLevel(std::vector<std::string> args, int level);
+
 // One line of ffmpeg's -progress output: the seconds of "out_time_us=N" as the converter's
 // "|Time>>> SECONDS" line; nothing for any other line.
 std::optional<std::string> progressLine(const std::string& ffmpegLine);

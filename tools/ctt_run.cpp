@@ -249,10 +249,16 @@ VbvModel dvdBuffer(const FrameGrid& grid)
     return {static_cast<double>(dvd::kVbvBufferBits), dvd::kVideoMaxRateBitsPerSecond / fps};
 }
 
-// True when the video output's stream, at the fullness its encoder started from, never empties
-// the DVD's buffer, and it ends its sequence; says so when it does not or cannot be read. The
-// muxer would drop pictures of such a stream, and with too many of them the title.
-bool finishVideo(const FfmpegOutput& video)
+// How a video output's stream meets the DVD's buffer.
+enum class VideoCheck {
+    kept,     // it never empties the buffer and ends its sequence
+    overRate, // it empties the buffer: the muxer would drop pictures, and with too many the title
+    failed,   // it cannot be read or written; said
+};
+
+// Whether the video output's stream, at the fullness its encoder started from, never empties the
+// DVD's buffer; a stream that keeps it gets its sequence end.
+VideoCheck finishVideo(const FfmpegOutput& video)
 {
     std::optional<FrameGrid> grid = frameGrid(video.frameRate);
     const int fd = open(video.path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
@@ -265,33 +271,57 @@ bool finishVideo(const FfmpegOutput& video)
     if (fd >= 0 && close(fd) != 0 && error == 0) error = errno;
     if (!grid || !pictures) {
         tools::report(kTool, "cannot read back " + video.shownPath);
-        return false;
+        return VideoCheck::failed;
     }
-    if (!keepsBuffer) {
-        tools::report(kTool, "the video of " + video.shownPath + " exceeds the DVD's peak rate");
-        return false;
-    }
+    if (!keepsBuffer) return VideoCheck::overRate;
     if (error != 0) tools::report(kTool, "cannot write " + video.shownPath + ": " + strerror(error));
-    return error == 0;
+    return error == 0 ? VideoCheck::kept : VideoCheck::failed;
 }
 
+void reportOverRate(const FfmpegOutput& video)
+{
+    tools::report(kTool, "the video of " + video.shownPath + " exceeds the DVD's peak rate");
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Runs the plan in one pass, again at coarser coding levels while a video stream empties the DVD's
+// buffer (from a source that can be read again).
 int runOnePass(const FfmpegPlan& plan, ProgressPrinter& progress)
 {
-    std::vector<std::string> argv = plan.argv;
-    if (const long long threads = positiveFromEnvironment(kThreadsVariable, 0); threads > 0) {
-        const std::string count = tools::formatNumber(std::min(threads, 1000LL));
-        argv.insert(argv.begin() + plan.globalOptions.size(), {"-filter_threads", count, "-threads", count});
+    for (int level = 0;; ++level) {
+        std::vector<std::string> argv = withCodingLevel(plan.argv, level);
+        // A run again writes over what the one before wrote.
+        if (level > 0 && !plan.overwrite) argv.insert(argv.begin() + plan.globalOptions.size(), "-y");
+        if (const long long threads = positiveFromEnvironment(kThreadsVariable, 0); threads > 0) {
+            const std::string count = tools::formatNumber(std::min(threads, 1000LL));
+            argv.insert(argv.begin() + plan.globalOptions.size(),
+                        {"-filter_threads", count, "-threads", count});
+        }
+        std::vector<Job> jobs(1);
+        if (!startJob(argv, plan.reportProgress, -1, &jobs[0])) return tools::kExitFailure;
+        if (!runJobs(jobs, progress)) {
+            tools::report(kTool, "ffmpeg failed");
+            return tools::kExitFailure;
+        }
+        if (!outputsWritten(plan)) return tools::kExitFailure;
+        const FfmpegOutput* overRate = nullptr;
+        for (const FfmpegOutput& file : plan.files) {
+            if (!file.isVideo) continue;
+            const VideoCheck check = finishVideo(file);
+            if (check == VideoCheck::failed) return tools::kExitFailure;
+            if (check == VideoCheck::overRate && !overRate) overRate = &file;
+        }
+        if (!overRate) return tools::kExitSuccess;
+        if (level == kCoarsestCodingLevel || !isRegularFile(plan.input)) {
+            reportOverRate(*overRate);
+            return tools::kExitFailure;
+        }
     }
-    std::vector<Job> jobs(1);
-    if (!startJob(argv, plan.reportProgress, -1, &jobs[0])) return tools::kExitFailure;
-    if (!runJobs(jobs, progress)) {
-        tools::report(kTool, "ffmpeg failed");
-        return tools::kExitFailure;
-    }
-    if (!outputsWritten(plan)) return tools::kExitFailure;
-    for (const FfmpegOutput& file : plan.files)
-        if (file.isVideo && !finishVideo(file)) return tools::kExitFailure;
-    return tools::kExitSuccess;
 }
 
 // The source, opened in this process: a probe program would cost a start-up of its own on every
@@ -544,12 +574,15 @@ std::optional<Segment> keyFrameSegment(Source& source, const SplitJob& job, long
     const long long first = frameOfPicture(source, grid, *pts, job.startUs);
     if (first <= after) return std::nullopt;
     // Time 0 of the segment's ffmpeg: a whole microsecond at or just before the key frame, from
-    // which the frame-rate filter counts the key frame's frame as one pass does.
+    // which the frame-rate filter counts the key frame's frame as one pass does. The segment
+    // begins at the next group of pictures; the frames before it are decoded and dropped.
     const long long step = wholeMicrosecondFrames(grid);
+    const long long groupStart = (first + grid.gopFrames - 1) / grid.gopFrames * grid.gopFrames;
+    if (groupStart * grid.microsecondsPerStep / grid.framesPerStep >= job.lengthUs) return std::nullopt;
     for (long long origin = first - first % step; origin > after && origin >= first - 2 * step; origin -= step) {
         const long long originUs = job.startUs + origin * grid.microsecondsPerStep / grid.framesPerStep;
         if (shiftedPts(source, *pts, originUs) >= 0 && frameOfPicture(source, grid, *pts, originUs) == first - origin)
-            return Segment{first, 0, KeyFrameStart{seekUs, origin}};
+            return Segment{groupStart, 0, KeyFrameStart{seekUs, origin}};
     }
     return std::nullopt;
 }
@@ -650,16 +683,19 @@ std::optional<SplitJob> planSplit(const FfmpegPlan& plan)
     return job;
 }
 
-// withSound: the run also makes the sound outputs; its progress counts its segment alone.
+// withSound: the run also makes the sound outputs; its progress counts its segment alone. The
+// video is coded at codingLevel (withCodingLevel).
 bool startSegment(const FfmpegPlan& plan, const SplitJob& split, size_t index, long long rcStartBits, int fd,
-                  bool withSound, Job* job)
+                  bool withSound, Job* job, int codingLevel = 0)
 {
     // A run again writes from the start: ffmpeg writes at the descriptor's offset, which an
     // earlier run left at its end, and would leave a hole of zeros before the stream.
     if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) return false;
     const Segment& segment = split.segments[index];
-    std::vector<std::string> argv = segmentCommand(plan, *split.video, split.grid, segment, split.startUs,
-                                                   split.durationUs, rcStartBits, fd, withSound);
+    std::vector<std::string> argv =
+        withCodingLevel(segmentCommand(plan, *split.video, split.grid, segment, split.startUs,
+                                       split.durationUs, rcStartBits, fd, withSound),
+                        codingLevel);
     if (withSound) {
         const long long firstUs = segment.firstFrame * split.grid.microsecondsPerStep / split.grid.framesPerStep;
         job->capUs = segment.frames ? segment.frames * split.grid.microsecondsPerStep / split.grid.framesPerStep
@@ -683,9 +719,10 @@ bool scanSegments(const SplitJob& split, const std::vector<int>& fds, std::vecto
 }
 
 // Follows the buffer through the segments, from the fullness the stream starts with, and
-// re-encodes a segment after the first once where the one before leaves the buffer emptier than
-// its encoder assumed, assuming the fullness it really finds. False, said, when a run fails or the
-// joined stream still empties the buffer.
+// re-encodes a segment that empties it: one after the first again as before but from the fullness
+// it really finds (the one before may leave the buffer emptier than its encoder assumed), then any
+// at coarser coding levels until it keeps the buffer. False, said, when a run fails or the
+// coarsest level still empties the buffer.
 bool mendJoins(const FfmpegPlan& plan, const SplitJob& split, const std::vector<int>& fds,
                std::vector<StreamPictures>& pictures)
 {
@@ -695,13 +732,14 @@ bool mendJoins(const FfmpegPlan& plan, const SplitJob& split, const std::vector<
     double fullness = static_cast<double>(split.video->startBufferBits);
     for (size_t i = 0; i < fds.size(); ++i) {
         VbvRun run = vbvRun(pictures[i].sizesBytes, model, fullness);
-        if (run.underflow && i > 0) {
+        for (int level = i > 0 ? 0 : 1; run.underflow && level <= kCoarsestCodingLevel; ++level) {
             std::vector<Job> jobs(1);
             ProgressPrinter none(false);
             // ffmpeg takes a start of 0 for its own default.
             const long long startBits = std::max(1LL, static_cast<long long>(fullness));
             std::optional<StreamPictures> scanned;
-            if (startSegment(quiet, split, i, startBits, fds[i], false, &jobs[0]) && runJobs(jobs, none))
+            if (startSegment(quiet, split, i, startBits, fds[i], false, &jobs[0], level) &&
+                runJobs(jobs, none))
                 scanned = scanPictures(fds[i]);
             if (!scanned ||
                 (split.segments[i].frames != 0 &&
@@ -713,7 +751,7 @@ bool mendJoins(const FfmpegPlan& plan, const SplitJob& split, const std::vector<
             run = vbvRun(pictures[i].sizesBytes, model, fullness);
         }
         if (run.underflow) {
-            tools::report(kTool, "the video of " + split.video->shownPath + " exceeds the DVD's peak rate");
+            reportOverRate(*split.video);
             return false;
         }
         fullness = run.endBits;

@@ -1,6 +1,7 @@
 #include "ctt_split.h"
 
 #include "ctt_range.h"
+#include "dvd_limits.h"
 #include "toolcommon.h"
 
 #include <algorithm>
@@ -49,8 +50,9 @@ std::string timecode(long long frame, int framesPerSecond)
 
 std::optional<FrameGrid> frameGrid(const std::string& frameRate)
 {
-    if (frameRate == "25") return FrameGrid{25, 1'000'000, 25};         // 25 frames: 1 s
-    if (frameRate == "30000/1001") return FrameGrid{30, 1'001'000, 30}; // 30 frames: 1.001 s
+    if (frameRate == "25") return FrameGrid{25, 1'000'000, 25, dvd::kGopFramesPal}; // 25 frames: 1 s
+    if (frameRate == "30000/1001")
+        return FrameGrid{30, 1'001'000, 30, dvd::kGopFramesNtsc}; // 30 frames: 1.001 s
     return std::nullopt;
 }
 
@@ -92,12 +94,12 @@ std::string formatMicroseconds(long long microseconds)
 std::vector<Segment> cutSegments(const FrameGrid& grid, long long durationUs, long long thresholdUs,
                                  int segmentCount)
 {
-    const long long steps = durationUs / grid.microsecondsPerStep;
-    if (durationUs <= thresholdUs || segmentCount < 2 || steps < 2) return {Segment{}};
-    const long long stepsPerSegment = (steps + segmentCount - 1) / segmentCount;
+    const long long groups = durationUs * grid.framesPerStep / grid.microsecondsPerStep / grid.gopFrames;
+    if (durationUs <= thresholdUs || segmentCount < 2 || groups < 2) return {Segment{}};
+    const long long groupsPerSegment = (groups + segmentCount - 1) / segmentCount;
     std::vector<Segment> segments;
-    for (long long first = 0; first < steps; first += stepsPerSegment)
-        segments.push_back({first * grid.framesPerStep, stepsPerSegment * grid.framesPerStep});
+    for (long long first = 0; first < groups; first += groupsPerSegment)
+        segments.push_back({first * grid.gopFrames, groupsPerSegment * grid.gopFrames});
     segments.back().frames = 0;
     return segments;
 }
@@ -153,9 +155,10 @@ std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutp
     std::vector<std::string> args = plan.globalOptions;
     if (plan.reportProgress) args.insert(args.end(), {"-progress", "pipe:1"});
     // The segment's time 0 lies on a whole microsecond, at or before its first frame; its seek
-    // lands on the key frame it begins at, or a lead-in before it.
-    long long originFrame =
-        segment.firstFrame - std::min(kLeadInSteps * grid.framesPerStep, segment.firstFrame);
+    // lands on the key frame it begins at, or a lead-in of whole steps (times every time base
+    // holds exactly) before it.
+    long long originFrame = std::max(0LL, segment.firstFrame - kLeadInSteps * grid.framesPerStep);
+    originFrame -= originFrame % grid.framesPerStep;
     if (segment.keyFrame) originFrame = segment.keyFrame->originFrame;
     const long long originUs = startUs + originFrame * grid.microsecondsPerStep / grid.framesPerStep;
     const long long seekUs = segment.keyFrame ? segment.keyFrame->seekUs : originUs;
@@ -205,14 +208,6 @@ std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutp
         const std::string lead = formatNumber(leadInFrames);
         filter[1].insert(head.size(), "trim=start_pts=" + lead + ",setpts=PTS-" + lead + ",");
     }
-    // A segment that begins inside one of one pass's GOPs ends that GOP early and goes on with
-    // one pass's GOPs.
-    auto gop = std::find(options.begin(), options.end(), "-g");
-    std::optional<long long> gopFrames =
-        gop != options.end() && gop + 1 != options.end() ? parseDecimalInteger(gop[1]) : std::nullopt;
-    if (gopFrames && *gopFrames > 0 && segment.firstFrame % *gopFrames != 0)
-        options.insert(options.end(), {"-force_key_frames", "expr:eq(mod(n+" + formatNumber(segment.firstFrame) +
-                                                                "," + formatNumber(*gopFrames) + "),0)"});
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("pipe:" + formatNumber(static_cast<long long>(outputFd)));
     for (const FfmpegOutput& file : plan.files) {

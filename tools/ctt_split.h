@@ -29,6 +29,7 @@ struct FrameGrid {
     long long framesPerStep = 0;       // frames of the shortest span that lasts whole microseconds
     long long microsecondsPerStep = 0; // how long that span lasts
     int timecodeFramesPerSecond = 0;   // frames per second of the GOP time code (non-drop)
+    long long gopFrames = 0;           // frames of a whole group of pictures
 };
 // The grid of "25" and "30000/1001"; nothing for another rate.
 std::optional<FrameGrid> frameGrid(const std::string& frameRate);
@@ -47,15 +48,16 @@ struct KeyFrameStart {
                                // whole microsecond, at most a few frames before firstFrame
 };
 
-// One segment of the video: its frames in the whole conversion.
+// One segment of the video: its frames in the whole conversion. It begins a group of pictures of
+// one pass: firstFrame is a whole number of groups.
 struct Segment {
     long long firstFrame = 0;
     long long frames = 0;                  // 0 for the last segment: up to the end
     std::optional<KeyFrameStart> keyFrame = std::nullopt; // none: it seeks a lead-in before its first frame
 };
 
-// The segments of a conversion of durationUs, or one segment when it is at most thresholdUs long
-// or too short for two.
+// The segments of a conversion of durationUs, each but the last of whole groups of pictures, or one
+// segment when it is at most thresholdUs long or too short for two.
 std::vector<Segment> cutSegments(const FrameGrid& grid, long long durationUs, long long thresholdUs,
                                  int segmentCount);
 
@@ -74,8 +76,8 @@ std::vector<long long> keyFrameCuts(const std::vector<long long>& keyFramesUs, l
 // The ffmpeg command line that encodes one segment of plan's video output into the file
 // descriptor outputFd: it seeks to the segment's key frame, or a lead-in before the segment, lets
 // the head of the video's chain (FfmpegOutput::frameHead) make the frames as in one pass, and
-// keeps only the segment's frames. Its
-// GOPs keep to one pass's grid of whole GOPs. startUs is the clip start (0 when
+// keeps only the segment's frames. A segment begins a group of pictures (Segment). startUs is the
+// clip start (0 when
 // none), durationUs the clip length when one was given. rcStartBits is the buffer fullness the
 // encoder assumes at the segment's first frame (ignored for the first segment, which starts from
 // the video output's own).

@@ -215,9 +215,11 @@ TEST_F(MediaDialogTest, MarkedRangeConvertsToAThreeSecondTitle)
         << error << testing::PrintToString(testsupport::list_folder(s.dvd + "/VIDEO_TS"));
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_NEAR(titles[0].seconds, 3.0, 0.3);
-    std::string const duration =
-        testsupport::probe_entry(s.dvd + "/VIDEO_TS/VTS_01_1.VOB", "v:0", "duration");
-    EXPECT_NEAR(std::atof(duration.c_str()), 3.0, 0.4) << duration;
+    // The VOB's pictures, counted: ffprobe's guess at a program stream's length goes by the last
+    // picture the muxer stamped, the first of the last group.
+    constexpr double kPalFramesPerSecond = 25;
+    EXPECT_NEAR(testsupport::picture_sizes(s.dvd + "/VIDEO_TS/VTS_01_1.VOB").size() / kPalFramesPerSecond,
+                3.0, 0.1);
     project.DeleteAllVideo();
 }
 

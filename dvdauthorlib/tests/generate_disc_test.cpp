@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <filesystem>
 #include <sys/stat.h>
@@ -265,6 +266,60 @@ TEST_P(DetailedTitle, ReachesTheDiscWithinTheDvdRateAtHighQuality)
 }
 
 INSTANTIATE_TEST_SUITE_P(HighQuality, DetailedTitle, testing::Values(VIDEO_FORMAT_PAL, VIDEO_FORMAT_NTSC),
+                         [](testing::TestParamInfo<VideoFormat> const& info) {
+                             return info.param == VIDEO_FORMAT_PAL ? "Pal" : "Ntsc";
+                         });
+
+// A title of 150 s with a chapter each minute, converted in four segments side by side whatever
+// the cores, through the real titles step and authoring tool. The NAV packs of its cells (read
+// byte by byte from the sectors libdvdread gives for them) tell three cells, a VOBU each group of
+// pictures, and every VOBU of a cell but its last lasting 0.4 to 1 s.
+class ChapteredTitle : public GenerateDisc, public testing::WithParamInterface<VideoFormat>
+{
+};
+
+TEST_P(ChapteredTitle, KeepsEveryVobuWithinTheFormatsLimits)
+{
+    ASSERT_TRUE(s_ready);
+    VideoFormat const format = GetParam();
+    bool const pal = format == VIDEO_FORMAT_PAL;
+    constexpr int kSeconds = 150;
+    std::string const clip = m_dir / "long.mp4";
+    ASSERT_TRUE(testsupport::make_clip(clip, testsupport::Clip()
+                                                 .sized("160x120")
+                                                 .at(pal ? "25" : "30000/1001")
+                                                 .lasting(kSeconds)
+                                                 .with_sound()
+                                                 .encoded({"-c:v", "libx264", "-preset", "ultrafast",
+                                                           "-threads", "1", "-pix_fmt", "yuv420p"})));
+    disc_test::DiscSettings s = settings(format, false);
+    s.chapterMinutes = 1;
+    std::string error;
+    ASSERT_TRUE(disc_test::FillProject(m_project, kBundle, s, {clip}, error)) << error;
+    {
+        testsupport::EnvironmentValue segments("PALODREM_CTT_SEGMENTS", "4");
+        ASSERT_EQ(m_project.Generate(&m_sink, nullptr), 0);
+    }
+
+    std::vector<dvd_test::DiscTitle> titles;
+    ASSERT_TRUE(dvd_test::ListTitles(s.dvd, titles, error)) << error;
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0].chapters, 3);
+    std::optional<std::string> stream = dvd_test::TitleProgramStream(s.dvd, titles[0]);
+    ASSERT_TRUE(stream);
+    std::optional<std::vector<dvd_test::Vobu>> vobus = dvd_test::ReadVobus(*stream);
+    ASSERT_TRUE(vobus);
+    std::set<std::pair<int, int>> cells;
+    for (dvd_test::Vobu const& vobu : *vobus)
+        cells.insert({vobu.vobId, vobu.cellId});
+    EXPECT_EQ(cells.size(), 3u);
+    double const fps = pal ? 25.0 : 30000.0 / 1001;
+    int const gopFrames = pal ? dvd::kGopFramesPal : dvd::kGopFramesNtsc;
+    EXPECT_NEAR(static_cast<double>(vobus->size()), kSeconds * fps / gopFrames, 2);
+    EXPECT_EQ(dvd_test::VobusOutsideTheirLimits(*vobus), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ChapteredTitle, testing::Values(VIDEO_FORMAT_PAL, VIDEO_FORMAT_NTSC),
                          [](testing::TestParamInfo<VideoFormat> const& info) {
                              return info.param == VIDEO_FORMAT_PAL ? "Pal" : "Ntsc";
                          });

@@ -189,6 +189,10 @@ TEST_P(InterlacedDisc, ShowsEveryFieldInItsTimeOrder)
         EXPECT_EQ(static_cast<int>(shown.numbers.size()), expected.fields);
         EXPECT_EQ(shown.numbers.front(), expected.firstNumber);
         EXPECT_EQ(testsupport::number_steps(shown.numbers), expected.steps);
+        // Field-rate changes, segments and kept ranges keep whole groups: the NAV packs' spans.
+        std::optional<std::vector<dvd_test::Vobu>> vobus = dvd_test::ReadVobus(*stream);
+        ASSERT_TRUE(vobus);
+        EXPECT_EQ(dvd_test::VobusOutsideTheirLimits(*vobus), std::vector<std::string>{});
     }
 }
 

@@ -1,6 +1,7 @@
 // The titles step with the bundle's real converter and muxer. Checked by ffprobe: each title VOB
 // is an MPEG program stream with DVD video (and AC-3 sound) of the expected length.
 #include "KVXRedirect.h"
+#include "dvd_limits.h"
 #include "dvdSimpleProject.h"
 #include "libxode.h"
 #include "media.h"
@@ -275,37 +276,65 @@ TEST(TitlesStepRealTools, ARangePastTheSourcesEndNamesTheSourceAndTheOutput)
               "Creating the DVD failed.\\nThis title could not be converted:\\n" + clip + "\\n" + reason);
 }
 
-// Pictures of noise at a quantiser held fine (the project's finest and coarsest, 2) make a stream
-// that would empty the DVD's buffer: the real converter fails with that reason, the question about
-// the first such title gives it, and the answer no ends the step with it and the title's source as
-// the run's failure.
-TEST(TitlesStepRealTools, AStreamOverThePeakRateIsAskedAboutWithTheReason)
+// Sources of fine sharp detail, which the converter's linear quantiser scale cannot bring within
+// the DVD's peak rate: cells of life grown to 1280x720 without smoothing, panned and scanned into
+// the 4:3 frame at every quality (and a range of them from a transport stream, read in one pass),
+// and noise at high quality. Each becomes its title, whose pictures (read by ffprobe from the VOB)
+// keep the DVD's buffer at its peak rate from the muxer's start (the tests' own model).
+TEST(TitlesStepRealTools, DetailedSourcesConvertWithinTheDvdsPeakRate)
 {
     TempDir dir;
-    // ffmpeg -f lavfi -i color=gray:size=720x576,noise=alls=100:allf=t+u -t 1 (H.264)
-    testsupport::Clip const noise = testsupport::Clip()
-                                        .of("color=gray")
-                                        .sized("720x576")
-                                        .plus({"-vf", "noise=alls=100:allf=t+u"})
-                                        .encoded({"-c:v", "libx264", "-preset", "ultrafast", "-crf", "20"});
-    for (char const* name : {"noise1.mkv", "noise2.mkv"})
-        ASSERT_TRUE(testsupport::make_clip(dir / name, noise)) << name;
-    AnsweringNo sink;
-    RealRun run(dir, VIDEO_QUALITY_HIGH);
-    run.project.m_sink = &sink;
-    run.project.m_qMin = 2;
-    run.project.m_qMax = 2;
-    for (char const* name : {"noise1.mkv", "noise2.mkv"})
-        ASSERT_NE(run.Add(dir / name), nullptr) << name;
-    EXPECT_FALSE(run.Titles());
-    std::string const reason =
-        "The video of " + run.work + "/title0_01_00.vob.m2v exceeds the DVD's peak rate.";
-    ASSERT_EQ(sink.asked.size(), 1u);
-    EXPECT_EQ(sink.asked[0], "This title could not be converted:\\n" + dir / "noise1.mkv" + "\\n" + reason +
-                                 "\\nGo on without it?");
-    EXPECT_EQ(run.project.FailureReason(),
-              "Creating the DVD failed.\\nThis title could not be converted:\\n" + dir / "noise1.mkv" +
-                  "\\n" + reason);
+    constexpr int kSeconds = 3;
+    // ffmpeg -f lavfi -i life=s=320x180:seed=1:ratio=0.5:mold=10 -vf scale=1280:720:flags=neighbor
+    std::string const cells = dir / "cells.mp4";
+    ASSERT_TRUE(testsupport::run_ffmpeg(
+        {"-f", "lavfi", "-i", "life=s=320x180:rate=25:seed=1:ratio=0.5:mold=10", "-t",
+         std::to_string(kSeconds), "-vf", "scale=1280:720:flags=neighbor", "-c:v", "libx264", "-preset",
+         "ultrafast", "-threads", "1", "-crf", "10", "-pix_fmt", "yuv420p", cells}));
+    std::string const cellsTs = dir / "cells.ts";
+    ASSERT_TRUE(testsupport::run_ffmpeg({"-i", cells, "-c", "copy", cellsTs}));
+    // ffmpeg -f lavfi -i nullsrc=s=640x360,geq=random(1)*255 (every plane)
+    //   -vf scale=1280:720:flags=neighbor (H.264)
+    std::string const noise = dir / "noise.mkv";
+    ASSERT_TRUE(testsupport::make_clip(
+        noise,
+        testsupport::Clip()
+            .of("nullsrc")
+            .sized("640x360")
+            .lasting(kSeconds)
+            .plus({"-vf", "format=yuv420p,geq=lum='random(1)*255':cb='random(1)*255':cr='random(1)*255',"
+                          "scale=1280:720:flags=neighbor"})
+            .encoded({"-c:v", "libx264", "-preset", "ultrafast", "-threads", "1", "-crf", "20"})));
+    struct Case {
+        std::string source;
+        VIDEO_ZOOM_MODE zoom;
+        _VIDEO_QUALITY quality;
+        int rangeSeconds = 0; // a range from the start, or the whole source
+    } const cases[] = {{cells, VIDEO_ZOOM_PANSCAN, VIDEO_QUALITY_HIGH},
+                       {cells, VIDEO_ZOOM_PANSCAN, VIDEO_QUALITY_MEDIUM},
+                       {cells, VIDEO_ZOOM_PANSCAN, VIDEO_QUALITY_LOW},
+                       {cellsTs, VIDEO_ZOOM_PANSCAN, VIDEO_QUALITY_HIGH, 2},
+                       {noise, VIDEO_ZOOM_LETTERBOX, VIDEO_QUALITY_HIGH}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.source + " at quality " + std::to_string(c.quality));
+        TempDir runDir;
+        AnsweringNo sink;
+        RealRun run(runDir, c.quality);
+        run.project.m_sink = &sink;
+        TitleFile* title = run.Add(c.source);
+        ASSERT_NE(title, nullptr);
+        title->zoomMode = c.zoom;
+        if (c.rangeSeconds) title->AddSegment(0, c.rangeSeconds);
+        EXPECT_TRUE(run.Titles());
+        EXPECT_EQ(sink.asked, std::vector<std::string>{});
+        std::vector<long long> const pictures = testsupport::picture_sizes(
+            run.work + (c.rangeSeconds ? "/title0_01_01.vob" : "/title0_01_00.vob"));
+        EXPECT_EQ(pictures.size(),
+                  static_cast<size_t>((c.rangeSeconds ? c.rangeSeconds : kSeconds) * kPalFramesPerSecond));
+        EXPECT_LE(testsupport::peak_bit_rate(pictures, kPalFramesPerSecond, dvd::kVbvBufferBits,
+                                             dvd::kMuxStartFrames),
+                  dvd::kVideoMaxRateBitsPerSecond);
+    }
 }
 
 namespace

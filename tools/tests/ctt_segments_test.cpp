@@ -224,7 +224,7 @@ TEST_P(CttSegments, JoinedStreamHasTheFramesOfOnePass)
     ASSERT_EQ(whole.exitCode, 0) << whole.err;
     EXPECT_TRUE(noSegmentFolder(dir.path()));
 
-    // Where the joins are, and that each begins a GOP.
+    // Where the joins are, and that each begins a GOP; every GOP whole but the last, as in one pass.
     const ctt::FrameGrid grid = *ctt::frameGrid(clip.ntsc ? "30000/1001" : "25");
     std::vector<ctt::Segment> cut =
         ctt::cutSegments(grid, static_cast<long long>(clip.seconds * 1e6), 2'000'000, kSegments);
@@ -236,8 +236,10 @@ TEST_P(CttSegments, JoinedStreamHasTheFramesOfOnePass)
     for (const ctt::Segment& segment : cut)
         EXPECT_NE(std::find(gopStarts.begin(), gopStarts.end(), segment.firstFrame), gopStarts.end())
             << "no GOP begins at frame " << segment.firstFrame;
-    EXPECT_LE(*std::max_element(gops.begin(), gops.end()),
-              clip.ntsc ? dvd::kGopFramesNtsc : dvd::kGopFramesPal);
+    ASSERT_FALSE(gops.empty());
+    EXPECT_EQ(std::vector<int>(gops.begin(), gops.end() - 1),
+              std::vector<int>(gops.size() - 1, grid.gopFrames));
+    EXPECT_EQ(gop_lengths(dir.file("whole.m2v")), gops);
 
     // Frame for frame the same source frames, and at the joins the same pictures.
     std::vector<std::string> splitFrames = decodedFrames(dir.file("split.m2v"), dir);
@@ -458,8 +460,8 @@ std::vector<long long> keyFrameFrames(const std::string& file, double fps)
     return frames;
 }
 
-// Sources with a key frame every 2 s: the segments begin there, at the frame where one pass
-// shows the key frame, and the GOPs go on on one pass's grid.
+// Sources with a key frame every 2 s: the segments begin at the first group of pictures of one
+// pass at or after the frame where one pass shows the key frame, so every GOP is whole but the last.
 TEST(CttKeyFrameSegments, BeginAtTheSourcesKeyFrames)
 {
     struct Case {
@@ -483,22 +485,18 @@ TEST(CttKeyFrameSegments, BeginAtTheSourcesKeyFrames)
         RunResult split = convert("split", kSplitSeconds), whole = convert("whole", kNeverSplitSeconds);
         ASSERT_EQ(split.exitCode, 0) << split.err;
         ASSERT_EQ(whole.exitCode, 0) << whole.err;
-        // Three segments: at the key frames at 2 s and 4 s.
+        // Three segments: at the groups that follow the key frames at 2 s and 4 s.
         std::vector<long long> joins = keyFrameFrames(source, c.ntsc ? 30000.0 / 1001 : 25);
         ASSERT_GE(joins.size(), 2u);
         joins.resize(2);
 
         std::vector<int> gops = gop_lengths(dir.file("split.m2v"));
-        std::vector<long long> gopStarts = {0};
-        for (int length : gops)
-            gopStarts.push_back(gopStarts.back() + length);
         const int gopFrames = c.ntsc ? dvd::kGopFramesNtsc : dvd::kGopFramesPal;
-        for (long long join : joins) {
-            EXPECT_NE(std::find(gopStarts.begin(), gopStarts.end(), join), gopStarts.end()) << "join " << join;
-            const long long nextOfOnePass = (join / gopFrames + 1) * gopFrames;
-            EXPECT_NE(std::find(gopStarts.begin(), gopStarts.end(), nextOfOnePass), gopStarts.end())
-                << "GOP " << nextOfOnePass;
-        }
+        ASSERT_FALSE(gops.empty());
+        EXPECT_EQ(std::vector<int>(gops.begin(), gops.end() - 1),
+                  std::vector<int>(gops.size() - 1, gopFrames));
+        for (long long& join : joins)
+            join = (join + gopFrames - 1) / gopFrames * gopFrames;
 
         std::vector<std::string> splitFrames = decodedFrames(dir.file("split.m2v"), dir);
         std::vector<std::string> wholeFrames = decodedFrames(dir.file("whole.m2v"), dir);

@@ -37,21 +37,33 @@ TEST(CttSplit, ParsesFfmpegTimes)
     EXPECT_EQ(formatMicroseconds(-40'000), "-0.040000");
 }
 
-TEST(CttSplit, CutsWholeStepsAndKeepsShortOnesWhole)
+TEST(CttSplit, CutsWholeGroupsAndKeepsShortOnesWhole)
 {
     const FrameGrid ntsc = *frameGrid("30000/1001");
     const FrameGrid pal = *frameGrid("25");
     EXPECT_FALSE(frameGrid("24"));
+    EXPECT_EQ(ntsc.gopFrames, 18);
+    EXPECT_EQ(pal.gopFrames, 15);
 
-    // 40 s NTSC in 8: 39 whole steps of 1.001 s, 5 steps (150 frames) each, the last to the end.
-    std::vector<Segment> cut = cutSegments(ntsc, 40'000'000, 20'000'000, 8);
-    ASSERT_EQ(cut.size(), 8u);
-    for (size_t i = 0; i < cut.size(); ++i) {
-        EXPECT_EQ(cut[i].firstFrame, static_cast<long long>(i) * 150);
-        EXPECT_EQ(cut[i].frames, i + 1 < cut.size() ? 150 : 0);
+    // Each segment but the last of whole groups of pictures, the last to the end. 40 s NTSC in 8:
+    // 1198 frames, 66 whole groups of 18, 9 (162 frames) each. 60 s PAL in 8: 100 groups of 15,
+    // 13 (195 frames) each.
+    const struct {
+        const FrameGrid& grid;
+        long long durationUs;
+        long long segmentFrames;
+    } cases[] = {{ntsc, 40'000'000, 162}, {pal, 60'000'000, 195}};
+    for (const auto& c : cases) {
+        std::vector<Segment> cut = cutSegments(c.grid, c.durationUs, 20'000'000, 8);
+        ASSERT_EQ(cut.size(), 8u);
+        for (size_t i = 0; i < cut.size(); ++i) {
+            EXPECT_EQ(cut[i].firstFrame, static_cast<long long>(i) * c.segmentFrames);
+            EXPECT_EQ(cut[i].frames, i + 1 < cut.size() ? c.segmentFrames : 0);
+        }
     }
-    // Fewer segments where there are fewer steps than asked.
-    EXPECT_EQ(cutSegments(pal, 3'500'000, 1'000'000, 8).size(), 3u);
+    // Fewer segments where there are fewer groups than asked: 3.5 s PAL holds 5.
+    EXPECT_EQ(cutSegments(pal, 3'500'000, 1'000'000, 8).size(), 5u);
+    EXPECT_EQ(cutSegments(pal, 1'100'000, 1'000'000, 8).size(), 1u);
     // At or below the threshold, or one segment asked: one pass.
     EXPECT_EQ(cutSegments(pal, 20'000'000, 20'000'000, 8).size(), 1u);
     EXPECT_EQ(cutSegments(pal, 60'000'000, 20'000'000, 1).size(), 1u);
@@ -102,6 +114,15 @@ TEST(CttSplit, SegmentCommandsSeekBeforeAndKeepTheirFrames)
         joined(segmentCommand(*plan, video, grid, {500, 0}, 10'000'000, std::nullopt, 900000, 8));
     EXPECT_EQ(open.find("-frames:v"), std::string::npos) << open;
 
+    // A group that begins off a whole second: the lead-in starts on one, at least 2 s before.
+    std::string off =
+        joined(segmentCommand(*plan, video, grid, {195, 195}, 10'000'000, 30'000'000, 900000, 9));
+    EXPECT_NE(off.find("-ss 15.000000 -i file:in.mp4 -threads 1 -timecode 00:00:07:20 -frames:v 195 "),
+              std::string::npos)
+        << off;
+    EXPECT_NE(off.find("-vf fps=25,trim=start_pts=70,setpts=PTS-70,scale=720:576 "), std::string::npos)
+        << off;
+
     // The last segment's run also makes the sound, over the whole clip, from a second input.
     std::string sound =
         joined(segmentCommand(*plan, video, grid, {500, 0}, 10'000'000, 30'000'000, 900000, 8, true));
@@ -148,13 +169,14 @@ TEST(CttSplit, KeyFrameSegmentSeeksToItsKeyFrame)
     ASSERT_TRUE(plan);
     const FrameGrid grid = *frameGrid("30000/1001");
     // Frame 301 shows the key frame; time 0 is frame 300 (10.010 s after the clip start). The seek
-    // aims 0.3 s past it.
-    Segment segment{301, 0, KeyFrameStart{20'320'000, 300}};
+    // aims 0.3 s past it. The segment begins with the next group of 18, at frame 306: the frames
+    // before are decoded and dropped.
+    Segment segment{306, 0, KeyFrameStart{20'320'000, 300}};
     std::string last = joined(segmentCommand(*plan, plan->files[0], grid, segment, 10'000'000, std::nullopt, 900000, 5));
     EXPECT_NE(last.find("-itsoffset 0.310000 -ss 20.320000 -i file:in.mkv "), std::string::npos) << last;
-    EXPECT_NE(last.find("-vf fps=30000/1001,trim=start_pts=1,setpts=PTS-1,scale="), std::string::npos) << last;
-    // GOPs of 18 from the conversion's start: the next begins at frame 306.
-    EXPECT_NE(last.find("-force_key_frames expr:eq(mod(n+301,18),0)"), std::string::npos) << last;
+    EXPECT_NE(last.find("-vf fps=30000/1001,trim=start_pts=6,setpts=PTS-6,scale="), std::string::npos)
+        << last;
+    EXPECT_EQ(last.find("-force_key_frames"), std::string::npos) << last;
 }
 
 // A stream of pictures of the given payload sizes: a sequence header and GOP before the first,

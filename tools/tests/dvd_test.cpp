@@ -3,6 +3,7 @@
 // shows as a whole DVD frame, rate and aspect with AC-3 48 kHz stereo; dvdencoder and dvdmux make
 // a menu VOB that ffprobe reads with its subpicture stream.
 #include "ctt_split.h"
+#include "dvd_limits.h"
 #include "dvd_reader.h"
 #include "test_support.h"
 #include "toolcommon.h"
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -34,6 +36,7 @@ struct Clip {
     std::vector<std::string> sizeOptions; // as the engine computes them for this source
     std::vector<std::string> clipRange;   // "-ss" and "-t" as the engine appends them, or none
     double seconds;                       // expected title length
+    const char* shrinkFactor = nullptr;   // the requantiser's factor, as the engine gives it, or none
 };
 
 void PrintTo(const Clip& clip, std::ostream* os)
@@ -70,7 +73,12 @@ TEST_P(DvdFromClip, ConvertsMuxesAndAuthors)
         ctt = ctt + std::vector<std::string>{"-f",  "ac3",   "-ac", "2",    "-r", rate,
                                              "-ar", "48000", "-ab", "128k", ac3};
     ctt = ctt + clip.clipRange + std::vector<std::string>{"-@"};
-    RunResult converted = run_capture(ctt);
+    RunResult converted;
+    {
+        // A long clip in three segments whatever the cores.
+        EnvironmentValue segments(ctt::kSegmentsVariable, "3");
+        converted = run_capture(ctt);
+    }
     ASSERT_EQ(converted.exitCode, 0) << converted.err;
 
     // Progress: "|Time>>> SECONDS" lines, the last near the length.
@@ -81,10 +89,23 @@ TEST_P(DvdFromClip, ConvertsMuxesAndAuthors)
     ASSERT_FALSE(lastTime.empty()) << converted.out;
     EXPECT_NEAR(tools::parseDecimalNumber(lastTime).value_or(-1), clip.seconds, 0.3);
 
-    const int gopLimit = clip.ntsc ? 18 : 15;
+    // Whole groups of pictures but the last.
+    const int gopFrames = clip.ntsc ? dvd::kGopFramesNtsc : dvd::kGopFramesPal;
     std::vector<int> gops = gop_lengths(m2v);
     ASSERT_FALSE(gops.empty());
-    EXPECT_LE(*std::max_element(gops.begin(), gops.end()), gopLimit);
+    EXPECT_EQ(std::vector<int>(gops.begin(), gops.end() - 1), std::vector<int>(gops.size() - 1, gopFrames));
+    EXPECT_LE(gops.back(), gopFrames);
+
+    if (clip.shrinkFactor) {
+        // The engine's requantiser step for a disc the titles overflow.
+        const std::string before = m2v + ".before";
+        ASSERT_EQ(rename(m2v.c_str(), before.c_str()), 0);
+        const size_t bytes = read_file(before).size();
+        RunResult shrunk = run_capture(
+            {toolPath("dvdcompress"), clip.shrinkFactor, "3", std::to_string(bytes), before, m2v});
+        ASSERT_EQ(shrunk.exitCode, 0) << shrunk.err;
+        EXPECT_LT(read_file(m2v).size(), bytes * 3 / 4);
+    }
 
     // A title without sound is muxed with a silent soundtrack, as the engine does.
     std::string audio = ac3;
@@ -118,6 +139,12 @@ TEST_P(DvdFromClip, ConvertsMuxesAndAuthors)
     EXPECT_NEAR(titles[0].seconds, clip.seconds, 0.3);
 
     const std::string title = dir.file("dvd/VIDEO_TS/VTS_01_1.VOB");
+    // The NAV packs the authoring tool wrote: a VOBU each group, within the format's limits.
+    std::optional<std::vector<dvd_test::Vobu>> vobus = dvd_test::ReadVobus(read_file(title));
+    ASSERT_TRUE(vobus);
+    EXPECT_NEAR(static_cast<double>(vobus->size()),
+                std::ceil(clip.seconds * (clip.ntsc ? 30000.0 / 1001 : 25) / gopFrames), 1);
+    EXPECT_EQ(dvd_test::VobusOutsideTheirLimits(*vobus), std::vector<std::string>{});
     EXPECT_EQ(probe_entry(title, "v:0", "codec_name"), "mpeg2video");
     EXPECT_EQ(probe_entry(title, "v:0", "width"), "720");
     EXPECT_EQ(probe_entry(title, "v:0", "height"), clip.ntsc ? "480" : "576");
@@ -196,7 +223,34 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              {"-s", "720x540", "-croptop", "30", "-cropbottom", "30"},
              {"-ss", "00:00:01", "-t", "2"},
-             2.0}));
+             2.0},
+        // A cut from one picture to another at 3.3 s, where a scene-change I-picture would begin a
+        // short group: ffmpeg -i testsrc2 (3.3 s) -i mandelbrot, concatenated, 6 s (H.264)
+        Clip{"Pal43SceneCut",
+             {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3.3", "-f", "lavfi", "-i",
+              "mandelbrot=size=320x240:rate=25", "-filter_complex", "[0][1]concat=n=2:v=1:a=0,trim=duration=6[v]",
+              "-map", "[v]", "-c:v", "libx264", "-preset", "ultrafast", "-threads", "1", "-pix_fmt", "yuv420p"},
+             false,
+             false,
+             false,
+             {"-s", "720x576"},
+             {},
+             6.0},
+        // Longer than the converter's split threshold, so cut into segments, then shrunk by the
+        // requantiser: ffmpeg -f lavfi -i testsrc2=352x288:25 -f lavfi -i sine -t 24 (H.264)
+        Clip{"Pal43InSegmentsShrunk",
+             {"-f",       "lavfi",     "-i",       "testsrc2=size=352x288:rate=25",
+              "-f",       "lavfi",     "-i",       "sine=f=440:r=48000",
+              "-t",       "24",        "-c:v",     "libx264",
+              "-preset",  "ultrafast", "-threads", "1",
+              "-pix_fmt", "yuv420p",   "-c:a",     "aac"},
+             true,
+             false,
+             false,
+             {"-s", "720x576"},
+             {},
+             24.0,
+             "1.6"}));
 
 TEST(MenuVob, EncoderAndSubpictureMuxerMakeMenuVob)
 {
@@ -340,33 +394,99 @@ TEST(FullVolume, TheAuthoringToolNamesAFileSizeLimitThatOnlyItsVobMeets)
                          << read_file(log);
 }
 
-// A stream that would empty the DVD's buffer: pictures of noise at a quantiser held fine (-qmax
-// 2), where the encoder cannot save bits, in one pass and in segments side by side. The converter
-// fails, names the output the command line gave, and leaves no output. Read back by the converter's
-// own buffer model of the written stream.
-TEST(Converter, AStreamOverTheDvdsPeakRateFailsAndSaysSo)
+// ffmpeg -f lavfi -i nullsrc=s=720x576:r=25,format=yuv420p,geq=random(1)*255 (every plane)
+// -t 2 -c:v rawvideo: a new picture of noise over the whole range of every plane each frame.
+bool makeFullNoise(const std::string& path)
+{
+    return run_ffmpeg({"-f", "lavfi", "-i",
+                       "nullsrc=s=720x576:r=25,format=yuv420p,geq=lum='random(1)*255':cb='random(1)*255':"
+                       "cr='random(1)*255'",
+                       "-t", "2", "-c:v", "rawvideo", "-fflags", "+bitexact", path});
+}
+
+// The converter's environment while it lives: the 2 s noise cut into two segments, when asked.
+struct SplitInTwo {
+    explicit SplitInTwo(bool segments)
+    {
+        if (!segments) return;
+        threshold.emplace(ctt::kSplitSecondsVariable, "1");
+        count.emplace(ctt::kSegmentsVariable, "2");
+    }
+    std::optional<EnvironmentValue> threshold, count;
+};
+
+// The converter's command line at high quality, as the engine builds it, for a PAL 4:3 frame.
+std::vector<std::string> highQualityCommand(const std::string& source, const std::string& out)
+{
+    return {toolPath("ctt"), "-y", "-i",      source, "-f",      "mpeg1video", "-vcodec", "mpeg2video", "-b",
+            "10485760",      "-r", "25",      "-s",   "720x576", "-aspect",    "4:3",     "-qmin",      "1",
+            "-qmax",         "31", "-qscale", "2",    out,       "-@"};
+}
+
+// Full-range noise in every plane, which the linear quantiser scale cannot bring within the DVD's
+// peak rate even at its coarsest (13 Mbit/s): the converter codes it with the coarser steps
+// MPEG-2 allows, in one pass and in segments side by side. Read back by ffprobe (the pictures of
+// the stream) and the tests' own buffer model from the muxer's start.
+TEST(Converter, NoiseIsCodedWithCoarserStepsWithinTheDvdsPeakRate)
 {
     TempDir dir;
     const std::string noise = dir.file("noise.mkv");
-    // ffmpeg -f lavfi -i color=gray:size=720x576,noise=alls=100:allf=t+u -t 2 -c:v libx264 -crf 20
-    ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", "color=gray:size=720x576:rate=25,noise=alls=100:allf=t+u",
-                            "-t", "2", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "20", noise}));
+    ASSERT_TRUE(makeFullNoise(noise));
     for (bool segments : {false, true}) {
         SCOPED_TRACE(segments ? "in segments" : "in one pass");
-        std::optional<EnvironmentValue> split, count;
-        if (segments) {
-            split.emplace(ctt::kSplitSecondsVariable, "1");
-            count.emplace(ctt::kSegmentsVariable, "2");
-        }
+        const SplitInTwo split(segments);
         const std::string out = dir.file(segments ? "segments.m2v" : "one.m2v");
-        RunResult r = run_capture(
-            {toolPath("ctt"), "-y", "-i",      noise, "-f",      "mpeg1video", "-vcodec", "mpeg2video", "-b",
-             "10485760",      "-r", "25",      "-s",  "720x576", "-aspect",    "4:3",     "-qmin",      "1",
-             "-qmax",         "2",  "-qscale", "2",   out,       "-@"});
+        RunResult r = run_capture(highQualityCommand(noise, out));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<long long> pictures = testsupport::picture_sizes(out);
+        EXPECT_EQ(pictures.size(), 50u);
+        EXPECT_LE(testsupport::peak_bit_rate(pictures, 25, dvd::kVbvBufferBits, dvd::kMuxStartFrames),
+                  dvd::kVideoMaxRateBitsPerSecond);
+    }
+}
+
+// The refusal stays, as the last guard: an ffmpeg found first on PATH that codes at the finest
+// quantiser without a rate limit whatever it is asked empties the DVD's buffer at every coding
+// level. The converter tries each, from the linear scale to the coarsest matrices, then fails,
+// names the output the command line gave, and leaves no output.
+TEST(Converter, AStreamOverTheDvdsPeakRateAtEveryCodingLevelFailsAndSaysSo)
+{
+    TempDir dir, tools;
+    const std::string noise = dir.file("noise.mkv");
+    ASSERT_TRUE(makeFullNoise(noise));
+    const std::string ffmpeg = run_capture({"sh", "-c", "command -v ffmpeg"}).out;
+    ASSERT_FALSE(ffmpeg.empty());
+    const std::string runs = tools.file("ffmpeg.runs");
+    write_script(tools.file("ffmpeg"),
+                 "echo \"$*\" >> '" + runs +
+                     "'\n"
+                     "n=$#; i=0\n"
+                     "for a do\n"
+                     "  i=$((i + 1)); [ $i -eq 1 ] && set --\n"
+                     "  [ $i -eq $n ] && set -- \"$@\" -qscale:v 1 -maxrate 0 -bufsize 0\n"
+                     "  set -- \"$@\" \"$a\"\n"
+                     "done\n"
+                     "exec " +
+                     ffmpeg.substr(0, ffmpeg.find('\n')) + " \"$@\"\n");
+    for (bool segments : {false, true}) {
+        SCOPED_TRACE(segments ? "in segments" : "in one pass");
+        const SplitInTwo split(segments);
+        unlink(runs.c_str());
+        const std::string out = dir.file(segments ? "segments.m2v" : "one.m2v");
+        RunResult r = run_capture(highQualityCommand(noise, out), RunOptions::found_first(tools.path()));
         EXPECT_EQ(r.exitCode, 3);
         EXPECT_NE(r.err.find("ctt: the video of " + out + " exceeds the DVD's peak rate\n"),
                   std::string::npos)
             << r.err;
+        // The first run codes on the linear scale, the last with the coarsest weights.
+        std::istringstream lines(read_file(runs));
+        std::vector<std::string> args;
+        for (std::string line; std::getline(lines, line);)
+            args.push_back(line);
+        ASSERT_FALSE(args.empty());
+        EXPECT_EQ(args.front().find("-non_linear_quant"), std::string::npos);
+        EXPECT_NE(args.back().find("-non_linear_quant 1 -intra_matrix 8,128,"), std::string::npos)
+            << args.back();
         struct stat st;
         EXPECT_NE(lstat(out.c_str(), &st), 0);
         EXPECT_EQ(testsupport::list_folder(dir.path()), std::vector<std::string>{"noise.mkv"})

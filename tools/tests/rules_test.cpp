@@ -59,7 +59,9 @@ TEST(CttTranslation, WholeFfmpegLines)
         {kPal + "-s 720x576" + kPalEnd,
          "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -y -progress pipe:1 -i file:in.mp4 "
          "-map 0:V:0 -c:v mpeg2video -b:v 6291456 -maxrate 9000000 -bufsize 1835008 "
-         "-rc_init_occupancy 1080000 -g 15 -bf 2 -qmin 3 -qmax 31 "
+         "-rc_init_occupancy 1080000 -g 15 -bf 2 -flags +cgop -mpv_flags +strict_gop -sc_threshold "
+         "1000000000 "
+         "-qmin 3 -qmax 31 "
          "-vf fps=25,scale=720:576 -pix_fmt yuv420p -r 25 -fps_mode cfr -aspect 4:3 -max_muxing_queue_size "
          "4096 "
          "-f mpeg2video file:t.m2v "
@@ -69,13 +71,15 @@ TEST(CttTranslation, WholeFfmpegLines)
          "-cropbottom 60 -aspect 16:9 -qmin 1 -qmax 31 -qscale 2 t.m2v -@",
          "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -y -progress pipe:1 -i file:in.mp4 "
          "-map 0:V:0 -c:v mpeg2video -b:v 9000000 -maxrate 9000000 -bufsize 1835008 "
-         "-rc_init_occupancy 900900 -g 18 -bf 2 -qmin 2 -qmax 31 "
+         "-rc_init_occupancy 900900 -g 18 -bf 2 -flags +cgop -mpv_flags +strict_gop -sc_threshold 1000000000 "
+         "-qmin 2 -qmax 31 "
          "-vf fps=30000/1001,scale=720:600,crop=720:480:0:60 -pix_fmt yuv420p -r 30000/1001 -fps_mode cfr "
          "-aspect 16:9 -max_muxing_queue_size 4096 -f mpeg2video file:t.m2v"},
         {"-i in.mp4 -f mpeg1video -b 3145728 -r 25 -s 720x576 t.m2v",
          "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -i file:in.mp4 -map 0:V:0 -c:v mpeg2video "
          "-b:v 3145728 -maxrate 9000000 -bufsize 1835008 -rc_init_occupancy 1080000 -g 15 -bf 2 "
-         "-vf fps=25,scale=720:576 -pix_fmt yuv420p "
+         "-flags +cgop -mpv_flags +strict_gop -sc_threshold 1000000000 -vf fps=25,scale=720:576 -pix_fmt "
+         "yuv420p "
          "-r 25 -fps_mode cfr -aspect 4:3 -max_muxing_queue_size 4096 -f mpeg2video file:t.m2v"},
     };
     for (const auto& [engineLine, ffmpegLine] : cases) {
@@ -198,7 +202,7 @@ TEST(CttTranslation, InterlacedSourcesKeepTheirFields)
         ASSERT_TRUE(plan) << error;
         EXPECT_EQ(valueOf(plan->argv, "-vf"), c.vf);
         EXPECT_EQ(plan->files[0].frameHead, c.head);
-        EXPECT_EQ(valueOf(plan->argv, "-flags"), "+ildct+ilme");
+        EXPECT_EQ(valueOf(plan->argv, "-flags"), "+cgop+ildct+ilme");
         EXPECT_EQ(valueOf(plan->argv, "-alternate_scan"), "1");
     }
     // Progressive: the same line as without a scan.
@@ -239,6 +243,63 @@ TEST(CttTranslation, QuantiserScaleIsTheFinestQuantiser)
         EXPECT_EQ(valueOf(plan->argv, "-qmin"), c.qmin);
         EXPECT_EQ(valueOf(plan->argv, "-rc_init_occupancy"), c.startBits);
         EXPECT_EQ(std::to_string(plan->files[0].startBufferBits), c.startBits);
+    }
+}
+
+// A stream the linear quantiser scale cannot hold within the DVD's rate is coded again at coarser
+// levels: the non-linear scale from the same finest step (2 q on the linear scale; the next coarser
+// where the non-linear scale has no such step) up to ffmpeg's coarsest code (28), then weighting
+// matrices of coarser steps. The sound's options stay.
+TEST(CttTranslation, CodingLevelsTakeCoarserSteps)
+{
+    const std::string sound = " -f ac3 -ar 48000 t.ac3";
+    std::optional<ctt::FfmpegPlan> plan = ctt::translate(
+        words("-i in.mp4 -f mpeg1video -b 10485760 -r 25 -qmin 1 -qmax 31 -qscale 2 t.m2v" + sound), nullptr);
+    ASSERT_TRUE(plan);
+    const std::string line = joined(plan->argv);
+    EXPECT_EQ(joined(ctt::withCodingLevel(plan->argv, 0)), line);
+
+    std::string nonLinear = line;
+    nonLinear.replace(nonLinear.find("-c:v mpeg2video "), 16, "-c:v mpeg2video -non_linear_quant 1 ");
+    nonLinear.replace(nonLinear.find("-qmin 2 -qmax 31"), 16, "-qmin 4 -qmax 28");
+    EXPECT_EQ(joined(ctt::withCodingLevel(plan->argv, 1)), nonLinear);
+
+    // Each default weight times the level's factor, at most 255; the intra DC's is always 8.
+    auto repeated = [](const char* weight) {
+        std::string text = weight;
+        for (int i = 1; i < 64; ++i)
+            text += std::string(",") + weight;
+        return text;
+    };
+    const struct {
+        int level;
+        const char* intraStart;
+        std::string inter;
+    } matrices[] = {{2, "8,32,38,44,52,54,58,68,32,", repeated("32")},
+                    {3, "8,128,152,176,208,216,232,255,128,", repeated("128")}};
+    for (const auto& m : matrices) {
+        SCOPED_TRACE(m.level);
+        std::vector<std::string> coarse = ctt::withCodingLevel(plan->argv, m.level);
+        EXPECT_EQ(valueOf(coarse, "-non_linear_quant"), "1");
+        EXPECT_TRUE(valueOf(coarse, "-intra_matrix").starts_with(m.intraStart))
+            << valueOf(coarse, "-intra_matrix");
+        EXPECT_TRUE(valueOf(coarse, "-intra_matrix").ends_with(m.level == 2 ? ",166" : ",255"));
+        EXPECT_EQ(valueOf(coarse, "-inter_matrix"), m.inter);
+        EXPECT_TRUE(joined(coarse).ends_with(line.substr(line.find(" -map 0:a:0"))));
+    }
+    EXPECT_EQ(ctt::withCodingLevel(plan->argv, ctt::kCoarsestCodingLevel + 1),
+              ctt::withCodingLevel(plan->argv, ctt::kCoarsestCodingLevel));
+
+    // The finest step of each quality stays; a line without -qmax gets ffmpeg's coarsest.
+    const std::pair<const char*, const char*> finest[] = {
+        {"-qmin 1 -qscale 2", "4"}, {"-qscale 3", "6"}, {"-qscale 5", "9"}, {"-qmin 1", "2"}};
+    for (const auto& [quantisers, code] : finest) {
+        std::optional<ctt::FfmpegPlan> quality = ctt::translate(
+            words("-i in.mp4 -f mpeg1video -r 25 " + std::string(quantisers) + " t.m2v" + sound), nullptr);
+        ASSERT_TRUE(quality);
+        std::vector<std::string> coarse = ctt::withCodingLevel(quality->argv, 1);
+        EXPECT_EQ(valueOf(coarse, "-qmin"), code) << quantisers;
+        EXPECT_EQ(valueOf(coarse, "-qmax"), "28") << quantisers;
     }
 }
 
