@@ -109,7 +109,28 @@ std::vector<Watch>& Watches()
     return watches;
 }
 
+sigset_t QuitSignalSet()
+{
+    sigset_t quit;
+    sigemptyset(&quit);
+    for (int sig : kQuitSignals)
+        sigaddset(&quit, sig);
+    return quit;
+}
+
 } // namespace
+
+void app_HoldQuitSignals()
+{
+    sigset_t const quit = QuitSignalSet();
+    ::pthread_sigmask(SIG_BLOCK, &quit, nullptr);
+}
+
+void app_ReleaseQuitSignals()
+{
+    sigset_t const quit = QuitSignalSet();
+    ::pthread_sigmask(SIG_UNBLOCK, &quit, nullptr);
+}
 
 void app_WatchDescriptor(int fd, std::function<void()> onReadable)
 {
@@ -121,14 +142,16 @@ void app_WatchDescriptor(int fd, std::function<void()> onReadable)
 
 void app_WatchQuitSignals(std::function<void(int)> onSignal)
 {
-    if (g_pipe[0] >= 0 || ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    if (g_pipe[0] >= 0) return;
+    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        app_ReleaseQuitSignals(); // without a pipe, the signals' own default
+        return;
+    }
     ::sem_init(&g_signalled, 0, 0);
     {
         // The handler runs on the other threads, never inside this one's wait.
-        sigset_t quit, previous;
-        sigemptyset(&quit);
-        for (int sig : kQuitSignals)
-            sigaddset(&quit, sig);
+        sigset_t const quit = QuitSignalSet();
+        sigset_t previous;
         ::pthread_sigmask(SIG_BLOCK, &quit, &previous);
         std::thread(EndAtTheLatest).detach();
         ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -152,6 +175,8 @@ void app_WatchQuitSignals(std::function<void(int)> onSignal)
     action.sa_flags = SA_RESTART;
     for (int sig : kQuitSignals)
         ::sigaction(sig, &action, nullptr);
+    // One held back since the start is handled now.
+    app_ReleaseQuitSignals();
 }
 
 int app_QuitSignal()

@@ -11,6 +11,14 @@
 // the toolkit runs.
 void app_WatchQuitSignals(std::function<void(int)> onSignal);
 
+// Holds those signals back on the calling thread (the main thread, before the toolkit starts and
+// before the instance lock is taken), so one that comes before app_WatchQuitSignals is handled by
+// it, as a quit, instead of ending the program with its locks and socket left behind.
+// app_WatchQuitSignals lets them through again; app_ReleaseQuitSignals does so without a handler
+// (a start that ends at once).
+void app_HoldQuitSignals();
+void app_ReleaseQuitSignals();
+
 // The signal that app_WatchQuitSignals handled, 0 when none came.
 int app_QuitSignal();
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -615,3 +616,49 @@ TEST(StartProgram, AStartWithNoFolderForItsLockSaysSoOnceAndRuns)
     EXPECT_EQ(1u, Count(run.err, kAloneNotice)) << run.err;
     EXPECT_EQ(kAloneNotice, testsupport::read_file(root + "/.local/state/palodrem/Palodrem_ui_0.log"));
 }
+
+namespace
+{
+
+// A quit signal that comes before the program has its handler (here: sent at once, while the
+// start holds it back as a launcher's mask would) ends it as its own quit does, with the signal's
+// status, and takes its lock and socket with it: the next start is the first again.
+TEST(StartProgram, AQuitSignalBeforeTheHandlerIsAQuit)
+{
+    AppBundle bundle;
+    fs::copy_file(fs::path(PALODREM_TEST_BUNDLE_DIR) / "Contents/MacOS/Palodrem", bundle.exePath());
+    std::vector<std::string> const start = StartIn(bundle, Runtime::kSession, {});
+    ASSERT_FALSE(start.empty());
+    // The spawn core gives its children no mask: this start gets one.
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigmask(&attributes, &term);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    std::vector<char*> argv;
+    for (std::string const& word : start)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int const spawned = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    ASSERT_EQ(0, spawned);
+    ::kill(pid, SIGTERM);
+    std::optional<int> const ended = WaitChildWithin(pid, kWindowLimit);
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ASSERT_TRUE(ended) << "the signal was never handled";
+    EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 128 + SIGTERM) << *ended;
+
+    std::vector<std::string> again = start;
+    again.insert(again.end() - 1, "PALODREM_EXIT_AFTER_FIRST_PAINT=1");
+    testsupport::RunResult const after = testsupport::run_capture(again);
+    EXPECT_EQ(0, after.exitCode);
+    EXPECT_EQ(std::string::npos, after.err.find("runs already")) << after.err;
+}
+
+} // namespace
