@@ -272,6 +272,10 @@ LangTextInfo const kTexts[] = {
      "engine: a run failed, the last title failed to convert and the converter said why; arguments: the "
      "source, the converter's reason",
      "This title could not be converted:\\n%s\\n%s.", "%s%s"},
+    {txt::kDiscJobShortFile, LANG_STRING,
+     "burn dialogs and progress dialog, after the burn's failure text: the DVD folder to burn is "
+     "incomplete, a file holds less than its IFO files list; argument: the file",
+     "The DVD folder is incomplete: %s is missing or shorter than the folder's IFO files list.", "%s"},
     {txt::kMenuBarEdit, LANG_MENU, "menu bar title of menu 1 (edit)", "Edit", ""},
     {txt::kMenuBarAdd, LANG_MENU, "menu bar title of menu 0 (add)", "Add", ""},
     {txt::kMenuBarBurn, LANG_MENU, "menu bar title of menu 2 (burn)", "Burn", ""},

@@ -156,6 +156,7 @@ constexpr unsigned long kEngineConvertTooLarge = 30221;
 constexpr unsigned long kEngineWorkFolderTooLarge = 30222;
 constexpr unsigned long kEngineDvdFolderTooLarge = 30223;
 constexpr unsigned long kEngineConvertFailedSource = 30224;
+constexpr unsigned long kDiscJobShortFile = 30230;
 
 // Menu texts (KVXLanguage::GetSubMenuItem).
 constexpr unsigned long kMenuBarEdit = 28671;

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -145,6 +146,26 @@ class Engine : public ::testing::Test
         EXPECT_NEAR(2.0, titles[0].seconds, 0.2);
         EXPECT_NEAR(3.0, titles[1].seconds, 0.2);
         EXPECT_EQ("PAL", titles[0].format);
+    }
+
+    // A one-title PAL folder with a menu of the disc and one of its title set, each the same second of
+    // test pattern, made with ffmpeg and dvdauthor.
+    std::string MakeMenuFolder()
+    {
+        std::string const clip = dir / "menu.mpg", description = dir / "menus.xml", folder = dir / "menus";
+        EXPECT_TRUE(testsupport::run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f",
+                                             "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "1",
+                                             "-target", "pal-dvd", "-b:v", "500k", clip}));
+        std::string const vob = "<vob file='" + clip + "'/>";
+        std::string const menus =
+            " <vmgm><menus><pgc>" + vob + "<post>jump title 1;</post></pgc></menus></vmgm>\n";
+        std::string const titleSet = " <titleset><menus><pgc>" + vob + "</pgc></menus><titles><pgc>" + vob +
+                                     "</pgc></titles></titleset>\n";
+        testsupport::write_file(description,
+                                "<dvdauthor dest='" + folder + "'>\n" + menus + titleSet + "</dvdauthor>\n");
+        testsupport::EnvironmentValue const standard("VIDEO_FORMAT", "PAL");
+        EXPECT_TRUE(testsupport::run_capture({"dvdauthor", "-x", description}).ok());
+        return folder;
     }
 
     // The progress messages rose from 0 to size, and the closing began after the last of them.
@@ -446,6 +467,73 @@ TEST_F(Engine, BadJobsFailSayingWhy)
     }
     EXPECT_EQ(0u, FileSize(dir / "x.iso"));
     EXPECT_FALSE(Run(99, {}));
+}
+
+// A folder an interrupted copy left short (a VOB or an IFO that holds less than the folder's IFO
+// files list, by a sector or more, or one missing) is refused by the source check, the image job
+// and the burn, each naming the file. A VOB of random bytes of its size is taken: only the IFO
+// files describe the disc, as lsdvd reads it from the image.
+TEST_F(Engine, AFolderCutShortIsRefusedNamingTheFile)
+{
+    std::string const titles = MakeDvdFolder(), menus = MakeMenuFolder();
+    auto half = [](std::string const& file) { fs::resize_file(file, FileSize(file) / 2); };
+    auto sectorLess = [](std::string const& file) { fs::resize_file(file, FileSize(file) - 2048); };
+    auto random = [](std::string const& file) {
+        std::string bytes(FileSize(file), '\0');
+        std::uint32_t state = 12345; // the same bytes every run
+        for (char& c : bytes) {
+            state = state * 1103515245u + 12345u;
+            c = static_cast<char>(state >> 24);
+        }
+        testsupport::write_file(file, bytes);
+    };
+    struct Case {
+        char const* name;
+        std::string folder;
+        char const* file; // in VIDEO_TS
+        std::function<void(std::string const&)> damage;
+        int titles; // on the image when taken; 0 when refused
+    };
+    Case const cases[] = {
+        {"title VOB halved", titles, "VTS_01_1.VOB", half, 0},
+        {"title VOB a sector short", titles, "VTS_02_1.VOB", sectorLess, 0},
+        {"title VOB missing", titles, "VTS_02_1.VOB", [](std::string const& f) { fs::remove(f); }, 0},
+        {"title set IFO cut", titles, "VTS_02_0.IFO", [](std::string const& f) { fs::resize_file(f, 2048); },
+         0},
+        {"title VOB of random bytes", titles, "VTS_01_1.VOB", random, 2},
+        {"menus whole", menus, "", [](std::string const&) {}, 1},
+        {"disc menu VOB a sector short", menus, "VIDEO_TS.VOB", sectorLess, 0},
+        {"title set menu VOB halved", menus, "VTS_01_0.VOB", half, 0},
+    };
+    std::string const disc = dir / "disc.img", image = dir / "cut.iso";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const folder = dir / "copy";
+        fs::remove_all(folder);
+        fs::copy(c.folder, folder, fs::copy_options::recursive);
+        std::string const file = folder + "/VIDEO_TS/" + c.file;
+        c.damage(file);
+        std::string const refusal = "short=" + file;
+        setenv("PALODREM_PSEUDO_DRIVES", disc.c_str(), 1);
+        EXPECT_EQ(c.titles != 0, Run(kCmdCheckSource, {{kOffSourcePath, folder}}));
+        if (!c.titles) {
+            EXPECT_EQ(refusal, testsupport::read_file(gpcbDVD_SRC_INFO_OUTPUT_FILE));
+        }
+        for (std::uint32_t command : {kCmdMakeImage, kCmdBurnFolder}) {
+            std::string const target = command == kCmdMakeImage ? image : disc;
+            fs::remove(target);
+            EXPECT_EQ(c.titles != 0, Run(command, JobSlots(command, target, folder, image))) << command;
+            if (!c.titles) {
+                EXPECT_EQ(refusal, testsupport::read_file(gpcbOUTPUT_FILENAME)) << command;
+                EXPECT_FALSE(fs::exists(target)) << command;
+                continue;
+            }
+            std::vector<dvd_test::DiscTitle> read;
+            std::string error;
+            EXPECT_TRUE(dvd_test::ListTitles(target, read, error)) << error;
+            EXPECT_EQ(static_cast<std::size_t>(c.titles), read.size()) << command;
+        }
+    }
 }
 
 // A job never writes into what it reads: a pseudo-drive file or an image that is (or leads by a
