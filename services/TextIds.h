@@ -157,6 +157,7 @@ constexpr unsigned long kEngineWorkFolderTooLarge = 30222;
 constexpr unsigned long kEngineDvdFolderTooLarge = 30223;
 constexpr unsigned long kEngineConvertFailedSource = 30224;
 constexpr unsigned long kDiscJobShortFile = 30230;
+constexpr unsigned long kEngineDvdVolumeTooSmall = 30231;
 
 // Menu texts (KVXLanguage::GetSubMenuItem).
 constexpr unsigned long kMenuBarEdit = 28671;

@@ -165,6 +165,7 @@ TEST(Generate, JumppadUpTo30TitlesAnd10800Seconds)
     }
 }
 
+// The run that is not let check again fails saying why: the question without it.
 TEST(Generate, AsksAgainWhileTheDvdVolumeIsTooSmall)
 {
     for (bool yes : {false, true}) {
@@ -196,6 +197,9 @@ TEST(Generate, AsksAgainWhileTheDvdVolumeIsTooSmall)
                                      std::to_string(kBigBytes >> 20) + " MB are needed. Check again?"))
             << questions[0];
         EXPECT_EQ(result, -20);
+        EXPECT_EQ(run.project.FailureReason(),
+                  "Creating the DVD failed.\\nThe volume of " + run.dvd +
+                      " has too little free space: " + std::to_string(kBigBytes >> 20) + " MB are needed.");
         EXPECT_FALSE(run.tools.Ran("dvdburner"));
     }
 }
