@@ -421,10 +421,15 @@ TEST_F(Engine, ImageJobOverTheCommandLayerEndsAtTheEstimatesTop)
 
 // A failed command says why in its result file: what its tool said (genisoimage's first and last
 // error lines for a folder whose VOBs no longer match its IFO files, libburn's reason for a
-// drive that takes no data), else the engine's sentence.
+// drive that takes no data, also when that ends a genisoimage still writing), else the engine's
+// sentence.
 TEST_F(Engine, BadJobsFailSayingWhy)
 {
     std::string const damaged = MakeDvdFolder(), vob = damaged + "/VIDEO_TS/VTS_01_1.VOB";
+    // An image larger than libburn's buffer of 4 MiB: genisoimage still writes when the drive fails.
+    std::string const large = dir / "large";
+    fs::copy(damaged, large, fs::copy_options::recursive);
+    testsupport::write_file(large + "/extra.bin", std::string(16 << 20, 'x'));
     fs::resize_file(vob, FileSize(vob) + 2048); // a sector more than its IFO file says
     std::string const image = dir / "damaged.iso";
     testsupport::write_file(image, std::string(65536, 'i'));
@@ -447,6 +452,8 @@ TEST_F(Engine, BadJobsFailSayingWhy)
         {kCmdBurnImage, {{kOffSlot1, dir / "missing.iso"}, {kOffSlot2, "S0"}}, dir / "a.img",
          "error=cannot read the image " + dir / "missing.iso", false},
         {kCmdBurnImage, {{kOffSlot1, image}, {kOffSlot2, "S0"}}, "/dev/full",
+         "error=the drive reports a failed write: Cannot write", true},
+        {kCmdBurnFolder, {{kOffSlot1, large}, {kOffSlot2, "S0"}}, "/dev/full",
          "error=the drive reports a failed write: Cannot write", true},
         {kCmdCheckSource, {{kOffSourcePath, dir.path()}}, "",
          "error=" + dir.path() + " is neither a DVD-Video folder nor an ISO image", false},
