@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -43,6 +44,41 @@ void SetPath(char* global, std::string const& path)
 }
 
 testsupport::TransportLog g_log;
+
+// The mode shim, preloaded into the engines started while this lives.
+class ModeShim
+{
+  public:
+    explicit ModeShim(std::string const& log)
+    {
+        setenv("LD_PRELOAD", MODE_SHIM, 1);
+        setenv("PALODREM_MODE_LOG", log.c_str(), 1);
+#if defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer checks that its runtime comes first; the shim needs none.
+        char const* const options = std::getenv("ASAN_OPTIONS");
+        m_given = options != nullptr;
+        if (m_given) m_options = options;
+        setenv("ASAN_OPTIONS", (m_options + (m_given ? ":" : "") + "verify_asan_link_order=0").c_str(), 1);
+#endif
+    }
+    ~ModeShim()
+    {
+        unsetenv("LD_PRELOAD");
+        unsetenv("PALODREM_MODE_LOG");
+#if defined(__SANITIZE_ADDRESS__)
+        if (m_given)
+            setenv("ASAN_OPTIONS", m_options.c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
+#endif
+    }
+    ModeShim(ModeShim const&) = delete;
+    ModeShim& operator=(ModeShim const&) = delete;
+
+  private:
+    bool m_given = false;  // whether ASAN_OPTIONS was set
+    std::string m_options; // to what
+};
 
 class Engine : public ::testing::Test
 {
@@ -339,16 +375,8 @@ TEST_F(Engine, VolumeLabelsReadBackWithEveryReader)
 // image kept out opens the new one in between (a preloaded shim logs the mode it had then).
 TEST_F(Engine, NewImagesTakeTheUsersUmask)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    bool const shim = false; // a sanitizer's runtime must come first in the engine
-#else
-    bool const shim = true;
-#endif
     std::string const modes = dir / "modes.log";
-    if (shim) {
-        setenv("LD_PRELOAD", MODE_SHIM, 1);
-        setenv("PALODREM_MODE_LOG", modes.c_str(), 1);
-    }
+    std::optional<ModeShim> shim(std::in_place, modes);
     std::string const folder = MakeDvdFolder();
     for (mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
         std::string const image = dir / ("new" + std::to_string(mask) + ".iso");
@@ -366,12 +394,10 @@ TEST_F(Engine, NewImagesTakeTheUsersUmask)
     mode_t const before = umask(0);
     EXPECT_TRUE(Run(kCmdMakeImage, {{kOffSlot1, folder}, {kOffSlot2, old}, {kOffSlot4, "MODE"}}));
     umask(before);
-    unsetenv("LD_PRELOAD");
+    shim.reset();
     EXPECT_EQ(fs::perms(0640), fs::status(old).permissions());
     ExpectTwoTitles(old);
-    if (shim) {
-        EXPECT_EQ("600\n", testsupport::read_file(modes)); // the new images were not touched
-    }
+    EXPECT_EQ("600\n", testsupport::read_file(modes)); // the new images were not touched
 }
 
 TEST_F(Engine, ImageIsNeverWrittenThroughALink)
