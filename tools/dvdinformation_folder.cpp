@@ -26,7 +26,6 @@ constexpr std::size_t kIdentifierBytes = sizeof kVmgIdentifier - 1;
 constexpr std::size_t kLastSetSectorAt = 0x0C;  // the set's last sector (its BUP's), from the IFO's first
 constexpr std::size_t kLastIfoSectorAt = 0x1C;  // the IFO's own last sector
 constexpr std::size_t kTitleSetCountAt = 0x3E;  // VMG only: the disc's title sets (16 bits)
-constexpr std::size_t kMenuVobsAt = 0xC0;       // the menu VOB's first sector; 0 without menus
 constexpr std::size_t kTitleVobsAt = 0xC4;      // VTS only: the title VOBs' first sector
 constexpr std::size_t kMenuCellTableAt = 0xD8;  // the sector of the menu cells' address table; 0 without
 constexpr std::size_t kTitleCellTableAt = 0xE0; // VTS only: that of the title cells' table
@@ -100,19 +99,29 @@ std::uint64_t CellSectors(std::vector<unsigned char> const& ifo, std::size_t tab
     return reach;
 }
 
-// The first sector of the set's BUP, which follows its VOBs; 0 when the IFO's numbers disagree.
+// The first sector of the set's BUP, which follows its title VOBs (a set is its IFO, its menu VOB,
+// its title VOBs, then the BUP, a copy of the IFO); 0 when the IFO's numbers disagree.
 std::uint64_t BupStart(std::vector<unsigned char> const& ifo)
 {
     std::uint32_t const setLast = Be32(ifo, kLastSetSectorAt), ifoLast = Be32(ifo, kLastIfoSectorAt);
     return setLast > ifoLast ? setLast - ifoLast : 0;
 }
 
-// The bytes a set's VOBs need: as many as the sectors between their first and the next part of
-// the set, and at least as many as their cells reach.
-std::uint64_t NeededBytes(std::uint64_t firstSector, std::uint64_t nextSector, std::uint64_t cellSectors)
+// The bytes a set's title VOBs need: as many as the sectors between their first and the BUP, and
+// at least as many as their cells reach.
+std::uint64_t TitleBytes(std::vector<unsigned char> const& ifo)
 {
-    std::uint64_t const laidOut = nextSector > firstSector ? nextSector - firstSector : 0;
-    return std::max(laidOut, cellSectors) * kSectorBytes;
+    std::uint64_t const first = Be32(ifo, kTitleVobsAt), bupStart = BupStart(ifo);
+    std::uint64_t const laidOut = bupStart > first ? bupStart - first : 0;
+    return std::max(laidOut, CellSectors(ifo, kTitleCellTableAt)) * kSectorBytes;
+}
+
+// Whether the menu VOB holds what the menu cells reach. Its place in the set is not counted: where
+// the menus have no pictures there is none, and dvdauthor still leaves it sectors in the VMG's.
+bool MenuVobComplete(std::string const& path, std::vector<unsigned char> const& ifo)
+{
+    std::uint64_t const needed = CellSectors(ifo, kMenuCellTableAt) * kSectorBytes;
+    return needed == 0 || FileBytes(path).value_or(0) >= needed;
 }
 
 // The file of a set's title VOBs that holds too little when together they hold less than
@@ -149,16 +158,8 @@ std::string ShortFileOfTitleSet(std::string const& videoTs, int set)
     if (!ifo || ifo->size() < kHeaderBytes) return ifoPath; // listed by the disc's IFO, yet missing or cut
     if (!HasHeader(*ifo, kVtsIdentifier)) return {};        // not one: genisoimage judges it
     if (!IfoComplete(*ifo)) return ifoPath;
-    std::uint64_t const menuStart = Be32(*ifo, kMenuVobsAt), titleStart = Be32(*ifo, kTitleVobsAt);
-    // The set: the IFO, the menu VOB, the title VOBs, then the BUP, a copy of the IFO.
-    std::uint64_t const bupStart = BupStart(*ifo);
-    if (menuStart != 0) {
-        std::string const menu = prefix + "0.VOB";
-        if (FileBytes(menu).value_or(0) <
-            NeededBytes(menuStart, titleStart, CellSectors(*ifo, kMenuCellTableAt)))
-            return menu;
-    }
-    return ShortTitleVob(prefix, NeededBytes(titleStart, bupStart, CellSectors(*ifo, kTitleCellTableAt)));
+    if (!MenuVobComplete(prefix + "0.VOB", *ifo)) return prefix + "0.VOB";
+    return ShortTitleVob(prefix, TitleBytes(*ifo));
 }
 
 } // namespace
@@ -170,12 +171,7 @@ std::string ShortFileOfDvdFolder(std::string const& folder)
     std::optional<std::vector<unsigned char>> const vmg = ReadIfo(vmgPath);
     if (!vmg || !HasHeader(*vmg, kVmgIdentifier)) return {}; // genisoimage refuses the folder itself
     if (!IfoComplete(*vmg)) return vmgPath;
-    if (std::uint64_t const menuStart = Be32(*vmg, kMenuVobsAt); menuStart != 0) {
-        std::string const menu = videoTs + "VIDEO_TS.VOB";
-        if (FileBytes(menu).value_or(0) <
-            NeededBytes(menuStart, BupStart(*vmg), CellSectors(*vmg, kMenuCellTableAt)))
-            return menu;
-    }
+    if (!MenuVobComplete(videoTs + "VIDEO_TS.VOB", *vmg)) return videoTs + "VIDEO_TS.VOB";
     int const sets = std::min<int>(Be16(*vmg, kTitleSetCountAt), dvd::kMaxTitleSets);
     for (int set = 1; set <= sets; ++set)
         if (std::string const file = ShortFileOfTitleSet(videoTs, set); !file.empty()) return file;

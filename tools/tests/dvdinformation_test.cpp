@@ -184,22 +184,26 @@ class Engine : public ::testing::Test
         EXPECT_EQ("PAL", titles[0].format);
     }
 
-    // A one-title PAL folder with a menu of the disc and one of its title set, each the same second of
-    // test pattern, made with ffmpeg and dvdauthor.
-    std::string MakeMenuFolder()
+    // A one-title PAL folder with a menu of the disc and one of its title set, made with ffmpeg and
+    // dvdauthor: each the title's second of test pattern, or (as the engine's menus that only
+    // jump) without pictures.
+    std::string MakeMenuFolder(bool pictures)
     {
-        std::string const clip = dir / "menu.mpg", description = dir / "menus.xml", folder = dir / "menus";
-        EXPECT_TRUE(testsupport::run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f",
-                                             "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "1",
-                                             "-target", "pal-dvd", "-b:v", "500k", clip}));
-        std::string const vob = "<vob file='" + clip + "'/>";
-        std::string const menus =
-            " <vmgm><menus><pgc>" + vob + "<post>jump title 1;</post></pgc></menus></vmgm>\n";
-        std::string const titleSet = " <titleset><menus><pgc>" + vob + "</pgc></menus><titles><pgc>" + vob +
+        std::string const name = pictures ? "menus" : "jumps";
+        std::string const clip = dir / "menu.mpg", description = dir / (name + ".xml"), folder = dir / name;
+        if (!fs::exists(clip)) {
+            EXPECT_TRUE(testsupport::run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f",
+                                                 "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t",
+                                                 "1", "-target", "pal-dvd", "-b:v", "500k", clip}));
+        }
+        std::string const vob = "<vob file='" + clip + "'/>", menuVob = pictures ? vob : "";
+        std::string const menus = " <vmgm><menus><video format='pal'/><pgc>" + menuVob +
+                                  "<post>jump titleset 1 title 1;</post></pgc></menus></vmgm>\n";
+        std::string const titleSet = " <titleset><menus><video format='pal'/><pgc>" + menuVob +
+                                     "<post>jump title 1;</post></pgc></menus><titles><pgc>" + vob +
                                      "</pgc></titles></titleset>\n";
-        testsupport::write_file(description,
-                                "<dvdauthor dest='" + folder + "'>\n" + menus + titleSet + "</dvdauthor>\n");
-        testsupport::EnvironmentValue const standard("VIDEO_FORMAT", "PAL");
+        testsupport::write_file(description, "<dvdauthor dest='" + folder + "' jumppad='1'>\n" + menus +
+                                                 titleSet + "</dvdauthor>\n");
         EXPECT_TRUE(testsupport::run_capture({"dvdauthor", "-x", description}).ok());
         return folder;
     }
@@ -508,7 +512,7 @@ TEST_F(Engine, BadJobsFailSayingWhy)
 // files describe the disc, as lsdvd reads it from the image.
 TEST_F(Engine, AFolderCutShortIsRefusedNamingTheFile)
 {
-    std::string const titles = MakeDvdFolder(), menus = MakeMenuFolder();
+    std::string const titles = MakeDvdFolder(), menus = MakeMenuFolder(true), jumps = MakeMenuFolder(false);
     auto half = [](std::string const& file) { fs::resize_file(file, FileSize(file) / 2); };
     auto sectorLess = [](std::string const& file) { fs::resize_file(file, FileSize(file) - 2048); };
     auto random = [](std::string const& file) {
@@ -535,6 +539,8 @@ TEST_F(Engine, AFolderCutShortIsRefusedNamingTheFile)
          0},
         {"title VOB of random bytes", titles, "VTS_01_1.VOB", random, 2},
         {"menus whole", menus, "", [](std::string const&) {}, 1},
+        {"menus without pictures whole", jumps, "", [](std::string const&) {}, 1},
+        {"title VOB after menus without pictures halved", jumps, "VTS_01_1.VOB", half, 0},
         {"disc menu VOB a sector short", menus, "VIDEO_TS.VOB", sectorLess, 0},
         {"title set menu VOB halved", menus, "VTS_01_0.VOB", half, 0},
     };
