@@ -316,20 +316,21 @@ mode_t ModeOf(std::string const& path)
 
 } // namespace
 
-// The folder the choice makes for the disc's name is the user's, made with the user's umask, and
-// so is the disc in it; the run's own folders stay private. A run that is stopped or fails removes
-// that folder when it left it empty, and the next run makes it again; a folder that was there
-// before stays.
+// The folder the choice makes for the disc's name is the user's, made with the user's umask (its
+// group's write bit only for the user's private group), and so is the disc in it; the run's own
+// folders stay private. A run that is stopped or fails removes that folder when it left it empty,
+// and the next run makes it again; a folder that was there before stays.
 TEST_F(Burn, TheDiscsFolderIsTheUsersAndGoesWithARunThatLeftItEmpty)
 {
     struct Umask {
         mode_t const before = umask(002);
         ~Umask() { umask(before); }
     } const mask;
+    mode_t const folderMode = IsPrivateGroup(getegid()) ? 0775 : 0755;
     AddFiles({"short.mp4"});
     ChooseFolder(dir.path(), "Mine");
     std::string const made = dir / "Mine";
-    EXPECT_EQ(ModeOf(made), 0775u);
+    EXPECT_EQ(ModeOf(made), folderMode);
 
     script.Add(Inside<CProgressDialog>([](CProgressDialog& dialog) { Press(dialog.ExitButton()); }));
     script.Answer(wxID_YES); // stop the run
@@ -349,9 +350,9 @@ TEST_F(Burn, TheDiscsFolderIsTheUsersAndGoesWithARunThatLeftItEmpty)
     }));
     Press(View(window).BurnButton());
     EXPECT_EQ(own, (std::vector<mode_t>{0700, 0700}));
-    EXPECT_EQ(ModeOf(made), 0775u);
-    EXPECT_EQ(ModeOf(made + "/VIDEO_TS"), 0775u);
-    EXPECT_EQ(ModeOf(made + "/AUDIO_TS"), 0775u);
+    EXPECT_EQ(ModeOf(made), folderMode);
+    EXPECT_EQ(ModeOf(made + "/VIDEO_TS"), folderMode);
+    EXPECT_EQ(ModeOf(made + "/AUDIO_TS"), folderMode);
     EXPECT_EQ(ModeOf(made + "/VIDEO_TS/VIDEO_TS.IFO"), 0664u);
     EXPECT_EQ(ModeOf(made + "/VIDEO_TS/VTS_01_1.VOB"), 0664u);
 
@@ -360,6 +361,7 @@ TEST_F(Burn, TheDiscsFolderIsTheUsersAndGoesWithARunThatLeftItEmpty)
     fs::remove(tool);
     testsupport::write_script(tool, "exit 3\n");
     ASSERT_TRUE(fs::create_directory(dir / "There"));
+    ASSERT_EQ(chmod((dir / "There").c_str(), 0755), 0); // no other account's to write
     for (char const* name : {"Failed", "There"}) {
         SCOPED_TRACE(name);
         ChooseFolder(dir.path(), name);
