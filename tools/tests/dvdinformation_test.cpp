@@ -763,10 +763,9 @@ TEST_F(Engine, TheProgramsDeathLeavesNoPartialFile)
 }
 
 // A file system that holds "OLD\n" and little more: a tmpfs in a mount namespace of the child's own
-// where this test may mount one, else a file-size limit on the child and the engine. Then a
-// file-size limit on the engine alone, whose signal libburn would catch as fatal. A burn to a
-// pseudo-drive file there, and an image job, fail and leave the file as it was, with no partial
-// file, and the log says why.
+// where this test may mount one. Then a file-size limit on the engine alone, whose signal libburn
+// would catch as fatal. A burn to a pseudo-drive file there, and an image job, fail and leave the
+// file as it was, with no partial file, and the log says why.
 TEST_F(Engine, JobsOnAFullDiskFailAndKeepWhatTheFileHeld)
 {
     std::string const folder = MakeDvdFolder();
@@ -782,6 +781,8 @@ TEST_F(Engine, JobsOnAFullDiskFailAndKeepWhatTheFileHeld)
     fs::create_directory(full);
 
     std::string const target = full + "/disc.img";
+    constexpr int kNoVolume = 6; // the child could mount no volume
+    bool mounted = true;
     for (std::uint32_t command : {kCmdBurnImage, kCmdBurnFolder, kCmdMakeImage}) {
         SCOPED_TRACE(std::to_string(command));
         auto failsSayingWhy = [&](std::string const& reason) {
@@ -800,8 +801,16 @@ TEST_F(Engine, JobsOnAFullDiskFailAndKeepWhatTheFileHeld)
         char const* const codes =
             "1: it succeeded; 2: the file changed; 3: a partial file is left; 4: the log "
             "names no reason; 5: the result names no reason and folder\n";
-        EXPECT_EQ(0, testsupport::in_small_volume(full, kRoomBytes, failsSayingWhy))
-            << codes << testsupport::read_file(log) << testsupport::read_file(gpcbOUTPUT_FILENAME);
+        // Where no volume can be mounted, the limit in its place would hold the transport's own
+        // exchange file too: the limit on the engine alone stands for it.
+        int const onVolume = testsupport::in_small_volume(full, kRoomBytes, [&](std::string const& reason) {
+            return reason == std::strerror(EFBIG) ? kNoVolume : failsSayingWhy(reason);
+        });
+        mounted = onVolume != kNoVolume;
+        if (mounted) {
+            EXPECT_EQ(0, onVolume) << codes << testsupport::read_file(log)
+                                   << testsupport::read_file(gpcbOUTPUT_FILENAME);
+        }
         SetPath(gpcbEXEC_FILENAME, limited);
         EXPECT_EQ(0, failsSayingWhy("File too large"))
             << "under the limit: " << codes << testsupport::read_file(log)
@@ -810,4 +819,6 @@ TEST_F(Engine, JobsOnAFullDiskFailAndKeepWhatTheFileHeld)
         fs::remove(target);
     }
     EXPECT_TRUE(testsupport::list_folder(full).empty()); // the volume went with the child
+    if (!mounted)
+        GTEST_SKIP() << "no volume of its own could be mounted here: only the engine's file-size limit";
 }
