@@ -524,6 +524,21 @@ TEST_F(Engine, AFolderCutShortIsRefusedNamingTheFile)
         }
         testsupport::write_file(file, bytes);
     };
+    // A title set said to hold 1 GiB more than it did, its first title VOB file grown (sparse) to
+    // that size: the files of a split set whose second is missing.
+    auto secondMissing = [](std::string const& second) {
+        std::string const videoTs = fs::path(second).parent_path();
+        constexpr std::uint64_t kGiB = 1ull << 30;
+        std::string ifo = testsupport::read_file(videoTs + "/VTS_01_0.IFO");
+        std::uint32_t last = 0;
+        for (int i = 0; i < 4; ++i)
+            last = last << 8 | static_cast<unsigned char>(ifo[0x0C + i]);
+        last += kGiB / 2048;
+        for (int i = 0; i < 4; ++i)
+            ifo[0x0C + i] = static_cast<char>(last >> (24 - 8 * i));
+        testsupport::write_file(videoTs + "/VTS_01_0.IFO", ifo);
+        fs::resize_file(videoTs + "/VTS_01_1.VOB", kGiB);
+    };
     struct Case {
         char const* name;
         std::string folder;
@@ -535,6 +550,7 @@ TEST_F(Engine, AFolderCutShortIsRefusedNamingTheFile)
         {"title VOB halved", titles, "VTS_01_1.VOB", half, 0},
         {"title VOB a sector short", titles, "VTS_02_1.VOB", sectorLess, 0},
         {"title VOB missing", titles, "VTS_02_1.VOB", [](std::string const& f) { fs::remove(f); }, 0},
+        {"second title VOB file of a split set missing", titles, "VTS_01_2.VOB", secondMissing, 0},
         {"title set IFO cut", titles, "VTS_02_0.IFO", [](std::string const& f) { fs::resize_file(f, 2048); },
          0},
         {"title VOB of random bytes", titles, "VTS_01_1.VOB", random, 2},
