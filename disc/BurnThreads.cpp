@@ -33,6 +33,10 @@ wxString JobFailure(char const* resultPath)
     std::string const text(buffer.data(), static_cast<std::size_t>(count));
     std::string const failureKey = discproto::kFailureKey;
     if (text.starts_with(failureKey)) return EngineText(text.substr(failureKey.size()));
+    std::string const shortKey = discproto::kShortFileKey;
+    if (text.starts_with(shortKey))
+        return wxString::Format(DiscText(txt::kDiscJobShortFile),
+                                wxString(text.substr(shortKey.size()).c_str(), wxConvFile));
     std::string const folderKey = discproto::kNoRoomFolderKey;
     std::size_t const folderAt = text.find(folderKey);
     for (auto const& [key, id] :

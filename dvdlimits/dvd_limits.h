@@ -57,4 +57,9 @@ inline constexpr int kMaxCellsPerPgc = 255;
 // Commands of a program chain (its pre, post and cell commands together).
 inline constexpr int kMaxPgcCommands = 128;
 
+// A DVD-Video folder's files: title sets VTS_01 to VTS_99, and the title VOBs of a set in
+// VTS_nn_1.VOB to VTS_nn_9.VOB (of kSectorBytes sectors).
+inline constexpr int kMaxTitleSets = 99;
+inline constexpr int kMaxTitleVobFiles = 9;
+
 } // namespace dvd

@@ -203,10 +203,13 @@ inline constexpr char kSourceKindImage[] = "image";
 // then the folder it could not write into after "folder=", up to the end of the file (a folder's
 // name may hold a line feed). A job that met a file-size limit: the same with "limit=" ("File too
 // large") in place of "reason=". Any other failure: "error=" and why, up to the end of the file
-// (its tool's own error lines, a line feed between them, else the engine's sentence).
+// (its tool's own error lines, a line feed between them, else the engine's sentence). A DVD folder
+// whose files hold less than its IFO files list (an interrupted copy): "short=" and the path of
+// the first such file, up to the end of the file.
 inline constexpr char kNoRoomReasonKey[] = "reason=";
 inline constexpr char kFileLimitReasonKey[] = "limit=";
 inline constexpr char kNoRoomFolderKey[] = "\nfolder=";
 inline constexpr char kFailureKey[] = "error=";
+inline constexpr char kShortFileKey[] = "short=";
 
 } // namespace discproto

@@ -195,9 +195,8 @@ bool MapShared(Job& job)
     }
     ::fchmod(job.sharedFd, 0600);
     if (::ftruncate(job.sharedFd, discproto::kSharedBytes) != 0) {
-        int const error = errno;
-        KeepStartFailure(job.sharedPath, error);
-        std::fprintf(stderr, "\nftruncateshared memory file failed: %s: %s.\n", path, std::strerror(error));
+        KeepStartFailure(job.sharedPath, errno);
+        std::fprintf(stderr, "\nftruncateshared memory file failed: %s.\n", path);
         return false;
     }
     void* map = ::mmap(nullptr, discproto::kSharedBytes, PROT_READ, MAP_SHARED, job.sharedFd, 0);

@@ -291,6 +291,14 @@ LangTextInfo const kTexts[] = {
      "The menu with the music %s takes about %d MB, and with it the titles cannot be made to fit on the "
      "disc of %d MB. Choose a shorter music or switch the menu music off.",
      "%s%d%d"},
+    {txt::kDiscJobShortFile, LANG_STRING,
+     "burn dialogs and progress dialog, after the burn's failure text: the DVD folder to burn is "
+     "incomplete, a file holds less than its IFO files list; argument: the file",
+     "The DVD folder is incomplete: %s is missing or shorter than the folder's IFO files list.", "%s"},
+    {txt::kEngineDvdVolumeTooSmall, LANG_STRING,
+     "engine: a run failed, the DVD folder's volume has too little free space and the user did not "
+     "check again; arguments: the DVD folder, the space needed in MiB",
+     "The volume of %s has too little free space: %d MB are needed.", "%s%d"},
     {txt::kMenuBarEdit, LANG_MENU, "menu bar title of menu 1 (edit)", "Edit", ""},
     {txt::kMenuBarAdd, LANG_MENU, "menu bar title of menu 0 (add)", "Add", ""},
     {txt::kMenuBarBurn, LANG_MENU, "menu bar title of menu 2 (burn)", "Burn", ""},

@@ -159,6 +159,8 @@ constexpr unsigned long kEngineConvertFailedSource = 30224;
 constexpr unsigned long kMenuTooLarge = 30230;
 constexpr unsigned long kMenuTooLargeMusic = 30231;
 constexpr unsigned long kMenuNoRoomMusic = 30232;
+constexpr unsigned long kDiscJobShortFile = 30233;
+constexpr unsigned long kEngineDvdVolumeTooSmall = 30234;
 
 // Menu texts (KVXLanguage::GetSubMenuItem).
 constexpr unsigned long kMenuBarEdit = 28671;

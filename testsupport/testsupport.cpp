@@ -1,7 +1,9 @@
 #include "testsupport.h"
 
 #include "ChildProcess.h"
+#include "UserDirs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -304,6 +306,20 @@ FileModesHold::~FileModesHold()
     if (!m_dropped || !caps.Read()) return;
     caps.data[0].effective |= caps.data[0].permitted & kFileModeOverrides;
     caps.Write();
+}
+
+std::optional<gid_t> givable_shared_group()
+{
+    if (geteuid() == 0) {
+        struct group const* users = getgrnam("users");
+        return users ? std::optional<gid_t>(users->gr_gid) : std::nullopt;
+    }
+    if (!IsPrivateGroup(getegid())) return getegid();
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
+    int const count = getgroups(static_cast<int>(groups.size()), groups.data());
+    for (int i = 0; i < count; ++i)
+        if (groups[static_cast<std::size_t>(i)] != getegid()) return groups[static_cast<std::size_t>(i)];
+    return std::nullopt;
 }
 
 int as_unprivileged(std::function<int()> const& body)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -118,6 +119,11 @@ int under_file_size_limit(unsigned long long bytes, std::function<int()> const& 
 
 // The account without privileges that tests run children as, where permissions matter: "nobody".
 inline constexpr uid_t kUnprivilegedUser = 65534;
+
+// A group shared with other accounts that a test may give its folders: "users" as root, else the
+// account's primary group when it is not the account's own alone, else another of its groups.
+// Nothing when the account has none.
+std::optional<gid_t> givable_shared_group();
 
 // Runs body in a forked child (no exec) that, when this process is root, first becomes
 // kUnprivilegedUser (groups too), for whom the modes of files and folders hold. Gives the child's

@@ -15,8 +15,10 @@
 // A command that failed says why in the result file, when the block names one: a job that found
 // no room where it writes writes "reason=REASON" (the system's words), a line feed and
 // "folder=FOLDER" (discproto::kNoRoomReasonKey), one that met a file-size limit "limit=REASON" in
-// place of "reason=", and any other failure "error=" and what its tool said of it (genisoimage's
-// own error lines), else the engine's sentence.
+// place of "reason=", one refusing a DVD folder whose files hold less than its IFO files list (an
+// interrupted copy, which genisoimage would take) "short=" and the first such file, and any other
+// failure "error=" and what its tool said of it (genisoimage's own error lines), else the
+// engine's sentence.
 #include "DiscProtocol.h"
 #include "InsideFolder.h"
 #include "dvdinformation.h"
@@ -160,6 +162,9 @@ struct NoRoom {
     std::string folder;
     int error = 0;
 } g_noRoom;
+
+// The file of a DVD folder to burn that holds less than the folder's IFO files list.
+std::string g_shortFile;
 
 bool IsNoRoomError(int error)
 {
@@ -575,6 +580,16 @@ bool IsDvdFolder(std::string const& folder)
     return stat((folder + "/VIDEO_TS").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Whether the DVD folder's files hold all that its IFO files list; after the message when not.
+bool CompleteDvdFolder(std::string const& folder)
+{
+    std::string const file = dvdinfo::ShortFileOfDvdFolder(folder);
+    if (file.empty()) return true;
+    Fail(file + " holds less than the DVD folder's IFO files list");
+    g_shortFile = file;
+    return false;
+}
+
 bool IsIsoImage(std::string const& path)
 {
     int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -606,6 +621,7 @@ bool CheckSource(unsigned char const* block)
     struct stat st;
     std::string text;
     if (stat(source.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && IsDvdFolder(source)) {
+        if (!CompleteDvdFolder(source)) return false;
         text =
             std::string("kind=") + kSourceKindFolder + "\nbytes=" + std::to_string(TreeBytes(source)) + "\n";
     } else if (stat(source.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IsIsoImage(source)) {
@@ -771,6 +787,7 @@ std::optional<std::vector<std::string>> ImageArgv(std::string const& folder, std
         Fail(folder + " is not a DVD-Video folder");
         return std::nullopt;
     }
+    if (!CompleteDvdFolder(folder)) return std::nullopt;
     UdfVolume const volume = UdfVolumeOf(label, resolved);
     return std::vector<std::string>{"genisoimage",  "-dvd-video", "-udf",      "-input-charset",
                                     volume.charset, "-V",         volume.name, resolved};
@@ -976,7 +993,9 @@ void WriteFailure(unsigned char const* block)
 {
     if (GetText(block, kOffResultPath).empty()) return;
     std::string text;
-    if (g_noRoom.error != 0)
+    if (!g_shortFile.empty())
+        text = kShortFileKey + g_shortFile;
+    else if (g_noRoom.error != 0)
         text = (g_noRoom.error == EFBIG ? kFileLimitReasonKey : kNoRoomReasonKey) +
                std::string(std::strerror(g_noRoom.error)) + kNoRoomFolderKey + g_noRoom.folder;
     else

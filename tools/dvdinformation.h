@@ -1,5 +1,6 @@
 // The disc engine's drives and burns, as its command part sees them; every libburn call is in
-// dvdinformation_burn.cpp (libburn's header does not mix with others in C++).
+// dvdinformation_burn.cpp (libburn's header does not mix with others in C++), the check of a DVD
+// folder's files against its IFO files in dvdinformation_folder.cpp.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,11 @@ std::vector<Drive> ListRealDrives();
 // True when the drive reports the data written well; else false with a reason.
 bool BurnTrack(std::string const& address, int fd, std::uint64_t size, BurnObserver& observer,
                std::string& error);
+
+// The first file of the DVD-Video folder that holds less than its IFO files list, as its path (a
+// VOB or an IFO an interrupted copy cut short, or one missing); "" when none does, and for a
+// folder whose VIDEO_TS.IFO is none (genisoimage refuses that itself).
+std::string ShortFileOfDvdFolder(std::string const& folder);
 
 // Ejects the disc of the drive at address; a pseudo-drive has nothing to eject. True or false.
 bool EjectDrive(std::string const& address);

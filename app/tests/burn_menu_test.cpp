@@ -18,6 +18,12 @@
 #include <wx/stattext.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -80,16 +86,45 @@ TEST_F(BurnMenu, EachItemOpensItsDialogWithTheWriters)
     }
 }
 
-// A burn dialog opened while the first drive scan still runs (the engine is slow to start):
-// once the writers are listed, its free figure is that of the drive its box shows, the drive
-// its burn goes to.
+// A lock the test holds until it releases it (or ends): a fake engine that takes it waits.
+class EngineGate
+{
+  public:
+    explicit EngineGate(std::string path)
+        : m_path(std::move(path)), m_fd(::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        m_held = m_fd >= 0 && ::flock(m_fd, LOCK_EX) == 0;
+    }
+    ~EngineGate() { Release(); }
+    EngineGate(EngineGate const&) = delete;
+    EngineGate& operator=(EngineGate const&) = delete;
+    bool Held() const { return m_held; }
+    // The script's line that waits for the release (flock of util-linux).
+    std::string WaitLine() const { return "flock -s '" + m_path + "' true\n"; }
+    void Release()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+
+  private:
+    std::string m_path;
+    int m_fd;
+    bool m_held = false;
+};
+
+// A burn dialog opened while the first drive scan still runs (the engine is held until the
+// dialog is up): once the writers are listed, its free figure is that of the drive its box shows,
+// the drive its burn goes to.
 TEST(BurnMenuDuringTheFirstScan, TheFreeFigureIsThatOfTheDriveShown)
 {
     testsupport::TempDir dir;
     AppBundle bundle{"English"};
+    EngineGate gate(dir / "engine.lock");
+    ASSERT_TRUE(gate.Held());
     std::string const engine = std::string(PALODREM_TEST_BUNDLE_DIR) + "/Contents/MacOS/dvdinformation";
     testsupport::write_script(fs::path(bundle.exePath()).parent_path() / "dvdinformation",
-                              "sleep 1\nexec '" + engine + "' \"$@\"\n");
+                              gate.WaitLine() + "exec '" + engine + "' \"$@\"\n");
     setenv("PALODREM_PSEUDO_DRIVES", (dir / "a.img").c_str(), 1);
     CMainDialog* window = bundle.Start();
     wxtest::ShowAndWait(window);
@@ -98,6 +133,7 @@ TEST(BurnMenuDuringTheFirstScan, TheFreeFigureIsThatOfTheDriveShown)
         auto* dialog = dynamic_cast<CBurnDialogBase*>(View(window).BurnIsoDlg());
         ASSERT_NE(nullptr, dialog);
         EXPECT_EQ(wxString(), dialog->DriveBox()->GetValue()); // not listed yet
+        gate.Release();
         EXPECT_TRUE(wxtest::WaitFor([&] { return dialog->DriveBox()->GetValue() != ""; }, 30000));
         free = dialog->FreeLabel()->GetLabel();
         EXPECT_EQ(dialog->DriveBox()->GetValue(), wxString::FromUTF8(View(window).Worker()->DriveName()));
@@ -105,6 +141,7 @@ TEST(BurnMenuDuringTheFirstScan, TheFreeFigureIsThatOfTheDriveShown)
     });
     wxCommandEvent item(wxEVT_MENU, ID_MENU_BURNISO);
     window->GetEventHandler()->ProcessEvent(item);
+    gate.Release(); // also when the dialog did not get to it
     EXPECT_EQ(CBurnDialogBase::SizeText(g_language->GetString(txt::kBurnFree), discproto::kSingleLayerBytes),
               free);
     View(window).Worker()->WaitHelpers();

@@ -43,6 +43,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -95,6 +96,9 @@ template <class D> wxtest::ModalScript::Step Inside(std::function<void(D&)> act)
         act(*typed);
     });
 }
+
+// The permission bits and the set-id and sticky bits; 0 when there is nothing there.
+mode_t ModeOf(std::string const& path);
 
 class Burn : public ::testing::Test
 {
@@ -151,6 +155,24 @@ class Burn : public ::testing::Test
             Press(dialog.ExitButton());
         }));
         Press(View(window).BurnButton());
+    }
+    // The folder the choice makes for the disc's name in the test's folder has `mode`, and so
+    // have VIDEO_TS and AUDIO_TS once a run has made the disc in it (lsdvd reads it back).
+    void ExpectTheDiscInAMadeFolder(char const* name, mode_t mode)
+    {
+        SCOPED_TRACE(name);
+        ChooseFolder(dir.path(), name);
+        std::string const made = dir / name;
+        EXPECT_EQ(ModeOf(made), mode);
+        RunToTheEnd();
+        EXPECT_EQ(script.StepsLeft(), 0u);
+        EXPECT_EQ(script.Seen().back(), "[CProgressDialog]");
+        std::vector<dvd_test::DiscTitle> titles;
+        std::string error;
+        EXPECT_TRUE(dvd_test::ListTitles(made, titles, error)) << error;
+        EXPECT_EQ(titles.size(), 1u);
+        for (std::string const& folder : {made, made + "/VIDEO_TS", made + "/AUDIO_TS"})
+            EXPECT_EQ(ModeOf(folder), mode) << folder;
     }
     // The authoring tool made a copy of each run's description: author-1.xml, author-2.xml ...
     void CaptureDescriptions()
@@ -283,26 +305,32 @@ TEST_F(Burn, AQuitSignalEndsAnOpenQuestionAndTheRun)
     EXPECT_FALSE(fs::exists(fs::path(dir / "Quit") / "VIDEO_TS" / "VIDEO_TS.IFO"));
 }
 
+namespace
+{
+
 mode_t ModeOf(std::string const& path)
 {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-// The folder the choice makes for the disc's name is the user's, made with the user's umask, and
-// so is the disc in it; the run's own folders stay private. A run that is stopped or fails removes
-// that folder when it left it empty, and the next run makes it again; a folder that was there
-// before stays.
+} // namespace
+
+// The folder the choice makes for the disc's name is the user's, made with the user's umask (its
+// group's write bit only for the user's private group), and so is the disc in it; the run's own
+// folders stay private. A run that is stopped or fails removes that folder when it left it empty,
+// and the next run makes it again; a folder that was there before stays.
 TEST_F(Burn, TheDiscsFolderIsTheUsersAndGoesWithARunThatLeftItEmpty)
 {
     struct Umask {
         mode_t const before = umask(002);
         ~Umask() { umask(before); }
     } const mask;
+    mode_t const folderMode = IsPrivateGroup(getegid()) ? 0775 : 0755;
     AddFiles({"short.mp4"});
     ChooseFolder(dir.path(), "Mine");
     std::string const made = dir / "Mine";
-    EXPECT_EQ(ModeOf(made), 0775u);
+    EXPECT_EQ(ModeOf(made), folderMode);
 
     script.Add(Inside<CProgressDialog>([](CProgressDialog& dialog) { Press(dialog.ExitButton()); }));
     script.Answer(wxID_YES); // stop the run
@@ -322,9 +350,9 @@ TEST_F(Burn, TheDiscsFolderIsTheUsersAndGoesWithARunThatLeftItEmpty)
     }));
     Press(View(window).BurnButton());
     EXPECT_EQ(own, (std::vector<mode_t>{0700, 0700}));
-    EXPECT_EQ(ModeOf(made), 0775u);
-    EXPECT_EQ(ModeOf(made + "/VIDEO_TS"), 0775u);
-    EXPECT_EQ(ModeOf(made + "/AUDIO_TS"), 0775u);
+    EXPECT_EQ(ModeOf(made), folderMode);
+    EXPECT_EQ(ModeOf(made + "/VIDEO_TS"), folderMode);
+    EXPECT_EQ(ModeOf(made + "/AUDIO_TS"), folderMode);
     EXPECT_EQ(ModeOf(made + "/VIDEO_TS/VIDEO_TS.IFO"), 0664u);
     EXPECT_EQ(ModeOf(made + "/VIDEO_TS/VTS_01_1.VOB"), 0664u);
 
@@ -333,6 +361,7 @@ TEST_F(Burn, TheDiscsFolderIsTheUsersAndGoesWithARunThatLeftItEmpty)
     fs::remove(tool);
     testsupport::write_script(tool, "exit 3\n");
     ASSERT_TRUE(fs::create_directory(dir / "There"));
+    ASSERT_EQ(chmod((dir / "There").c_str(), 0755), 0); // no other account's to write
     for (char const* name : {"Failed", "There"}) {
         SCOPED_TRACE(name);
         ChooseFolder(dir.path(), name);
@@ -377,49 +406,42 @@ class UserSetting
 // why.
 TEST_F(Burn, TheFolderTheChoiceMadeIsTakenWhateverTheUmask)
 {
-    if (geteuid() != 0) GTEST_SKIP() << "a primary group shared with other accounts is set up as root";
-    struct group const* users = getgrnam("users");
-    ASSERT_NE(users, nullptr);
-    gid_t const shared = users->gr_gid;
-    gid_t const own = getegid();
-    ASSERT_TRUE(IsPrivateGroup(own)) << "the test account's group is its own";
+    bool const groupAlone = IsPrivateGroup(getegid());
     AddFiles({"short.mp4"});
     struct Case {
         char const* name;
         mode_t mask;
-        gid_t group;
-        mode_t mode;
-    } const cases[] = {
-        {"u022", 022, own, 0755},    {"u077", 077, own, 0700},       {"u002", 002, own, 0775},
-        {"u002shared", 002, shared, 0755}, {"u000", 000, own, 0775}, {"u000shared", 000, shared, 0755},
-    };
+    } const cases[] = {{"u022", 022}, {"u077", 077}, {"u002", 002}, {"u000", 000}};
     for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        UserSetting const user(c.mask, c.group);
-        ASSERT_EQ(user.Changed(), c.group != own);
-        ChooseFolder(dir.path(), c.name);
-        std::string const made = dir / c.name;
-        EXPECT_EQ(ModeOf(made), c.mode);
-        RunToTheEnd();
-        EXPECT_EQ(script.StepsLeft(), 0u);
-        EXPECT_EQ(script.Seen().back(), "[CProgressDialog]");
-        std::vector<dvd_test::DiscTitle> titles;
-        std::string error;
-        EXPECT_TRUE(dvd_test::ListTitles(made, titles, error)) << error;
-        EXPECT_EQ(titles.size(), 1u);
-        EXPECT_EQ(ModeOf(made), c.mode);
-        EXPECT_EQ(ModeOf(made + "/VIDEO_TS"), c.mode);
-        EXPECT_EQ(ModeOf(made + "/AUDIO_TS"), c.mode);
+        UserSetting const user(c.mask, getegid());
+        ExpectTheDiscInAMadeFolder(c.name, 0777 & ~c.mask & ~S_IWOTH & (groupAlone ? 0777 : ~S_IWGRP));
     }
 
-    UserSetting const user(002, shared);
-    std::string const chosen = dir / "u002shared";
+    std::optional<gid_t> const shared = testsupport::givable_shared_group();
+    if (!shared) GTEST_SKIP() << "the account has no group shared with others to give a folder";
+    std::string const chosen = dir / "u002";
+    ASSERT_EQ(chown(chosen.c_str(), geteuid(), *shared), 0);
     ASSERT_EQ(chmod(chosen.c_str(), 0775), 0);
-    ChooseFolder(dir.path(), "u002shared"); // it exists: taken as it is
+    ChooseFolder(dir.path(), "u002"); // it exists: taken as it is
     script.Answer(wxID_OK);
     Press(View(window).BurnButton());
     EXPECT_EQ(script.Seen().back(),
               g_language->GetString(30129).utf8_string() + "\n" + chosen + " can be written by other users");
+}
+
+// Under a primary group shared with other accounts, the folder the choice makes is not the
+// group's to write, whatever the umask lets it.
+TEST_F(Burn, UnderASharedPrimaryGroupTheMadeFolderIsNotTheGroupsToWrite)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root can take a primary group shared with other accounts";
+    struct group const* users = getgrnam("users");
+    ASSERT_NE(users, nullptr);
+    AddFiles({"short.mp4"});
+    for (mode_t mask : {mode_t(002), mode_t(000)}) {
+        UserSetting const user(mask, users->gr_gid);
+        ASSERT_TRUE(user.Changed());
+        ExpectTheDiscInAMadeFolder(mask == 0 ? "u000shared" : "u002shared", 0755);
+    }
 }
 
 // Under a file-size limit, its signal left at the default action as `ulimit -f` leaves it: the

@@ -123,16 +123,22 @@ TEST(WindowShape, MissingPictureKeepsTheRectangle)
     EXPECT_EQ(wxRect(0, 0, 6, 2), shape_FromBackground(wxImage(3, 3), 6, 2).GetBox()); // too small
 }
 
+// The default root is made where it is named (in the test's own folder, which any account may
+// write).
 TEST(FolderConfig, RootsForStoredValues)
 {
-    setenv("XDG_CACHE_HOME", "/cache/u", 1);
+    testsupport::TempDir tmp;
+    std::string const cache = tmp / "cache", home = tmp / "home";
+    std::string const homeBefore = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     EXPECT_EQ("/data/work", CROZUderConfig::RootFor("/data/work"));
-    EXPECT_EQ("/cache/u/palodrem", CROZUderConfig::RootFor(""));
-    EXPECT_EQ("/cache/u/palodrem", CROZUderConfig::RootFor("relative/dir"));
+    EXPECT_EQ(cache + "/palodrem", CROZUderConfig::RootFor(""));
+    EXPECT_EQ(cache + "/palodrem", CROZUderConfig::RootFor("relative/dir"));
     setenv("XDG_CACHE_HOME", "not-absolute", 1);
-    setenv("HOME", "/home/u", 1);
-    EXPECT_EQ("/home/u/.cache/palodrem", CROZUderConfig::RootFor(""));
+    setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(home + "/.cache/palodrem", CROZUderConfig::RootFor(""));
     unsetenv("XDG_CACHE_HOME");
+    setenv("HOME", homeBefore.c_str(), 1);
 }
 
 TEST(FolderConfig, EmptySettingMakesPrivateFoldersUnderTheCache)

@@ -544,6 +544,40 @@ TEST_F(RealEngine, FolderToPseudoDriveAndToImageEachEndWithTheFile)
     EXPECT_TRUE(IsIso(image));
 }
 
+// A folder whose title VOB an interrupted copy cut to half its size (its IFO files unchanged): the
+// burn to the pseudo-drive and the image job each fail saying which file holds too little, and
+// write nothing.
+TEST_F(RealEngine, AFolderCutShortFailsTheBurnAndTheImageNamingTheFile)
+{
+    std::string const disc = dir / "disc.img", image = dir / "out.iso";
+    setenv("PALODREM_PSEUDO_DRIVES", disc.c_str(), 1);
+    std::string const folder = DvdFolder(), vob = folder + "/VIDEO_TS/VTS_01_1.VOB";
+    std::filesystem::resize_file(vob, std::filesystem::file_size(vob) / 2);
+    worker->m_source = folder;
+    ASSERT_EQ(0, worker->LoadCdromsInfo());
+    wxString const why = wxString::Format(DiscText(txt::kDiscJobShortFile), vob);
+    for (bool toImage : {false, true}) {
+        SCOPED_TRACE(toImage ? "image" : "burn");
+        if (toImage) {
+            worker->SetDstInfo(kChooseImage, image.c_str());
+        } else {
+            worker->SetDstInfo(kChooseDrive, "S0");
+            worker->m_bytesToBurn = 1;
+            worker->m_confirmed = true;
+            ASSERT_EQ(1, worker->RefreshDVDDstAsyn(true, true));
+        }
+        std::size_t const before = window.Values(CUSTER_BURN_PROGRESS).size();
+        ASSERT_TRUE(worker->StartBurnProcess("MYDISC"));
+        ASSERT_TRUE(window.WaitFor(
+            CUSTER_BURN_PROGRESS, [&](auto const& v) { return Recorder::EndsWithEnd(v, before); },
+            std::chrono::seconds(120)));
+        worker->EndBurnProcess();
+        EXPECT_EQ(kBurnFailed, window.Values(CUSTER_BURN_PROGRESS).back());
+        EXPECT_EQ(why, worker->FailureReason());
+        EXPECT_FALSE(std::filesystem::exists(toImage ? image : disc));
+    }
+}
+
 TEST_F(RealEngine, PseudoDriveTooSmallForTheJobIsRefused)
 {
     setenv("PALODREM_PSEUDO_DRIVES", (dir / "disc.img").c_str(), 1);

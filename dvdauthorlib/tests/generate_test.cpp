@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -165,6 +166,7 @@ TEST(Generate, JumppadUpTo30TitlesAnd10800Seconds)
     }
 }
 
+// The run that is not let check again fails saying why: the question without it.
 TEST(Generate, AsksAgainWhileTheDvdVolumeIsTooSmall)
 {
     for (bool yes : {false, true}) {
@@ -196,6 +198,9 @@ TEST(Generate, AsksAgainWhileTheDvdVolumeIsTooSmall)
                                      std::to_string(kBigBytes >> 20) + " MB are needed. Check again?"))
             << questions[0];
         EXPECT_EQ(result, -20);
+        EXPECT_EQ(run.project.FailureReason(),
+                  "Creating the DVD failed.\\nThe volume of " + run.dvd +
+                      " has too little free space: " + std::to_string(kBigBytes >> 20) + " MB are needed.");
         EXPECT_FALSE(run.tools.Ran("dvdburner"));
     }
 }
@@ -480,7 +485,8 @@ TEST(Generate, AFileSizeLimitSaysTheFolderCannotHoldAFileThatLarge)
 // limit where this test may not mount one): the question and the log name the folder and the
 // reason, and so does the failure of a run that this ends (NoRoomFailure), with or without a
 // question before. A full DVD folder is asked about again, and once the user made room the
-// authoring is run again over the titles already made.
+// authoring is run again over the titles already made; under a file-size limit, which no room
+// made lifts, the run fails at once.
 TEST(Generate, AFullFolderIsNamedWithTheReason)
 {
     // What the fake tools write into a full folder: more than it holds.
@@ -541,7 +547,9 @@ TEST(Generate, AFullFolderIsNamedWithTheReason)
         std::string const folder = c.dvdFolder ? run.dvd : run.work;
         std::string const report = run.tools.Root() + "/report";
         int const code = testsupport::in_small_volume(folder, c.volumeBytes, [&](std::string const& reason) {
-            run.sink.yesNoAnswers = {c.answer};
+            bool const limited = c.dvdFolder && reason == std::strerror(EFBIG);
+            int const answer = limited ? 0 : c.answer, expected = limited ? -20 : c.result;
+            run.sink.yesNoAnswers = {answer};
             run.sink.onQuestion = [&](std::string const&) {
                 testsupport::write_file(run.tools.Folder() + "/" + c.tool + ".roomy", "");
             };
@@ -558,14 +566,14 @@ TEST(Generate, AFullFolderIsNamedWithTheReason)
                                                            run.SourcePath("a.avi") + "\\n" + room +
                                                            "\\nGo on without it?";
             std::string const line = "run in : " + std::string(c.step) + " -- " + room;
-            if (result != c.result) return 1;
-            if (c.answer ? questions.size() != 1 || asked != question : !questions.empty()) return 2;
+            if (result != expected) return 1;
+            if (answer ? questions.size() != 1 || asked != question : !questions.empty()) return 2;
             if (errors.find(line) == std::string::npos) return 3;
             size_t authorings = 0; // each run's command line is in the log
             for (size_t at = errors.find("dvdburner\" -o"); at != std::string::npos;
                  at = errors.find("dvdburner\" -o", at + 1))
                 ++authorings;
-            if (c.dvdFolder && authorings != (c.answer == kAnswerYes ? 2u : 1u)) return 4;
+            if (c.dvdFolder && authorings != (answer == kAnswerYes ? 2u : 1u)) return 4;
             if (c.dvdFolder && Exists(folder + "/VIDEO_TS/VTS_01_1.VOB")) return 5;
             if (failure != (result != 0 ? "Creating the DVD failed.\\n" + room : std::string())) return 6;
             // A sound without room fails no page: the page fails for want of room itself.

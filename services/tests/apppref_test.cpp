@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -585,6 +586,24 @@ bool SetListLettingAnotherAccountWrite(std::string const& path, char const* name
     return setxattr(path.c_str(), name, &list, sizeof list, 0) == 0;
 }
 
+struct Umask002 {
+    mode_t const before = umask(002);
+    ~Umask002() { umask(before); }
+};
+
+// The permission bits and the set-id and sticky bits.
+mode_t PermissionsOf(std::string const& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+bool OthersMayWrite(std::string const& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) != 0 || OthersMayWrite(path, st);
+}
+
 } // namespace
 
 // Where a link of the user's own leads decides: nowhere, or a folder whose group bits are an
@@ -709,44 +728,19 @@ TEST_P(LinksOnTheWay, AreAllTheUsersOrRoots)
 INSTANTIATE_TEST_SUITE_P(UserDirs, LinksOnTheWay, ::testing::ValuesIn(kLinkChains),
                          [](::testing::TestParamInfo<LinkChain> const& info) { return info.param.name; });
 
-// A folder made for the user's output, under umask 002: in a folder of a group shared with other
-// accounts (whose group and set-group-id bit it takes) the group may not write it, nor may an
-// account that the parent's default access list names; with the user's private group and no
-// list, the group's bit follows the umask.
+// Under umask 002 the group's bit of a folder made for the user's output follows the umask only
+// for the user's private group and without an access list: a primary group others have too may
+// not write it, nor may an account that the parent's default access list names.
 TEST(UserDirs, AnOutputFolderLetsNoOtherAccountWrite)
 {
-    if (geteuid() != 0) GTEST_SKIP() << "a folder is given the group of other accounts as root";
     testsupport::TempDir tmp;
     std::string const root = RealPath(tmp.path());
-    struct Umask {
-        mode_t const before = umask(002);
-        ~Umask() { umask(before); }
-    } const mask;
-    auto mode = [](std::string const& path) {
-        struct stat st;
-        return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-    };
-    auto othersMayWrite = [](std::string const& path) {
-        struct stat st;
-        return lstat(path.c_str(), &st) != 0 || OthersMayWrite(path, st);
-    };
-
-    ASSERT_TRUE(IsPrivateGroup(getegid())) << "the test account's group is its own";
+    Umask002 const mask;
     ASSERT_TRUE(MakeOutputFolder(root + "/own"));
-    EXPECT_EQ(mode(root + "/own"), 0775u);
-    EXPECT_FALSE(othersMayWrite(root + "/own"));
+    EXPECT_EQ(PermissionsOf(root + "/own"), IsPrivateGroup(getegid()) ? 0775u : 0755u);
+    EXPECT_FALSE(OthersMayWrite(root + "/own"));
     EXPECT_FALSE(MakeOutputFolder(root + "/own"));
     EXPECT_EQ(errno, EEXIST);
-
-    struct group const* users = getgrnam("users");
-    ASSERT_NE(users, nullptr);
-    std::string const project = root + "/project";
-    ASSERT_EQ(mkdir(project.c_str(), 0700), 0);
-    ASSERT_EQ(chown(project.c_str(), geteuid(), users->gr_gid), 0);
-    ASSERT_EQ(chmod(project.c_str(), 02775), 0);
-    ASSERT_TRUE(MakeOutputFolder(project + "/disc"));
-    EXPECT_EQ(mode(project + "/disc"), 02755u);
-    EXPECT_FALSE(othersMayWrite(project + "/disc"));
 
     // The parent's default list: the owner, another account and the group rwx, others r-x.
     std::string const listed = root + "/listed";
@@ -754,8 +748,25 @@ TEST(UserDirs, AnOutputFolderLetsNoOtherAccountWrite)
     if (!SetListLettingAnotherAccountWrite(listed, "system.posix_acl_default", 7))
         GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
     ASSERT_TRUE(MakeOutputFolder(listed + "/disc"));
-    EXPECT_EQ(mode(listed + "/disc") & 077, 055u);
-    EXPECT_FALSE(othersMayWrite(listed + "/disc"));
+    EXPECT_EQ(PermissionsOf(listed + "/disc") & 077, 055u);
+    EXPECT_FALSE(OthersMayWrite(listed + "/disc"));
+}
+
+// In a folder of a group shared with other accounts, the folder made for the user's output takes
+// that group and its set-group-id bit, and the group may not write it.
+TEST(UserDirs, AnOutputFolderInASharedGroupsFolderIsNotTheGroupsToWrite)
+{
+    std::optional<gid_t> const shared = testsupport::givable_shared_group();
+    if (!shared) GTEST_SKIP() << "the account has no group shared with others to give a folder";
+    testsupport::TempDir tmp;
+    std::string const project = RealPath(tmp.path()) + "/project";
+    Umask002 const mask;
+    ASSERT_EQ(mkdir(project.c_str(), 0700), 0);
+    ASSERT_EQ(chown(project.c_str(), geteuid(), *shared), 0);
+    ASSERT_EQ(chmod(project.c_str(), 02775), 0);
+    ASSERT_TRUE(MakeOutputFolder(project + "/disc"));
+    EXPECT_EQ(PermissionsOf(project + "/disc"), 02755u);
+    EXPECT_FALSE(OthersMayWrite(project + "/disc"));
 }
 
 TEST_F(BundleFixture, NumbersRoundTripAndNonNumbersGiveTheDefault)

@@ -133,6 +133,26 @@ TEST_F(Transport, FailuresBeforeTheAnnouncementReturnMinusOneAndSayWhatCouldNotS
     EXPECT_EQ(kRunFailed, status.load());
 }
 
+// A shared file that cannot be sized (under a file-size limit, as `ulimit -f` sets one): the line
+// on standard error says which step failed on which file; the system's reason reaches the user
+// through the start failure.
+TEST_F(Transport, ASharedFileThatCannotBeSizedIsNamedOnStandardError)
+{
+    std::string const errors = dir / "stderr.txt", shared = dir / "share.shm";
+    int const code = testsupport::under_file_size_limit(1 << 20, [&] {
+        std::signal(SIGXFSZ, SIG_IGN); // as the program does
+        int const fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) return 1;
+        if (Run("pid") != -1) return 2;
+        RozUderToolsStartFailure const failure = RozUderToolsLastStartFailure();
+        return failure.file == shared && failure.error == EFBIG ? 0 : 3;
+    });
+    EXPECT_EQ(0, code) << "1: no redirection, 2: the engine started, 3: another start failure";
+    std::string const said = testsupport::read_file(errors);
+    EXPECT_NE(std::string::npos, said.find("\nftruncateshared memory file failed: " + shared + ".\n"))
+        << said;
+}
+
 TEST_F(Transport, FailureAfterTheAnnouncementEndsTheRunFailed)
 {
     ASSERT_EQ(0, Run("pid,exit:4"));

@@ -334,8 +334,8 @@ mode_t modeOf(const std::string& path)
 
 // The DVD folder is the user's, made as any program saves a user's files: whatever the umask,
 // the folder the tool makes, VIDEO_TS, AUDIO_TS and the files get the modes it leaves, except that
-// no other account may write a folder (the test's group is its private group, whose write bit
-// stays); a folder that was there keeps its own. lsdvd reads each disc.
+// no other account may write a folder (the group's write bit stays only for the user's private
+// group); a folder that was there keeps its own. lsdvd reads each disc.
 TEST(Dvdburner, TheDvdFolderIsMadeWithTheUsersUmask)
 {
     TempDir dir;
@@ -343,7 +343,7 @@ TEST(Dvdburner, TheDvdFolderIsMadeWithTheUsersUmask)
     const std::string existing = dir.file("existing");
     ASSERT_EQ(mkdir(existing.c_str(), 0700), 0);
     ASSERT_EQ(chmod(existing.c_str(), 0750), 0);
-    ASSERT_TRUE(IsPrivateGroup(getegid())) << "the test account's group is its own";
+    const mode_t groupWrites = IsPrivateGroup(getegid()) ? S_IWGRP : 0;
     for (mode_t mask : {mode_t(022), mode_t(077), mode_t(002), mode_t(000)}) {
         char octal[8];
         std::snprintf(octal, sizeof octal, "%03o", static_cast<unsigned>(mask));
@@ -354,7 +354,7 @@ TEST(Dvdburner, TheDvdFolderIsMadeWithTheUsersUmask)
             RunResult r = run_capture({toolPath("dvdburner"), "-o", folder, "-x", in.xml});
             umask(before);
             ASSERT_EQ(r.exitCode, 0) << r.err;
-            const mode_t folderMode = 0777 & ~mask & ~S_IWOTH;
+            const mode_t folderMode = 0777 & ~mask & ~S_IWOTH & (~S_IWGRP | groupWrites);
             EXPECT_EQ(modeOf(folder), folder == made ? folderMode : 0750);
             EXPECT_EQ(modeOf(folder + "/VIDEO_TS"), folderMode);
             EXPECT_EQ(modeOf(folder + "/AUDIO_TS"), folderMode);

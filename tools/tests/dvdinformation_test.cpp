@@ -21,7 +21,9 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -42,6 +44,41 @@ void SetPath(char* global, std::string const& path)
 }
 
 testsupport::TransportLog g_log;
+
+// The mode shim, preloaded into the engines started while this lives.
+class ModeShim
+{
+  public:
+    explicit ModeShim(std::string const& log)
+    {
+        setenv("LD_PRELOAD", MODE_SHIM, 1);
+        setenv("PALODREM_MODE_LOG", log.c_str(), 1);
+#if defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer checks that its runtime comes first; the shim needs none.
+        char const* const options = std::getenv("ASAN_OPTIONS");
+        m_given = options != nullptr;
+        if (m_given) m_options = options;
+        setenv("ASAN_OPTIONS", (m_options + (m_given ? ":" : "") + "verify_asan_link_order=0").c_str(), 1);
+#endif
+    }
+    ~ModeShim()
+    {
+        unsetenv("LD_PRELOAD");
+        unsetenv("PALODREM_MODE_LOG");
+#if defined(__SANITIZE_ADDRESS__)
+        if (m_given)
+            setenv("ASAN_OPTIONS", m_options.c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
+#endif
+    }
+    ModeShim(ModeShim const&) = delete;
+    ModeShim& operator=(ModeShim const&) = delete;
+
+  private:
+    bool m_given = false;  // whether ASAN_OPTIONS was set
+    std::string m_options; // to what
+};
 
 class Engine : public ::testing::Test
 {
@@ -145,6 +182,30 @@ class Engine : public ::testing::Test
         EXPECT_NEAR(2.0, titles[0].seconds, 0.2);
         EXPECT_NEAR(3.0, titles[1].seconds, 0.2);
         EXPECT_EQ("PAL", titles[0].format);
+    }
+
+    // A one-title PAL folder with a menu of the disc and one of its title set, made with ffmpeg and
+    // dvdauthor: each the title's second of test pattern, or (as the engine's menus that only
+    // jump) without pictures.
+    std::string MakeMenuFolder(bool pictures)
+    {
+        std::string const name = pictures ? "menus" : "jumps";
+        std::string const clip = dir / "menu.mpg", description = dir / (name + ".xml"), folder = dir / name;
+        if (!fs::exists(clip)) {
+            EXPECT_TRUE(testsupport::run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f",
+                                                 "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t",
+                                                 "1", "-target", "pal-dvd", "-b:v", "500k", clip}));
+        }
+        std::string const vob = "<vob file='" + clip + "'/>", menuVob = pictures ? vob : "";
+        std::string const menus = " <vmgm><menus><video format='pal'/><pgc>" + menuVob +
+                                  "<post>jump titleset 1 title 1;</post></pgc></menus></vmgm>\n";
+        std::string const titleSet = " <titleset><menus><video format='pal'/><pgc>" + menuVob +
+                                     "<post>jump title 1;</post></pgc></menus><titles><pgc>" + vob +
+                                     "</pgc></titles></titleset>\n";
+        testsupport::write_file(description, "<dvdauthor dest='" + folder + "' jumppad='1'>\n" + menus +
+                                                 titleSet + "</dvdauthor>\n");
+        EXPECT_TRUE(testsupport::run_capture({"dvdauthor", "-x", description}).ok());
+        return folder;
     }
 
     // The progress messages rose from 0 to size, and the closing began after the last of them.
@@ -318,16 +379,8 @@ TEST_F(Engine, VolumeLabelsReadBackWithEveryReader)
 // image kept out opens the new one in between (a preloaded shim logs the mode it had then).
 TEST_F(Engine, NewImagesTakeTheUsersUmask)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    bool const shim = false; // a sanitizer's runtime must come first in the engine
-#else
-    bool const shim = true;
-#endif
     std::string const modes = dir / "modes.log";
-    if (shim) {
-        setenv("LD_PRELOAD", MODE_SHIM, 1);
-        setenv("PALODREM_MODE_LOG", modes.c_str(), 1);
-    }
+    std::optional<ModeShim> shim(std::in_place, modes);
     std::string const folder = MakeDvdFolder();
     for (mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
         std::string const image = dir / ("new" + std::to_string(mask) + ".iso");
@@ -345,12 +398,10 @@ TEST_F(Engine, NewImagesTakeTheUsersUmask)
     mode_t const before = umask(0);
     EXPECT_TRUE(Run(kCmdMakeImage, {{kOffSlot1, folder}, {kOffSlot2, old}, {kOffSlot4, "MODE"}}));
     umask(before);
-    unsetenv("LD_PRELOAD");
+    shim.reset();
     EXPECT_EQ(fs::perms(0640), fs::status(old).permissions());
     ExpectTwoTitles(old);
-    if (shim) {
-        EXPECT_EQ("600\n", testsupport::read_file(modes)); // the new images were not touched
-    }
+    EXPECT_EQ("600\n", testsupport::read_file(modes)); // the new images were not touched
 }
 
 TEST_F(Engine, ImageIsNeverWrittenThroughALink)
@@ -400,10 +451,15 @@ TEST_F(Engine, ImageJobOverTheCommandLayerEndsAtTheEstimatesTop)
 
 // A failed command says why in its result file: what its tool said (genisoimage's first and last
 // error lines for a folder whose VOBs no longer match its IFO files, libburn's reason for a
-// drive that takes no data), else the engine's sentence.
+// drive that takes no data, also when that ends a genisoimage still writing), else the engine's
+// sentence.
 TEST_F(Engine, BadJobsFailSayingWhy)
 {
     std::string const damaged = MakeDvdFolder(), vob = damaged + "/VIDEO_TS/VTS_01_1.VOB";
+    // An image larger than libburn's buffer of 4 MiB: genisoimage still writes when the drive fails.
+    std::string const large = dir / "large";
+    fs::copy(damaged, large, fs::copy_options::recursive);
+    testsupport::write_file(large + "/extra.bin", std::string(16 << 20, 'x'));
     fs::resize_file(vob, FileSize(vob) + 2048); // a sector more than its IFO file says
     std::string const image = dir / "damaged.iso";
     testsupport::write_file(image, std::string(65536, 'i'));
@@ -427,6 +483,8 @@ TEST_F(Engine, BadJobsFailSayingWhy)
          "error=cannot read the image " + dir / "missing.iso", false},
         {kCmdBurnImage, {{kOffSlot1, image}, {kOffSlot2, "S0"}}, "/dev/full",
          "error=the drive reports a failed write: Cannot write", true},
+        {kCmdBurnFolder, {{kOffSlot1, large}, {kOffSlot2, "S0"}}, "/dev/full",
+         "error=the drive reports a failed write: Cannot write", true},
         {kCmdCheckSource, {{kOffSourcePath, dir.path()}}, "",
          "error=" + dir.path() + " is neither a DVD-Video folder nor an ISO image", false},
     };
@@ -446,6 +504,91 @@ TEST_F(Engine, BadJobsFailSayingWhy)
     }
     EXPECT_EQ(0u, FileSize(dir / "x.iso"));
     EXPECT_FALSE(Run(99, {}));
+}
+
+// A folder an interrupted copy left short (a VOB or an IFO that holds less than the folder's IFO
+// files list, by a sector or more, or one missing) is refused by the source check, the image job
+// and the burn, each naming the file. A VOB of random bytes of its size is taken: only the IFO
+// files describe the disc, as lsdvd reads it from the image.
+TEST_F(Engine, AFolderCutShortIsRefusedNamingTheFile)
+{
+    std::string const titles = MakeDvdFolder(), menus = MakeMenuFolder(true), jumps = MakeMenuFolder(false);
+    auto half = [](std::string const& file) { fs::resize_file(file, FileSize(file) / 2); };
+    auto sectorLess = [](std::string const& file) { fs::resize_file(file, FileSize(file) - 2048); };
+    auto random = [](std::string const& file) {
+        std::string bytes(FileSize(file), '\0');
+        std::uint32_t state = 12345; // the same bytes every run
+        for (char& c : bytes) {
+            state = state * 1103515245u + 12345u;
+            c = static_cast<char>(state >> 24);
+        }
+        testsupport::write_file(file, bytes);
+    };
+    // A title set said to hold 1 GiB more than it did, its first title VOB file grown (sparse) to
+    // that size: the files of a split set whose second is missing.
+    auto secondMissing = [](std::string const& second) {
+        std::string const videoTs = fs::path(second).parent_path();
+        constexpr std::uint64_t kGiB = 1ull << 30;
+        std::string ifo = testsupport::read_file(videoTs + "/VTS_01_0.IFO");
+        std::uint32_t last = 0;
+        for (int i = 0; i < 4; ++i)
+            last = last << 8 | static_cast<unsigned char>(ifo[0x0C + i]);
+        last += kGiB / 2048;
+        for (int i = 0; i < 4; ++i)
+            ifo[0x0C + i] = static_cast<char>(last >> (24 - 8 * i));
+        testsupport::write_file(videoTs + "/VTS_01_0.IFO", ifo);
+        fs::resize_file(videoTs + "/VTS_01_1.VOB", kGiB);
+    };
+    struct Case {
+        char const* name;
+        std::string folder;
+        char const* file; // in VIDEO_TS
+        std::function<void(std::string const&)> damage;
+        int titles; // on the image when taken; 0 when refused
+    };
+    Case const cases[] = {
+        {"title VOB halved", titles, "VTS_01_1.VOB", half, 0},
+        {"title VOB a sector short", titles, "VTS_02_1.VOB", sectorLess, 0},
+        {"title VOB missing", titles, "VTS_02_1.VOB", [](std::string const& f) { fs::remove(f); }, 0},
+        {"second title VOB file of a split set missing", titles, "VTS_01_2.VOB", secondMissing, 0},
+        {"title set IFO cut", titles, "VTS_02_0.IFO", [](std::string const& f) { fs::resize_file(f, 2048); },
+         0},
+        {"title VOB of random bytes", titles, "VTS_01_1.VOB", random, 2},
+        {"menus whole", menus, "", [](std::string const&) {}, 1},
+        {"menus without pictures whole", jumps, "", [](std::string const&) {}, 1},
+        {"title VOB after menus without pictures halved", jumps, "VTS_01_1.VOB", half, 0},
+        {"disc menu VOB a sector short", menus, "VIDEO_TS.VOB", sectorLess, 0},
+        {"title set menu VOB halved", menus, "VTS_01_0.VOB", half, 0},
+    };
+    std::string const disc = dir / "disc.img", image = dir / "cut.iso";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const folder = dir / "copy";
+        fs::remove_all(folder);
+        fs::copy(c.folder, folder, fs::copy_options::recursive);
+        std::string const file = folder + "/VIDEO_TS/" + c.file;
+        c.damage(file);
+        std::string const refusal = "short=" + file;
+        setenv("PALODREM_PSEUDO_DRIVES", disc.c_str(), 1);
+        EXPECT_EQ(c.titles != 0, Run(kCmdCheckSource, {{kOffSourcePath, folder}}));
+        if (!c.titles) {
+            EXPECT_EQ(refusal, testsupport::read_file(gpcbDVD_SRC_INFO_OUTPUT_FILE));
+        }
+        for (std::uint32_t command : {kCmdMakeImage, kCmdBurnFolder}) {
+            std::string const target = command == kCmdMakeImage ? image : disc;
+            fs::remove(target);
+            EXPECT_EQ(c.titles != 0, Run(command, JobSlots(command, target, folder, image))) << command;
+            if (!c.titles) {
+                EXPECT_EQ(refusal, testsupport::read_file(gpcbOUTPUT_FILENAME)) << command;
+                EXPECT_FALSE(fs::exists(target)) << command;
+                continue;
+            }
+            std::vector<dvd_test::DiscTitle> read;
+            std::string error;
+            EXPECT_TRUE(dvd_test::ListTitles(target, read, error)) << error;
+            EXPECT_EQ(static_cast<std::size_t>(c.titles), read.size()) << command;
+        }
+    }
 }
 
 // A job never writes into what it reads: a pseudo-drive file or an image that is (or leads by a
@@ -636,10 +779,9 @@ TEST_F(Engine, TheProgramsDeathLeavesNoPartialFile)
 }
 
 // A file system that holds "OLD\n" and little more: a tmpfs in a mount namespace of the child's own
-// where this test may mount one, else a file-size limit on the child and the engine. Then a
-// file-size limit on the engine alone, whose signal libburn would catch as fatal. A burn to a
-// pseudo-drive file there, and an image job, fail and leave the file as it was, with no partial
-// file, and the log says why.
+// where this test may mount one. Then a file-size limit on the engine alone, whose signal libburn
+// would catch as fatal. A burn to a pseudo-drive file there, and an image job, fail and leave the
+// file as it was, with no partial file, and the log says why.
 TEST_F(Engine, JobsOnAFullDiskFailAndKeepWhatTheFileHeld)
 {
     std::string const folder = MakeDvdFolder();
@@ -655,6 +797,8 @@ TEST_F(Engine, JobsOnAFullDiskFailAndKeepWhatTheFileHeld)
     fs::create_directory(full);
 
     std::string const target = full + "/disc.img";
+    constexpr int kNoVolume = 6; // the child could mount no volume
+    bool mounted = true;
     for (std::uint32_t command : {kCmdBurnImage, kCmdBurnFolder, kCmdMakeImage}) {
         SCOPED_TRACE(std::to_string(command));
         auto failsSayingWhy = [&](std::string const& reason) {
@@ -673,8 +817,16 @@ TEST_F(Engine, JobsOnAFullDiskFailAndKeepWhatTheFileHeld)
         char const* const codes =
             "1: it succeeded; 2: the file changed; 3: a partial file is left; 4: the log "
             "names no reason; 5: the result names no reason and folder\n";
-        EXPECT_EQ(0, testsupport::in_small_volume(full, kRoomBytes, failsSayingWhy))
-            << codes << testsupport::read_file(log) << testsupport::read_file(gpcbOUTPUT_FILENAME);
+        // Where no volume can be mounted, the limit in its place would hold the transport's own
+        // exchange file too: the limit on the engine alone stands for it.
+        int const onVolume = testsupport::in_small_volume(full, kRoomBytes, [&](std::string const& reason) {
+            return reason == std::strerror(EFBIG) ? kNoVolume : failsSayingWhy(reason);
+        });
+        mounted = onVolume != kNoVolume;
+        if (mounted) {
+            EXPECT_EQ(0, onVolume) << codes << testsupport::read_file(log)
+                                   << testsupport::read_file(gpcbOUTPUT_FILENAME);
+        }
         SetPath(gpcbEXEC_FILENAME, limited);
         EXPECT_EQ(0, failsSayingWhy("File too large"))
             << "under the limit: " << codes << testsupport::read_file(log)
@@ -683,4 +835,6 @@ TEST_F(Engine, JobsOnAFullDiskFailAndKeepWhatTheFileHeld)
         fs::remove(target);
     }
     EXPECT_TRUE(testsupport::list_folder(full).empty()); // the volume went with the child
+    if (!mounted)
+        GTEST_SKIP() << "no volume of its own could be mounted here: only the engine's file-size limit";
 }

@@ -133,8 +133,10 @@ int dvdSimpleProject::GenerateRun(IdvdGenerateSink* sink, void* /*reserved*/)
         if (freeBytes >= neededBytes) break;
         int const neededMiB = static_cast<int>(neededBytes >> kBytesPerMiBShift);
         if (AskYesNo(dvdEngineFormat(txt::kEngineFreeSpace, m_dvdFolder.c_str(), neededMiB).c_str()) !=
-            kAnswerYes)
+            kAnswerYes) {
+            KeepRunFailure(dvdEngineFormat(txt::kEngineDvdVolumeTooSmall, m_dvdFolder.c_str(), neededMiB));
             return kGenerateAuthoringFailed;
+        }
     }
 
     m_videoTsBefore = AutoIsDirectory((std::string(m_dvdFolder.c_str()) + "/VIDEO_TS").c_str());

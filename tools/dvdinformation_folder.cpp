@@ -1,0 +1,181 @@
+// Whether a DVD-Video folder holds all that its IFO files list. An interrupted copy leaves a VOB
+// (or an IFO) shorter than its set's IFO says; genisoimage and libburn take it as it is, and a
+// player stops where the file ends. Only sizes count: what the sectors hold is not read.
+#include "dvdinformation.h"
+
+#include "dvd_limits.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <optional>
+
+#include <sys/stat.h>
+
+namespace dvdinfo
+{
+
+namespace
+{
+
+constexpr std::uint64_t kSectorBytes = dvd::kSectorBytes;
+// The start of VMGI_MAT and VTSI_MAT: big-endian numbers at these byte offsets.
+constexpr char kVmgIdentifier[] = "DVDVIDEO-VMG";
+constexpr char kVtsIdentifier[] = "DVDVIDEO-VTS";
+constexpr std::size_t kIdentifierBytes = sizeof kVmgIdentifier - 1;
+constexpr std::size_t kLastSetSectorAt = 0x0C;  // the set's last sector (its BUP's), from the IFO's first
+constexpr std::size_t kLastIfoSectorAt = 0x1C;  // the IFO's own last sector
+constexpr std::size_t kTitleSetCountAt = 0x3E;  // VMG only: the disc's title sets (16 bits)
+constexpr std::size_t kTitleVobsAt = 0xC4;      // VTS only: the title VOBs' first sector
+constexpr std::size_t kMenuCellTableAt = 0xD8;  // the sector of the menu cells' address table; 0 without
+constexpr std::size_t kTitleCellTableAt = 0xE0; // VTS only: that of the title cells' table
+constexpr std::size_t kHeaderBytes = 0xE4;      // what holds every field read
+// A cell address table: a header of 8 bytes with the offset of its last byte at 4, then 12 bytes
+// a cell with the cell's last sector, counted from its VOBs' first, at 8.
+constexpr std::size_t kCellTableHeaderBytes = 8;
+constexpr std::size_t kCellTableLastByteAt = 4;
+constexpr std::size_t kCellEntryBytes = 12;
+constexpr std::size_t kCellLastSectorAt = 8;
+// Larger IFO files are not read: a title set's tables take a few hundred KiB at most.
+constexpr std::uint64_t kMaxIfoBytes = 64ull << 20;
+// Authoring tools split a set's title VOBs into files of about 1 GiB (dvdauthor's just under): a
+// file at least this large may end where its tool split the set, in bytes.
+constexpr std::uint64_t kFullVobFileBytes = 960ull << 20;
+
+// The size of a regular file (a link followed); nothing when there is none.
+std::optional<std::uint64_t> FileBytes(std::string const& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::uint32_t Be32(std::vector<unsigned char> const& bytes, std::size_t at)
+{
+    return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 |
+           std::uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+}
+
+std::uint16_t Be16(std::vector<unsigned char> const& bytes, std::size_t at)
+{
+    return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+}
+
+// The whole IFO file; nothing when it cannot be read.
+std::optional<std::vector<unsigned char>> ReadIfo(std::string const& path)
+{
+    std::optional<std::uint64_t> const size = FileBytes(path);
+    if (!size || *size > kMaxIfoBytes) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(*size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        return std::nullopt;
+    return bytes;
+}
+
+bool HasHeader(std::vector<unsigned char> const& ifo, char const* identifier)
+{
+    return ifo.size() >= kHeaderBytes && std::memcmp(ifo.data(), identifier, kIdentifierBytes) == 0;
+}
+
+// Whether the IFO holds the sectors it says it has.
+bool IfoComplete(std::vector<unsigned char> const& ifo)
+{
+    return ifo.size() >= (std::uint64_t(Be32(ifo, kLastIfoSectorAt)) + 1) * kSectorBytes;
+}
+
+// The sectors the cells of a table reach, counted from their VOBs' first: one past the last
+// sector of the cell that ends last. 0 without a table, or for one that is not all in the IFO.
+std::uint64_t CellSectors(std::vector<unsigned char> const& ifo, std::size_t tableSectorAt)
+{
+    std::uint64_t const table = std::uint64_t(Be32(ifo, tableSectorAt)) * kSectorBytes;
+    if (table == 0 || table + kCellTableHeaderBytes > ifo.size()) return 0;
+    std::uint64_t const end = table + Be32(ifo, static_cast<std::size_t>(table) + kCellTableLastByteAt) + 1;
+    if (end > ifo.size()) return 0;
+    std::uint64_t reach = 0;
+    for (std::uint64_t cell = table + kCellTableHeaderBytes; cell + kCellEntryBytes <= end;
+         cell += kCellEntryBytes)
+        reach = std::max<std::uint64_t>(reach, std::uint64_t(Be32(ifo, cell + kCellLastSectorAt)) + 1);
+    return reach;
+}
+
+// The first sector of the set's BUP, which follows its title VOBs (a set is its IFO, its menu VOB,
+// its title VOBs, then the BUP, a copy of the IFO); 0 when the IFO's numbers disagree.
+std::uint64_t BupStart(std::vector<unsigned char> const& ifo)
+{
+    std::uint32_t const setLast = Be32(ifo, kLastSetSectorAt), ifoLast = Be32(ifo, kLastIfoSectorAt);
+    return setLast > ifoLast ? setLast - ifoLast : 0;
+}
+
+// The bytes a set's title VOBs need: as many as the sectors between their first and the BUP, and
+// at least as many as their cells reach.
+std::uint64_t TitleBytes(std::vector<unsigned char> const& ifo)
+{
+    std::uint64_t const first = Be32(ifo, kTitleVobsAt), bupStart = BupStart(ifo);
+    std::uint64_t const laidOut = bupStart > first ? bupStart - first : 0;
+    return std::max(laidOut, CellSectors(ifo, kTitleCellTableAt)) * kSectorBytes;
+}
+
+// Whether the menu VOB holds what the menu cells reach. Its place in the set is not counted: where
+// the menus have no pictures there is none, and dvdauthor still leaves it sectors in the VMG's.
+bool MenuVobComplete(std::string const& path, std::vector<unsigned char> const& ifo)
+{
+    std::uint64_t const needed = CellSectors(ifo, kMenuCellTableAt) * kSectorBytes;
+    return needed == 0 || FileBytes(path).value_or(0) >= needed;
+}
+
+// The file of a set's title VOBs that holds too little when together they hold less than
+// neededBytes: the first that ends before a split would, else the one after the last.
+std::string ShortTitleVob(std::string const& prefix, std::uint64_t neededBytes)
+{
+    auto name = [&prefix](int number) { return prefix + std::to_string(number) + ".VOB"; };
+    std::uint64_t held = 0;
+    std::string cut;
+    int number = 1;
+    for (; number <= dvd::kMaxTitleVobFiles; ++number) {
+        std::optional<std::uint64_t> const bytes = FileBytes(name(number));
+        if (!bytes) break;
+        held += *bytes;
+        if (cut.empty() && *bytes < kFullVobFileBytes) cut = name(number);
+    }
+    if (held >= neededBytes) return {};
+    if (!cut.empty()) return cut;
+    return name(std::min(number, dvd::kMaxTitleVobFiles));
+}
+
+// "01" to "99".
+std::string TwoDigits(int number)
+{
+    return std::string(1, static_cast<char>('0' + number / 10)) + static_cast<char>('0' + number % 10);
+}
+
+// The first file of the title set that holds less than its IFO lists; "" when none does.
+std::string ShortFileOfTitleSet(std::string const& videoTs, int set)
+{
+    std::string const prefix = videoTs + "VTS_" + TwoDigits(set) + "_";
+    std::string const ifoPath = prefix + "0.IFO";
+    std::optional<std::vector<unsigned char>> const ifo = ReadIfo(ifoPath);
+    if (!ifo || ifo->size() < kHeaderBytes) return ifoPath; // listed by the disc's IFO, yet missing or cut
+    if (!HasHeader(*ifo, kVtsIdentifier)) return {};        // not one: genisoimage judges it
+    if (!IfoComplete(*ifo)) return ifoPath;
+    if (!MenuVobComplete(prefix + "0.VOB", *ifo)) return prefix + "0.VOB";
+    return ShortTitleVob(prefix, TitleBytes(*ifo));
+}
+
+} // namespace
+
+std::string ShortFileOfDvdFolder(std::string const& folder)
+{
+    std::string const videoTs = folder + "/VIDEO_TS/";
+    std::string const vmgPath = videoTs + "VIDEO_TS.IFO";
+    std::optional<std::vector<unsigned char>> const vmg = ReadIfo(vmgPath);
+    if (!vmg || !HasHeader(*vmg, kVmgIdentifier)) return {}; // genisoimage refuses the folder itself
+    if (!IfoComplete(*vmg)) return vmgPath;
+    if (!MenuVobComplete(videoTs + "VIDEO_TS.VOB", *vmg)) return videoTs + "VIDEO_TS.VOB";
+    int const sets = std::min<int>(Be16(*vmg, kTitleSetCountAt), dvd::kMaxTitleSets);
+    for (int set = 1; set <= sets; ++set)
+        if (std::string const file = ShortFileOfTitleSet(videoTs, set); !file.empty()) return file;
+    return {};
+}
+
+} // namespace dvdinfo
