@@ -250,9 +250,11 @@ void CMainDialog::OnCloseEvent(wxCloseEvent& event)
             return;
         }
     }
-    // An add still opening files ends now, its count of a raw stream with it: no title of it is
-    // kept, and the window goes without waiting for the file to be read through.
+    // An add still opening files ends now, its count of a raw stream or its trial coding with it:
+    // no title of it is kept, and the window goes without waiting for the file to be read
+    // through. So do the titles' measures again.
     m_pAddJob.reset();
+    m_pRatesJob.reset();
     if (m_pModalDialog) {
         // A modal loop still runs on the stack: end it, and go once it has returned.
         m_bClosePending = true;
@@ -299,6 +301,7 @@ CMainDialog::~CMainDialog()
     StopPreview();
     m_titlesHandOff.Close();
     m_pAddJob.reset(); // its threads call back into this window
+    m_pRatesJob.reset();
     delete m_pWorker;  // so do the worker's
     m_pWorker = nullptr;
     if (m_pTitleList) {

@@ -16,6 +16,7 @@
 #include "GuiHandOff.h"
 #include "ModalCloseRoute.h"
 #include "TitleOpenJob.h"
+#include "TitleRatesJob.h"
 #include "dvdSimpleProject.h"
 
 #include <wx/arrstr.h>
@@ -140,6 +141,8 @@ class CMainDialog : public wxFrame
     ListDataTile* GetRowData(wxTreeItemId const& row) const;
     // The files are being opened as titles (an add runs; its rows arrive in order).
     bool IsAddingTitles() const { return m_pAddJob != nullptr; }
+    // Titles are being measured again for the framing their rows now ask (RemeasureTitles).
+    bool IsMeasuringTitles() const { return m_pRatesJob != nullptr; }
     // Adds the paths as titles, as the add commands do after their dialog.
     void StartAddingTitles(wxArrayString const& paths);
 
@@ -230,6 +233,14 @@ class CMainDialog : public wxFrame
     _VIDEO_QUALITY GetVideoQuality();
     void OnTitlesOpened();
     void AppendTitleRow(TitleFile* title, wxImage const& thumbnail, wxString const& path);
+    // How a run frames the row's title: the settings' standard and shape, the row's zoom mode.
+    TitleFraming RowFraming(wxTreeItemId const& row) const;
+    // Measures again, off this thread, the titles whose coding rates were measured for another
+    // framing than their rows now ask (a title the trial could not measure stays unmeasured);
+    // a measure still under way for an earlier framing is given up. Their estimates follow as the
+    // measures come (OnTitleRatesMeasured).
+    void RemeasureTitles();
+    void OnTitleRatesMeasured();
     void HideCutMarkerColumn();
     bool ListShowsRows() const;
     std::vector<bool> RowSelection() const;
@@ -390,7 +401,8 @@ class CMainDialog : public wxFrame
 
     // The add that runs (MainDialogTitles.cpp).
     std::unique_ptr<CTitleOpenJob> m_pAddJob;
-    CGuiHandOff m_titlesHandOff{this}; // the add's threads to OnTitlesOpened; closed with the window
+    CGuiHandOff m_titlesHandOff{this}; // the add's and the measures' threads to the window; closed with it
+    std::unique_ptr<CTitleRatesJob> m_pRatesJob; // the titles measured again
     wxArrayString m_arrAddPaths, m_arrAddFailures;
     _VIDEO_QUALITY m_nAddQuality = VIDEO_QUALITY_HIGH;
     wxString m_strAddZoomMode; // "resizemethod" of the preferences when the add started

@@ -49,13 +49,6 @@ std::string ParentOf(std::string const& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-VIDEO_ZOOM_MODE ZoomModeOf(wxString const& label)
-{
-    if (label == "Letterbox") return VIDEO_ZOOM_LETTERBOX;
-    if (label == "Pan and Scan") return VIDEO_ZOOM_PANSCAN;
-    return VIDEO_ZOOM_FULLSCREEN;
-}
-
 // The progress dialog as the main window's close asks it.
 class ProgressCloser : public CForceClosable
 {
@@ -133,7 +126,7 @@ void CMainDialog::OnBurn(wxCommandEvent&)
             return;
         }
         if (ListDataTile* data = GetRowData(row); data && data->m_pTitle) {
-            data->m_pTitle->zoomMode = ZoomModeOf(m_pTitleList->GetItemLabelText(row));
+            data->m_pTitle->zoomMode = titles_ZoomMode(m_pTitleList->GetItemLabelText(row));
             // The engine keeps a title's chapter list when chapters are off; the record may still
             // hold the list of an earlier run of this window.
             if (m_project.m_chapterMinutes < 1) data->m_pTitle->chapters = "";
@@ -150,6 +143,9 @@ void CMainDialog::OnBurn(wxCommandEvent&)
         return;
     }
 
+    // The run's thread reads the titles' rates, which a measure's result would change under it:
+    // the measures still under way are made again after the run.
+    m_pRatesJob.reset();
     CProgressDialog dialog(this, ID_PROGRESS_DIALOG, kProductTitle, wxDefaultPosition, wxDefaultSize,
                            wxDEFAULT_DIALOG_STYLE, m_pWorker);
     ProgressCloser closer(dialog);
@@ -162,7 +158,9 @@ void CMainDialog::OnBurn(wxCommandEvent&)
     if (m_pWorker->BoundWindow() != this) m_pWorker->InitParam(this, "gui.out");
     m_bBurning = false;
     m_pProgressDlg = nullptr;
-    if (!IsClosePending()) RefreshDst();
+    if (IsClosePending()) return;
+    RefreshDst();
+    RemeasureTitles();
 }
 
 bool CMainDialog::CheckFreeSpace(std::string const& folder)
@@ -205,13 +203,15 @@ void CMainDialog::SetParameters()
     }
     m_project.m_chapterMinutes = settings::AddChapter() ? settings::ChapterMinutes() : 0;
     m_project.m_skipMenu = settings::SkipMenu() ? 1 : 0;
-    m_project.m_videoFormat = settings::VideoFormat() == "NTSC" ? VIDEO_FORMAT_NTSC : VIDEO_FORMAT_PAL;
+    // The disc's standard and shape, as the titles' estimates were measured for them.
+    TitleFraming const disc = titles_Framing(wxString(), settings::VideoFormat(), settings::AspectRatio());
+    m_project.m_videoFormat = disc.videoFormat;
     m_project.SetVideoQuality(GetVideoQuality());
     // Moving thumbnails play `durationseconds`; without them the menu is a still (0 seconds),
     // whatever the run before had.
     m_project.m_animatedThumbnails = settings::VideoMiniature() ? 1 : 0;
     m_project.m_menuVideoSeconds = m_project.m_animatedThumbnails ? settings::DurationSeconds() : 0;
-    m_project.m_wideScreen = settings::AspectRatio() != "4:3" ? 1 : 0;
+    m_project.m_wideScreen = disc.wideScreen;
     m_project.m_discCapacityMB = m_bD5 ? kD5CapacityMB : kD9CapacityMB;
 }
 
@@ -223,6 +223,8 @@ void CMainDialog::OnQuality(wxCusterEvent&)
         if (ListDataTile* data = GetRowData(row); data && data->m_pTitle)
             m_dTotalMB += TitleUnits(quality, data->m_pTitle);
     Refresh();
+    // The standard or the shape may have changed with it.
+    RemeasureTitles();
 }
 
 void CMainDialog::OnUpdateButtonBurn(wxUpdateUIEvent& event)

@@ -161,6 +161,12 @@ void CMainDialog::RecreateList(int left, int top, int width, int height)
         FitPathColumn();
         event.Skip();
     });
+    // A zoom mode chosen in a row's box: the list writes it into the row (its own handler, after
+    // this one), then the row's title is measured again for it.
+    m_pTitleList->GetMainWindow()->GetZoomBox()->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent& event) {
+        event.Skip();
+        CallAfter([this] { RemeasureTitles(); });
+    });
     FitPathColumn();
 }
 

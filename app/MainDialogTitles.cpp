@@ -159,9 +159,12 @@ void CMainDialog::StartAddingTitles(wxArrayString const& paths)
     if (!opener) {
         std::string extractor =
             g_pref ? std::string(g_pref->GetAppDir().fn_str()) + "/Contents/MacOS/extractpic" : std::string();
-        opener = [extractor](std::string const& path, std::atomic<bool> const& stop) {
-            return dvdSimpleProject::OpenTitleWithExtractor(extractor.c_str(), path.c_str(),
-                                                            dvdSimpleProject::kTitleOpenTimeLimit, &stop);
+        // Estimated as the rows will be converted: with the add's zoom mode.
+        TitleFraming const framing =
+            titles_Framing(m_strAddZoomMode, settings::VideoFormat(), settings::AspectRatio());
+        opener = [extractor, framing](std::string const& path, std::atomic<bool> const& stop) {
+            return dvdSimpleProject::OpenTitleWithExtractor(
+                extractor.c_str(), path.c_str(), dvdSimpleProject::kTitleOpenTimeLimit, &stop, framing);
         };
     }
     wxSize thumbnail = m_pTitleImages ? m_pTitleImages->GetSize() : wxSize(1, 1);
@@ -197,6 +200,8 @@ void CMainDialog::OnTitlesOpened()
     if (added) RefreshRect(wxRect(m_ptGauge, m_bmpCapacity.IsOk() ? m_bmpCapacity.GetSize() : wxSize()));
     if (!m_pAddJob->Finished()) return;
     m_pAddJob.reset();
+    // The preferences may have changed the framing while the files were being opened.
+    RemeasureTitles();
     if (!m_arrAddFailures.empty()) Prompter().ShowLog(this, m_arrAddFailures);
     Refresh(true);
 }
@@ -217,6 +222,62 @@ void CMainDialog::AppendTitleRow(TitleFile* title, wxImage const& thumbnail, wxS
     m_pTitleList->SetItemText(row, kPathColumn, path);
     m_pTitleList->SetItemData(row, data);
     m_dTotalMB += TitleUnits(m_nAddQuality, title);
+}
+
+// ---------------------------------------------------------------- measuring again
+
+TitleFraming CMainDialog::RowFraming(wxTreeItemId const& row) const
+{
+    return titles_Framing(m_pTitleList->GetItemLabelText(row), settings::VideoFormat(),
+                          settings::AspectRatio());
+}
+
+void CMainDialog::RemeasureTitles()
+{
+    if (m_bBurning) return; // the run reads the rates; after it
+    std::vector<CTitleRatesJob::Request> requests;
+    for (wxTreeItemId const& row : GetTitleRows()) {
+        ListDataTile* data = GetRowData(row);
+        if (!data || !data->m_pTitle) continue;
+        TitleCodingRates const& rates = data->m_pTitle->codingRates;
+        TitleFraming const framing = RowFraming(row);
+        if (rates.atFinest[0] > 0 && !(rates.framing == framing))
+            requests.push_back({data->m_pTitle, framing});
+    }
+    m_pRatesJob.reset();
+    if (requests.empty()) return;
+    unsigned const threads = std::min(kOpenThreads, std::max(1u, std::thread::hardware_concurrency()));
+    auto measure = [](std::string const& path, av_info_s const& info, TitleFraming const& framing,
+                      std::atomic<bool> const& stop) {
+        return dvdSimpleProject::MeasureFileCodingRates(path.c_str(), info, framing, &stop);
+    };
+    m_pRatesJob = std::make_unique<CTitleRatesJob>(
+        requests, measure,
+        [handOff = m_titlesHandOff, this] { handOff.Post([this] { OnTitleRatesMeasured(); }); }, threads);
+}
+
+void CMainDialog::OnTitleRatesMeasured()
+{
+    if (!m_pRatesJob) return;
+    _VIDEO_QUALITY const quality = GetVideoQuality();
+    std::vector<wxTreeItemId> const rows = GetTitleRows();
+    bool changed = false;
+    for (CTitleRatesJob::Result const& result : m_pRatesJob->TakeResults()) {
+        // Only for a title still listed and still to be framed so.
+        auto const row = std::find_if(rows.begin(), rows.end(), [&](wxTreeItemId const& candidate) {
+            ListDataTile* data = GetRowData(candidate);
+            return data && data->m_pTitle == result.title && RowFraming(candidate) == result.framing;
+        });
+        if (row == rows.end()) continue;
+        m_dTotalMB -= TitleUnits(quality, result.title);
+        TitleCodingRates unmeasured;
+        unmeasured.framing = result.framing;
+        result.title->codingRates = result.rates.value_or(unmeasured);
+        m_dTotalMB += TitleUnits(quality, result.title);
+        changed = true;
+    }
+    if (changed) RefreshRect(wxRect(m_ptGauge, m_bmpCapacity.IsOk() ? m_bmpCapacity.GetSize() : wxSize()));
+    if (m_pRatesJob->Finished()) m_pRatesJob.reset();
 }
 
 // ---------------------------------------------------------------- removing

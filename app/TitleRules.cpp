@@ -101,3 +101,15 @@ double titles_SizeUnits(std::uint64_t bytes)
     return static_cast<double>(bytes) / kBytesPerGiB * kUnitsPerGiB;
 }
 
+VIDEO_ZOOM_MODE titles_ZoomMode(wxString const& label)
+{
+    if (label == "Letterbox") return VIDEO_ZOOM_LETTERBOX;
+    if (label == "Pan and Scan") return VIDEO_ZOOM_PANSCAN;
+    return VIDEO_ZOOM_FULLSCREEN;
+}
+
+TitleFraming titles_Framing(wxString const& zoomLabel, wxString const& videoFormat, wxString const& aspect)
+{
+    return {videoFormat == "NTSC" ? VIDEO_FORMAT_NTSC : VIDEO_FORMAT_PAL, aspect != "4:3" ? 1 : 0,
+            titles_ZoomMode(zoomLabel)};
+}

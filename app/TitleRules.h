@@ -2,6 +2,8 @@
 // of a folder, and the move and enable rules over the rows' selection flags.
 #pragma once
 
+#include "TitleFile.h"
+
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
@@ -30,3 +32,9 @@ bool titles_CanMoveDown(std::vector<bool> const& selected);
 
 // The main window's size unit, 2^30 / 1000 bytes: bytes / 2^30 x 1000.
 double titles_SizeUnits(std::uint64_t bytes);
+
+// The fit mode a row's zoom-mode text names: "Letterbox", "Pan and Scan", else Full Screen.
+VIDEO_ZOOM_MODE titles_ZoomMode(wxString const& label);
+// How a run frames the title of a row with that zoom-mode text, under the settings' video format
+// ("NTSC", else PAL) and aspect ("4:3", else 16:9), as the burn command hands them to the project.
+TitleFraming titles_Framing(wxString const& zoomLabel, wxString const& videoFormat, wxString const& aspect);

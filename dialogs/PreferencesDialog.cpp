@@ -316,11 +316,14 @@ void CPreferencesDialog::SelectLang(wxCommandEvent&)
 void CPreferencesDialog::SetFormat(wxCommandEvent&)
 {
     settings::SetVideoFormat(m_pFormat->GetStringSelection());
+    // The titles' sizes follow the frame they are coded in, as they follow the quality.
+    if (GetParent()) vesk_PostCusterEvent(GetParent(), CUSTER_QUALITY_CHANGED);
 }
 
 void CPreferencesDialog::SetRation(wxCommandEvent&)
 {
     settings::SetAspectRatio(m_pAspect->GetStringSelection());
+    if (GetParent()) vesk_PostCusterEvent(GetParent(), CUSTER_QUALITY_CHANGED);
 }
 
 void CPreferencesDialog::SetMethod(wxCommandEvent&)

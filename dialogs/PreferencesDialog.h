@@ -1,7 +1,7 @@
 // The preferences: three pages (General, Video, Menu) switched by skinned page buttons. Every
-// control writes its setting (Settings.h) the moment it changes; a new language (20001)
-// and a new quality (20002) are posted to the parent window. No OK or Cancel: the close box ends
-// it. GUI thread only.
+// control writes its setting (Settings.h) the moment it changes; a new language (20001) and a
+// new quality, video format or aspect (20002: the sizes are estimated again) are posted to the
+// parent window. No OK or Cancel: the close box ends it. GUI thread only.
 #pragma once
 
 #include <wx/bitmap.h>

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Makes several kinds of footage (generated, 20 s each, with sound), opens each as a title and
-# converts it at High, Medium and Low through the titles step with the real tools, and prints the
-# size estimate, the bytes of the title's VOB and their ratio (aim: 0.8 to 1.25, never outside
-# 0.67 to 1.5). Not a timed test: run it by hand.
+# Makes several kinds of footage (generated, with sound), opens each as a title and converts it at
+# High, Medium and Low through the titles step with the real tools, and prints the size estimate,
+# the bytes of the title's VOB and their ratio (aim: 0.8 to 1.25, never outside 0.67 to 1.5), for
+# each way a disc frames them: Letterbox into a 4:3 PAL frame, Pan and Scan and Full Screen of the
+# wide kinds, Letterbox of the narrow kinds into a 16:9 frame, NTSC, titles of uneven scenes (50 s
+# still then 10 s detailed, and the reverse) and a 12-minute title of alternating scenes. Not a
+# timed test: run it by hand.
 #   scripts/bench-estimate.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,27 +16,59 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/src"
 
-# name and lavfi picture source, each the same every run (lavfi's gradients source is not, and
-# life is seeded); every kind gets a 440 Hz tone.
+# A still picture and detailed moving pictures at 1280x720, for the titles of uneven scenes.
+still="testsrc2=size=1280x720:rate=25,trim=end_frame=1,loop=-1:1,setpts=N/25/TB"
+detailed="testsrc2=size=1280x720:rate=25,noise=alls=8:allf=t"
+# name, seconds and lavfi picture source, each the same every run (lavfi's gradients source is
+# not, and life is seeded); every kind gets a 440 Hz tone.
 kinds=(
-  "still-720p          testsrc2=size=1280x720:rate=30,trim=end_frame=1,loop=-1:1,setpts=N/30/TB[bg];color=c=red:size=64x64:rate=30[box];[bg][box]overlay=x='200+100*sin(t)':y=300"
-  "pattern-480         testsrc=size=640x480:rate=25"
-  "plain-480           nullsrc=size=640x480:rate=30,format=yuv420p,geq=lum='40+150*(X+Y+8*T)/(W+H)':cb='128+50*X/W':cr='170-60*Y/H'"
-  "zoom-576            mandelbrot=size=720x576:rate=25"
-  "moving-1080p        testsrc2=size=1920x1080:rate=25"
-  "grain-720p          testsrc2=size=1280x720:rate=25,noise=alls=8:allf=t"
-  "game-of-life-480    life=size=640x480:rate=25:mold=10:ratio=0.3:seed=7:death_color=#C83232:life_color=#00ff00"
-  "pan-1080p           smptehdbars=size=1920x1080:rate=25,scroll=horizontal=0.002"
+  "still-720p          20 testsrc2=size=1280x720:rate=30,trim=end_frame=1,loop=-1:1,setpts=N/30/TB[bg];color=c=red:size=64x64:rate=30[box];[bg][box]overlay=x='200+100*sin(t)':y=300"
+  "pattern-480         20 testsrc=size=640x480:rate=25"
+  "plain-480           20 nullsrc=size=640x480:rate=30,format=yuv420p,geq=lum='40+150*(X+Y+8*T)/(W+H)':cb='128+50*X/W':cr='170-60*Y/H'"
+  "zoom-576            20 mandelbrot=size=720x576:rate=25"
+  "moving-1080p        20 testsrc2=size=1920x1080:rate=25"
+  "grain-720p          20 testsrc2=size=1280x720:rate=25,noise=alls=8:allf=t"
+  "game-of-life-480    20 life=size=640x480:rate=25:mold=10:ratio=0.3:seed=7:death_color=#C83232:life_color=#00ff00"
+  "pan-1080p           20 smptehdbars=size=1920x1080:rate=25,scroll=horizontal=0.002"
+  "still-then-detailed 60 $still,trim=duration=50[a];$detailed,trim=duration=10,setpts=PTS-STARTPTS[b];[a][b]concat=n=2"
+  "detailed-then-still 60 $detailed,trim=duration=10[a];$still,trim=duration=50,setpts=PTS-STARTPTS[b];[a][b]concat=n=2"
+  "alternating-scenes  60 $still,trim=duration=30[a];$detailed,trim=duration=30,setpts=PTS-STARTPTS[b];[a][b]concat=n=2"
 )
-echo "making ${#kinds[@]} clips of 20 s..."
-sources=()
+echo "making ${#kinds[@]} clips..."
 for kind in "${kinds[@]}"; do
-  read -r name graph <<<"$kind"
+  read -r name seconds graph <<<"$kind"
   ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "$graph" \
-    -f lavfi -i sine=frequency=440:sample_rate=48000 -t 20 -c:v libx264 -preset veryfast -crf 18 \
+    -f lavfi -i sine=frequency=440:sample_rate=48000 -t "$seconds" -c:v libx264 -preset veryfast -crf 18 \
     -pix_fmt yuv420p -c:a aac -b:a 128k -shortest "$work/src/$name.mp4"
-  sources+=("$work/src/$name.mp4")
 done
+# The alternating scenes' minute twelve times over: 12 minutes.
+ffmpeg -hide_banner -loglevel error -nostdin -y -stream_loop 11 -i "$work/src/alternating-scenes.mp4" \
+  -c copy "$work/src/alternating-12min.mp4"
+rm "$work/src/alternating-scenes.mp4"
 
-"$build/dvdauthorlib/tests/bench_estimate" --work "$work/run" "${sources[@]}" 2>"$work/err" ||
-  { cat "$work/err" >&2; exit 1; }
+src() { for name in "$@"; do echo "$work/src/$name.mp4"; done; }
+all=(still-720p pattern-480 plain-480 zoom-576 moving-1080p grain-720p game-of-life-480 pan-1080p)
+wide=(still-720p moving-1080p grain-720p pan-1080p)
+narrow=(pattern-480 plain-480 zoom-576 game-of-life-480)
+
+printf "%-22s %-24s %-7s %12s %12s %6s\n" "framing" "source" "quality" "estimate" "written" "ratio"
+run() { # label, options..., --, sources...
+  local label=$1 options=()
+  shift
+  while [[ $1 != -- ]]; do options+=("$1"); shift; done
+  shift
+  mapfile -t files < <(src "$@")
+  rm -rf "$work/run"
+  local status=0
+  "$build/dvdauthorlib/tests/bench_estimate" --work "$work/run" --label "$label" "${options[@]}" "${files[@]}" \
+    2>"$work/err" || status=$?
+  # A title the converter failed on is listed with nothing written; the converter said why.
+  if ((status == 2)); then grep -h "could not be converted" -A1 "$work/err" >&2 || true; fi
+  if ((status != 0 && status != 2)); then cat "$work/err" >&2; exit 1; fi
+}
+run "PAL 4:3 Letterbox" -- "${all[@]}"
+run "PAL 4:3 Pan and Scan" --zoom panscan -- "${wide[@]}"
+run "PAL 4:3 Full Screen" --zoom fullscreen -- "${wide[@]}"
+run "PAL 16:9 Letterbox" --wide -- "${narrow[@]}"
+run "NTSC 4:3 Letterbox" --ntsc -- "${all[@]}"
+run "PAL 4:3 uneven" -- still-then-detailed detailed-then-still alternating-12min

@@ -17,7 +17,7 @@ enum {
     CUSTER_CLIP_SLIDER_DRAG = 10092,  // int: thumb x modulo the slider width, -1 on release
     CUSTER_CLIP_RANGE_STATE = 20000,  // int: 1 open range with the thumb right of its start, else -1
     CUSTER_LANGUAGE_CHANGED = 20001,  // relabel
-    CUSTER_QUALITY_CHANGED = 20002,   // estimate sizes again
+    CUSTER_QUALITY_CHANGED = 20002,   // estimate sizes again (quality, video format or aspect)
     CUSTER_GENERATE_QUESTION = 20008, // int: 0 yes/no, 1 retry/ignore/cancel; text: the question
     CUSTER_NEED_BLANK_DISC = 20050,   // make sure a blank disc is in the drive
 };

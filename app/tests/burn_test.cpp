@@ -611,7 +611,7 @@ TEST_F(Burn, ChecksBeforeARun)
          "The titles cannot be made to fit on the disc: their sound, the menus and the room kept free "
          "take 5000 MB of its 4700 MB."},
         {250000, "The titles cannot be made to fit on the disc: shrunk as far as they can be, they take at "
-                 "least 5401 MB of its 4700 MB."},
+                 "least 5290 MB of its 4700 MB."},
     };
     for (Refusal const& refusal : refusals) {
         window->GetRowData(window->GetTitleRows()[0])->m_pTitle->avInfo.duration =

@@ -33,6 +33,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -58,6 +59,7 @@ constexpr char kConvertScene[] = "convert";
 constexpr char kImageScene[] = "image job";
 constexpr char kDriveScene[] = "pseudo-drive burn";
 constexpr char kCountScene[] = "raw stream count";
+constexpr char kTrialScene[] = "trial coding";
 constexpr char kSlowStopScene[] = "slow stop";
 constexpr char kWaitedStopScene[] = "waited stop";
 constexpr char kTargetVariable[] = "PALODREM_QUIT_TARGET"; // the file the disc job writes, or is added
@@ -264,21 +266,40 @@ void DiscJobUntilTheSignal(bool image)
     Ended();
 }
 
-// The test's long raw stream being added, told once its count runs (the file open twice: the
-// picture's handle and the count's); the program's signal handling ends the loop.
-void CountUntilTheSignal()
+std::atomic<bool> g_trialHeld{false};
+
+// Holds the trial coding at its first ask whether to stop until it is told to, at most a minute.
+void HoldTheTrialUntilStopped(std::atomic<bool> const* stop)
 {
-    std::string const raw = std::getenv(kTargetVariable);
+    if (!stop) return;
+    g_trialHeld = true;
+    auto const limit = std::chrono::steady_clock::now() + 1min;
+    while (!stop->load() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(1ms);
+}
+
+// The test's file being added, told once its long raw stream's count runs (the file open twice:
+// the picture's handle and the count's) or once its trial coding is held; the program's signal
+// handling ends the loop.
+void AddUntilTheSignal(bool trial)
+{
+    std::string const file = std::getenv(kTargetVariable);
     AppBundle bundle;
     bundle.LinkTool("extractpic");
     bundle.LinkTool("dvdinformation");
     app_WatchQuitSignals([](int) { app_QuitOnSignal(); });
+    if (trial) dvdSimpleProject::SetTrialCheckHook(HoldTheTrialUntilStopped);
     CMainDialog* window = bundle.Start();
     ASSERT_TRUE(wxtest::ShowAndWait(window));
-    window->StartAddingTitles(wxArrayString(1, wxString::FromUTF8(raw)));
-    ASSERT_TRUE(wxtest::WaitFor([&] { return testsupport::open_descriptors_on(raw) == 2; }, 60000))
-        << "the count was over before it was seen";
-    Say("counting");
+    window->StartAddingTitles(wxArrayString(1, wxString::FromUTF8(file)));
+    if (trial) {
+        ASSERT_TRUE(wxtest::WaitFor([] { return g_trialHeld.load(); }, 60000)) << "no trial was seen";
+        Say("measuring");
+    } else {
+        ASSERT_TRUE(wxtest::WaitFor([&] { return testsupport::open_descriptors_on(file) == 2; }, 60000))
+            << "the count was over before it was seen";
+        Say("counting");
+    }
     wxTheApp->OnRun();
     // As wxEntry ends: the windows still waiting for deletion go, their destructors run.
     wxTheApp->CleanUp();
@@ -397,8 +418,8 @@ TEST(QuitSignalDriver, PlaysTheSceneUntilTheSignal)
         ConvertUntilTheSignal();
     else if (std::string(scene) == kImageScene || std::string(scene) == kDriveScene)
         DiscJobUntilTheSignal(std::string(scene) == kImageScene);
-    else if (std::string(scene) == kCountScene)
-        CountUntilTheSignal();
+    else if (std::string(scene) == kCountScene || std::string(scene) == kTrialScene)
+        AddUntilTheSignal(std::string(scene) == kTrialScene);
     else
         PlayUntilTheSignal(scene);
 }
@@ -577,23 +598,22 @@ TEST_P(QuitSignal, DuringAConversionLeavesNoToolRunning)
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGTERM, SIGKILL),
                          [](auto const& info) { return info.param == SIGTERM ? "Term" : "Kill"; });
 
-// SIGTERM while a raw stream is being added and its pictures counted: the count stops and the
-// program ends within a second (a tenth of one on a loaded machine), where waiting for the rest of
-// the count took seconds.
-TEST(QuitSignalDuringAnAdd, EndsTheCountOfARawStreamAndTheProgramWithinASecond)
+namespace
 {
-    testsupport::TempDir dir;
-    std::string const raw = dir / "long.h264";
-    ASSERT_TRUE(testsupport::make_long_raw_stream(raw, 40));
+
+// SIGTERM while the file is added, once what the scene waits for has been said; the program's end
+// after the signal.
+void EndsWithinASecondOfTheSignal(char const* scene, std::string const& file, char const* said)
+{
     int out = -1;
-    pid_t const copy = StartCopy(kCountScene, out, {std::string(kTargetVariable) + "=" + raw});
+    pid_t const copy = StartCopy(scene, out, {std::string(kTargetVariable) + "=" + file});
     ASSERT_GT(copy, 0);
     std::string text;
-    if (!ReadUntil(out, text, "counting", std::chrono::seconds(120))) {
+    if (!ReadUntil(out, text, said, std::chrono::seconds(120))) {
         ::close(out);
         ::kill(copy, SIGKILL);
         WaitChildWithin(copy, 10s);
-        FAIL() << "the count was not seen: " << text;
+        FAIL() << "not seen: " << said << ": " << text;
     }
     auto const signalled = std::chrono::steady_clock::now();
     ::kill(copy, SIGTERM);
@@ -602,6 +622,29 @@ TEST(QuitSignalDuringAnAdd, EndsTheCountOfARawStreamAndTheProgramWithinASecond)
     ASSERT_TRUE(status.has_value()) << "the program did not end";
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGTERM) << *status;
+}
+
+} // namespace
+
+// SIGTERM while a raw stream is being added and its pictures counted: the count stops and the
+// program ends within a second (a tenth of one on a loaded machine), where waiting for the rest of
+// the count took seconds.
+TEST(QuitSignalDuringAnAdd, EndsTheCountOfARawStreamAndTheProgramWithinASecond)
+{
+    testsupport::TempDir dir;
+    std::string const raw = dir / "long.h264";
+    ASSERT_TRUE(testsupport::make_long_raw_stream(raw, 40));
+    EndsWithinASecondOfTheSignal(kCountScene, raw, "counting");
+}
+
+// SIGTERM while a clip's trial coding runs for its estimate (held until it is told to stop): the
+// trial stops and the program ends within a second.
+TEST(QuitSignalDuringAnAdd, EndsTheTrialCodingAndTheProgramWithinASecond)
+{
+    testsupport::TempDir dir;
+    std::string const clip = dir / "clip.mp4";
+    ASSERT_TRUE(testsupport::make_clip(clip, testsupport::Clip().lasting(2)));
+    EndsWithinASecondOfTheSignal(kTrialScene, clip, "measuring");
 }
 
 namespace

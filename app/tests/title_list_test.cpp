@@ -2,6 +2,7 @@
 #include "AButton.h"
 #include "AboutDlg.h"
 #include "AppPref.h"
+#include "CusterEvent.h"
 #include "Language.h"
 #include "ListDataTile.h"
 #include "ROZUderConfig.h"
@@ -10,6 +11,7 @@
 #include "Skin.h"
 #include "StaticLink.h"
 #include "Prompter.h"
+#include "Settings.h"
 #include "TitleFile.h"
 #include "app_fixture.h"
 #include "main_dialog_view.h"
@@ -23,16 +25,20 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/combobox.h>
 #include <wx/dcmemory.h>
 #include <wx/imaglist.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <sys/stat.h>
 
 namespace
@@ -417,6 +423,30 @@ class RealTitles : public TitleList
                                                      .plus({"-f", "avi"})));
         return path;
     }
+    // 2.35:1 for 4 s, detailed at its sides and plain in its middle (H.264, x264 on one thread):
+    // ffmpeg -f lavfi -i testsrc2=size=640x272 -vf drawbox=x=160:w=320:...
+    std::string WideClip(std::string const& name)
+    {
+        std::string path = media / name;
+        EXPECT_TRUE(testsupport::make_clip(
+            path, testsupport::Clip()
+                      .sized("640x272")
+                      .lasting(4)
+                      .encoded({"-c:v", "libx264", "-threads", "1", "-preset", "ultrafast", "-crf", "18",
+                                "-pix_fmt", "yuv420p"})
+                      .plus({"-vf", "drawbox=x=160:y=0:w=320:h=272:color=gray:t=fill"})));
+        return path;
+    }
+    // Closes the window, which has to be gone within a second.
+    void CloseWithinASecond()
+    {
+        wxWeakRef<CMainDialog> alive(window);
+        auto const closed = std::chrono::steady_clock::now();
+        window->Close();
+        ASSERT_TRUE(wxtest::WaitFor([&] { return !alive; }, 30000));
+        window = nullptr;
+        EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(1));
+    }
     testsupport::TempDir media;
 };
 
@@ -504,13 +534,127 @@ TEST_F(RealTitles, ClosingTheWindowEndsARawStreamsCountAtOnce)
     window->StartAddingTitles(Paths({raw.c_str()}));
     ASSERT_TRUE(wxtest::WaitFor([&] { return testsupport::open_descriptors_on(raw) == 2; }, 30000))
         << "the count was over before it was seen";
-    wxWeakRef<CMainDialog> alive(window);
-    auto const closed = std::chrono::steady_clock::now();
-    window->Close();
-    ASSERT_TRUE(wxtest::WaitFor([&] { return !alive; }, 30000));
-    window = nullptr;
-    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(1));
+    CloseWithinASecond();
     EXPECT_EQ(testsupport::open_descriptors_on(raw), 0);
+}
+
+// A title's estimate follows how the run will frame it: a zoom mode chosen in its row's box, and
+// the disc's standard changed in the preferences (told as the preferences dialog tells it),
+// measure it again off the GUI thread, and the capacity bar's figure follows. A 2.35:1 clip,
+// detailed at its sides and plain in its middle, costs more in Full Screen than letterboxed.
+TEST_F(RealTitles, TheEstimateFollowsTheRowsZoomModeAndTheDiscsStandard)
+{
+    std::string const wide = WideClip("wide.mp4");
+    settings::SetResizeMethod(QUORVANE::kZoomLetterbox);
+    settings::SetVideoFormat("NTSC");
+    settings::SetAspectRatio("4:3");
+    prompter.files = Paths({wide.c_str()});
+    Add(ID_BUTTON_ADDFILE);
+    ASSERT_EQ(1u, window->GetTitleRows().size());
+    wxTreeItemId const row = window->GetTitleRows()[0];
+    TitleFile* title = window->GetRowData(row)->m_pTitle;
+    auto estimate = [&] {
+        return CMainDialog::CalcGByteSize(
+            dvdSimpleProject::CaculateTitleSize(View(window).GetVideoQuality(), title));
+    };
+    auto expectRates = [&](TitleFraming const& framing, char const* name) {
+        EXPECT_TRUE(title->codingRates.framing == framing) << name;
+        std::optional<TitleCodingRates> const rates =
+            dvdSimpleProject::MeasureFileCodingRates(wide.c_str(), title->avInfo, framing);
+        ASSERT_TRUE(rates.has_value()) << name;
+        EXPECT_NEAR(title->codingRates.atFinest[0] / rates->atFinest[0], 1.0, 0.01) << name;
+        EXPECT_NEAR(View(window).TotalMB(), estimate(), 1e-9) << name;
+    };
+    TitleFraming const letterbox{VIDEO_FORMAT_NTSC, 0, VIDEO_ZOOM_LETTERBOX};
+    expectRates(letterbox, "added");
+    double const boxed = View(window).TotalMB();
+
+    auto* list = View(window).TitleList();
+    list->SelectItem(row);
+    wxComboBox* box = list->GetMainWindow()->GetZoomBox();
+    ASSERT_TRUE(box->IsShown());
+    box->SetValue(QUORVANE::kZoomFullScreen);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, QUORVANE::kTreeListZoomBoxId);
+    chosen.SetEventObject(box);
+    box->GetEventHandler()->ProcessEvent(chosen);
+    EXPECT_EQ(QUORVANE::kZoomFullScreen, list->GetItemLabelText(row));
+    TitleFraming const full{VIDEO_FORMAT_NTSC, 0, VIDEO_ZOOM_FULLSCREEN};
+    ASSERT_TRUE(wxtest::WaitFor(
+        [&] { return title->codingRates.framing == full && !window->IsMeasuringTitles(); }, 60000));
+    expectRates(full, "Full Screen");
+    EXPECT_GT(View(window).TotalMB(), boxed * 1.15);
+
+    settings::SetVideoFormat("PAL");
+    wxCusterEvent changed(wxEVT_COMMAND_CUSTEREVENT, CUSTER_QUALITY_CHANGED);
+    window->GetEventHandler()->ProcessEvent(changed);
+    EXPECT_TRUE(window->IsMeasuringTitles());
+    ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsMeasuringTitles(); }, 60000));
+    expectRates({VIDEO_FORMAT_PAL, 0, VIDEO_ZOOM_FULLSCREEN}, "PAL");
+
+    // Measured for the framing asked: nothing to measure again.
+    window->GetEventHandler()->ProcessEvent(changed);
+    EXPECT_FALSE(window->IsMeasuringTitles());
+}
+
+namespace
+{
+
+std::atomic<int> g_heldTrials{0};
+
+// Holds every trial coding at its first ask whether to stop until it is told to, at most a minute.
+void holdTheTrialUntilStopped(std::atomic<bool> const* stop)
+{
+    if (!stop) return;
+    ++g_heldTrials;
+    auto const limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!stop->load() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// The trial coding held while the test runs.
+struct HeldTrials {
+    HeldTrials()
+    {
+        g_heldTrials = 0;
+        dvdSimpleProject::SetTrialCheckHook(holdTheTrialUntilStopped);
+    }
+    ~HeldTrials() { dvdSimpleProject::SetTrialCheckHook(nullptr); }
+};
+
+} // namespace
+
+// The window's close in the middle of a title's trial coding, as it is added (the trial held
+// until it is told to stop): the trial stops and the window goes within a second, with no title
+// kept and the file let go.
+TEST_F(RealTitles, ClosingTheWindowEndsTheTrialOfAnAddAtOnce)
+{
+    std::string const wide = WideClip("wide.mp4");
+    HeldTrials held;
+    window->StartAddingTitles(Paths({wide.c_str()}));
+    ASSERT_TRUE(wxtest::WaitFor([] { return g_heldTrials > 0; }, 30000));
+    CloseWithinASecond();
+    EXPECT_EQ(testsupport::open_descriptors_on(wide), 0);
+}
+
+// The same as the title is measured again for the zoom mode chosen in its row's box.
+TEST_F(RealTitles, ClosingTheWindowEndsATrialOfAMeasureAgainAtOnce)
+{
+    std::string const wide = WideClip("wide.mp4");
+    prompter.files = Paths({wide.c_str()});
+    Add(ID_BUTTON_ADDFILE);
+    ASSERT_EQ(1u, window->GetTitleRows().size());
+    HeldTrials held;
+    auto* list = View(window).TitleList();
+    list->SelectItem(window->GetTitleRows()[0]);
+    wxComboBox* box = list->GetMainWindow()->GetZoomBox();
+    box->SetValue(QUORVANE::kZoomPanScan);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, QUORVANE::kTreeListZoomBoxId);
+    chosen.SetEventObject(box);
+    box->GetEventHandler()->ProcessEvent(chosen);
+    ASSERT_TRUE(wxtest::WaitFor([] { return g_heldTrials > 0; }, 30000));
+    EXPECT_TRUE(window->IsMeasuringTitles());
+    CloseWithinASecond();
+    EXPECT_EQ(testsupport::open_descriptors_on(wide), 0);
 }
 
 // Added whole, a long raw stream's title has the length of its pictures. The preview and the clip

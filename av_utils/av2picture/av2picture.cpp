@@ -251,10 +251,13 @@ void av_turn_pixels(const uint8_t* src, int src_stride, int width, int height, i
 
 void av_register_formats() {}
 
-av_decoder_t* av_open(const char* s_file)
+av_decoder_t* av_open(const char* s_file, int (*interrupted)(void*), void* opaque)
 {
     if (!s_file) return nullptr;
-    AVFormatContext* ic = nullptr;
+    AVFormatContext* ic = avformat_alloc_context();
+    if (!ic) return nullptr;
+    // The file's reader takes its own copy when it opens: set before, or never asked.
+    if (interrupted) ic->interrupt_callback = AVIOInterruptCB{interrupted, opaque};
     if (avformat_open_input(&ic, s_file, nullptr, nullptr) < 0) return nullptr;
     if (avformat_find_stream_info(ic, nullptr) < 0) {
         avformat_close_input(&ic);
@@ -386,9 +389,9 @@ int av_get_audio_number(av_decoder_t* p_av)
     return count;
 }
 
-av_to_picture_t* v2p_open(const char* file_name)
+av_to_picture_t* v2p_open(const char* file_name, int (*interrupted)(void*), void* opaque)
 {
-    av_decoder_t* p_av = av_open(file_name);
+    av_decoder_t* p_av = av_open(file_name, interrupted, opaque);
     if (!p_av) return nullptr;
     auto* p_v2p = new (std::nothrow) av_to_picture_t{};
     if (!p_v2p || av_get_video_info(p_av, &p_v2p->v_info) != 0 ||

@@ -93,7 +93,9 @@ void av_register_formats();
 
 // A new handle with the file opened and its streams probed, or null when the file cannot be opened
 // or probed. video_number is the first video stream's index (-1 when none); no decoder is open yet.
-av_decoder_t* av_open(const char* s_file);
+// interrupted (may be null) is asked for opaque before each read of the file, the probe's
+// included, as long as the handle lives: once it returns nonzero every read fails.
+av_decoder_t* av_open(const char* s_file, int (*interrupted)(void*) = nullptr, void* opaque = nullptr);
 
 // Closes every opened decoder and the file, and frees the handle. Null is allowed.
 void av_close(av_decoder_t* p_av);
@@ -124,8 +126,9 @@ int av_decode_video_frame(av_decoder_t* p_av, AVFrame* p_pic, int must_key);
 int av_get_audio_number(av_decoder_t* p_av);
 
 // A new extraction handle with the file probed and its first video stream's decoder open; null
-// when the file cannot be opened, has no video stream or its decoder cannot be opened.
-av_to_picture_t* v2p_open(const char* file_name);
+// when the file cannot be opened, has no video stream or its decoder cannot be opened. Its reads
+// are interrupted as av_open's.
+av_to_picture_t* v2p_open(const char* file_name, int (*interrupted)(void*) = nullptr, void* opaque = nullptr);
 
 // Closes the file and the scaler and frees the handle. Null is allowed.
 void v2p_close(av_to_picture_t* p_v2p);

@@ -10,6 +10,7 @@
 #include <vector>
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
@@ -20,14 +21,37 @@ namespace
 // finest quantiser and B pictures at it but not below this one (measured on its streams).
 constexpr int kFinestBQuantiser = 3;
 constexpr int kStretchReferences = 3; // I B B P B B P: the first P picture and a later one
-// A stretch starts at its time, but no more than this many pictures after the key frame before it
-// (a file with key frames far apart would cost a long decode): a source's key frame is often
-// finer than the pictures around it.
-constexpr int kMostPicturesToStart = 12;
+// A stretch starts at its place, but no more than this many pictures after the key frame before
+// it (a file with key frames far apart would cost a long decode): a source's key frame is often
+// finer than the pictures after it, which tells on a plain picture.
+constexpr int kMostPicturesToStart = 6;
+// Stretches decoded at the same time, each on a handle of the file of its own: the decoding is
+// most of a trial's time.
+constexpr int kMostDecoders = 4;
 constexpr int kScaleFlags = SWS_BICUBIC; // as the converter's scale filter
 constexpr int kBitsPerByte = 8;
 constexpr uint8_t kBlackLuma = 16; // video-range black
 constexpr uint8_t kBlackChroma = 128;
+// Where in its part of the video each stretch lies: the parts' places step on by the golden
+// ratio's fraction, which spreads them over a part's length and repeats no pace of scenes.
+constexpr double kFirstPlaceInPart = 0.5;
+constexpr double kPlaceStep = 0.6180339887498949;
+// Each second of the video counts for the stretch nearest it of those whose sources' bit rate
+// is within this factor of its own, or else for the one whose rate is nearest its own, as the
+// source container's index tells: pictures whose sources cost alike cost alike (a scene's, say),
+// whereas scenes come and go between the stretches. Without such an index, for the one nearest
+// it.
+constexpr double kAlikeRates = 1.5;
+// An index that lists fewer pictures a second lists the key frames only: no rates.
+constexpr double kIndexedPicturesPerSecond = 2;
+constexpr double kRateSeconds = 1; // the source's rate is told for each second
+
+// Asked between pictures and stretches; the trial ends once it says so.
+struct Interrupt {
+    int (*interrupted)(void*);
+    void* opaque;
+    bool operator()() const { return interrupted && interrupted(opaque) != 0; }
+};
 
 // The pictures of a group by what they are predicted from: the I picture, the first P picture
 // and the B pictures before it (from the I picture), the later P and B pictures.
@@ -36,7 +60,7 @@ enum PictureKind { kIntra, kFirstPredicted, kPredicted, kFirstBidirectional, kBi
 // Bits and pictures of each kind coded at one quantiser.
 struct KindCosts {
     double bits[kKinds] = {};
-    int pictures[kKinds] = {};
+    double pictures[kKinds] = {};
 };
 
 // The kind of the n-th picture of a group, in display order.
@@ -81,7 +105,7 @@ AVCodecContext* openEncoder(const av_trial_coding_t& s)
 
 // Adds what the pictures of a stretch cost, coded as a group's start at the quantiser.
 bool codeStretch(const av_trial_coding_t& s, const std::vector<AVFrame*>& pictures, int quantiser,
-                 KindCosts* costs)
+                 const Interrupt& interrupted, KindCosts* costs)
 {
     AVCodecContext* ctx = openEncoder(s);
     AVPacket* pkt = av_packet_alloc();
@@ -95,7 +119,7 @@ bool codeStretch(const av_trial_coding_t& s, const std::vector<AVFrame*>& pictur
             av_packet_unref(pkt);
         }
     };
-    for (size_t n = 0; ok && n < pictures.size(); ++n) {
+    for (size_t n = 0; ok && n < pictures.size() && !interrupted(); ++n) {
         // Its own reference: the pictures are shared by the trials of every quantiser.
         AVFrame* picture = av_frame_clone(pictures[n]);
         ok = picture != nullptr;
@@ -114,32 +138,40 @@ bool codeStretch(const av_trial_coding_t& s, const std::vector<AVFrame*>& pictur
     return ok;
 }
 
-AVFrame* blackFrame(const av_trial_coding_t& s)
+AVFrame* blackFrame(int width, int height)
 {
     AVFrame* frame = av_frame_alloc();
     if (!frame) return nullptr;
     frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = s.frame_width;
-    frame->height = s.frame_height;
+    frame->width = width;
+    frame->height = height;
     if (av_frame_get_buffer(frame, 0) < 0) {
         av_frame_free(&frame);
         return nullptr;
     }
     for (int plane = 0; plane < 3; ++plane) {
-        int const rows = plane == 0 ? s.frame_height : (s.frame_height + 1) / 2;
+        int const rows = plane == 0 ? height : (height + 1) / 2;
         memset(frame->data[plane], plane == 0 ? kBlackLuma : kBlackChroma,
                static_cast<size_t>(frame->linesize[plane]) * static_cast<size_t>(rows));
     }
     return frame;
 }
 
-// Each field of the source scaled on its own into the rows of its parity of the frame's middle,
-// as the converter scales fields; false on failure.
-bool framedFields(const AVFrame* source, const av_trial_coding_t& s, SwsContext** scaler, AVFrame* frame)
+// The planes of the picture from (left, top) on, both even so that the chroma planes keep in step.
+void planesFrom(const AVFrame* picture, int left, int top, uint8_t* planes[4])
 {
-    // Offsets and heights of whole multiples of 4 rows keep each field's 4:2:0 chroma rows its own.
-    int const left = (s.frame_width - s.picture_width) / 4 * 2;
-    int const top = (s.frame_height - s.picture_height) / 8 * 4;
+    for (int plane = 0; plane < 3; ++plane) {
+        int const shift = plane == 0 ? 0 : 1;
+        planes[plane] = picture->data[plane] +
+                        static_cast<ptrdiff_t>(top >> shift) * picture->linesize[plane] + (left >> shift);
+    }
+}
+
+// Each field of the source scaled on its own into the rows of its parity of `into` from (left,
+// top) on, as the converter scales fields; false on failure.
+bool scaleFields(const AVFrame* source, const av_trial_coding_t& s, SwsContext** scaler, AVFrame* into,
+                 int left, int top)
+{
     int const fieldRows = s.picture_height / 4 * 2;
     int const sourceRows = source->height / 2;
     if (fieldRows < 2 || sourceRows < 1) return false;
@@ -149,92 +181,145 @@ bool framedFields(const AVFrame* source, const av_trial_coding_t& s, SwsContext*
     if (!*scaler) return false;
     for (int field = 0; field < 2; ++field) {
         const uint8_t* from[4] = {};
-        uint8_t* into[4] = {};
-        int fromStrides[4] = {}, intoStrides[4] = {};
+        uint8_t* to[4] = {};
+        int fromStrides[4] = {}, toStrides[4] = {};
         for (int plane = 0; plane < 4 && source->data[plane]; ++plane) {
             from[plane] = source->data[plane] + static_cast<ptrdiff_t>(field) * source->linesize[plane];
             fromStrides[plane] = 2 * source->linesize[plane];
         }
+        planesFrom(into, left, top, to);
         for (int plane = 0; plane < 3; ++plane) {
-            int const shift = plane == 0 ? 0 : 1;
-            into[plane] = frame->data[plane] +
-                          static_cast<ptrdiff_t>((top >> shift) + field) * frame->linesize[plane] +
-                          (left >> shift);
-            intoStrides[plane] = 2 * frame->linesize[plane];
+            to[plane] += static_cast<ptrdiff_t>(field) * into->linesize[plane];
+            toStrides[plane] = 2 * into->linesize[plane];
         }
-        if (sws_scale(*scaler, from, fromStrides, 0, sourceRows, into, intoStrides) != fieldRows)
-            return false;
+        if (sws_scale(*scaler, from, fromStrides, 0, sourceRows, to, toStrides) != fieldRows) return false;
     }
-    frame->interlaced_frame = 1;
-    frame->top_field_first = s.field_order == AV_SCAN_TOP_FIRST;
     return true;
 }
 
-// The source picture scaled into the middle of a black frame; null on failure.
+// The source picture scaled into the middle of a black frame, or the middle of it where it is
+// larger than the frame; null on failure. Fields are scaled each on its own, and every vertical
+// offset of theirs is a whole multiple of 4 rows, which keeps each field's 4:2:0 chroma rows its own.
 AVFrame* framed(const AVFrame* source, const av_trial_coding_t& s, SwsContext** scaler)
 {
-    AVFrame* frame = blackFrame(s);
-    if (!frame) return nullptr;
-    if (s.field_order != AV_SCAN_PROGRESSIVE) {
-        if (!framedFields(source, s, scaler, frame)) av_frame_free(&frame);
-        return frame;
+    AVFrame* frame = blackFrame(s.frame_width, s.frame_height);
+    bool const cut = s.picture_width > s.frame_width || s.picture_height > s.frame_height;
+    // A larger picture is scaled whole, as the converter scales it before it cuts.
+    AVFrame* scaled = cut ? blackFrame(s.picture_width, s.picture_height) : frame;
+    if (!frame || !scaled) {
+        av_frame_free(&frame);
+        if (cut) av_frame_free(&scaled);
+        return nullptr;
     }
+    bool const fields = s.field_order != AV_SCAN_PROGRESSIVE;
+    int const rowStep = fields ? 4 : 2;
     // Even offsets keep the chroma planes in step with the luma plane.
     int const left = (s.frame_width - s.picture_width) / 4 * 2;
-    int const top = (s.frame_height - s.picture_height) / 4 * 2;
-    *scaler = sws_getCachedContext(
-        *scaler, source->width, source->height, static_cast<AVPixelFormat>(source->format), s.picture_width,
-        s.picture_height, AV_PIX_FMT_YUV420P, kScaleFlags, nullptr, nullptr, nullptr);
-    uint8_t* planes[4] = {};
-    for (int plane = 0; plane < 3; ++plane) {
-        int const shift = plane == 0 ? 0 : 1;
-        planes[plane] = frame->data[plane] + static_cast<ptrdiff_t>(top >> shift) * frame->linesize[plane] +
-                        (left >> shift);
+    int const top = (s.frame_height - s.picture_height) / (2 * rowStep) * rowStep;
+    bool ok = false;
+    if (fields) {
+        ok = scaleFields(source, s, scaler, scaled, cut ? 0 : left, cut ? 0 : top);
+    } else {
+        *scaler = sws_getCachedContext(*scaler, source->width, source->height,
+                                       static_cast<AVPixelFormat>(source->format), s.picture_width,
+                                       s.picture_height, AV_PIX_FMT_YUV420P, kScaleFlags, nullptr, nullptr,
+                                       nullptr);
+        uint8_t* planes[4] = {};
+        planesFrom(scaled, cut ? 0 : left, cut ? 0 : top, planes);
+        ok = *scaler && sws_scale(*scaler, source->data, source->linesize, 0, source->height, planes,
+                                  scaled->linesize) == s.picture_height;
     }
-    if (!*scaler || sws_scale(*scaler, source->data, source->linesize, 0, source->height, planes,
-                              frame->linesize) != s.picture_height)
-        av_frame_free(&frame);
+    if (ok && cut) {
+        // The part inside the frame, on black where the picture is the narrower or lower.
+        uint8_t* from[4] = {};
+        uint8_t* to[4] = {};
+        planesFrom(scaled, std::max(-left, 0), std::max(-top, 0), from);
+        planesFrom(frame, std::max(left, 0), std::max(top, 0), to);
+        int const width = std::min(s.picture_width, s.frame_width);
+        int const height = std::min(s.picture_height, s.frame_height);
+        for (int plane = 0; plane < 3; ++plane) {
+            int const shift = plane == 0 ? 0 : 1;
+            av_image_copy_plane(to[plane], frame->linesize[plane], from[plane], scaled->linesize[plane],
+                                (width + shift) >> shift, (height + shift) >> shift);
+        }
+    }
+    if (cut) av_frame_free(&scaled);
+    if (!ok) av_frame_free(&frame);
+    if (frame && fields) {
+        frame->interlaced_frame = 1;
+        frame->top_field_first = s.field_order == AV_SCAN_TOP_FIRST;
+    }
     return frame;
 }
 
-// The converter's pictures from the handle's next one on, from `startSeconds` on the stream's
-// time line where that comes soon: at each frame time the latest source picture, framed. Fewer
-// than `count` at the end of the video.
-std::vector<AVFrame*> stretchPictures(av_to_picture_t* p_v2p, const av_trial_coding_t& s, double startSeconds,
-                                      int count, SwsContext** scaler)
+// A part of the video, in seconds after its start, and the place in it for its stretch.
+struct Part {
+    double begin, end;
+    double at;
+    bool fromStart; // no seek gave a picture: the video's first pictures stand for it
+};
+
+// The converter's pictures of a stretch of the part: at each frame time the latest source
+// picture, framed, from the part's place on where the key frame before it comes soon enough,
+// else from a few pictures after that key frame. Where that key frame lies before the part, the
+// part's last key frame is taken instead, when it has one. Fewer than `count` at the end of the
+// video. *startSeconds: where the first one lies, in seconds after the video's start.
+std::vector<AVFrame*> stretchPictures(av_to_picture_t* p_v2p, const av_trial_coding_t& s, const Part& part,
+                                      int count, const Interrupt& interrupted, SwsContext** scaler,
+                                      double* startSeconds)
 {
     std::vector<AVFrame*> out;
     av_decoder_t* p_av = p_v2p->p_av;
     const AVStream* st = p_av->input_file->streams[p_av->video_number];
+    double const streamStart =
+        st->start_time == AV_NOPTS_VALUE ? 0 : static_cast<double>(st->start_time) * av_q2d(st->time_base);
     double const step = static_cast<double>(s.rate_den) / s.rate_num;
     double lastTime = NAN;
     // A picture without a time comes a frame after the one before.
     auto timeOf = [&](const AVFrame* frame) {
         int64_t const ts = frame->best_effort_timestamp;
-        double t = ts == AV_NOPTS_VALUE ? NAN : static_cast<double>(ts) * av_q2d(st->time_base);
+        double t = ts == AV_NOPTS_VALUE ? NAN : static_cast<double>(ts) * av_q2d(st->time_base) - streamStart;
         if (std::isnan(t)) t = std::isnan(lastTime) ? 0.0 : lastTime + step;
         lastTime = t;
         return t;
     };
     AVFrame* current = av_frame_alloc();
     AVFrame* next = av_frame_alloc();
-    bool decoded = current && next && av_decode_video_frame(p_av, current, 0) == 0;
-    for (int skipped = 0;
-         decoded && skipped < kMostPicturesToStart && timeOf(current) < startSeconds - step / 2; ++skipped) {
-        if (av_decode_video_frame(p_av, next, 0) != 0) break;
-        std::swap(current, next);
-    }
-    if (decoded) {
+    double currentTime = 0;
+    // Seeks to the key frame at or before `seconds` and decodes it.
+    auto land = [&](double seconds) {
+        if (part.fromStart)
+            av_rewind(p_v2p);
+        else
+            av_seek_key_time(p_v2p, seconds);
         lastTime = NAN;
-        double const start = timeOf(current);
+        bool const landed = !interrupted() && av_decode_video_frame(p_av, current, 0) == 0;
+        if (landed) currentTime = timeOf(current);
+        return landed;
+    };
+    bool decoded = current && next && land(part.at);
+    double target = part.at;
+    // A key frame before the part would measure the part before it again.
+    if (decoded && !part.fromStart && currentTime < part.begin - step / 2) {
+        decoded = land(part.end);
+        if (decoded && currentTime >= part.begin - step / 2) target = INFINITY;
+    }
+    for (int skipped = 0; decoded && skipped < kMostPicturesToStart && currentTime < target - step / 2;
+         ++skipped) {
+        if (interrupted() || av_decode_video_frame(p_av, next, 0) != 0) break;
+        std::swap(current, next);
+        currentTime = timeOf(current);
+    }
+    if (decoded && !interrupted()) {
+        *startSeconds = currentTime;
         bool haveNext = false, ended = false;
         double nextTime = 0;
         for (int n = 0; n < count; ++n) {
             // The picture nearest the frame's time, as the converter's frame-rate filter takes.
-            double const slotEnd = start + (n + 0.5) * step;
+            double const slotEnd = *startSeconds + (n + 0.5) * step;
             while (!ended) {
                 if (!haveNext) {
-                    ended = av_decode_video_frame(p_av, next, 0) != 0;
+                    ended = interrupted() || av_decode_video_frame(p_av, next, 0) != 0;
                     if (ended) break;
                     haveNext = true;
                     nextTime = timeOf(next);
@@ -255,11 +340,172 @@ std::vector<AVFrame*> stretchPictures(av_to_picture_t* p_v2p, const av_trial_cod
     return out;
 }
 
+// One stretch of the trial: its part, and what its pictures cost at each quantiser.
+struct Stretch {
+    Part part{};
+    bool measured = false; // decoded and coded, or tried to
+    bool coded = false;    // at one quantiser at least
+    double startSeconds = 0;
+    std::vector<KindCosts> costs;
+};
+
+// Decodes the stretch's pictures through the handle and codes them at each quantiser, one
+// thread per quantiser: the trials share only the pictures, which they read.
+void measureStretch(av_to_picture_t* p_v2p, const av_trial_coding_t& s, const int* quantisers, int count,
+                    const Interrupt& interrupted, SwsContext** scaler, Stretch* stretch)
+{
+    int const stretchFrames = kStretchReferences * (s.b_frames + 1) - s.b_frames;
+    stretch->measured = true;
+    stretch->costs.assign(static_cast<size_t>(count), KindCosts{});
+    std::vector<AVFrame*> pictures =
+        stretchPictures(p_v2p, s, stretch->part, stretchFrames, interrupted, scaler, &stretch->startSeconds);
+    std::vector<std::thread> trials;
+    std::vector<char> codedAt(static_cast<size_t>(count), 0);
+    for (int i = 0; i < count && !pictures.empty(); ++i) {
+        auto trial = [&, i] {
+            auto const at = static_cast<size_t>(i);
+            codedAt[at] = codeStretch(s, pictures, quantisers[i], interrupted, &stretch->costs[at]);
+        };
+        try {
+            trials.emplace_back(trial);
+        } catch (const std::system_error&) { // no thread to be had: on this one
+            trial();
+        }
+    }
+    for (std::thread& trial : trials)
+        trial.join();
+    stretch->coded = std::find(codedAt.begin(), codedAt.end(), 1) != codedAt.end();
+    for (AVFrame*& picture : pictures)
+        av_frame_free(&picture);
+}
+
+// Measures the stretches, on the handle and on more handles of its file at the same time
+// (interrupted as the trial), each handle taking every so many of them in their order.
+void measureStretches(av_to_picture_t* p_v2p, const av_trial_coding_t& s, const int* quantisers, int count,
+                      const Interrupt& interrupted, std::vector<Stretch>& stretches)
+{
+    int const decoders = std::min<int>(kMostDecoders, static_cast<int>(stretches.size()));
+    auto work = [&](av_to_picture_t* handle, int first) {
+        SwsContext* scaler = nullptr;
+        for (size_t k = static_cast<size_t>(first); k < stretches.size() && !interrupted();
+             k += static_cast<size_t>(decoders))
+            measureStretch(handle, s, quantisers, count, interrupted, &scaler, &stretches[k]);
+        sws_freeContext(scaler);
+    };
+    const char* const file = p_v2p->p_av->input_file->url;
+    std::vector<std::thread> others;
+    for (int d = 1; d < decoders && file; ++d) {
+        auto other = [&, d] {
+            av_to_picture_t* handle = v2p_open(file, interrupted.interrupted, interrupted.opaque);
+            if (handle) work(handle, d);
+            v2p_close(handle);
+        };
+        try {
+            others.emplace_back(other);
+        } catch (const std::system_error&) { // no thread to be had: the stretches come below
+            break;
+        }
+    }
+    work(p_v2p, 0);
+    for (std::thread& other : others)
+        other.join();
+    // Those of a handle that could not be had.
+    SwsContext* scaler = nullptr;
+    for (Stretch& stretch : stretches)
+        if (!stretch.measured && !interrupted())
+            measureStretch(p_v2p, s, quantisers, count, interrupted, &scaler, &stretch);
+    sws_freeContext(scaler);
+}
+
+// The source's video bytes in each second of its `seconds` (but those of its key frames, where
+// it has other pictures: what a picture's detail costs tells less of a scene than what its
+// motion costs), from its container's index where that lists every picture with its size (as
+// MP4's and AVI's do); empty without such an index.
+std::vector<double> sourceBytesPerSecond(AVStream* st, double seconds)
+{
+    int const entries = avformat_index_get_entries_count(st);
+    if (seconds <= 0 || entries < seconds * kIndexedPicturesPerSecond) return {};
+    double const streamStart =
+        st->start_time == AV_NOPTS_VALUE ? 0 : static_cast<double>(st->start_time) * av_q2d(st->time_base);
+    size_t const bins = static_cast<size_t>(std::ceil(seconds / kRateSeconds));
+    std::vector<double> all(bins, 0), moving(bins, 0);
+    bool others = false;
+    for (int i = 0; i < entries; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(st, i);
+        if (!entry) continue;
+        double const t = static_cast<double>(entry->timestamp) * av_q2d(st->time_base) - streamStart;
+        if (t < 0 || t >= seconds) continue;
+        auto const bin = std::min(static_cast<size_t>(t / kRateSeconds), bins - 1);
+        all[bin] += entry->size;
+        if (!(entry->flags & AVINDEX_KEYFRAME)) {
+            moving[bin] += entry->size;
+            others = true;
+        }
+    }
+    return others ? moving : all;
+}
+
+// The seconds of the video's `seconds` each coded stretch stands for, by where its first picture
+// lies and, given the source's bytes in each second, by its source's rate (kAlikeRates);
+// stretches that start together share theirs.
+std::vector<double> stretchSeconds(const std::vector<Stretch>& stretches, double seconds,
+                                   const std::vector<double>& bytes)
+{
+    // The coded stretches by their starts, those that start together as one.
+    std::vector<double> starts;
+    std::vector<std::vector<size_t>> at;
+    for (size_t k = 0; k < stretches.size(); ++k) {
+        if (!stretches[k].coded) continue;
+        auto const same = std::find(starts.begin(), starts.end(), stretches[k].startSeconds);
+        if (same != starts.end()) {
+            at[static_cast<size_t>(same - starts.begin())].push_back(k);
+        } else {
+            starts.push_back(stretches[k].startSeconds);
+            at.push_back({k});
+        }
+    }
+    auto binOf = [&](double t) {
+        return std::min(static_cast<size_t>(std::max(t, 0.0) / kRateSeconds), bytes.size() - 1);
+    };
+    auto level = [&](size_t bin) { return std::log1p(bytes[bin]); };
+    std::vector<double> time(starts.size(), 0);
+    size_t const bins = static_cast<size_t>(std::ceil(seconds / kRateSeconds));
+    for (size_t bin = 0; bin < bins; ++bin) {
+        double const from = static_cast<double>(bin) * kRateSeconds;
+        double const length = std::min(seconds - from, kRateSeconds);
+        double const middle = from + length / 2;
+        // The nearest of the stretches alike, or the one the most alike.
+        size_t chosen = 0;
+        double nearest = INFINITY, leastMiss = INFINITY;
+        bool alike = false;
+        for (size_t i = 0; i < starts.size(); ++i) {
+            double const miss = bytes.empty() ? 0 : std::fabs(level(binOf(starts[i])) - level(bin));
+            double const distance = std::fabs(starts[i] - middle);
+            bool const isAlike = miss <= std::log(kAlikeRates);
+            if (isAlike ? !alike || distance < nearest : !alike && miss < leastMiss) {
+                chosen = i;
+                nearest = distance;
+                leastMiss = miss;
+                alike = isAlike;
+            }
+        }
+        if (!starts.empty()) time[chosen] += length;
+    }
+    std::vector<double> shares(stretches.size(), 0);
+    // A video of no known length: each alike.
+    bool const timed = std::any_of(time.begin(), time.end(), [](double t) { return t > 0; });
+    for (size_t i = 0; i < starts.size(); ++i)
+        for (size_t const k : at[i])
+            shares[k] = timed ? time[i] / static_cast<double>(at[i].size()) : 1;
+    return shares;
+}
+
 bool usable(const av_trial_coding_t* s)
 {
     return s && s->frame_width > 0 && s->frame_height > 0 && s->picture_width > 0 && s->picture_height > 0 &&
-           s->picture_width <= s->frame_width && s->picture_height <= s->frame_height && s->rate_num > 0 &&
-           s->rate_den > 0 && s->gop_frames > 0 && s->b_frames >= 0 && s->stretches > 0 &&
+           s->frame_width <= kTrialMostPictureSide && s->frame_height <= kTrialMostPictureSide &&
+           s->picture_width <= kTrialMostPictureSide && s->picture_height <= kTrialMostPictureSide &&
+           s->rate_num > 0 && s->rate_den > 0 && s->gop_frames > 0 && s->b_frames >= 0 && s->stretches > 0 &&
            (s->field_order == AV_SCAN_PROGRESSIVE || s->field_order == AV_SCAN_TOP_FIRST ||
             s->field_order == AV_SCAN_BOTTOM_FIRST);
 }
@@ -267,58 +513,53 @@ bool usable(const av_trial_coding_t* s)
 } // namespace
 
 int v2p_trial_coding(av_to_picture_t* p_v2p, double seconds, const av_trial_coding_t* settings,
-                     const int* quantisers, int count, double* bits_per_second)
+                     const int* quantisers, int count, double* bits_per_second, int (*interrupted)(void*),
+                     void* opaque)
 {
     if (!p_v2p || !p_v2p->p_av || p_v2p->p_av->video_number < 0 || !usable(settings) || !quantisers ||
         count < 1 || !bits_per_second)
         return -1;
     av_trial_coding_t const& s = *settings;
-    int const stretchFrames = kStretchReferences * (s.b_frames + 1) - s.b_frames;
-    std::vector<KindCosts> costs(static_cast<size_t>(count));
-    const AVStream* st = p_v2p->p_av->input_file->streams[p_v2p->p_av->video_number];
-    double const streamStart =
-        st->start_time == AV_NOPTS_VALUE ? 0 : static_cast<double>(st->start_time) * av_q2d(st->time_base);
-    SwsContext* scaler = nullptr;
-    bool coded = false;
+    Interrupt const stop{interrupted, opaque};
+    double const length = std::max(seconds, 0.0);
+    std::vector<Stretch> stretches(static_cast<size_t>(s.stretches));
+    double place = kFirstPlaceInPart;
+    for (int k = 0; k < s.stretches; ++k) {
+        stretches[static_cast<size_t>(k)].part = {length * k / s.stretches, length * (k + 1) / s.stretches,
+                                                  length * (k + place) / s.stretches, false};
+        place = std::fmod(place + kPlaceStep, 1.0);
+    }
+    measureStretches(p_v2p, s, quantisers, count, stop, stretches);
+    auto const coded = [](const Stretch& stretch) { return stretch.coded; };
     // Where no seek gave a picture (a raw stream whose length the container does not know), the
     // video's start stands for it.
-    for (int k = 0; k <= s.stretches && !(k == s.stretches && coded); ++k) {
-        double const at = k < s.stretches ? std::max(seconds, 0.0) * (k + 0.5) / s.stretches : 0;
-        if (k < s.stretches)
-            av_seek_key_time(p_v2p, at);
-        else
-            av_rewind(p_v2p);
-        std::vector<AVFrame*> pictures = stretchPictures(p_v2p, s, streamStart + at, stretchFrames, &scaler);
-        // One thread per quantiser: the trials share only the pictures, which they read.
-        std::vector<std::thread> trials;
-        std::vector<char> codedAt(static_cast<size_t>(count), 0);
-        for (int i = 0; i < count && !pictures.empty(); ++i) {
-            auto trial = [&, i] {
-                auto const at = static_cast<size_t>(i);
-                codedAt[at] = codeStretch(s, pictures, quantisers[i], &costs[at]);
-            };
-            try {
-                trials.emplace_back(trial);
-            } catch (const std::system_error&) { // no thread to be had: on this one
-                trial();
-            }
-        }
-        for (std::thread& trial : trials)
-            trial.join();
-        coded = coded || std::find(codedAt.begin(), codedAt.end(), 1) != codedAt.end();
-        for (AVFrame*& picture : pictures)
-            av_frame_free(&picture);
+    if (!stop() && std::none_of(stretches.begin(), stretches.end(), coded)) {
+        Stretch first;
+        first.part = {0, length, 0, true};
+        SwsContext* scaler = nullptr;
+        measureStretch(p_v2p, s, quantisers, count, stop, &scaler, &first);
+        sws_freeContext(scaler);
+        stretches.assign(1, first);
     }
-    sws_freeContext(scaler);
-    if (!coded) return -1;
+    if (stop()) return -2;
+    if (std::none_of(stretches.begin(), stretches.end(), coded)) return -1;
 
+    AVStream* const st = p_v2p->p_av->input_file->streams[p_v2p->p_av->video_number];
+    std::vector<double> const shares = stretchSeconds(stretches, length, sourceBytesPerSecond(st, length));
     int const predicted = (s.gop_frames - 1) / (s.b_frames + 1);
     int const bidirectional = s.gop_frames - 1 - predicted;
     for (int i = 0; i < count; ++i) {
-        KindCosts const& c = costs[static_cast<size_t>(i)];
+        // Each stretch's pictures count for the seconds it stands for.
+        KindCosts c;
+        for (size_t k = 0; k < stretches.size(); ++k)
+            if (stretches[k].coded)
+                for (int kind = 0; kind < kKinds; ++kind) {
+                    c.bits[kind] += shares[k] * stretches[k].costs[static_cast<size_t>(i)].bits[kind];
+                    c.pictures[kind] += shares[k] * stretches[k].costs[static_cast<size_t>(i)].pictures[kind];
+                }
         double mean[kKinds];
         for (int kind = 0; kind < kKinds; ++kind)
-            mean[kind] = c.pictures[kind] ? c.bits[kind] / c.pictures[kind] : NAN;
+            mean[kind] = c.pictures[kind] > 0 ? c.bits[kind] / c.pictures[kind] : NAN;
         // A stretch of a few pictures shows not every kind: one missing costs as its forerunner.
         if (std::isnan(mean[kIntra])) mean[kIntra] = 0;
         for (int kind = kFirstPredicted; kind < kKinds; ++kind)

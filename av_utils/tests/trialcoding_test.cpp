@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sys/stat.h>
 
 using namespace media_test;
@@ -17,7 +18,7 @@ namespace
 constexpr double kClipSeconds = 4;
 const av_trial_coding_t kFullFrame = {720, 576, 720, 576, 25, 1, 15, 2, 2, AV_SCAN_PROGRESSIVE};
 
-// Trial rates of the file at the quantisers; empty when the trial fails.
+// Trial rates of the file of `seconds` at the quantisers; empty when the trial fails.
 std::vector<double> trial(const std::string& file, const av_trial_coding_t& settings,
                           std::vector<int> quantisers, double seconds = kClipSeconds)
 {
@@ -30,17 +31,27 @@ std::vector<double> trial(const std::string& file, const av_trial_coding_t& sett
     return result == 0 ? rates : std::vector<double>{};
 }
 
-// Bits per second of ffmpeg's MPEG-2 of the whole clip at the quantiser, as the converter frames
-// it (PAL, groups of 15 with two B pictures); -1 on failure.
-double ffmpegRate(const std::string& file, int quantiser)
+// Bits per second of ffmpeg's MPEG-2 of the whole clip of `seconds` at the quantiser, framed by
+// the filters after the frame rate's (PAL, groups of 15 with two B pictures); -1 on failure.
+double ffmpegRate(const std::string& file, int quantiser, const std::string& framing = "scale=720:576",
+                  double seconds = kClipSeconds)
 {
     std::string const out = temp_dir() + "/trial-q" + std::to_string(quantiser) + ".m2v";
-    if (!testsupport::run_ffmpeg({"-i", file, "-an", "-vf", "fps=25,scale=720:576", "-c:v", "mpeg2video",
+    if (!testsupport::run_ffmpeg({"-i", file, "-an", "-vf", "fps=25," + framing, "-c:v", "mpeg2video",
                                   "-qscale:v", std::to_string(quantiser), "-g", "15", "-bf", "2", "-f",
                                   "mpeg2video", out}))
         return -1;
     struct stat st;
-    return stat(out.c_str(), &st) == 0 ? double(st.st_size) * 8 / kClipSeconds : -1;
+    return stat(out.c_str(), &st) == 0 ? double(st.st_size) * 8 / seconds : -1;
+}
+
+// A 640x480 H.264 clip of detailed moving pictures at 25 Hz (x264 on one thread, crf 10):
+// ffmpeg -f lavfi -i testsrc2=size=640x480:rate=25 -t 4
+std::string detailedClip()
+{
+    return make_media("trial-detailed.mp4",
+                      {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25", "-t", "4", "-c:v", "libx264",
+                       "-threads", "1", "-preset", "ultrafast", "-crf", "10", "-pix_fmt", "yuv420p"});
 }
 
 } // namespace
@@ -49,10 +60,7 @@ double ffmpegRate(const std::string& file, int quantiser)
 // detailed moving pictures; the finer the quantiser, the more.
 TEST(TrialCoding, SampledPicturesCostWhatTheWholeClipDoes)
 {
-    // ffmpeg -f lavfi -i testsrc2=size=640x480:rate=25 -t 4 (H.264)
-    std::string const detailed = make_media(
-        "trial-detailed.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25", "-t", "4", "-c:v",
-                               "libx264", "-threads", "1", "-preset", "ultrafast", "-crf", "10", "-pix_fmt", "yuv420p"});
+    std::string const detailed = detailedClip();
     // A smooth gradient drifting slowly (lavfi's gradients source is not the same twice, whatever
     // its seed): ffmpeg -f lavfi -i nullsrc=size=640x480:rate=25,format=yuv420p,geq=... -t 4 (H.264)
     std::string const plain = make_media(
@@ -138,6 +146,98 @@ TEST(TrialCoding, FieldsCostWhatTheConvertersFieldsCost)
     EXPECT_TRUE(trial(grain, fields, {5}, kSeconds).empty());
 }
 
+// A picture larger than the frame is scaled whole and its middle kept, as Pan and Scan converts:
+// wider, narrower or taller than the frame, it costs what ffmpeg's coding of that cut does.
+TEST(TrialCoding, APictureLargerThanTheFrameCostsItsMiddle)
+{
+    std::string const detailed = detailedClip();
+    ASSERT_FALSE(detailed.empty());
+    struct Case {
+        int width, height;
+        const char* framing; // the same for ffmpeg
+    } const cases[] = {
+        {960, 576, "scale=960:576,crop=720:576"},
+        {720, 768, "scale=720:768,crop=720:576"},
+        {1440, 432, "scale=1440:432,crop=720:432,pad=720:576:0:72"},
+    };
+    for (const Case& c : cases) {
+        av_trial_coding_t cut = kFullFrame;
+        cut.picture_width = c.width;
+        cut.picture_height = c.height;
+        std::vector<double> const rates = trial(detailed, cut, {3});
+        ASSERT_EQ(rates.size(), 1u) << c.framing;
+        double const whole = ffmpegRate(detailed, 3, c.framing);
+        ASSERT_GT(whole, 0) << c.framing;
+        EXPECT_NEAR(rates[0] / whole, 1.0, 0.25) << c.framing;
+    }
+}
+
+// Scenes that come and go at a steady pace: a still picture and detailed moving pictures, a
+// second each, over 8 s. The stretches, one in each quarter, land on both kinds in their shares,
+// and the trial costs what the whole clip does; stretches at the same place in each quarter
+// would all land on one kind.
+TEST(TrialCoding, StretchesAcrossTheVideoMeasureScenesInTheirShares)
+{
+    constexpr double kSeconds = 8;
+    // ffmpeg -f lavfi -i "testsrc2=...,noise=alls=20:allf=t[moving];testsrc2=...,loop=...[still];
+    //   [still][moving]blend=..." : still every other second, key frames every second (x264 on one
+    //   thread, no scene cuts)
+    std::string const scenes =
+        make_media("trial-scenes.mp4",
+                   {"-f", "lavfi", "-i",
+                    "testsrc2=size=640x480:rate=25,noise=alls=20:allf=t[moving];"
+                    "testsrc2=size=640x480:rate=25,trim=end_frame=1,loop=-1:1,setpts=N/25/TB[still];"
+                    "[still][moving]blend=all_expr='if(lt(mod(T,2),1),A,B)'",
+                    "-t", "8", "-c:v", "libx264", "-threads", "1", "-preset", "ultrafast", "-crf", "10",
+                    "-x264-params", "keyint=25:min-keyint=25:scenecut=0", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(scenes.empty());
+    av_trial_coding_t quarters = kFullFrame;
+    quarters.stretches = 4;
+    std::vector<double> const rates = trial(scenes, quarters, {3}, kSeconds);
+    ASSERT_EQ(rates.size(), 1u);
+    double const whole = ffmpegRate(scenes, 3, "scale=720:576", kSeconds);
+    ASSERT_GT(whole, 0);
+    EXPECT_NEAR(rates[0] / whole, 1.0, 0.25);
+}
+
+// Asked between pictures (also on the trial's own handles of the file, at the same time), a stop
+// ends the trial at once, with no rates: once told, it is asked only by each of its threads on
+// its way out, where the rest of the trial would have asked many times over.
+TEST(TrialCoding, AStopEndsTheTrialAtOnce)
+{
+    std::string const detailed = detailedClip();
+    ASSERT_FALSE(detailed.empty());
+    struct Asked {
+        std::atomic<int> calls{0};
+        int stopAt; // the call that says stop, and every one after it
+    };
+    auto interrupted = [](void* opaque) {
+        auto* asked = static_cast<Asked*>(opaque);
+        return ++asked->calls >= asked->stopAt ? 1 : 0;
+    };
+    av_trial_coding_t many = kFullFrame;
+    many.stretches = 4;
+    int const quantiser = 3;
+    // Its threads: a decoder per stretch, and a coder of each stretch's pictures.
+    int const mostOnTheWayOut = 2 * many.stretches * 3;
+    double rate = 0;
+    av_to_picture_t* p = v2p_open(detailed.c_str());
+    ASSERT_NE(p, nullptr);
+    Asked unstopped;
+    unstopped.stopAt = 1 << 30;
+    EXPECT_EQ(v2p_trial_coding(p, kClipSeconds, &many, &quantiser, 1, &rate, interrupted, &unstopped), 0);
+    int const all = unstopped.calls;
+    EXPECT_GT(all, 4 * mostOnTheWayOut); // asked for every picture decoded and coded
+    for (int stopAt : {1, 5, all / 2}) {
+        Asked asked;
+        asked.stopAt = stopAt;
+        EXPECT_EQ(v2p_trial_coding(p, kClipSeconds, &many, &quantiser, 1, &rate, interrupted, &asked), -2)
+            << stopAt;
+        EXPECT_LE(asked.calls - stopAt, mostOnTheWayOut) << stopAt << " of " << all;
+    }
+    v2p_close(p);
+}
+
 TEST(TrialCoding, RefusesWhatItCannotCode)
 {
     int const quantiser = 2;
@@ -146,7 +246,7 @@ TEST(TrialCoding, RefusesWhatItCannotCode)
     av_to_picture_t* p = v2p_open(video_4x3().c_str());
     ASSERT_NE(p, nullptr);
     av_trial_coding_t tooTall = kFullFrame;
-    tooTall.picture_height = 577; // more than the frame
+    tooTall.picture_height = kTrialMostPictureSide + 2;
     av_trial_coding_t noRate = kFullFrame;
     noRate.rate_den = 0;
     EXPECT_EQ(v2p_trial_coding(p, 1, &tooTall, &quantiser, 1, &rate), -1);

@@ -125,7 +125,10 @@ TEST_F(Preferences, EveryControlWritesItsExactKeyAtOnce)
         EXPECT_EQ(Stored(c.key), c.written) << c.key;
     }
     wxtest::Pump();
-    EXPECT_TRUE(m_owner->posted.empty());
+    // The video format and the aspect: one 20002 per change, the sizes are estimated again.
+    EXPECT_EQ(m_owner->posted[CUSTER_QUALITY_CHANGED], 3);
+    EXPECT_EQ(m_owner->posted.size(), 1u);
+    m_owner->posted.clear();
 
     // Quality: the word whatever the language, and one 20002 per change.
     for (auto [item, word] : {std::pair{1, "Medium"}, std::pair{2, "Low"}, std::pair{0, "High"}}) {

@@ -1,8 +1,11 @@
 // Opens each source as a title and converts it at each quality with the real tools of the bundle
-// (the titles step: converter and muxer, letterboxed into a 4:3 PAL frame as shipped), and prints
-// per source and quality the estimate, the bytes of the title's VOB and their ratio:
-//   bench_estimate --work DIR [--bundle DIR] SOURCE...
-// Exit code: 0 when every title was converted, 1 on a usage or set-up error, 2 when a run failed.
+// (the titles step: converter and muxer, framed as asked), and prints per source and quality the
+// estimate, the bytes of the title's VOB and their ratio:
+//   bench_estimate --work DIR [--bundle DIR] [--label TEXT] [--ntsc] [--wide]
+//                  [--zoom letterbox|panscan|fullscreen] SOURCE...
+// A title the converter fails on is left out (its row says so) and the others are converted.
+// Exit code: 0 when every title was converted, 1 on a usage or set-up error, 2 when a title or a
+// run failed.
 #include "disc_run.h"
 #include "dvdWorkFiles.h"
 #include "libxode.h"
@@ -17,7 +20,8 @@ namespace
 
 int usage()
 {
-    fprintf(stderr, "usage: bench_estimate --work DIR [--bundle DIR] SOURCE...\n");
+    fprintf(stderr, "usage: bench_estimate --work DIR [--bundle DIR] [--label TEXT] [--ntsc] [--wide] "
+                    "[--zoom letterbox|panscan|fullscreen] SOURCE...\n");
     return 1;
 }
 
@@ -33,17 +37,49 @@ std::string baseName(std::string const& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Goes on without a title that could not be converted.
+class GoingOnSink : public disc_test::PrintingSink
+{
+  public:
+    GoingOnSink() : PrintingSink(stderr, false) {}
+    int ShowMsgBoxYesNo(char const* text) override
+    {
+        fprintf(stderr, "question (answered yes): %s\n", text ? text : "");
+        return kAnswerYes;
+    }
+};
+
+bool zoomOf(std::string const& name, VIDEO_ZOOM_MODE& zoom)
+{
+    if (name == "letterbox")
+        zoom = VIDEO_ZOOM_LETTERBOX;
+    else if (name == "panscan")
+        zoom = VIDEO_ZOOM_PANSCAN;
+    else if (name == "fullscreen")
+        zoom = VIDEO_ZOOM_FULLSCREEN;
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string bundle = PALODREM_TEST_BUNDLE_DIR;
-    std::string work;
+    std::string work, label = "-";
+    disc_test::DiscSettings framing;
     std::vector<std::string> sources;
     for (int i = 1; i < argc; ++i) {
         std::string const arg = argv[i];
-        if ((arg == "--work" || arg == "--bundle") && i + 1 < argc)
-            (arg == "--work" ? work : bundle) = argv[++i];
+        if ((arg == "--work" || arg == "--bundle" || arg == "--label") && i + 1 < argc)
+            (arg == "--work" ? work : arg == "--bundle" ? bundle : label) = argv[++i];
+        else if (arg == "--zoom" && i + 1 < argc && zoomOf(argv[i + 1], framing.zoom))
+            ++i;
+        else if (arg == "--ntsc")
+            framing.format = VIDEO_FORMAT_NTSC;
+        else if (arg == "--wide")
+            framing.wide = true;
         else if (arg.rfind("--", 0) == 0)
             return usage();
         else
@@ -57,15 +93,14 @@ int main(int argc, char** argv)
         char const* name;
     } const qualities[] = {
         {VIDEO_QUALITY_HIGH, "High"}, {VIDEO_QUALITY_MEDIUM, "Medium"}, {VIDEO_QUALITY_LOW, "Low"}};
-    printf("%-24s %-7s %12s %12s %6s\n", "source", "quality", "estimate", "written", "ratio");
     int result = 0;
     for (Quality const& q : qualities) {
-        disc_test::DiscSettings settings;
+        disc_test::DiscSettings settings = framing;
         settings.quality = q.quality;
         settings.work = work + "/" + q.name;
         settings.dvd = settings.work + "/dvd";
         settings.silence = work + "/silence.ac3";
-        disc_test::PrintingSink sink(stderr, false);
+        GoingOnSink sink;
         dvdSimpleProject project;
         project.m_sink = &sink;
         std::string error;
@@ -74,10 +109,8 @@ int main(int argc, char** argv)
             return 1;
         }
         std::vector<uint64_t> estimates;
-        for (TitleFile* title : project.m_titles) {
-            title->zoomMode = VIDEO_ZOOM_LETTERBOX; // as the shipped settings set it before a run
+        for (TitleFile* title : project.m_titles)
             estimates.push_back(dvdSimpleProject::CaculateTitleSize(q.quality, title));
-        }
         xmlnode_t* titles = project.GenerateTitles();
         if (!titles) {
             fprintf(stderr, "bench_estimate: the titles step failed at %s\n", q.name);
@@ -86,8 +119,9 @@ int main(int argc, char** argv)
         xmlnode_free(titles);
         for (size_t i = 0; i < estimates.size(); ++i) {
             long long const written = sizeOf(workfiles::TitleVob(settings.work, static_cast<int>(i)));
-            printf("%-24s %-7s %12llu %12lld %6.2f\n", baseName(sources[i]).c_str(), q.name,
-                   static_cast<unsigned long long>(estimates[i]), written,
+            if (written <= 0) result = 2;
+            printf("%-22s %-24s %-7s %12llu %12lld %6.2f\n", label.c_str(), baseName(sources[i]).c_str(),
+                   q.name, static_cast<unsigned long long>(estimates[i]), written,
                    written > 0 && estimates[i] ? double(written) / double(estimates[i]) : 0.0);
         }
         fflush(stdout);

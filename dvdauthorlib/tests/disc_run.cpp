@@ -106,7 +106,9 @@ bool FillProject(dvdSimpleProject& project, std::string const& bundle, DiscSetti
     for (unsigned t = 0; t < std::min<size_t>(threads, sources.size()); ++t)
         openers.emplace_back([&] {
             for (size_t i; (i = next++) < sources.size();)
-                titles[i] = dvdSimpleProject::OpenTitleWithExtractor(extractor.c_str(), sources[i].c_str());
+                titles[i] = dvdSimpleProject::OpenTitleWithExtractor(
+                    extractor.c_str(), sources[i].c_str(), dvdSimpleProject::kTitleOpenTimeLimit, nullptr,
+                    {settings.format, settings.wide ? 1 : 0, settings.zoom});
         });
     for (std::thread& opener : openers)
         opener.join();
@@ -119,7 +121,7 @@ bool FillProject(dvdSimpleProject& project, std::string const& bundle, DiscSetti
             continue;
         }
         if (ok) {
-            title->zoomMode = VIDEO_ZOOM_LETTERBOX;
+            title->zoomMode = settings.zoom;
             dvdSimpleProject::SetChapterDurationInTitle(title, settings.chapterMinutes);
             project.AddTitle(title);
         }

@@ -23,6 +23,7 @@ bool MirrorBundle(std::string const& source, std::string const& dest);
 struct DiscSettings {
     VideoFormat format = VIDEO_FORMAT_PAL;
     bool wide = false;
+    VIDEO_ZOOM_MODE zoom = VIDEO_ZOOM_LETTERBOX; // every title's fit mode
     _VIDEO_QUALITY quality = VIDEO_QUALITY_MEDIUM;
     std::string menuTemplate; // a template of the bundle's MenuTpl/menus, or any path; "" menu off
     std::string menuTitle;

@@ -1,7 +1,9 @@
 // Opening media files as titles through the bundle's picture extractor, and the private folder
 // its answers go through.
 #include "AppPref.h"
+#include "MediaConvertor.h"
 #include "PrivateTemp.h"
+#include "VideoQuality.h"
 #include "dvdSimpleProject.h"
 #include "media.h"
 #include "mp4_rotation.h"
@@ -243,6 +245,147 @@ TEST_F(OpenTitle, AStopEndsTheCountOfARawStreamWithNoTitle)
     EXPECT_EQ(title, nullptr);
     if (title) title->Release();
     EXPECT_EQ(testsupport::open_descriptors_on(raw), 0);
+}
+
+namespace
+{
+
+// Bits per second of ffmpeg's MPEG-2 of the whole clip of `seconds` at the quantiser, framed in
+// the standard's frame as the converter fits the picture (MediaConvertor::FitPicture) at the
+// standard's rate and groups of pictures; -1 on failure.
+double ffmpegRate(std::string const& clip, av_info_s const& info, TitleFraming const& framing, int quantiser,
+                  double seconds, std::string const& out)
+{
+    MediaConvertor::Frame const frame = MediaConvertor::FrameOf(framing.videoFormat);
+    MediaConvertor::PictureFit const fit =
+        MediaConvertor::FitPicture(frame.width, frame.height, &info, framing.zoomMode, framing.wideScreen);
+    std::string const size = std::to_string(frame.width) + ":" + std::to_string(frame.height);
+    std::string filters = "fps=" + std::to_string(frame.rateNum) + "/" + std::to_string(frame.rateDen) +
+                          ",scale=" + std::to_string(fit.scaledWidth) + ":" +
+                          std::to_string(fit.scaledHeight);
+    if (fit.scaledWidth > frame.width || fit.scaledHeight > frame.height)
+        filters += ",crop=" + size;
+    else if (fit.scaledWidth < frame.width || fit.scaledHeight < frame.height)
+        filters += ",pad=" + size + ":(ow-iw)/2:(oh-ih)/2";
+    if (!testsupport::run_ffmpeg({"-i", clip, "-an", "-vf", filters, "-c:v", "mpeg2video", "-qscale:v",
+                                  std::to_string(quantiser), "-g", std::to_string(frame.gopFrames), "-bf",
+                                  "2", "-f", "mpeg2video", out}))
+        return -1;
+    struct stat st;
+    return stat(out.c_str(), &st) == 0 ? double(st.st_size) * 8 / seconds : -1;
+}
+
+} // namespace
+
+// The title's trial frames its pictures as the run will: in the standard's frame at its rate,
+// fitted by the fit mode into the disc's shape. A 2.35:1 clip, detailed at its sides and plain in
+// its middle, costs in each framing what ffmpeg's coding of it so framed does (Pan and Scan keeps
+// little more than the plain middle, Letterbox codes half the frame's rows, NTSC repeats one
+// picture in six); the rates tell the framing they were measured for.
+TEST_F(OpenTitle, TheTrialFramesThePicturesAsTheRunWill)
+{
+    // ffmpeg -f lavfi -i testsrc2=size=640x272:rate=25 -t 4 -vf noise=alls=60:allf=t,drawbox=... (H.264,
+    // x264 on one thread)
+    constexpr int kSeconds = 4;
+    std::string const clip = m_dir / "scope.mp4";
+    ASSERT_TRUE(testsupport::make_clip(
+        clip, testsupport::Clip()
+                  .sized("640x272")
+                  .lasting(kSeconds)
+                  .encoded({"-c:v", "libx264", "-threads", "1", "-preset", "ultrafast", "-crf", "18",
+                            "-pix_fmt", "yuv420p"})
+                  .plus({"-vf", "noise=alls=60:allf=t,drawbox=x=160:y=0:w=320:h=272:color=gray:t=fill"})));
+    struct {
+        char const* name;
+        TitleFraming framing;
+    } const cases[] = {
+        {"PAL 4:3 Full Screen", {VIDEO_FORMAT_PAL, 0, VIDEO_ZOOM_FULLSCREEN}},
+        {"PAL 4:3 Letterbox", {VIDEO_FORMAT_PAL, 0, VIDEO_ZOOM_LETTERBOX}},
+        {"PAL 4:3 Pan and Scan", {VIDEO_FORMAT_PAL, 0, VIDEO_ZOOM_PANSCAN}},
+        {"PAL 16:9 Letterbox", {VIDEO_FORMAT_PAL, 1, VIDEO_ZOOM_LETTERBOX}},
+        {"NTSC 4:3 Letterbox", {VIDEO_FORMAT_NTSC, 0, VIDEO_ZOOM_LETTERBOX}},
+    };
+    int const quantiser = VideoQualityFinestQuantiser(VIDEO_QUALITY_MEDIUM);
+    std::vector<double> trial, whole;
+    for (auto const& c : cases) {
+        TitleFile* title = dvdSimpleProject::OpenTitleWithExtractor(
+            kExtractpic.c_str(), clip.c_str(), dvdSimpleProject::kTitleOpenTimeLimit, nullptr, c.framing);
+        ASSERT_NE(title, nullptr) << c.name;
+        EXPECT_TRUE(title->codingRates.framing == c.framing) << c.name;
+        trial.push_back(title->codingRates.atFinest[1]);
+        whole.push_back(ffmpegRate(clip, title->avInfo, c.framing, quantiser, kSeconds, m_dir / "whole.m2v"));
+        ASSERT_GT(whole.back(), 0) << c.name;
+        EXPECT_NEAR(trial.back() / whole.back(), 1.0, 0.25) << c.name;
+
+        // Measured again through a handle of its own, for the same framing: the same rates.
+        std::optional<TitleCodingRates> const again =
+            dvdSimpleProject::MeasureFileCodingRates(clip.c_str(), title->avInfo, c.framing);
+        ASSERT_TRUE(again.has_value()) << c.name;
+        EXPECT_TRUE(again->framing == c.framing) << c.name;
+        EXPECT_NEAR(again->atFinest[1] / trial.back(), 1.0, 0.01) << c.name;
+        title->Release();
+    }
+    // Against Full Screen, each PAL framing costs what it does for ffmpeg, far closer than the
+    // framings differ (NTSC's frame and rate cost about what PAL's do, a picture repeated or not).
+    for (size_t i = 1; i < std::size(cases); ++i) {
+        if (cases[i].framing.videoFormat != VIDEO_FORMAT_PAL) continue;
+        EXPECT_NEAR((trial[i] / trial[0]) / (whole[i] / whole[0]), 1.0, 0.05) << cases[i].name;
+    }
+}
+
+// The trial is measured again only on a regular file: on a FIFO (the file swapped meanwhile) or a
+// missing file there are no rates, at once.
+TEST_F(OpenTitle, RatesOfNoRegularFileAreNone)
+{
+    ASSERT_FALSE(s_clip.empty());
+    TitleFile* title = dvdSimpleProject::OpenTitleWithExtractor(kExtractpic.c_str(), s_clip.c_str());
+    ASSERT_NE(title, nullptr);
+    std::string const fifo = m_dir / "pipe.mp4";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(dvdSimpleProject::MeasureFileCodingRates(fifo.c_str(), title->avInfo, {}).has_value());
+    EXPECT_FALSE(dvdSimpleProject::MeasureFileCodingRates((m_dir / "gone.mp4").c_str(), title->avInfo, {})
+                     .has_value());
+    title->Release();
+}
+
+namespace
+{
+
+std::atomic<bool> g_trialStop{false};
+std::atomic<int> g_trialAsks{0};
+
+// A stop set by the trial's first ask whether to stop (as the window closed then would).
+void stopAtTheFirstAsk(std::atomic<bool> const* stop)
+{
+    if (stop != &g_trialStop) return;
+    ++g_trialAsks;
+    g_trialStop = true;
+}
+
+} // namespace
+
+// A stop during the trial coding ends the open with no title, after few more asks; a new open
+// with no stop measures the same file.
+TEST_F(OpenTitle, AStopDuringTheTrialGivesNoTitle)
+{
+    ASSERT_FALSE(s_clip.empty());
+    g_trialStop = false;
+    g_trialAsks = 0;
+    dvdSimpleProject::SetTrialCheckHook(stopAtTheFirstAsk);
+    TitleFile* title = dvdSimpleProject::OpenTitleWithExtractor(
+        kExtractpic.c_str(), s_clip.c_str(), dvdSimpleProject::kTitleOpenTimeLimit, &g_trialStop);
+    dvdSimpleProject::SetTrialCheckHook(nullptr);
+    EXPECT_EQ(title, nullptr);
+    if (title) title->Release();
+    EXPECT_GE(g_trialAsks.load(), 1) << "the trial never asked";
+    EXPECT_LE(g_trialAsks.load(), 8); // a few threads each ask once more at most
+    EXPECT_EQ(testsupport::open_descriptors_on(s_clip), 0);
+    EXPECT_EQ(filesIn(GetPrivateTempDir()), 0);
+
+    title = dvdSimpleProject::OpenTitleWithExtractor(kExtractpic.c_str(), s_clip.c_str());
+    ASSERT_NE(title, nullptr);
+    EXPECT_GT(title->codingRates.atFinest[0], 0);
+    title->Release();
 }
 
 // True once the process has ended (gone, or a zombie nobody reaps), waiting at most 10 s.

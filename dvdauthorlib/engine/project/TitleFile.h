@@ -2,6 +2,7 @@
 // between the title list of the user interface and the project.
 #pragma once
 
+#include "VideoFormat.h"
 #include "VideoZoomMode.h"
 #include "av2picture/av2picture.h"
 #include "myStrings.h"
@@ -40,11 +41,21 @@ wxImage TitleFitPicture(wxImage const& picture, double shownWidth, double shownH
 // video's display matrix and fitted with its display shape (TitleFitPicture).
 wxImage TitleShownPicture(wxImage const& stored, av_info_t const& info, wxSize cell);
 
+// How a run frames a title's pictures: the disc's standard and shape, and the title's fit mode.
+struct TitleFraming {
+    VideoFormat videoFormat = VIDEO_FORMAT_PAL;
+    int wideScreen = 0;                              // 16:9 when 1, 4:3 when 0
+    VIDEO_ZOOM_MODE zoomMode = VIDEO_ZOOM_LETTERBOX; // the title's fit mode
+    bool operator==(TitleFraming const&) const = default;
+};
+
 // What the converter's video encoder spends on a title's pictures, in bits per second, measured
-// on a few of them when the title was opened; all 0 when not measured.
+// on a few of them when the title was opened, and again when their framing changed; all 0 when
+// not measured.
 struct TitleCodingRates {
     double atFinest[3] = {}; // at the finest quantiser of High, Medium and Low
     double atCoarsest = 0;   // at the coarsest quantiser the converter may use
+    TitleFraming framing;    // how the measured pictures were framed
 };
 
 // Made with a reference count of 1 and destroyed only by the Release that takes the count to

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,22 +111,37 @@ class dvdSimpleProject
     // killed with its process group and the file is refused.
     static TitleFile* OpenTitle(char const* path);
     static constexpr std::chrono::milliseconds kTitleOpenTimeLimit{std::chrono::seconds(60)};
-    // The same with the picture extractor given by its path, and its time limit. Once *stop is
-    // set (from any thread), the open ends soon, also in the middle of counting a raw stream's
-    // pictures, and gives null: no title.
+    // The same with the picture extractor given by its path, and its time limit, its coding rates
+    // measured for the framing (MeasureCodingRates). Once *stop is set (from any thread), the open
+    // ends soon, also in the middle of counting a raw stream's pictures or of the trial coding, and
+    // gives null: no title.
     static TitleFile* OpenTitleWithExtractor(char const* extractor, char const* path,
                                              std::chrono::milliseconds timeLimit = kTitleOpenTimeLimit,
-                                             std::atomic<bool> const* stop = nullptr);
+                                             std::atomic<bool> const* stop = nullptr,
+                                             TitleFraming const& framing = {});
     // Estimated bytes of the title on the disc at that quality; 0 for null. What the converter
     // writes in the title's seconds at the rate its encoder takes for the title's measured
     // pictures (TitleFile::codingRates), with the sound and the VOB's headers. Without a
     // measurement, the estimate from the source's bytes, kept within what the converter writes
     // at that quality (its plainest picture's rate at least, the quality's rate at most).
     static uint64_t CaculateTitleSize(_VIDEO_QUALITY quality, TitleFile* title);
-    // Measures the title's coding rates on a few of its pictures through the open extraction
-    // handle of its file, framed as the shipped settings convert it (letterboxed into a 4:3
-    // frame); they stay 0 when that fails. The handle is left at an unknown position.
-    static void MeasureCodingRates(TitleFile* title, av_to_picture_t* picture);
+    // Measures the title's coding rates through the open extraction handle of its file, on
+    // stretches of its pictures across its whole length, framed as a run frames them (the
+    // standard's frame size, rate and groups of pictures, the picture fitted as the converter fits
+    // it); they stay 0 with the framing when that fails or once *stop is set (from any thread).
+    // The handle is left at an unknown position.
+    static void MeasureCodingRates(TitleFile* title, av_to_picture_t* picture, TitleFraming const& framing,
+                                   std::atomic<bool> const* stop = nullptr);
+    // The same through a handle of its own on the file (path and media information as a title
+    // records them): the rates, or nothing when the file is no regular file, cannot be opened, the
+    // trial fails or *stop is set meanwhile.
+    static std::optional<TitleCodingRates> MeasureFileCodingRates(char const* path, av_info_s const& info,
+                                                                  TitleFraming const& framing,
+                                                                  std::atomic<bool> const* stop = nullptr);
+    // Tests: called on the measuring thread each time a trial coding asks whether to stop, with the
+    // stop flag it was given (null without one); none by default, null takes it away.
+    using TrialCheckHook = void (*)(std::atomic<bool> const* stop);
+    static void SetTrialCheckHook(TrialCheckHook hook);
     // The estimate from the source's bytes and bit-rate class alone.
     static uint64_t SourceBasedTitleSize(_VIDEO_QUALITY quality, TitleFile* title);
     // Bit-rate class of the title's source; aboveReference tells whether it is above 6000 kbit/s.

@@ -3,6 +3,7 @@
 
 #include "AppPref.h"
 #include "ChildProcess.h"
+#include "MediaConvertor.h"
 #include "PrivateTemp.h"
 #include "dvdEngineLog.h"
 #include "dvdWorkFiles.h"
@@ -60,13 +61,11 @@ constexpr double kTrialShortfall = 1.05;
 // this many seconds of it, which tells on a title of a few seconds.
 constexpr double kRateControlLagSeconds = 0.8;
 constexpr int kCoarsestQuantiser = 31; // the project's, which the converter gets as -qmax
-// Frame, picture rate and group of pictures of the trial (PAL's; NTSC's cost about the same).
-constexpr int kTrialFrameRate = 25;
-constexpr int kTrialStretchSeconds = 60; // one sampled stretch per started minute of the title
-constexpr int kTrialMostStretches = 3;
-constexpr double kFrameShape = 4.0 / 3.0; // the shipped frame's shape
-constexpr double kRatioTolerance = 0.02;  // shapes closer than this fill the frame, as converted
-constexpr int kLeastPictureSide = 16;     // a letterboxed picture keeps a macroblock
+// One sampled stretch per this many started seconds of the title, up to the most: enough for
+// scenes that differ to be measured in their shares, few enough for a trial of a fraction of a
+// second on a 1080p title.
+constexpr int kTrialStretchSeconds = 10;
+constexpr int kTrialMostStretches = 8;
 // Without a measurement: at least the rate of the plainest moving picture, at most the quality's.
 constexpr uint64_t kPlainestVideoBitsPerSecond = 250000;
 constexpr uint64_t kAudioBitsPerSecond = 128000;
@@ -127,6 +126,56 @@ std::string readAnswer(std::string const& path)
     return line;
 }
 
+// The hook of the tests, called where a trial asks whether to stop.
+std::atomic<dvdSimpleProject::TrialCheckHook> g_trialCheckHook{nullptr};
+
+// Whether the stop flag (a std::atomic<bool>, may be null) is set: 1 or 0.
+int stopIsSet(void* flag)
+{
+    return flag && static_cast<std::atomic<bool> const*>(flag)->load() ? 1 : 0;
+}
+
+int trialStopIsSet(void* flag)
+{
+    if (dvdSimpleProject::TrialCheckHook const hook = g_trialCheckHook.load())
+        hook(static_cast<std::atomic<bool> const*>(flag));
+    return stopIsSet(flag);
+}
+
+void* stopFlag(std::atomic<bool> const* stop)
+{
+    return const_cast<std::atomic<bool>*>(stop);
+}
+
+// The coding rates of the pictures of the open handle (of a file with that information) as the
+// converter frames them; nothing when the trial fails or is stopped.
+std::optional<TitleCodingRates> measuredRates(av_to_picture_t* picture, av_info_s const& info,
+                                              TitleFraming const& framing, std::atomic<bool> const* stop)
+{
+    MediaConvertor::Frame const frame = MediaConvertor::FrameOf(framing.videoFormat);
+    MediaConvertor::PictureFit const fit =
+        MediaConvertor::FitPicture(frame.width, frame.height, &info, framing.zoomMode, framing.wideScreen);
+    double const seconds = static_cast<double>(info.duration) / kMicrosecondsPerSecond;
+    int const stretches =
+        std::clamp(static_cast<int>(seconds) / kTrialStretchSeconds + 1, 1, kTrialMostStretches);
+    av_trial_coding_t const settings{frame.width, frame.height, fit.scaledWidth, fit.scaledHeight, frame.rateNum,
+                                     frame.rateDen, frame.gopFrames, dvd::kBFrames, stretches,
+                                     // Fields where the converter codes fields: its own detection.
+                                     av_stream_scan(picture->p_av->input_file, picture->p_av->video_number)};
+    int const quantisers[] = {VideoQualityFinestQuantiser(VIDEO_QUALITY_HIGH),
+                              VideoQualityFinestQuantiser(VIDEO_QUALITY_MEDIUM),
+                              VideoQualityFinestQuantiser(VIDEO_QUALITY_LOW), kCoarsestQuantiser};
+    double rates[std::size(quantisers)] = {};
+    if (v2p_trial_coding(picture, seconds, &settings, quantisers, std::size(quantisers), rates,
+                         trialStopIsSet, stopFlag(stop)) != 0)
+        return std::nullopt;
+    TitleCodingRates measured;
+    std::copy(rates, rates + std::size(measured.atFinest), measured.atFinest);
+    measured.atCoarsest = rates[std::size(quantisers) - 1];
+    measured.framing = framing;
+    return measured;
+}
+
 // Whole seconds of the media, at least 1: a source shorter than one second counts as one.
 uint64_t wholeSecondsAtLeastOne(av_info_s const& info)
 {
@@ -148,7 +197,8 @@ TitleFile* dvdSimpleProject::OpenTitle(char const* path)
 
 TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char const* path,
                                                     std::chrono::milliseconds timeLimit,
-                                                    std::atomic<bool> const* stop)
+                                                    std::atomic<bool> const* stop,
+                                                    TitleFraming const& framing)
 {
     if (!extractor || !path || !*path) return nullptr;
     auto stopped = [stop] { return stop && stop->load(); };
@@ -168,7 +218,7 @@ TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char 
         return nullptr;
     }
 
-    av_to_picture_t* picture = v2p_open(path);
+    av_to_picture_t* picture = v2p_open(path, stop ? stopIsSet : nullptr, stopFlag(stop));
     if (!picture) return nullptr;
     // FFmpeg draws a readme or a .nfo as scrolling pictures; that is no video for a disc.
     if (av_video_is_text(picture->p_av)) {
@@ -190,9 +240,7 @@ TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char 
     // silence and the chapters alike. Counting a large one takes seconds; a stop ends it, and the
     // file makes no title then.
     if (moving && av_length_is_guessed(picture->p_av)) {
-        auto interrupted = [](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0; };
-        uint64_t const counted =
-            av_counted_duration(path, stop ? +interrupted : nullptr, const_cast<std::atomic<bool>*>(stop));
+        uint64_t const counted = av_counted_duration(path, stop ? stopIsSet : nullptr, stopFlag(stop));
         if (counted) info.duration = counted;
     }
     if (!moving || stopped()) {
@@ -209,8 +257,13 @@ TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char 
     GetFileTitle(title);
     GetTitleType(title);
     GetTitleCreateTime(title);
-    MeasureCodingRates(title, picture);
+    MeasureCodingRates(title, picture, framing, stop);
     v2p_close(picture);
+    // A stopped trial leaves the title unmeasured: no title, as for a stopped count.
+    if (stopped()) {
+        title->Release();
+        return nullptr;
+    }
     return title;
 }
 
@@ -245,38 +298,35 @@ uint64_t dvdSimpleProject::CaculateTitleSize(_VIDEO_QUALITY quality, TitleFile* 
     return std::clamp(SourceBasedTitleSize(quality, title), least, most);
 }
 
-void dvdSimpleProject::MeasureCodingRates(TitleFile* title, av_to_picture_t* picture)
+void dvdSimpleProject::MeasureCodingRates(TitleFile* title, av_to_picture_t* picture,
+                                          TitleFraming const& framing, std::atomic<bool> const* stop)
 {
     if (!title || !picture) return;
     title->codingRates = TitleCodingRates{};
-    double shownWidth = 0, shownHeight = 0;
-    av_display_size(&title->avInfo, &shownWidth, &shownHeight);
-    if (shownWidth <= 0 || shownHeight <= 0) return;
-    // Letterboxed or pillarboxed into the frame, as the shipped "Letterbox" converts it.
-    int const frameWidth = dvd::kFrameWidth, frameHeight = dvd::kFrameHeightPal;
-    double const shape = shownWidth / shownHeight;
-    int pictureWidth = frameWidth, pictureHeight = frameHeight;
-    if (shape - kFrameShape > kRatioTolerance)
-        pictureHeight =
-            std::max(static_cast<int>(frameHeight * kFrameShape / shape) / 2 * 2, kLeastPictureSide);
-    else if (kFrameShape - shape > kRatioTolerance)
-        pictureWidth =
-            std::max(static_cast<int>(frameWidth * shape / kFrameShape) / 2 * 2, kLeastPictureSide);
+    title->codingRates.framing = framing;
+    if (std::optional<TitleCodingRates> const rates = measuredRates(picture, title->avInfo, framing, stop))
+        title->codingRates = *rates;
+}
 
-    double const seconds = static_cast<double>(title->avInfo.duration) / kMicrosecondsPerSecond;
-    int const stretches =
-        std::clamp(static_cast<int>(seconds) / kTrialStretchSeconds + 1, 1, kTrialMostStretches);
-    av_trial_coding_t const settings{frameWidth, frameHeight, pictureWidth, pictureHeight, kTrialFrameRate, 1,
-                                     dvd::kGopFramesPal, dvd::kBFrames, stretches,
-                                     // Fields where the converter codes fields: its own detection.
-                                     av_stream_scan(picture->p_av->input_file, picture->p_av->video_number)};
-    int const quantisers[] = {VideoQualityFinestQuantiser(VIDEO_QUALITY_HIGH),
-                              VideoQualityFinestQuantiser(VIDEO_QUALITY_MEDIUM),
-                              VideoQualityFinestQuantiser(VIDEO_QUALITY_LOW), kCoarsestQuantiser};
-    double rates[std::size(quantisers)] = {};
-    if (v2p_trial_coding(picture, seconds, &settings, quantisers, std::size(quantisers), rates) != 0) return;
-    std::copy(rates, rates + std::size(title->codingRates.atFinest), title->codingRates.atFinest);
-    title->codingRates.atCoarsest = rates[std::size(quantisers) - 1];
+std::optional<TitleCodingRates> dvdSimpleProject::MeasureFileCodingRates(char const* path,
+                                                                         av_info_s const& info,
+                                                                         TitleFraming const& framing,
+                                                                         std::atomic<bool> const* stop)
+{
+    // The file may have been swapped for a FIFO or a device since it was opened, which would
+    // block the open.
+    struct stat st;
+    if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    av_to_picture_t* picture = v2p_open(path, stop ? stopIsSet : nullptr, stopFlag(stop));
+    if (!picture) return std::nullopt;
+    std::optional<TitleCodingRates> rates = measuredRates(picture, info, framing, stop);
+    v2p_close(picture);
+    return rates;
+}
+
+void dvdSimpleProject::SetTrialCheckHook(TrialCheckHook hook)
+{
+    g_trialCheckHook.store(hook);
 }
 
 uint64_t dvdSimpleProject::SourceBasedTitleSize(_VIDEO_QUALITY quality, TitleFile* title)

@@ -29,24 +29,6 @@ constexpr std::string_view kOwnLinePrefix = "ctt: "; // the converter's own repo
 constexpr std::string_view kEncoderFailed = "ctt: ffmpeg failed";
 constexpr double kMaxReportedPercent = 100000.0; // beyond this a time line is nonsense
 
-struct FrameFormat {
-    int width;
-    int height;
-    char const* rateText;
-};
-
-FrameFormat LookUpFrame(int videoFormat)
-{
-    switch (videoFormat) {
-    case 0:
-        return {dvd::kFrameWidth, dvd::kFrameHeightPal, "25"}; // PAL
-    case 1:
-        return {dvd::kFrameWidth, dvd::kFrameHeightNtsc, "29.9"}; // NTSC, read by ctt as 30000/1001
-    default:
-        return {dvd::kFrameWidth, dvd::kFrameHeightNtsc, "25"};
-    }
-}
-
 int QuantiserScale(unsigned int bitrate)
 {
     switch (bitrate) {
@@ -84,60 +66,86 @@ MediaConvertor::~MediaConvertor()
     StopChild();
 }
 
-void MediaConvertor::calResize(int width, int height, av_info_s const* info, VIDEO_ZOOM_MODE zoomMode,
-                               unsigned int wideScreen, mstring* out)
+MediaConvertor::Frame MediaConvertor::FrameOf(int videoFormat)
 {
-    if (!out) return;
-    CConstString<255> options(" -s %dx%d ", width, height);
+    switch (videoFormat) {
+    case 0:
+        return {dvd::kFrameWidth, dvd::kFrameHeightPal, 25, 1, dvd::kGopFramesPal, "25"}; // PAL
+    case 1: // NTSC, read by ctt as 30000/1001
+        return {dvd::kFrameWidth, dvd::kFrameHeightNtsc, 30000, 1001, dvd::kGopFramesNtsc, "29.9"};
+    default:
+        return {dvd::kFrameWidth, dvd::kFrameHeightNtsc, 25, 1, dvd::kGopFramesPal, "25"};
+    }
+}
+
+MediaConvertor::PictureFit MediaConvertor::FitPicture(int width, int height, av_info_s const* info,
+                                                      VIDEO_ZOOM_MODE zoomMode, unsigned int wideScreen)
+{
+    PictureFit fit{width, height};
     int const a = wideScreen ? 16 : 4;
     int const b = wideScreen ? 9 : 3;
     bool const zoomable = zoomMode == VIDEO_ZOOM_LETTERBOX || zoomMode == VIDEO_ZOOM_PANSCAN;
     // The picture as shown (pixel shape applied, turned upright), which is what ctt scales.
     double W = 0, H = 0;
-    av_display_size(info, &W, &H);
-    if (zoomable && W > 0 && H > 0) {
-        double const w = width, h = height;
-        double const A = double(a) / b;
-        double const S = W / H;
-        int first = 0, second = 0;
-        if (S - A > kRatioTolerance) {
-            if (zoomMode == VIDEO_ZOOM_LETTERBOX) {
-                double x = (W * b - a * H) / a; // rows the source lacks
-                x = x * h / (H + x);            // in target rows
-                x = std::min(x, double(height - kLeastPictureSide));
-                if (x > kMinAdjustLines) {
-                    SplitLines(x, &first, &second);
-                    options.Format(" -s %dx%d -padtop %d -padbottom %d ", width, height - first - second,
-                                   first, second);
-                }
-            } else {
-                double const x = W - H * a / b; // source columns to cut
-                if (x > kMinAdjustLines) {
-                    SplitLines(x, &first, &second);
-                    options.Format(" -s %dx%d -cropleft %d -cropright %d ", width + first + second, height,
-                                   first, second);
-                }
+    if (info) av_display_size(info, &W, &H);
+    if (!zoomable || W <= 0 || H <= 0) return fit;
+    double const w = width, h = height;
+    double const A = double(a) / b;
+    double const S = W / H;
+    if (S - A > kRatioTolerance) {
+        if (zoomMode == VIDEO_ZOOM_LETTERBOX) {
+            double x = (W * b - a * H) / a; // rows the source lacks
+            x = x * h / (H + x);            // in target rows
+            x = std::min(x, double(height - kLeastPictureSide));
+            if (x > kMinAdjustLines) {
+                SplitLines(x, &fit.padTop, &fit.padBottom);
+                fit.scaledHeight = height - fit.padTop - fit.padBottom;
             }
-        } else if (A - S > kRatioTolerance) {
-            if (zoomMode == VIDEO_ZOOM_LETTERBOX) {
-                double x = (H * a - b * W) / b; // columns the source lacks
-                x = x * w / (W + x);            // in target columns
-                x = std::min(x, double(width - kLeastPictureSide));
-                if (x > kMinAdjustLines) {
-                    SplitLines(x, &first, &second);
-                    options.Format(" -s %dx%d -padleft %d -padright %d ", width - first - second, height,
-                                   first, second);
-                }
-            } else {
-                double const x = H - W * b / a; // source rows to cut
-                if (x > kMinAdjustLines) {
-                    SplitLines(x, &first, &second);
-                    options.Format(" -s %dx%d -croptop %d -cropbottom %d ", width, height + first + second,
-                                   first, second);
-                }
+        } else {
+            double const x = W - H * a / b; // source columns to cut
+            if (x > kMinAdjustLines) {
+                SplitLines(x, &fit.cropLeft, &fit.cropRight);
+                fit.scaledWidth = width + fit.cropLeft + fit.cropRight;
+            }
+        }
+    } else if (A - S > kRatioTolerance) {
+        if (zoomMode == VIDEO_ZOOM_LETTERBOX) {
+            double x = (H * a - b * W) / b; // columns the source lacks
+            x = x * w / (W + x);            // in target columns
+            x = std::min(x, double(width - kLeastPictureSide));
+            if (x > kMinAdjustLines) {
+                SplitLines(x, &fit.padLeft, &fit.padRight);
+                fit.scaledWidth = width - fit.padLeft - fit.padRight;
+            }
+        } else {
+            double const x = H - W * b / a; // source rows to cut
+            if (x > kMinAdjustLines) {
+                SplitLines(x, &fit.cropTop, &fit.cropBottom);
+                fit.scaledHeight = height + fit.cropTop + fit.cropBottom;
             }
         }
     }
+    return fit;
+}
+
+void MediaConvertor::calResize(int width, int height, av_info_s const* info, VIDEO_ZOOM_MODE zoomMode,
+                               unsigned int wideScreen, mstring* out)
+{
+    if (!out) return;
+    PictureFit const fit = FitPicture(width, height, info, zoomMode, wideScreen);
+    CConstString<255> options(" -s %dx%d ", fit.scaledWidth, fit.scaledHeight);
+    if (fit.padTop || fit.padBottom)
+        options.Format(" -s %dx%d -padtop %d -padbottom %d ", fit.scaledWidth, fit.scaledHeight, fit.padTop,
+                       fit.padBottom);
+    else if (fit.padLeft || fit.padRight)
+        options.Format(" -s %dx%d -padleft %d -padright %d ", fit.scaledWidth, fit.scaledHeight, fit.padLeft,
+                       fit.padRight);
+    else if (fit.cropLeft || fit.cropRight)
+        options.Format(" -s %dx%d -cropleft %d -cropright %d ", fit.scaledWidth, fit.scaledHeight,
+                       fit.cropLeft, fit.cropRight);
+    else if (fit.cropTop || fit.cropBottom)
+        options.Format(" -s %dx%d -croptop %d -cropbottom %d ", fit.scaledWidth, fit.scaledHeight,
+                       fit.cropTop, fit.cropBottom);
     *out = options.c_str();
 }
 
@@ -146,7 +154,7 @@ int MediaConvertor::Start(char const* toolsFolder, char const* sourceFile, char 
                           VIDEO_ZOOM_MODE zoomMode, unsigned int bitrate, unsigned int wideScreen, int qmin,
                           int qmax, unsigned int clipStart, unsigned int clipEnd)
 {
-    FrameFormat const frame = LookUpFrame(videoFormat);
+    Frame const frame = FrameOf(videoFormat);
 
     mstring sizeOptions;
     if (info) {

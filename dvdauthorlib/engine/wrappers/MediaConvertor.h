@@ -32,11 +32,36 @@ class MediaConvertor final : public dvdAuthorHelpBaseClass
               unsigned int bitrate, unsigned int wideScreen, int qmin, int qmax, unsigned int clipStart,
               unsigned int clipEnd);
 
-    // Sets *out to the size options " -s WxH " for a target frame of width x height, with the
-    // pad options (Letterbox) or crop options (Pan and Scan) that fit the source's picture, as it
-    // is shown (its pixel shape applied and turned upright), into the 4:3 or 16:9 display. Plain size for
-    // Full Screen, other modes, ratios within 0.02 of each other, 6 lines or fewer to pad or crop, and a
-    // record without a picture size.
+    // The frame the converter makes of a video format (as Start takes it): its size as the size
+    // options give it, its rate and its groups of pictures, as the converter reads the rate.
+    struct Frame {
+        int width; // pixels
+        int height;
+        int rateNum; // frames per second: rateNum / rateDen
+        int rateDen;
+        int gopFrames;        // pictures of a group, its I picture included
+        char const* rateText; // the rate on the converter's command line
+    };
+    static Frame FrameOf(int videoFormat);
+
+    // How the converter fits a source's picture into a target frame: scaled to scaledWidth x
+    // scaledHeight, then the rows or columns it pads with black (Letterbox) or cuts off (Pan and
+    // Scan) on each side, all 0 but on one axis at most.
+    struct PictureFit {
+        int scaledWidth;
+        int scaledHeight;
+        int padTop = 0, padBottom = 0, padLeft = 0, padRight = 0;
+        int cropTop = 0, cropBottom = 0, cropLeft = 0, cropRight = 0;
+    };
+    // The fit into a target frame of width x height of the source's picture, as it is shown (its
+    // pixel shape applied and turned upright), in the 4:3 or 16:9 display: padded (Letterbox) or
+    // cut (Pan and Scan) to the display's shape. Scaled to the frame, neither padded nor cut, for
+    // Full Screen, other modes, ratios within 0.02 of each other, 6 lines or fewer to pad or cut,
+    // and a record without a picture size (or none).
+    static PictureFit FitPicture(int width, int height, av_info_s const* info, VIDEO_ZOOM_MODE zoomMode,
+                                 unsigned int wideScreen);
+    // Sets *out to the size options " -s WxH " of FitPicture, with its pad options (Letterbox) or
+    // crop options (Pan and Scan).
     static void calResize(int width, int height, av_info_s const* info, VIDEO_ZOOM_MODE zoomMode,
                           unsigned int wideScreen, mstring* out);
 
