@@ -120,16 +120,33 @@ sigset_t QuitSignalSet()
 
 } // namespace
 
-void app_HoldQuitSignals()
+void app_CatchQuitSignals()
 {
+    if (g_pipe[0] >= 0 || ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    ::sem_init(&g_signalled, 0, 0);
     sigset_t const quit = QuitSignalSet();
-    ::pthread_sigmask(SIG_BLOCK, &quit, nullptr);
+    {
+        // The handler runs on the other threads, never inside this one's wait.
+        sigset_t previous;
+        ::pthread_sigmask(SIG_BLOCK, &quit, &previous);
+        std::thread(EndAtTheLatest).detach();
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : kQuitSignals)
+        ::sigaction(sig, &action, nullptr);
+    // A launcher may have held them back; the threads started from here on take this mask.
+    ::pthread_sigmask(SIG_UNBLOCK, &quit, nullptr);
 }
 
-void app_ReleaseQuitSignals()
+void app_DropQuitSignals()
 {
-    sigset_t const quit = QuitSignalSet();
-    ::pthread_sigmask(SIG_UNBLOCK, &quit, nullptr);
+    for (int sig : kQuitSignals)
+        ::signal(sig, SIG_DFL);
+    if (int const sig = g_signal.load()) ::raise(sig);
 }
 
 void app_WatchDescriptor(int fd, std::function<void()> onReadable)
@@ -142,20 +159,9 @@ void app_WatchDescriptor(int fd, std::function<void()> onReadable)
 
 void app_WatchQuitSignals(std::function<void(int)> onSignal)
 {
-    if (g_pipe[0] >= 0) return;
-    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        app_ReleaseQuitSignals(); // without a pipe, the signals' own default
-        return;
-    }
-    ::sem_init(&g_signalled, 0, 0);
-    {
-        // The handler runs on the other threads, never inside this one's wait.
-        sigset_t const quit = QuitSignalSet();
-        sigset_t previous;
-        ::pthread_sigmask(SIG_BLOCK, &quit, &previous);
-        std::thread(EndAtTheLatest).detach();
-        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    }
+    app_CatchQuitSignals();
+    if (g_pipe[0] < 0) return; // without a pipe, the signals' own default
+    // A signal that came before is waiting in the pipe.
     app_WatchDescriptor(g_pipe[0], [onSignal = std::move(onSignal)] {
         unsigned char byte = 0;
         bool got = false;
@@ -169,14 +175,6 @@ void app_WatchQuitSignals(std::function<void(int)> onSignal)
         }
         onSignal(g_signal.load());
     });
-    struct sigaction action {};
-    action.sa_handler = OnQuitSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int sig : kQuitSignals)
-        ::sigaction(sig, &action, nullptr);
-    // One held back since the start is handled now.
-    app_ReleaseQuitSignals();
 }
 
 int app_QuitSignal()

@@ -19,8 +19,8 @@ int main(int argc, char** argv)
     setenv("GDK_GL", "disable", 0);
     // One application per user: a later start brings the running one to the front.
     std::string const& runtime = RozUderToolsRuntimeDir();
-    // A quit from the moment the lock is held is the program's own, once its handler is there.
-    app_HoldQuitSignals();
+    // A quit from the moment the lock is held is the program's own.
+    app_CatchQuitSignals();
     switch (instance_Claim(runtime, instance_UserFolders())) {
     case InstanceClaim::kFirst:
         break;
@@ -28,12 +28,12 @@ int main(int argc, char** argv)
         std::fputs(kInstanceAloneNotice, stderr); // and in the log, once it is known
         break;
     case InstanceClaim::kRunsHere:
-        app_ReleaseQuitSignals(); // nothing of its own to leave behind
+        app_DropQuitSignals(); // nothing of its own to leave behind
         if (!instance_AskToRaise(runtime, std::chrono::seconds(5)))
             std::fputs("Palodrem runs already; its window did not answer.\n", stderr);
         return 0;
     case InstanceClaim::kRunsElsewhere:
-        app_ReleaseQuitSignals();
+        app_DropQuitSignals();
         std::fputs("Palodrem runs already for this user, in another session: its window cannot be brought "
                    "to the front from here.\n",
                    stderr);

@@ -710,3 +710,34 @@ INSTANTIATE_TEST_SUITE_P(Signals, QuitDuringADiscJob, ::testing::Values(kImageSc
                          [](auto const& info) {
                              return std::string(info.param) == kImageScene ? "ImageJob" : "PseudoDriveBurn";
                          });
+
+namespace
+{
+
+// Caught from the start (before the toolkit and the instance lock), a quit signal waits for the
+// GUI loop instead of ending the program as it comes; a start that ends at once lets them end it.
+TEST(QuitSignalsCaught, BeforeTheLoopASignalIsKeptForIt)
+{
+    auto inChild = [](auto&& body) {
+        pid_t const pid = ::fork();
+        if (pid == 0) ::_exit(body());
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return status;
+    };
+    int const kept = inChild([] {
+        app_CatchQuitSignals();
+        ::raise(SIGTERM);
+        return app_QuitSignal() == SIGTERM ? 0 : 1;
+    });
+    EXPECT_TRUE(WIFEXITED(kept) && WEXITSTATUS(kept) == 0) << kept;
+    int const dropped = inChild([] {
+        app_CatchQuitSignals();
+        ::raise(SIGTERM);
+        app_DropQuitSignals(); // the one that came ends it now
+        return 0;
+    });
+    EXPECT_TRUE(WIFSIGNALED(dropped) && WTERMSIG(dropped) == SIGTERM) << dropped;
+}
+
+} // namespace
