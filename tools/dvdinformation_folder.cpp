@@ -50,15 +50,15 @@ struct IfoTable {
     std::size_t lastByteAt;
 };
 // The tables of VMGI and VTSI: most open with two 16-bit counts before their last byte, a VOBU
-// address map with its last byte, the text data with a disc name before its counts.
+// address map with its last byte. The disc's text data is left out: players do not read it, and
+// authoring programs fill it in loosely.
 constexpr IfoTable kVmgTables[] = {
-    {0xC4, 4},  // titles
-    {0xC8, 4},  // menu program chains, by language
-    {0xCC, 4},  // parental management
-    {0xD0, 4},  // title set attributes
-    {0xD4, 16}, // text data
-    {0xD8, 4},  // menu cell addresses
-    {0xDC, 0},  // menu VOBU address map
+    {0xC4, 4}, // titles
+    {0xC8, 4}, // menu program chains, by language
+    {0xCC, 4}, // parental management
+    {0xD0, 4}, // title set attributes
+    {0xD8, 4}, // menu cell addresses
+    {0xDC, 0}, // menu VOBU address map
 };
 constexpr IfoTable kVtsTables[] = {
     {0xC8, 4}, // chapters of the titles
