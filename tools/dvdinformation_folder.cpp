@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <span>
 
 #include <sys/stat.h>
 
@@ -26,16 +27,49 @@ constexpr std::size_t kIdentifierBytes = sizeof kVmgIdentifier - 1;
 constexpr std::size_t kLastSetSectorAt = 0x0C;  // the set's last sector (its BUP's), from the IFO's first
 constexpr std::size_t kLastIfoSectorAt = 0x1C;  // the IFO's own last sector
 constexpr std::size_t kTitleSetCountAt = 0x3E;  // VMG only: the disc's title sets (16 bits)
+constexpr std::size_t kMatLastByteAt = 0x80;    // the last byte of the header table itself
+constexpr std::size_t kFirstPlayAt = 0x84;      // VMG only: the byte of the first-play PGC; 0 without
 constexpr std::size_t kTitleVobsAt = 0xC4;      // VTS only: the title VOBs' first sector
 constexpr std::size_t kMenuCellTableAt = 0xD8;  // the sector of the menu cells' address table; 0 without
 constexpr std::size_t kTitleCellTableAt = 0xE0; // VTS only: that of the title cells' table
-constexpr std::size_t kHeaderBytes = 0xE4;      // what holds every field read
+constexpr std::size_t kHeaderBytes = 0xE8;      // what holds every field read
+// The fixed part of a program chain, which gives the length of the rest.
+constexpr std::size_t kPgcFixedBytes = 0xEC;
 // A cell address table: a header of 8 bytes with the offset of its last byte at 4, then 12 bytes
 // a cell with the cell's last sector, counted from its VOBs' first, at 8.
 constexpr std::size_t kCellTableHeaderBytes = 8;
 constexpr std::size_t kCellTableLastByteAt = 4;
 constexpr std::size_t kCellEntryBytes = 12;
 constexpr std::size_t kCellLastSectorAt = 8;
+
+// A table an IFO points to: the header field with its sector (0 without the table), and where
+// the table's header gives the offset of its last byte, a 32-bit number.
+constexpr std::size_t kLastByteFieldBytes = 4;
+struct IfoTable {
+    std::size_t sectorAt;
+    std::size_t lastByteAt;
+};
+// The tables of VMGI and VTSI: most open with two 16-bit counts before their last byte, a VOBU
+// address map with its last byte. The disc's text data is left out: players do not read it, and
+// authoring programs fill it in loosely.
+constexpr IfoTable kVmgTables[] = {
+    {0xC4, 4}, // titles
+    {0xC8, 4}, // menu program chains, by language
+    {0xCC, 4}, // parental management
+    {0xD0, 4}, // title set attributes
+    {0xD8, 4}, // menu cell addresses
+    {0xDC, 0}, // menu VOBU address map
+};
+constexpr IfoTable kVtsTables[] = {
+    {0xC8, 4}, // chapters of the titles
+    {0xCC, 4}, // title program chains
+    {0xD0, 4}, // menu program chains, by language
+    {0xD4, 4}, // time maps
+    {0xD8, 4}, // menu cell addresses
+    {0xDC, 0}, // menu VOBU address map
+    {0xE0, 4}, // title cell addresses
+    {0xE4, 0}, // title VOBU address map
+};
 // Larger IFO files are not read: a title set's tables take a few hundred KiB at most.
 constexpr std::uint64_t kMaxIfoBytes = 64ull << 20;
 // Authoring tools split a set's title VOBs into files of about 1 GiB (dvdauthor's just under): a
@@ -73,15 +107,30 @@ std::optional<std::vector<unsigned char>> ReadIfo(std::string const& path)
     return bytes;
 }
 
-bool HasHeader(std::vector<unsigned char> const& ifo, char const* identifier)
+bool HasIdentifier(std::vector<unsigned char> const& ifo, char const* identifier)
 {
-    return ifo.size() >= kHeaderBytes && std::memcmp(ifo.data(), identifier, kIdentifierBytes) == 0;
+    return ifo.size() >= kIdentifierBytes && std::memcmp(ifo.data(), identifier, kIdentifierBytes) == 0;
 }
 
-// Whether the IFO holds the sectors it says it has.
-bool IfoComplete(std::vector<unsigned char> const& ifo)
+// Whether the IFO holds its header and every table it points to, to the table's last byte. Not
+// whether it holds all the sectors it says it has: genisoimage pads what lies past its tables.
+bool IfoComplete(std::vector<unsigned char> const& ifo, std::span<IfoTable const> tables)
 {
-    return ifo.size() >= (std::uint64_t(Be32(ifo, kLastIfoSectorAt)) + 1) * kSectorBytes;
+    if (ifo.size() < kHeaderBytes || Be32(ifo, kMatLastByteAt) >= ifo.size()) return false;
+    for (IfoTable const& table : tables) {
+        std::uint64_t const start = std::uint64_t(Be32(ifo, table.sectorAt)) * kSectorBytes;
+        if (start == 0) continue;
+        if (start + table.lastByteAt + kLastByteFieldBytes > ifo.size()) return false;
+        if (start + Be32(ifo, static_cast<std::size_t>(start) + table.lastByteAt) >= ifo.size()) return false;
+    }
+    return true;
+}
+
+// Whether the VMG holds the fixed part of its first-play program chain, where it has one.
+bool FirstPlayComplete(std::vector<unsigned char> const& vmg)
+{
+    std::uint64_t const start = Be32(vmg, kFirstPlayAt);
+    return start == 0 || start + kPgcFixedBytes <= vmg.size();
 }
 
 // The sectors the cells of a table reach, counted from their VOBs' first: one past the last
@@ -107,13 +156,14 @@ std::uint64_t BupStart(std::vector<unsigned char> const& ifo)
     return setLast > ifoLast ? setLast - ifoLast : 0;
 }
 
-// The bytes a set's title VOBs need: as many as the sectors between their first and the BUP, and
-// at least as many as their cells reach.
+// The bytes a set's title VOBs need: as many as their cells reach. A set without a cell table
+// needs every sector between their first and the BUP; with one, a gap before the BUP is none of
+// theirs (genisoimage pads it).
 std::uint64_t TitleBytes(std::vector<unsigned char> const& ifo)
 {
+    if (Be32(ifo, kTitleCellTableAt) != 0) return CellSectors(ifo, kTitleCellTableAt) * kSectorBytes;
     std::uint64_t const first = Be32(ifo, kTitleVobsAt), bupStart = BupStart(ifo);
-    std::uint64_t const laidOut = bupStart > first ? bupStart - first : 0;
-    return std::max(laidOut, CellSectors(ifo, kTitleCellTableAt)) * kSectorBytes;
+    return (bupStart > first ? bupStart - first : 0) * kSectorBytes;
 }
 
 // Whether the menu VOB holds what the menu cells reach. Its place in the set is not counted: where
@@ -156,8 +206,8 @@ std::string ShortFileOfTitleSet(std::string const& videoTs, int set)
     std::string const ifoPath = prefix + "0.IFO";
     std::optional<std::vector<unsigned char>> const ifo = ReadIfo(ifoPath);
     if (!ifo || ifo->size() < kHeaderBytes) return ifoPath; // listed by the disc's IFO, yet missing or cut
-    if (!HasHeader(*ifo, kVtsIdentifier)) return {};        // not one: genisoimage judges it
-    if (!IfoComplete(*ifo)) return ifoPath;
+    if (!HasIdentifier(*ifo, kVtsIdentifier)) return {};    // not one: genisoimage judges it
+    if (!IfoComplete(*ifo, kVtsTables)) return ifoPath;
     if (!MenuVobComplete(prefix + "0.VOB", *ifo)) return prefix + "0.VOB";
     return ShortTitleVob(prefix, TitleBytes(*ifo));
 }
@@ -169,8 +219,8 @@ std::string ShortFileOfDvdFolder(std::string const& folder)
     std::string const videoTs = folder + "/VIDEO_TS/";
     std::string const vmgPath = videoTs + "VIDEO_TS.IFO";
     std::optional<std::vector<unsigned char>> const vmg = ReadIfo(vmgPath);
-    if (!vmg || !HasHeader(*vmg, kVmgIdentifier)) return {}; // genisoimage refuses the folder itself
-    if (!IfoComplete(*vmg)) return vmgPath;
+    if (!vmg || !HasIdentifier(*vmg, kVmgIdentifier)) return {}; // genisoimage refuses the folder itself
+    if (!IfoComplete(*vmg, kVmgTables) || !FirstPlayComplete(*vmg)) return vmgPath;
     if (!MenuVobComplete(videoTs + "VIDEO_TS.VOB", *vmg)) return videoTs + "VIDEO_TS.VOB";
     int const sets = std::min<int>(Be16(*vmg, kTitleSetCountAt), dvd::kMaxTitleSets);
     for (int set = 1; set <= sets; ++set)

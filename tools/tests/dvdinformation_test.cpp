@@ -45,6 +45,40 @@ void SetPath(char* global, std::string const& path)
 
 testsupport::TransportLog g_log;
 
+// Numbers of an IFO file's header: the set's last sector, and the sectors of its tables.
+constexpr std::size_t kSetLastSectorAt = 0x0C;
+constexpr std::size_t kVmgSetAttributesAt = 0xD0; // the VMG's last table (dvdauthor's)
+constexpr std::size_t kTitleCellsAt = 0xE0;
+constexpr std::size_t kTitleVobuMapAt = 0xE4; // the VTS's last table (dvdauthor's)
+constexpr std::uint32_t kSectorBytes = 2048;
+
+// The big-endian 32-bit number at byte at of an IFO file.
+std::uint32_t IfoNumber(std::string const& ifo, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<unsigned char>(ifo[at + i]);
+    return value;
+}
+
+void AddToIfoNumber(std::string& ifo, std::size_t at, std::uint32_t add)
+{
+    std::uint32_t const value = IfoNumber(ifo, at) + add;
+    for (std::size_t i = 0; i < 4; ++i)
+        ifo[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// Cuts the IFO file a byte short of the end of the table whose sector is at tableAt, with its
+// last byte's offset at lastByteAt of the table.
+void CutInsideTable(std::string const& file, std::size_t tableAt, std::size_t lastByteAt)
+{
+    std::string const ifo = testsupport::read_file(file);
+    std::size_t const table = std::size_t(IfoNumber(ifo, tableAt)) * kSectorBytes;
+    std::size_t const cut = table + IfoNumber(ifo, table + lastByteAt);
+    ASSERT_LT(cut, ifo.size());
+    std::filesystem::resize_file(file, cut);
+}
+
 // The mode shim, preloaded into the engines started while this lives.
 class ModeShim
 {
@@ -506,10 +540,11 @@ TEST_F(Engine, BadJobsFailSayingWhy)
     EXPECT_FALSE(Run(99, {}));
 }
 
-// A folder an interrupted copy left short (a VOB or an IFO that holds less than the folder's IFO
-// files list, by a sector or more, or one missing) is refused by the source check, the image job
-// and the burn, each naming the file. A VOB of random bytes of its size is taken: only the IFO
-// files describe the disc, as lsdvd reads it from the image.
+// A folder an interrupted copy left short (a VOB that holds less than its cells reach, by a sector
+// or more, an IFO that ends inside one of its tables, or one missing) is refused by the source
+// check, the image job and the burn, each naming the file. A VOB of random bytes of its size is
+// taken: only the IFO files describe the disc, as lsdvd reads it from the image; so is a set said
+// to end after its cells, which genisoimage pads.
 TEST_F(Engine, AFolderCutShortIsRefusedNamingTheFile)
 {
     std::string const titles = MakeDvdFolder(), menus = MakeMenuFolder(true), jumps = MakeMenuFolder(false);
@@ -524,20 +559,27 @@ TEST_F(Engine, AFolderCutShortIsRefusedNamingTheFile)
         }
         testsupport::write_file(file, bytes);
     };
-    // A title set said to hold 1 GiB more than it did, its first title VOB file grown (sparse) to
-    // that size: the files of a split set whose second is missing.
+    // A title set whose last cell ends 1 GiB further than it did, its first title VOB file grown
+    // (sparse) to that size: the files of a split set whose second is missing.
     auto secondMissing = [](std::string const& second) {
         std::string const videoTs = fs::path(second).parent_path();
-        constexpr std::uint64_t kGiB = 1ull << 30;
+        constexpr std::uint32_t kGiBSectors = (1u << 30) / kSectorBytes;
         std::string ifo = testsupport::read_file(videoTs + "/VTS_01_0.IFO");
-        std::uint32_t last = 0;
-        for (int i = 0; i < 4; ++i)
-            last = last << 8 | static_cast<unsigned char>(ifo[0x0C + i]);
-        last += kGiB / 2048;
-        for (int i = 0; i < 4; ++i)
-            ifo[0x0C + i] = static_cast<char>(last >> (24 - 8 * i));
+        std::size_t const cells = std::size_t(IfoNumber(ifo, kTitleCellsAt)) * kSectorBytes;
+        std::size_t const lastCellEnd = cells + IfoNumber(ifo, cells + 4) + 1 - 4; // the table's last number
+        AddToIfoNumber(ifo, lastCellEnd, kGiBSectors);
+        AddToIfoNumber(ifo, kSetLastSectorAt, kGiBSectors);
         testsupport::write_file(videoTs + "/VTS_01_0.IFO", ifo);
-        fs::resize_file(videoTs + "/VTS_01_1.VOB", kGiB);
+        fs::resize_file(videoTs + "/VTS_01_1.VOB", std::uint64_t(kGiBSectors) * kSectorBytes);
+    };
+    // The last set said to end 100 sectors later, in its IFO and BUP: genisoimage pads the gap
+    // before the BUP, and the VOBs still hold all their cells.
+    auto padded = [](std::string const& ifoFile) {
+        for (std::string const& file : {ifoFile, ifoFile.substr(0, ifoFile.size() - 3) + "BUP"}) {
+            std::string ifo = testsupport::read_file(file);
+            AddToIfoNumber(ifo, kSetLastSectorAt, 100);
+            testsupport::write_file(file, ifo);
+        }
     };
     struct Case {
         char const* name;
@@ -553,7 +595,12 @@ TEST_F(Engine, AFolderCutShortIsRefusedNamingTheFile)
         {"second title VOB file of a split set missing", titles, "VTS_01_2.VOB", secondMissing, 0},
         {"title set IFO cut", titles, "VTS_02_0.IFO", [](std::string const& f) { fs::resize_file(f, 2048); },
          0},
+        {"title set IFO a byte short of its last table", titles, "VTS_02_0.IFO",
+         [](std::string const& f) { CutInsideTable(f, kTitleVobuMapAt, 0); }, 0},
+        {"disc IFO a byte short of its last table", titles, "VIDEO_TS.IFO",
+         [](std::string const& f) { CutInsideTable(f, kVmgSetAttributesAt, 4); }, 0},
         {"title VOB of random bytes", titles, "VTS_01_1.VOB", random, 2},
+        {"last set's last sector padded", titles, "VTS_02_0.IFO", padded, 2},
         {"menus whole", menus, "", [](std::string const&) {}, 1},
         {"menus without pictures whole", jumps, "", [](std::string const&) {}, 1},
         {"title VOB after menus without pictures halved", jumps, "VTS_01_1.VOB", half, 0},
