@@ -96,7 +96,7 @@ std::string scaleFilter(const StreamInfo& stream)
            formatNumber(static_cast<long long>(frameHeight));
 }
 
-// Scene cuts start no GOP of their own (ffmpeg's threshold at its "never").
+// Scene cuts start no GOP of their own (ffmpeg's threshold at its "never"), which closed GOPs need.
 constexpr char kNoSceneCuts[] = "1000000000";
 // With frames to hold, every GOP starts at a multiple of the standard's length and none other:
 // ffmpeg's own count, which may start a GOP of one picture at the stream's end, is set this many
@@ -148,9 +148,11 @@ std::optional<std::vector<std::string>> ffmpegArgv(const Job& job, const StreamI
                                      formatNumber(job.holdFrames > 0 ? gop * kGopCountBeyondForced : gop),
                                      "-bf",
                                      formatNumber(static_cast<long long>(dvd::kBFrames))};
+    // Every GOP closed and none longer than the standard's: else each I-picture takes the B-pictures
+    // before it into its GOP, which then grows past that length.
+    argv.insert(argv.end(), {"-flags", "+cgop", "-mpv_flags", "+strict_gop", "-sc_threshold", kNoSceneCuts});
     if (job.holdFrames > 0)
-        argv.insert(argv.end(), {"-sc_threshold", kNoSceneCuts, "-force_key_frames",
-                                 "expr:eq(mod(n," + formatNumber(gop) + "),0)"});
+        argv.insert(argv.end(), {"-force_key_frames", "expr:eq(mod(n," + formatNumber(gop) + "),0)"});
     std::string filters;
     if (paddedFrames > 0) filters = "tpad=stop_mode=clone:stop=" + formatNumber(paddedFrames);
     if (std::string const scale = scaleFilter(stream); !scale.empty())

@@ -35,8 +35,9 @@ int gopFrames(const StreamInfo& stream);
 
 // ffmpeg's command line for a DVD menu video of the stream: MPEG-2 at the asked rate (held to the
 // DVD peak), 4:3 display, a whole DVD frame, the last picture repeated `paddedFrames` more times.
-// With frames to hold, every GOP is a whole one, so that the held GOPs follow whole VOBUs. Nothing,
-// with the reason, when the stream's frame rate is neither 25 nor 30000/1001 Hz.
+// Every GOP is closed and at most the standard's length; with frames to hold, every GOP is a whole
+// one, so that the held GOPs follow whole VOBUs. Nothing, with the reason, when the stream's frame
+// rate is neither 25 nor 30000/1001 Hz.
 std::optional<std::vector<std::string>> ffmpegArgv(const Job& job, const StreamInfo& stream,
                                                    long long paddedFrames, std::string* error);
 

@@ -1,7 +1,8 @@
 // The real tools end to end on clips ffmpeg makes here: ctt, dvdmaker and dvdburner give a
 // VIDEO_TS folder that lsdvd (libdvdread) reads with the right title length and whose VOB ffprobe
 // shows as a whole DVD frame, rate and aspect with AC-3 48 kHz stereo; dvdencoder and dvdmux make
-// a menu VOB that ffprobe reads with its subpicture stream.
+// a menu VOB that ffprobe reads with its subpicture stream; a menu stream held to a song's end
+// keeps the DVD's GOPs (the test's own stream reader) and decodes without a word (ffmpeg).
 #include "ctt_split.h"
 #include "dvd_limits.h"
 #include "dvd_reader.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <sstream>
 
@@ -263,7 +265,7 @@ TEST(MenuVob, EncoderAndSubpictureMuxerMakeMenuVob)
     ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
     EXPECT_EQ(probe_entry(dir.file("menu.m2v"), "v:0", "codec_name"), "mpeg2video");
     EXPECT_EQ(probe_entry(dir.file("menu.m2v"), "v:0", "display_aspect_ratio"), "4:3");
-    std::vector<int> gops = gop_lengths(dir.file("menu.m2v"));
+    std::vector<int> gops = gopPictures(dir.file("menu.m2v"));
     ASSERT_FALSE(gops.empty());
     EXPECT_LE(*std::max_element(gops.begin(), gops.end()), 15);
 
@@ -295,6 +297,55 @@ TEST(MenuVob, EncoderAndSubpictureMuxerMakeMenuVob)
     spu = run_capture({toolPath("dvdmux"), "-i", dir.file("menu_temp.vob"), "-o", dir.file("menu2.vob"),
                        dir.file("menu_spu.xml")});
     EXPECT_EQ(spu.exitCode, 3) << spu.err;
+}
+
+// A still menu page as the engine writes it, 1 s and a frame of one picture of the lavfi source
+// (its first, or the picture when it is one), at the standard's size and rate (YUV4MPEG2).
+std::string makeStillPage(const TempDir& dir, const std::string& picture, bool ntsc)
+{
+    const std::string page = dir.file("page.yuv");
+    const int frames = ntsc ? 31 : 26;
+    EXPECT_TRUE(
+        run_ffmpeg({"-f", "lavfi", "-i", picture, "-vf",
+                    std::string(ntsc ? "scale=720:480,fps=30000/1001" : "scale=720:576,fps=25") +
+                        ",trim=end_frame=1,loop=loop=" + std::to_string(frames - 1) + ":size=1",
+                    "-frames:v", std::to_string(frames), "-pix_fmt", "yuv420p", "-f", "yuv4mpegpipe", page}));
+    return page;
+}
+
+// What ffmpeg says decoding the whole stream: "" when it decodes without a word.
+std::string decodingWords(const std::string& file)
+{
+    RunResult decoded = run_capture({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-f", "null", "-"});
+    return decoded.ok() ? decoded.err : "exit " + std::to_string(decoded.exitCode) + ": " + decoded.err;
+}
+
+// A still page held to a four-minute song's length, PAL and NTSC: every GOP (counted from one GOP
+// header to the next by the test's stream reader) is at most the standard's length, all but the
+// last whole and the last a VOBU's least, and they hold the page's frames and the held ones.
+TEST(MenuVob, AHeldPageKeepsTheStandardsGops)
+{
+    struct Case {
+        bool ntsc;
+        int frames, hold, gop, leastLast;
+    } const cases[] = {{false, 26, 6000, dvd::kGopFramesPal, 10}, {true, 31, 7193, dvd::kGopFramesNtsc, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ntsc ? "NTSC" : "PAL");
+        TempDir dir;
+        const std::string page = makeStillPage(dir, "testsrc2", c.ntsc), m2v = dir.file("menu.m2v");
+        RunResult encoded = run_capture({toolPath("dvdencoder"), page, "-b", "3000", "-f", "8", "-o", m2v,
+                                         "-hold", std::to_string(c.hold)});
+        ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+        const std::vector<int> gops = gopPictures(m2v);
+        ASSERT_GE(gops.size(), 2u);
+        EXPECT_EQ(std::vector<int>(gops.begin(), gops.end() - 1), std::vector<int>(gops.size() - 1, c.gop));
+        EXPECT_LE(gops.back(), c.gop);
+        EXPECT_GE(gops.back(), c.leastLast);
+        const int pictures = std::accumulate(gops.begin(), gops.end(), 0);
+        EXPECT_GE(pictures, c.frames + c.hold);
+        EXPECT_LT(pictures, c.frames + c.hold + c.leastLast);
+        EXPECT_EQ(decodingWords(m2v), "");
+    }
 }
 
 // What an authoring run takes, made here: a lavfi picture at 8 Mbit/s and silence for the

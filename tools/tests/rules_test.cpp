@@ -456,11 +456,14 @@ TEST(DvdencoderArgs, MenuCommandLineAndStreamHeader)
     EXPECT_EQ(joined(*argv),
               "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -y -f yuv4mpegpipe -i "
               "file:/t/temp_yuv_file_name.yuv -map 0:v:0 -c:v mpeg2video -b:v 3000000 -maxrate 9000000 "
-              "-bufsize 1835008 -g 18 -bf 2 -pix_fmt yuv420p -aspect 4:3 -f mpeg2video file:m.m2v");
+              "-bufsize 1835008 -g 18 -bf 2 -flags +cgop -mpv_flags +strict_gop -sc_threshold 1000000000 "
+              "-pix_fmt yuv420p -aspect 4:3 -f mpeg2video file:m.m2v");
     // A frame of another size is scaled to the standard's; a rate of no DVD is refused.
     argv = dvdencoder::ffmpegArgv(*job, {640, 480, 25, 1}, 0, &error);
     ASSERT_TRUE(argv);
-    EXPECT_NE(joined(*argv).find("-g 15 -bf 2 -vf scale=720:576 "), std::string::npos);
+    EXPECT_NE(joined(*argv).find("-g 15 -bf 2 -flags +cgop -mpv_flags +strict_gop -sc_threshold 1000000000 "
+                                 "-vf scale=720:576 "),
+              std::string::npos);
     EXPECT_FALSE(dvdencoder::ffmpegArgv(*job, {720, 576, 24, 1}, 0, &error));
     // With frames to hold, GOPs start at multiples of the standard's length alone, and the
     // padding repeats the last picture before any scaling.
@@ -470,8 +473,8 @@ TEST(DvdencoderArgs, MenuCommandLineAndStreamHeader)
     argv = dvdencoder::ffmpegArgv(*job, {720, 576, 25, 1}, 4, &error);
     ASSERT_TRUE(argv);
     EXPECT_NE(
-        joined(*argv).find("-g 30 -bf 2 -sc_threshold 1000000000 -force_key_frames expr:eq(mod(n,15),0) "
-                           "-vf tpad=stop_mode=clone:stop=4 -pix_fmt"),
+        joined(*argv).find("-g 30 -bf 2 -flags +cgop -mpv_flags +strict_gop -sc_threshold 1000000000 "
+                           "-force_key_frames expr:eq(mod(n,15),0) -vf tpad=stop_mode=clone:stop=4 -pix_fmt"),
         std::string::npos)
         << joined(*argv);
     argv = dvdencoder::ffmpegArgv(*job, {640, 480, 25, 1}, 4, &error);
