@@ -22,6 +22,7 @@
 #include <functional>
 #include <numeric>
 #include <optional>
+#include <set>
 #include <sstream>
 
 using namespace tooltest;
@@ -345,6 +346,94 @@ TEST(MenuVob, AHeldPageKeepsTheStandardsGops)
         EXPECT_GE(pictures, c.frames + c.hold);
         EXPECT_LT(pictures, c.frames + c.hold + c.leastLast);
         EXPECT_EQ(decodingWords(m2v), "");
+    }
+}
+
+// Each distinct sequence header of the stream with its quantiser matrices left out, as bits ('0'
+// and '1') up to the next GOP header: MPEG-2 lets a stream's sequence headers differ in those
+// alone.
+std::set<std::string> sequenceHeadersBesideMatrices(const std::string& file)
+{
+    const std::string bytes = read_file(file), sequence("\0\0\1\xB3", 4), gop("\0\0\1\xB8", 4);
+    auto bitAt = [&bytes](size_t bit) {
+        return bit / 8 < bytes.size() && (static_cast<unsigned char>(bytes[bit / 8]) >> (7 - bit % 8)) & 1;
+    };
+    constexpr size_t kMatricesBit = 4 * 8 + 62, kMatrixBits = 64 * 8;
+    std::set<std::string> headers;
+    for (size_t at = bytes.find(sequence); at != std::string::npos; at = bytes.find(sequence, at + 4)) {
+        std::string bits;
+        size_t bit = at * 8;
+        for (; bit < at * 8 + kMatricesBit; ++bit)
+            bits += bitAt(bit) ? '1' : '0';
+        for (int matrix = 0; matrix < 2; ++matrix)
+            bit += bitAt(bit) ? 1 + kMatrixBits : 1;
+        const size_t end = bytes.find(gop, at + 4);
+        for (bit = (bit + 7) / 8 * 8; bit < std::min(end, bytes.size()) * 8; ++bit)
+            bits += bitAt(bit) ? '1' : '0';
+        headers.insert(bits);
+    }
+    return headers;
+}
+
+// The luma PSNR of picture `index` of the stream against the first picture of the YUV4MPEG2 file,
+// in dB (both decoded by ffmpeg); 0 when either cannot be read.
+double lumaPsnr(const TempDir& dir, const std::string& stream, int index, const std::string& source)
+{
+    const std::string shown = dir.file("shown.gray"), original = dir.file("original.gray");
+    if (!run_ffmpeg({"-i", stream, "-vf", "select=eq(n\\," + std::to_string(index) + ")", "-frames:v", "1",
+                     "-pix_fmt", "gray", "-f", "rawvideo", shown}) ||
+        !run_ffmpeg({"-i", source, "-frames:v", "1", "-pix_fmt", "gray", "-f", "rawvideo", original}))
+        return 0;
+    const std::string a = read_file(shown), b = read_file(original);
+    if (a.empty() || a.size() != b.size()) return 0;
+    double squares = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double d = double(static_cast<unsigned char>(a[i])) - double(static_cast<unsigned char>(b[i]));
+        squares += d * d;
+    }
+    constexpr double kPeak = 255;
+    return squares == 0 ? HUGE_VAL : 10 * std::log10(kPeak * kPeak * double(a.size()) / squares);
+}
+
+// A held picture of fine detail everywhere, whose I-picture at the coarsest quantiser with the
+// default matrix takes 13 to 128 KB (a photograph's grain, a cellular automaton, sharp 8x8 blocks
+// of every colour; lavfi, seeded): its held I-picture (the test's stream reader) keeps to the held
+// GOPs' cap, the stream's sequence headers differ in their quantiser matrices alone, and ffmpeg
+// decodes it without a word. An ordinary page's held picture keeps its quality: as close to the
+// page (PSNR) as the default matrix gives, which the coarsest matrix does not (31 dB).
+TEST(MenuVob, AHeldPictureOfFineDetailKeepsTheCap)
+{
+    struct Case {
+        const char* name;
+        std::string picture;
+        bool ntsc;
+        double leastPsnr; // dB; 0 for no check
+    } const cases[] = {
+        {"photograph", "testsrc2=size=720x576,noise=alls=60:allf=u:all_seed=7", false, 0},
+        {"automaton", "cellauto=rule=30:size=720x576:seed=1:full=1", false, 0},
+        {"blocks",
+         "nullsrc=size=720x480,format=yuv444p,geq=lum='255*mod(floor(X/8)*7+floor(Y/8)*3,5)/4':"
+         "cb='255*mod(floor(X/16)*3+floor(Y/16)*7,5)/4':cr='255*mod(floor(X/16)+floor(Y/16)*2,3)/2'",
+         true, 0},
+        {"ordinary", "testsrc2=size=720x576", false, 34},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string page = makeStillPage(dir, c.picture, c.ntsc), m2v = dir.file("menu.m2v");
+        RunResult encoded =
+            run_capture({toolPath("dvdencoder"), page, "-b", "3000", "-f", "8", "-o", m2v, "-hold", "100"});
+        ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+        const std::vector<CodedPicture> pictures = codedPictures(m2v);
+        auto held = std::find_if(pictures.rbegin(), pictures.rend(),
+                                 [](const CodedPicture& picture) { return picture.type == 'I'; });
+        ASSERT_NE(held, pictures.rend());
+        EXPECT_LE(held->bytes, size_t(dvd::kMenuHeldPictureMostBytes));
+        EXPECT_EQ(sequenceHeadersBesideMatrices(m2v).size(), 1u);
+        EXPECT_EQ(decodingWords(m2v), "");
+        if (c.leastPsnr > 0) {
+            EXPECT_GE(lumaPsnr(dir, m2v, int(pictures.size()) - 1, page), c.leastPsnr);
+        }
     }
 }
 
