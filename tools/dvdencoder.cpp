@@ -85,32 +85,37 @@ std::optional<std::string> readWhole(int fd, std::size_t most = std::string::npo
     return bytes;
 }
 
-// The held picture coded by ffmpeg at the finest quantiser whose picture stays within
-// kHeldPictureMostBytes, else at the coarsest; nothing when ffmpeg fails.
-std::optional<dvdencoder::IntraPicture> codeHeldPicture(std::string const& streamHeader,
-                                                        dvdencoder::StreamInfo const& stream,
-                                                        std::string const& picture)
+// The held I-picture as ffmpeg codes it, and the sequence header it was coded under.
+struct HeldPicture {
+    dvdencoder::IntraPicture picture;
+    std::string sequenceHeader;
+};
+
+// The held picture in the first of its codings within kHeldPictureMostBytes; nothing when ffmpeg
+// fails, or when none is within them.
+std::optional<HeldPicture> codeHeldPicture(std::string const& streamHeader,
+                                           dvdencoder::StreamInfo const& stream, std::string const& picture)
 {
-    std::optional<dvdencoder::IntraPicture> kept;
-    for (int const quantiser : dvdencoder::kHeldQuantisers) {
+    for (dvdencoder::HeldPictureCoding const& coding : dvdencoder::kHeldPictureCodings) {
         int const in = memoryFile(streamHeader + "\n" + kFrameMarker + "\n" + picture);
         int const out = memfd_create("dvdencoder-held", MFD_CLOEXEC);
         bool coded = false;
         std::optional<std::string> bytes;
         if (in >= 0 && out >= 0) {
-            pid_t const pid =
-                tools::spawnChild(dvdencoder::heldPictureArgv(stream, quantiser), {in, out, -1});
+            pid_t const pid = tools::spawnChild(dvdencoder::heldPictureArgv(stream, coding), {in, out, -1});
             coded = pid >= 0 && tools::waitChild(pid) == 0;
             if (coded) bytes = readWhole(out);
         }
         if (in >= 0) close(in);
         if (out >= 0) close(out);
         if (!coded || !bytes) return std::nullopt;
-        kept = dvdencoder::readIntraPicture(*bytes);
-        if (!kept) return std::nullopt;
-        if (kept->bytes.size() <= dvdencoder::kHeldPictureMostBytes) break;
+        std::optional<dvdencoder::IntraPicture> intra = dvdencoder::readIntraPicture(*bytes);
+        std::optional<std::string> header = dvdencoder::readSequenceHeader(*bytes);
+        if (!intra || !header) return std::nullopt;
+        if (intra->bytes.size() <= dvdencoder::kHeldPictureMostBytes)
+            return HeldPicture{std::move(*intra), std::move(*header)};
     }
-    return kept;
+    return std::nullopt;
 }
 
 // Appends the held GOPs to ffmpeg's stream in `out`, in place of its sequence end code, and ends
@@ -119,13 +124,17 @@ bool appendHeldGops(int out, std::string const& outputName, std::string const& s
                     dvdencoder::StreamInfo const& stream, std::string const& lastPicture,
                     long long firstFrame, long long frames)
 {
-    std::optional<dvdencoder::IntraPicture> picture = codeHeldPicture(streamHeader, stream, lastPicture);
-    if (!picture) {
+    std::optional<HeldPicture> held = codeHeldPicture(streamHeader, stream, lastPicture);
+    if (!held) {
         tools::report(kTool, "coding the held picture failed");
         return false;
     }
+    // The held GOPs repeat the stream's sequence header, but with the matrices the held picture
+    // was coded with.
     std::optional<std::string> start = readWhole(out, kSequenceHeaderReadBytes);
     std::optional<std::string> sequenceHeader = start ? dvdencoder::readSequenceHeader(*start) : std::nullopt;
+    if (sequenceHeader)
+        sequenceHeader = dvdencoder::withQuantiserMatrices(*sequenceHeader, held->sequenceHeader);
     struct stat st;
     if (!sequenceHeader || fstat(out, &st) != 0) {
         tools::report(kTool, outputName + " has no sequence header");
@@ -137,13 +146,13 @@ bool appendHeldGops(int out, std::string const& outputName, std::string const& s
         std::string_view(last, sizeof last) == dvdencoder::kSequenceEndCode)
         end -= 4;
     int const fps = dvdencoder::gopFrames(stream) == dvd::kGopFramesPal ? kNominalFpsPal : kNominalFpsNtsc;
-    std::string const held =
-        dvdencoder::heldGops(*sequenceHeader, *picture, dvd::kFrameWidth,
+    std::string const gops =
+        dvdencoder::heldGops(*sequenceHeader, held->picture, dvd::kFrameWidth,
                              fps == kNominalFpsPal ? dvd::kFrameHeightPal : dvd::kFrameHeightNtsc, firstFrame,
                              frames, dvdencoder::gopFrames(stream), fps) +
         std::string(dvdencoder::kSequenceEndCode);
     if (ftruncate(out, end) != 0 || lseek(out, end, SEEK_SET) != end ||
-        !tools::writeAll(out, held.data(), held.size())) {
+        !tools::writeAll(out, gops.data(), gops.size())) {
         int const error = errno ? errno : tools::writeErrorAtEnd(out);
         tools::report(kTool, "cannot write " + outputName + ": " + std::strerror(error));
         return false;

@@ -4,6 +4,7 @@
 #include "toolcommon.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace dvdencoder
 {
@@ -87,21 +88,52 @@ bool isNtsc(const StreamInfo& stream)
     return static_cast<long long>(stream.rateNum) * 1001 == static_cast<long long>(stream.rateDen) * 30000;
 }
 
-// "scale=720:H" when the stream's frames are not the standard's DVD frame; "" when they are.
-std::string scaleFilter(const StreamInfo& stream)
+int frameHeight(const StreamInfo& stream)
 {
-    int const frameHeight = isPal(stream) ? dvd::kFrameHeightPal : dvd::kFrameHeightNtsc;
-    if (stream.width == dvd::kFrameWidth && stream.height == frameHeight) return {};
-    return "scale=" + formatNumber(static_cast<long long>(dvd::kFrameWidth)) + ":" +
-           formatNumber(static_cast<long long>(frameHeight));
+    return isPal(stream) ? dvd::kFrameHeightPal : dvd::kFrameHeightNtsc;
 }
 
-// Scene cuts start no GOP of their own (ffmpeg's threshold at its "never").
+// "scale=720:H", the standard's DVD frame.
+std::string frameScale(const StreamInfo& stream)
+{
+    return "scale=" + formatNumber(static_cast<long long>(dvd::kFrameWidth)) + ":" +
+           formatNumber(static_cast<long long>(frameHeight(stream)));
+}
+
+// frameScale when the stream's frames are not the standard's DVD frame; "" when they are.
+std::string scaleFilter(const StreamInfo& stream)
+{
+    if (stream.width == dvd::kFrameWidth && stream.height == frameHeight(stream)) return {};
+    return frameScale(stream);
+}
+
+// Scene cuts start no GOP of their own (ffmpeg's threshold at its "never"), which closed GOPs need.
 constexpr char kNoSceneCuts[] = "1000000000";
 // With frames to hold, every GOP starts at a multiple of the standard's length and none other:
 // ffmpeg's own count, which may start a GOP of one picture at the stream's end, is set this many
 // times longer, so that it never starts one.
 constexpr int kGopCountBeyondForced = 2;
+
+// MPEG-2's default intra quantiser matrix, row by row, as ffmpeg's -intra_matrix takes it. Its DC
+// weight must stay 8.
+constexpr int kDefaultIntraMatrix[64] = {
+    8,  16, 19, 22, 26, 27, 29, 34, 16, 16, 22, 24, 27, 29, 34, 37, 19, 22, 26, 27, 29, 34,
+    34, 38, 22, 22, 26, 27, 29, 34, 37, 40, 22, 26, 27, 29, 32, 35, 40, 48, 26, 27, 29, 32,
+    35, 40, 48, 58, 26, 27, 29, 34, 38, 46, 56, 69, 27, 29, 35, 38, 46, 56, 69, 83,
+};
+constexpr int kMostMatrixWeight = 255;
+
+// The default intra matrix with its weights but the DC's `times` as coarse, as -intra_matrix's
+// value.
+std::string coarserIntraMatrix(int times)
+{
+    std::string matrix = formatNumber(static_cast<long long>(kDefaultIntraMatrix[0]));
+    for (std::size_t i = 1; i < std::size(kDefaultIntraMatrix); ++i)
+        matrix +=
+            "," +
+            formatNumber(static_cast<long long>(std::min(kDefaultIntraMatrix[i] * times, kMostMatrixWeight)));
+    return matrix;
+}
 
 } // namespace
 
@@ -148,9 +180,11 @@ std::optional<std::vector<std::string>> ffmpegArgv(const Job& job, const StreamI
                                      formatNumber(job.holdFrames > 0 ? gop * kGopCountBeyondForced : gop),
                                      "-bf",
                                      formatNumber(static_cast<long long>(dvd::kBFrames))};
+    // Every GOP closed and none longer than the standard's: else each I-picture takes the B-pictures
+    // before it into its GOP, which then grows past that length.
+    argv.insert(argv.end(), {"-flags", "+cgop", "-mpv_flags", "+strict_gop", "-sc_threshold", kNoSceneCuts});
     if (job.holdFrames > 0)
-        argv.insert(argv.end(), {"-sc_threshold", kNoSceneCuts, "-force_key_frames",
-                                 "expr:eq(mod(n," + formatNumber(gop) + "),0)"});
+        argv.insert(argv.end(), {"-force_key_frames", "expr:eq(mod(n," + formatNumber(gop) + "),0)"});
     std::string filters;
     if (paddedFrames > 0) filters = "tpad=stop_mode=clone:stop=" + formatNumber(paddedFrames);
     if (std::string const scale = scaleFilter(stream); !scale.empty())
@@ -161,7 +195,7 @@ std::optional<std::vector<std::string>> ffmpegArgv(const Job& job, const StreamI
     return argv;
 }
 
-std::vector<std::string> heldPictureArgv(const StreamInfo& stream, int quantiser)
+std::vector<std::string> heldPictureArgv(const StreamInfo& stream, const HeldPictureCoding& coding)
 {
     std::vector<std::string> argv = {"ffmpeg",    "-hide_banner",
                                      "-nostdin",  "-nostats",
@@ -170,11 +204,18 @@ std::vector<std::string> heldPictureArgv(const StreamInfo& stream, int quantiser
                                      "-i",        "pipe:0",
                                      "-frames:v", "1",
                                      "-c:v",      "mpeg2video",
-                                     "-q:v",      formatNumber(static_cast<long long>(quantiser)),
+                                     "-q:v",      formatNumber(static_cast<long long>(coding.quantiser)),
                                      "-g",        "1",
                                      "-bf",       "0"};
-    if (std::string const scale = scaleFilter(stream); !scale.empty())
-        argv.insert(argv.end(), {"-vf", scale});
+    if (coding.matrixTimes > 1)
+        argv.insert(argv.end(), {"-intra_matrix", coarserIntraMatrix(coding.matrixTimes)});
+    std::string filters = scaleFilter(stream);
+    if (coding.flat) // one pixel, the mean of the whole, stretched to the frame
+        filters = "scale=1:1:flags=area," + frameScale(stream);
+    else if (coding.blurSigmaPixels > 0)
+        filters += (filters.empty() ? "gblur=sigma=" : ",gblur=sigma=") +
+                   formatNumber(static_cast<long long>(coding.blurSigmaPixels));
+    if (!filters.empty()) argv.insert(argv.end(), {"-vf", filters});
     argv.insert(argv.end(), {"-pix_fmt", "yuv420p", "-aspect", "4:3", "-f", "mpeg2video", "pipe:1"});
     return argv;
 }

@@ -1,6 +1,8 @@
 // The menu encoder's command line: "INPUT.yuv -b KBITS -f FORMAT -o OUTPUT.m2v [-hold FRAMES]".
 #pragma once
 
+#include "dvdencoder_hold.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,14 +37,15 @@ int gopFrames(const StreamInfo& stream);
 
 // ffmpeg's command line for a DVD menu video of the stream: MPEG-2 at the asked rate (held to the
 // DVD peak), 4:3 display, a whole DVD frame, the last picture repeated `paddedFrames` more times.
-// With frames to hold, every GOP is a whole one, so that the held GOPs follow whole VOBUs. Nothing,
-// with the reason, when the stream's frame rate is neither 25 nor 30000/1001 Hz.
+// Every GOP is closed and at most the standard's length; with frames to hold, every GOP is a whole
+// one, so that the held GOPs follow whole VOBUs. Nothing, with the reason, when the stream's frame
+// rate is neither 25 nor 30000/1001 Hz.
 std::optional<std::vector<std::string>> ffmpegArgv(const Job& job, const StreamInfo& stream,
                                                    long long paddedFrames, std::string* error);
 
 // ffmpeg's command line for the held picture: the one picture of a YUV4MPEG2 stream read from
-// its standard input, as the stream's frames are framed, coded as an I-picture at the fixed
-// quantiser scale onto its standard output.
-std::vector<std::string> heldPictureArgv(const StreamInfo& stream, int quantiser);
+// its standard input, as the stream's frames are framed, coded as an I-picture as `coding` says
+// onto its standard output.
+std::vector<std::string> heldPictureArgv(const StreamInfo& stream, const HeldPictureCoding& coding);
 
 } // namespace dvdencoder

@@ -1,8 +1,8 @@
 // What a menu with music costs on the disc, over the real tools of the bundle: a page holds its
-// last picture to its song's end at next to no cost, the estimate counts it from above, the run
-// makes room for it by shrinking the titles, and the VOBUs of the menu meet end to start. Readers:
-// the size of VIDEO_TS.VOB against the song's sound, ffprobe for the streams' lengths, and this
-// file's own reader of the navigation packs.
+// last picture to its song's end at next to no cost, the estimate counts it from above (also for
+// a picture of fine detail), the run makes room for it by shrinking the titles, and the VOBUs of
+// the menu meet end to start. Readers: the size of VIDEO_TS.VOB against the song's sound, ffprobe
+// for the streams' lengths, ffmpeg's decoder, and this file's own reader of the navigation packs.
 #include "disc_run.h"
 #include "dvd_limits.h"
 #include "dvd_reader.h"
@@ -195,6 +195,37 @@ TEST_F(MenuCost, APageHeldToItsSongsEndCostsLittleMoreThanItsSound)
         EXPECT_GE(double(estimate), made);
         EXPECT_LE(double(estimate), made + kEstimateAboveMegabytes * kMegabyte);
     }
+}
+
+// A still page on a picture of fine detail everywhere (a cellular automaton, lavfi, seeded, whose
+// I-picture takes 128 KB at the coarsest quantiser with the default matrix) with the four-minute
+// song: the estimate before the run is no less than what was made (VIDEO_TS.VOB's size), and
+// ffmpeg decodes the menu's video from the VOB without a word.
+TEST_F(MenuCost, APageOfFineDetailIsEstimatedFromAbove)
+{
+    ASSERT_TRUE(s_ready);
+    TempDir dir;
+    std::string const picture = dir / "detail.png";
+    ASSERT_TRUE(testsupport::run_ffmpeg({"-f", "lavfi", "-i", "cellauto=rule=30:size=720x576:seed=1:full=1",
+                                         "-frames:v", "1", "-pix_fmt", "rgb24", picture}));
+    dvdSimpleProject project;
+    std::string error;
+    ASSERT_TRUE(Fill(project, dir, VIDEO_FORMAT_PAL, 0, Song(), {Clip(VIDEO_FORMAT_PAL)}, error)) << error;
+    project.SetMenuBackPictureCustom(true, picture.c_str());
+    project.LoadMenu_selfdef();
+    uint64_t const estimate = project.MenuDiscBytes();
+    ASSERT_EQ(project.Generate(&m_sink, nullptr), 0) << project.FailureReason();
+    project.DeleteAllVideo();
+
+    std::string const vob = dir / "dvd/VIDEO_TS/VIDEO_TS.VOB";
+    uint64_t const made = SizeOf(vob);
+    std::printf("[ figures  ] a still page of fine detail, a %d s song: %.2f MB, estimated %.2f MB\n",
+                kSongSeconds, double(made) / kMegabyte, double(estimate) / kMegabyte);
+    EXPECT_GE(estimate, made);
+    testsupport::RunResult const decoded =
+        testsupport::run_capture({"ffmpeg", "-nostdin", "-v", "error", "-i", vob, "-map", "0:v:0", "-f", "null", "-"});
+    EXPECT_EQ(decoded.exitCode, 0);
+    EXPECT_EQ(decoded.err, "");
 }
 
 // Menus with music, NTSC and PAL, still and moving: each VOBU of the menu ends where the next

@@ -1,7 +1,8 @@
 // The real tools end to end on clips ffmpeg makes here: ctt, dvdmaker and dvdburner give a
 // VIDEO_TS folder that lsdvd (libdvdread) reads with the right title length and whose VOB ffprobe
 // shows as a whole DVD frame, rate and aspect with AC-3 48 kHz stereo; dvdencoder and dvdmux make
-// a menu VOB that ffprobe reads with its subpicture stream.
+// a menu VOB that ffprobe reads with its subpicture stream; a menu stream held to a song's end
+// keeps the DVD's GOPs (the test's own stream reader) and decodes without a word (ffmpeg).
 #include "ctt_split.h"
 #include "dvd_limits.h"
 #include "dvd_reader.h"
@@ -19,7 +20,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <optional>
+#include <set>
 #include <sstream>
 
 using namespace tooltest;
@@ -263,7 +266,7 @@ TEST(MenuVob, EncoderAndSubpictureMuxerMakeMenuVob)
     ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
     EXPECT_EQ(probe_entry(dir.file("menu.m2v"), "v:0", "codec_name"), "mpeg2video");
     EXPECT_EQ(probe_entry(dir.file("menu.m2v"), "v:0", "display_aspect_ratio"), "4:3");
-    std::vector<int> gops = gop_lengths(dir.file("menu.m2v"));
+    std::vector<int> gops = gopPictures(dir.file("menu.m2v"));
     ASSERT_FALSE(gops.empty());
     EXPECT_LE(*std::max_element(gops.begin(), gops.end()), 15);
 
@@ -295,6 +298,143 @@ TEST(MenuVob, EncoderAndSubpictureMuxerMakeMenuVob)
     spu = run_capture({toolPath("dvdmux"), "-i", dir.file("menu_temp.vob"), "-o", dir.file("menu2.vob"),
                        dir.file("menu_spu.xml")});
     EXPECT_EQ(spu.exitCode, 3) << spu.err;
+}
+
+// A still menu page as the engine writes it, 1 s and a frame of one picture of the lavfi source
+// (its first, or the picture when it is one), at the standard's size and rate (YUV4MPEG2).
+std::string makeStillPage(const TempDir& dir, const std::string& picture, bool ntsc)
+{
+    const std::string page = dir.file("page.yuv");
+    const int frames = ntsc ? 31 : 26;
+    EXPECT_TRUE(
+        run_ffmpeg({"-f", "lavfi", "-i", picture, "-vf",
+                    std::string(ntsc ? "scale=720:480,fps=30000/1001" : "scale=720:576,fps=25") +
+                        ",trim=end_frame=1,loop=loop=" + std::to_string(frames - 1) + ":size=1",
+                    "-frames:v", std::to_string(frames), "-pix_fmt", "yuv420p", "-f", "yuv4mpegpipe", page}));
+    return page;
+}
+
+// What ffmpeg says decoding the whole stream: "" when it decodes without a word.
+std::string decodingWords(const std::string& file)
+{
+    RunResult decoded = run_capture({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-f", "null", "-"});
+    return decoded.ok() ? decoded.err : "exit " + std::to_string(decoded.exitCode) + ": " + decoded.err;
+}
+
+// A still page held to a four-minute song's length, PAL and NTSC: every GOP (counted from one GOP
+// header to the next by the test's stream reader) is at most the standard's length, all but the
+// last whole and the last a VOBU's least, and they hold the page's frames and the held ones.
+TEST(MenuVob, AHeldPageKeepsTheStandardsGops)
+{
+    struct Case {
+        bool ntsc;
+        int frames, hold, gop, leastLast;
+    } const cases[] = {{false, 26, 6000, dvd::kGopFramesPal, 10}, {true, 31, 7193, dvd::kGopFramesNtsc, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ntsc ? "NTSC" : "PAL");
+        TempDir dir;
+        const std::string page = makeStillPage(dir, "testsrc2", c.ntsc), m2v = dir.file("menu.m2v");
+        RunResult encoded = run_capture({toolPath("dvdencoder"), page, "-b", "3000", "-f", "8", "-o", m2v,
+                                         "-hold", std::to_string(c.hold)});
+        ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+        const std::vector<int> gops = gopPictures(m2v);
+        ASSERT_GE(gops.size(), 2u);
+        EXPECT_EQ(std::vector<int>(gops.begin(), gops.end() - 1), std::vector<int>(gops.size() - 1, c.gop));
+        EXPECT_LE(gops.back(), c.gop);
+        EXPECT_GE(gops.back(), c.leastLast);
+        const int pictures = std::accumulate(gops.begin(), gops.end(), 0);
+        EXPECT_GE(pictures, c.frames + c.hold);
+        EXPECT_LT(pictures, c.frames + c.hold + c.leastLast);
+        EXPECT_EQ(decodingWords(m2v), "");
+    }
+}
+
+// Each distinct sequence header of the stream with its quantiser matrices left out, as bits ('0'
+// and '1') up to the next GOP header: MPEG-2 lets a stream's sequence headers differ in those
+// alone.
+std::set<std::string> sequenceHeadersBesideMatrices(const std::string& file)
+{
+    const std::string bytes = read_file(file), sequence("\0\0\1\xB3", 4), gop("\0\0\1\xB8", 4);
+    auto bitAt = [&bytes](size_t bit) {
+        return bit / 8 < bytes.size() && (static_cast<unsigned char>(bytes[bit / 8]) >> (7 - bit % 8)) & 1;
+    };
+    constexpr size_t kMatricesBit = 4 * 8 + 62, kMatrixBits = 64 * 8;
+    std::set<std::string> headers;
+    for (size_t at = bytes.find(sequence); at != std::string::npos; at = bytes.find(sequence, at + 4)) {
+        std::string bits;
+        size_t bit = at * 8;
+        for (; bit < at * 8 + kMatricesBit; ++bit)
+            bits += bitAt(bit) ? '1' : '0';
+        for (int matrix = 0; matrix < 2; ++matrix)
+            bit += bitAt(bit) ? 1 + kMatrixBits : 1;
+        const size_t end = bytes.find(gop, at + 4);
+        for (bit = (bit + 7) / 8 * 8; bit < std::min(end, bytes.size()) * 8; ++bit)
+            bits += bitAt(bit) ? '1' : '0';
+        headers.insert(bits);
+    }
+    return headers;
+}
+
+// The luma PSNR of picture `index` of the stream against the first picture of the YUV4MPEG2 file,
+// in dB (both decoded by ffmpeg); 0 when either cannot be read.
+double lumaPsnr(const TempDir& dir, const std::string& stream, int index, const std::string& source)
+{
+    const std::string shown = dir.file("shown.gray"), original = dir.file("original.gray");
+    if (!run_ffmpeg({"-i", stream, "-vf", "select=eq(n\\," + std::to_string(index) + ")", "-frames:v", "1",
+                     "-pix_fmt", "gray", "-f", "rawvideo", shown}) ||
+        !run_ffmpeg({"-i", source, "-frames:v", "1", "-pix_fmt", "gray", "-f", "rawvideo", original}))
+        return 0;
+    const std::string a = read_file(shown), b = read_file(original);
+    if (a.empty() || a.size() != b.size()) return 0;
+    double squares = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double d = double(static_cast<unsigned char>(a[i])) - double(static_cast<unsigned char>(b[i]));
+        squares += d * d;
+    }
+    constexpr double kPeak = 255;
+    return squares == 0 ? HUGE_VAL : 10 * std::log10(kPeak * kPeak * double(a.size()) / squares);
+}
+
+// A held picture of fine detail everywhere, whose I-picture at the coarsest quantiser with the
+// default matrix takes 13 to 128 KB (a photograph's grain, a cellular automaton, sharp 8x8 blocks
+// of every colour; lavfi, seeded): its held I-picture (the test's stream reader) keeps to the held
+// GOPs' cap, the stream's sequence headers differ in their quantiser matrices alone, and ffmpeg
+// decodes it without a word. An ordinary page's held picture keeps its quality: as close to the
+// page (PSNR) as the default matrix gives, which the coarsest matrix does not (31 dB).
+TEST(MenuVob, AHeldPictureOfFineDetailKeepsTheCap)
+{
+    struct Case {
+        const char* name;
+        std::string picture;
+        bool ntsc;
+        double leastPsnr; // dB; 0 for no check
+    } const cases[] = {
+        {"photograph", "testsrc2=size=720x576,noise=alls=60:allf=u:all_seed=7", false, 0},
+        {"automaton", "cellauto=rule=30:size=720x576:seed=1:full=1", false, 0},
+        {"blocks",
+         "nullsrc=size=720x480,format=yuv444p,geq=lum='255*mod(floor(X/8)*7+floor(Y/8)*3,5)/4':"
+         "cb='255*mod(floor(X/16)*3+floor(Y/16)*7,5)/4':cr='255*mod(floor(X/16)+floor(Y/16)*2,3)/2'",
+         true, 0},
+        {"ordinary", "testsrc2=size=720x576", false, 34},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string page = makeStillPage(dir, c.picture, c.ntsc), m2v = dir.file("menu.m2v");
+        RunResult encoded =
+            run_capture({toolPath("dvdencoder"), page, "-b", "3000", "-f", "8", "-o", m2v, "-hold", "100"});
+        ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+        const std::vector<CodedPicture> pictures = codedPictures(m2v);
+        auto held = std::find_if(pictures.rbegin(), pictures.rend(),
+                                 [](const CodedPicture& picture) { return picture.type == 'I'; });
+        ASSERT_NE(held, pictures.rend());
+        EXPECT_LE(held->bytes, size_t(dvd::kMenuHeldPictureMostBytes));
+        EXPECT_EQ(sequenceHeadersBesideMatrices(m2v).size(), 1u);
+        EXPECT_EQ(decodingWords(m2v), "");
+        if (c.leastPsnr > 0) {
+            EXPECT_GE(lumaPsnr(dir, m2v, int(pictures.size()) - 1, page), c.leastPsnr);
+        }
+    }
 }
 
 // What an authoring run takes, made here: a lavfi picture at 8 Mbit/s and silence for the

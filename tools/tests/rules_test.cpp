@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string_view>
 
 namespace
 {
@@ -456,11 +457,14 @@ TEST(DvdencoderArgs, MenuCommandLineAndStreamHeader)
     EXPECT_EQ(joined(*argv),
               "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -y -f yuv4mpegpipe -i "
               "file:/t/temp_yuv_file_name.yuv -map 0:v:0 -c:v mpeg2video -b:v 3000000 -maxrate 9000000 "
-              "-bufsize 1835008 -g 18 -bf 2 -pix_fmt yuv420p -aspect 4:3 -f mpeg2video file:m.m2v");
+              "-bufsize 1835008 -g 18 -bf 2 -flags +cgop -mpv_flags +strict_gop -sc_threshold 1000000000 "
+              "-pix_fmt yuv420p -aspect 4:3 -f mpeg2video file:m.m2v");
     // A frame of another size is scaled to the standard's; a rate of no DVD is refused.
     argv = dvdencoder::ffmpegArgv(*job, {640, 480, 25, 1}, 0, &error);
     ASSERT_TRUE(argv);
-    EXPECT_NE(joined(*argv).find("-g 15 -bf 2 -vf scale=720:576 "), std::string::npos);
+    EXPECT_NE(joined(*argv).find("-g 15 -bf 2 -flags +cgop -mpv_flags +strict_gop -sc_threshold 1000000000 "
+                                 "-vf scale=720:576 "),
+              std::string::npos);
     EXPECT_FALSE(dvdencoder::ffmpegArgv(*job, {720, 576, 24, 1}, 0, &error));
     // With frames to hold, GOPs start at multiples of the standard's length alone, and the
     // padding repeats the last picture before any scaling.
@@ -470,19 +474,86 @@ TEST(DvdencoderArgs, MenuCommandLineAndStreamHeader)
     argv = dvdencoder::ffmpegArgv(*job, {720, 576, 25, 1}, 4, &error);
     ASSERT_TRUE(argv);
     EXPECT_NE(
-        joined(*argv).find("-g 30 -bf 2 -sc_threshold 1000000000 -force_key_frames expr:eq(mod(n,15),0) "
-                           "-vf tpad=stop_mode=clone:stop=4 -pix_fmt"),
+        joined(*argv).find("-g 30 -bf 2 -flags +cgop -mpv_flags +strict_gop -sc_threshold 1000000000 "
+                           "-force_key_frames expr:eq(mod(n,15),0) -vf tpad=stop_mode=clone:stop=4 -pix_fmt"),
         std::string::npos)
         << joined(*argv);
     argv = dvdencoder::ffmpegArgv(*job, {640, 480, 25, 1}, 4, &error);
     ASSERT_TRUE(argv);
     EXPECT_NE(joined(*argv).find("-vf tpad=stop_mode=clone:stop=4,scale=720:576 "), std::string::npos);
-    // The held picture: one I-picture at the quantiser, framed as the stream's frames are.
+    // The held picture: one I-picture at the quantiser, framed as the stream's frames are; with
+    // the default matrix's weights but the DC's made coarser, at most 255; smoothed after scaling;
+    // or one flat colour.
     EXPECT_EQ(
-        joined(dvdencoder::heldPictureArgv({640, 480, 25, 1}, 12)),
+        joined(dvdencoder::heldPictureArgv({640, 480, 25, 1}, {12})),
         "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -f yuv4mpegpipe -i pipe:0 -frames:v 1 "
         "-c:v mpeg2video -q:v 12 -g 1 -bf 0 -vf scale=720:576 -pix_fmt yuv420p -aspect 4:3 -f mpeg2video "
         "pipe:1");
+    std::string const coarse = joined(dvdencoder::heldPictureArgv({720, 480, 30000, 1001}, {31, 4, 8}));
+    EXPECT_NE(coarse.find(" -q:v 31 -g 1 -bf 0 -intra_matrix 8,64,76,88,104,108,116,136,64,64,88,"),
+              std::string::npos)
+        << coarse;
+    EXPECT_NE(coarse.find(",184,224,255,108,116,140,152,184,224,255,255 -vf gblur=sigma=8 -pix_fmt"),
+              std::string::npos)
+        << coarse;
+    EXPECT_NE(joined(dvdencoder::heldPictureArgv({640, 480, 25, 1}, {31, 16, 4}))
+                  .find("-vf scale=720:576,gblur=sigma=4 "),
+              std::string::npos);
+    EXPECT_NE(joined(dvdencoder::heldPictureArgv({640, 480, 25, 1}, {31, 16, 0, true}))
+                  .find("-vf scale=1:1:flags=area,scale=720:576 "),
+              std::string::npos);
+}
+
+// Bits written as '0' and '1' (anything else is passed over) as bytes, the last padded with zeros.
+std::string fromBits(std::string_view bits)
+{
+    std::string bytes;
+    int used = 0;
+    for (char bit : bits) {
+        if (bit != '0' && bit != '1') continue;
+        if (used % 8 == 0) bytes.push_back(0);
+        bytes.back() = static_cast<char>(bytes.back() | ((bit - '0') << (7 - used % 8)));
+        ++used;
+    }
+    return bytes;
+}
+
+// The held GOPs' sequence header: the stream's own, its sizes, rates, buffer, flags and
+// extensions, with the held picture's matrices, loaded or not.
+TEST(DvdencoderHold, SequenceHeaderTakesTheOthersMatrices)
+{
+    std::string const startCode = "00000000 00000000 00000001 10110011 ";
+    // 720 x 576, 4:3, 25 Hz; then 9.8 Mbit/s, marker, 112 KiB buffer, constrained off.
+    std::string const ownFields = "001011010000 001001000000 0010 0011 000101111110110100 1 0000000111 0 ";
+    // 352 x 288, 4:3, 25 Hz; then 1 Mbit/s, marker, 40 KiB buffer, constrained on.
+    std::string const otherFields = "000101100000 000100100000 0010 0011 000000100111000100 1 0000010100 1 ";
+    std::string matrix, otherMatrix;
+    for (int i = 0; i < 64; ++i) {
+        for (int bit = 7; bit >= 0; --bit)
+            matrix += ((8 + 3 * i) >> bit) & 1 ? '1' : '0';
+        for (int bit = 7; bit >= 0; --bit)
+            otherMatrix += ((200 - i) >> bit) & 1 ? '1' : '0';
+    }
+    std::string const extension = fromBits("00000000 00000000 00000001 10110101 0001 0100 1000 1010 0000");
+    auto header = [&](std::string const& fields, std::string const& loads) {
+        return fromBits(startCode + fields + loads) + extension;
+    };
+    std::string const own = header(ownFields, "0 0"), ownWithIntra = header(ownFields, "1" + matrix + "0");
+    struct Case {
+        std::string from, expected;
+    } const cases[] = {
+        {header(otherFields, "1" + matrix + "0"), ownWithIntra},
+        {header(otherFields, "0 1" + otherMatrix), header(ownFields, "0 1" + otherMatrix)},
+        {header(otherFields, "1" + otherMatrix + "1" + matrix),
+         header(ownFields, "1" + otherMatrix + "1" + matrix)},
+        {header(otherFields, "0 0"), own},
+    };
+    for (Case const& c : cases)
+        for (std::string const& base : {own, ownWithIntra})
+            EXPECT_EQ(dvdencoder::withQuantiserMatrices(base, c.from), c.expected);
+    // No sequence header, or one cut short within its matrix.
+    EXPECT_FALSE(dvdencoder::withQuantiserMatrices(extension, own));
+    EXPECT_FALSE(dvdencoder::withQuantiserMatrices(own, ownWithIntra.substr(0, 40)));
 }
 
 // The held frames: the padding ends the stream's own GOPs, the held GOPs follow, and the last of

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace tooltest
 {
@@ -31,6 +32,42 @@ std::vector<pid_t> childrenOf(pid_t pid)
             list.push_back(child);
     }
     return list;
+}
+
+std::vector<CodedPicture> codedPictures(const std::string& file)
+{
+    constexpr unsigned char kPicture = 0x00, kSequence = 0xB3, kGop = 0xB8, kSequenceEnd = 0xB7;
+    const std::string bytes = read_file(file);
+    const std::string_view prefix("\0\0\1", 3);
+    std::vector<CodedPicture> pictures;
+    bool gopBefore = false;
+    size_t open = std::string::npos; // where the picture being read begins
+    for (size_t at = bytes.find(prefix); at != std::string::npos && at + 3 < bytes.size();
+         at = bytes.find(prefix, at + 3)) {
+        const auto code = static_cast<unsigned char>(bytes[at + 3]);
+        if (code != kPicture && code != kSequence && code != kGop && code != kSequenceEnd) continue;
+        if (open != std::string::npos) pictures.back().bytes = at - open;
+        open = std::string::npos;
+        if (code == kGop) gopBefore = true;
+        if (code != kPicture || at + 5 >= bytes.size()) continue;
+        // temporal_reference (10 bits), then picture_coding_type (3 bits): 1 I, 2 P, 3 B.
+        const unsigned type = (static_cast<unsigned char>(bytes[at + 5]) >> 3) & 0x7;
+        pictures.push_back({type >= 1 && type <= 3 ? "IPB"[type - 1] : '?', 0, gopBefore});
+        gopBefore = false;
+        open = at;
+    }
+    if (open != std::string::npos) pictures.back().bytes = bytes.size() - open;
+    return pictures;
+}
+
+std::vector<int> gopPictures(const std::string& file)
+{
+    std::vector<int> gops;
+    for (const CodedPicture& picture : codedPictures(file)) {
+        if (picture.startsGop || gops.empty()) gops.push_back(0);
+        ++gops.back();
+    }
+    return gops;
 }
 
 bool isGone(pid_t pid)
