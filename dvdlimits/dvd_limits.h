@@ -37,6 +37,9 @@ inline constexpr long long kMostVobSectors = 524'272;
 inline constexpr long long kMenuVideoBitsPerSecond = 3'000'000;
 inline constexpr long long kMenuHeldPictureMostBytes = 12 * 1024;
 inline constexpr long long kMenuSoundBitsPerSecond = 192'000;
+// The menu encoder's peak video rate, in bits per second: what the menus' mux rate (9000 kbit/s)
+// leaves the video beside their sound and the packs' headers.
+inline constexpr long long kMenuVideoPeakBitsPerSecond = 8'000'000;
 
 // Frame sizes of the two standards, in pixels.
 inline constexpr int kFrameWidth = 720;

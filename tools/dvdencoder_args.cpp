@@ -135,6 +135,12 @@ std::string coarserIntraMatrix(int times)
     return matrix;
 }
 
+// What arrives in the video buffer, at the peak rate, before the muxer decodes the first picture.
+long long muxStartBufferBits(const StreamInfo& stream)
+{
+    return dvd::kMuxStartFrames * dvd::kMenuVideoPeakBitsPerSecond * stream.rateDen / stream.rateNum;
+}
+
 } // namespace
 
 int gopFrames(const StreamInfo& stream)
@@ -153,7 +159,7 @@ std::optional<std::vector<std::string>> ffmpegArgv(const Job& job, const StreamI
                      formatNumber(static_cast<long long>(stream.rateDen)) + " is not a DVD rate";
         return std::nullopt;
     }
-    long long bitsPerSecond = std::min(job.kbitsPerSecond * 1000, dvd::kVideoMaxRateBitsPerSecond);
+    long long bitsPerSecond = std::min(job.kbitsPerSecond * 1000, dvd::kMenuVideoPeakBitsPerSecond);
     long long const gop = gopFrames(stream);
     std::vector<std::string> argv = {"ffmpeg",
                                      "-hide_banner",
@@ -173,9 +179,14 @@ std::optional<std::vector<std::string>> ffmpegArgv(const Job& job, const StreamI
                                      "-b:v",
                                      formatNumber(bitsPerSecond),
                                      "-maxrate",
-                                     formatNumber(dvd::kVideoMaxRateBitsPerSecond),
+                                     formatNumber(dvd::kMenuVideoPeakBitsPerSecond),
                                      "-bufsize",
                                      formatNumber(dvd::kVbvBufferBits),
+                                     // From what the muxer gives the first picture, not ffmpeg's three
+                                     // quarters of a full buffer: a detailed page's first I-picture
+                                     // would arrive late.
+                                     "-rc_init_occupancy",
+                                     formatNumber(muxStartBufferBits(stream)),
                                      "-g",
                                      formatNumber(job.holdFrames > 0 ? gop * kGopCountBeyondForced : gop),
                                      "-bf",

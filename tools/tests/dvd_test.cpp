@@ -417,6 +417,11 @@ TEST(MenuVob, AHeldPictureOfFineDetailKeepsTheCap)
          true, 0},
         {"ordinary", "testsrc2=size=720x576", false, 34},
     };
+    // The menu's sound at its rate, for the mux at the menus' rate.
+    TempDir sound;
+    const std::string ac3 = sound.file("song.ac3");
+    ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "6", "-c:a", "ac3",
+                            "-ac", "2", "-b:a", std::to_string(dvd::kMenuSoundBitsPerSecond), ac3}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -434,6 +439,11 @@ TEST(MenuVob, AHeldPictureOfFineDetailKeepsTheCap)
         if (c.leastPsnr > 0) {
             EXPECT_GE(lumaPsnr(dir, m2v, int(pictures.size()) - 1, page), c.leastPsnr);
         }
+        // The page's own detailed first picture reaches the muxer in time, beside the sound.
+        RunResult muxed = run_capture(
+            {toolPath("dvdmaker"), "-f", "8", "-r", "9000", "-S", "0", "-o", dir.file("menu.vob"), m2v, ac3});
+        EXPECT_EQ(muxed.exitCode, 0) << muxed.err;
+        EXPECT_EQ(muxed.err.find("Frame data under-runs detected"), std::string::npos) << muxed.err;
     }
 }
 

@@ -456,8 +456,9 @@ TEST(DvdencoderArgs, MenuCommandLineAndStreamHeader)
     ASSERT_TRUE(argv) << error;
     EXPECT_EQ(joined(*argv),
               "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -y -f yuv4mpegpipe -i "
-              "file:/t/temp_yuv_file_name.yuv -map 0:v:0 -c:v mpeg2video -b:v 3000000 -maxrate 9000000 "
-              "-bufsize 1835008 -g 18 -bf 2 -flags +cgop -mpv_flags +strict_gop -sc_threshold 1000000000 "
+              "file:/t/temp_yuv_file_name.yuv -map 0:v:0 -c:v mpeg2video -b:v 3000000 -maxrate 8000000 "
+              "-bufsize 1835008 -rc_init_occupancy 800800 -g 18 -bf 2 -flags +cgop -mpv_flags +strict_gop "
+              "-sc_threshold 1000000000 "
               "-pix_fmt yuv420p -aspect 4:3 -f mpeg2video file:m.m2v");
     // A frame of another size is scaled to the standard's; a rate of no DVD is refused.
     argv = dvdencoder::ffmpegArgv(*job, {640, 480, 25, 1}, 0, &error);
