@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <sys/stat.h>
 
 using namespace media_test;
@@ -236,6 +237,21 @@ TEST(TrialCoding, AStopEndsTheTrialAtOnce)
         EXPECT_LE(asked.calls - stopAt, mostOnTheWayOut) << stopAt << " of " << all;
     }
     v2p_close(p);
+}
+
+// A length claimed far beyond the pictures (10^12 s, a header's), or none at all: the trial
+// measures the pictures there are, with no work for each second claimed.
+TEST(TrialCoding, ALengthFarBeyondThePicturesOrNoneIsMeasured)
+{
+    std::string const detailed = detailedClip();
+    ASSERT_FALSE(detailed.empty());
+    av_trial_coding_t many = kFullFrame;
+    many.stretches = 8;
+    for (double const seconds : {1e12, double(INFINITY), double(NAN)}) {
+        std::vector<double> const rates = trial(detailed, many, {3}, seconds);
+        ASSERT_EQ(rates.size(), 1u) << seconds;
+        EXPECT_GT(rates[0], 0) << seconds;
+    }
 }
 
 TEST(TrialCoding, RefusesWhatItCannotCode)
