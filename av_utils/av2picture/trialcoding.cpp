@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -380,6 +381,13 @@ void measureStretch(av_to_picture_t* p_v2p, const av_trial_coding_t& s, const in
         av_frame_free(&picture);
 }
 
+// A FIFO or device swapped in for the file meanwhile would block its open beyond the interrupt.
+bool isRegularFile(const char* path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // Measures the stretches, on the handle and on more handles of its file at the same time
 // (interrupted as the trial), each handle taking every so many of them in their order.
 void measureStretches(av_to_picture_t* p_v2p, const av_trial_coding_t& s, const int* quantisers, int count,
@@ -397,7 +405,8 @@ void measureStretches(av_to_picture_t* p_v2p, const av_trial_coding_t& s, const 
     std::vector<std::thread> others;
     for (int d = 1; d < decoders && file; ++d) {
         auto other = [&, d] {
-            av_to_picture_t* handle = v2p_open(file, interrupted.interrupted, interrupted.opaque);
+            av_to_picture_t* handle =
+                isRegularFile(file) ? v2p_open(file, interrupted.interrupted, interrupted.opaque) : nullptr;
             if (handle) work(handle, d);
             v2p_close(handle);
         };
