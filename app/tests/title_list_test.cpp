@@ -596,6 +596,53 @@ TEST_F(RealTitles, TheEstimateFollowsTheRowsZoomModeAndTheDiscsStandard)
     EXPECT_FALSE(window->IsMeasuringTitles());
 }
 
+// A measure again that fails (the file moved away meanwhile) keeps the rates the title had, and
+// the capacity bar's figure with them; the next ask, the file back, measures it for the framing
+// its row asks.
+TEST_F(RealTitles, AFailedMeasureAgainKeepsTheRatesAndIsTriedAgain)
+{
+    std::string const wide = WideClip("wide.mp4"), away = media / "away.mp4";
+    settings::SetResizeMethod(QUORVANE::kZoomLetterbox);
+    settings::SetVideoFormat("NTSC");
+    settings::SetAspectRatio("4:3");
+    prompter.files = Paths({wide.c_str()});
+    Add(ID_BUTTON_ADDFILE);
+    ASSERT_EQ(1u, window->GetTitleRows().size());
+    wxTreeItemId const row = window->GetTitleRows()[0];
+    TitleFile* title = window->GetRowData(row)->m_pTitle;
+    TitleCodingRates const boxed = title->codingRates;
+    ASSERT_GT(boxed.atFinest[0], 0);
+    double const boxedMB = View(window).TotalMB();
+
+    ASSERT_EQ(rename(wide.c_str(), away.c_str()), 0);
+    auto* list = View(window).TitleList();
+    list->SelectItem(row);
+    wxComboBox* box = list->GetMainWindow()->GetZoomBox();
+    ASSERT_TRUE(box->IsShown());
+    box->SetValue(QUORVANE::kZoomFullScreen);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, QUORVANE::kTreeListZoomBoxId);
+    chosen.SetEventObject(box);
+    box->GetEventHandler()->ProcessEvent(chosen);
+    wxtest::Pump(); // the measure is asked after the row takes the mode; it fails at once
+    ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsMeasuringTitles(); }, 60000));
+    EXPECT_TRUE(title->codingRates.framing == boxed.framing);
+    EXPECT_EQ(title->codingRates.atFinest[0], boxed.atFinest[0]);
+    EXPECT_EQ(View(window).TotalMB(), boxedMB);
+
+    ASSERT_EQ(rename(away.c_str(), wide.c_str()), 0);
+    wxCusterEvent changed(wxEVT_COMMAND_CUSTEREVENT, CUSTER_QUALITY_CHANGED);
+    window->GetEventHandler()->ProcessEvent(changed);
+    EXPECT_TRUE(window->IsMeasuringTitles());
+    ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsMeasuringTitles(); }, 60000));
+    TitleFraming const full{VIDEO_FORMAT_NTSC, 0, VIDEO_ZOOM_FULLSCREEN};
+    EXPECT_TRUE(title->codingRates.framing == full);
+    std::optional<TitleCodingRates> const rates =
+        dvdSimpleProject::MeasureFileCodingRates(wide.c_str(), title->avInfo, full);
+    ASSERT_TRUE(rates.has_value());
+    EXPECT_NEAR(title->codingRates.atFinest[0] / rates->atFinest[0], 1.0, 0.01);
+    EXPECT_GT(View(window).TotalMB(), boxedMB);
+}
+
 namespace
 {
 
