@@ -236,9 +236,10 @@ class CMainDialog : public wxFrame
     // How a run frames the row's title: the settings' standard and shape, the row's zoom mode.
     TitleFraming RowFraming(wxTreeItemId const& row) const;
     // Measures again, off this thread, the titles whose coding rates were measured for another
-    // framing than their rows now ask (a title the trial could not measure stays unmeasured);
-    // a measure still under way for an earlier framing is given up. Their estimates follow as the
-    // measures come (OnTitleRatesMeasured).
+    // framing than their rows now ask (a title the trial could not measure when it was added stays
+    // unmeasured); a measure still under way for an earlier framing is given up. Their estimates
+    // follow as the measures come (OnTitleRatesMeasured); one that fails keeps the rates the title
+    // had, which the next call measures again.
     void RemeasureTitles();
     void OnTitleRatesMeasured();
     void HideCutMarkerColumn();

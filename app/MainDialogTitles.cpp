@@ -268,11 +268,11 @@ void CMainDialog::OnTitleRatesMeasured()
             ListDataTile* data = GetRowData(candidate);
             return data && data->m_pTitle == result.title && RowFraming(candidate) == result.framing;
         });
-        if (row == rows.end()) continue;
+        // A failed measure keeps the rates there are, for the framing they were measured for:
+        // nearer than none, and the next ask measures the title again.
+        if (row == rows.end() || !result.rates) continue;
         m_dTotalMB -= TitleUnits(quality, result.title);
-        TitleCodingRates unmeasured;
-        unmeasured.framing = result.framing;
-        result.title->codingRates = result.rates.value_or(unmeasured);
+        result.title->codingRates = *result.rates;
         m_dTotalMB += TitleUnits(quality, result.title);
         changed = true;
     }

@@ -272,30 +272,50 @@ std::optional<bool> framesOnly(const unsigned char* nal, size_t bytes)
     return only;
 }
 
-// Whether a video sample entry's own boxes say its pictures are progressive.
+// Whether an H.264 decoder configuration's sequence parameter sets all code whole frames only.
+bool avcConfigIsProgressive(const std::vector<unsigned char>& data)
+{
+    if (data.size() < 6) return false;
+    const size_t sets = data[5] & 0x1f;
+    size_t at = 6;
+    for (size_t n = 0; n < sets; ++n) {
+        if (at + 2 > data.size()) return false;
+        const size_t length = size_t{data[at]} << 8 | data[at + 1];
+        at += 2;
+        if (at + length > data.size() || !framesOnly(data.data() + at, length).value_or(false)) return false;
+        at += length;
+    }
+    return sets > 0;
+}
+
+// Whether a video sample entry's own boxes say its pictures are progressive: its codec
+// configuration says so and no other of its boxes says otherwise (a fiel box of two fields, say,
+// after the configuration, which FFmpeg reads as the stream's field order).
 bool sampleEntryIsProgressive(int fd, const Box& entry)
 {
     Box inner = entry;
     inner.start += kVisualSampleEntryBytes;
     if (inner.start > inner.end) return false;
+    bool configured = false;
     for (const Box& box : boxesIn(fd, inner)) {
-        std::optional<std::vector<unsigned char>> data = contentsOf(fd, box);
-        if (!data) continue;
         const std::string type = box.type;
-        if (type == "fiel" && !data->empty()) return (*data)[0] == 1; // fields per frame
-        if (type == "avcC" && data->size() >= 8 && ((*data)[5] & 0x1f) > 0) {
-            const size_t length = size_t{(*data)[6]} << 8 | (*data)[7];
-            if (8 + length > data->size()) return false;
-            std::optional<bool> only = framesOnly(data->data() + 8, length);
-            return only.value_or(false);
+        if (type != "fiel" && type != "avcC" && type != "hvcC") continue;
+        std::optional<std::vector<unsigned char>> data = contentsOf(fd, box);
+        if (!data) return false;
+        if (type == "fiel") {
+            if (data->empty() || (*data)[0] != 1) return false; // fields per frame
+            continue;
         }
-        if (type == "hvcC" && data->size() >= 7) {
+        if (type == "avcC" && !avcConfigIsProgressive(*data)) return false;
+        if (type == "hvcC") {
+            if (data->size() < 7) return false;
             // The general constraint flags begin progressive, interlaced, non-packed, frame-only.
             const unsigned flags = (*data)[6];
-            return (flags & 0x10) || ((flags & 0x80) && !(flags & 0x40));
+            if (!((flags & 0x10) || ((flags & 0x80) && !(flags & 0x40)))) return false;
         }
+        configured = true;
     }
-    return false;
+    return configured;
 }
 
 } // namespace

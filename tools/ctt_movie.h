@@ -16,9 +16,10 @@ namespace ctt
 std::optional<long long> movieDurationBoundUs(const std::string& path);
 
 // True when the headers of the QuickTime or MP4 movie at path say that every video track of it
-// (one at least) is progressive: its field box tells one field, or its H.264 sequence parameters
-// code frames alone, or its HEVC parameters promise progressive frames. False when they say
-// otherwise or nothing, or the file is no such movie.
+// (one at least) is progressive: its codec configuration says so (H.264 sequence parameters that
+// code frames alone, HEVC parameters that promise progressive frames) and no field box of it,
+// wherever it lies, tells two fields. False when they say otherwise or nothing, or the file is no
+// such movie.
 bool movieIsProgressive(const std::string& path);
 
 } // namespace ctt

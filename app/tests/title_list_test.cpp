@@ -437,6 +437,30 @@ class RealTitles : public TitleList
                       .plus({"-vf", "drawbox=x=160:y=0:w=320:h=272:color=gray:t=fill"})));
         return path;
     }
+    // Adds the file as the one title of a letterboxed NTSC 4:3 disc; its row.
+    wxTreeItemId AddLetterboxedNtscTitle(std::string const& path)
+    {
+        settings::SetResizeMethod(QUORVANE::kZoomLetterbox);
+        settings::SetVideoFormat("NTSC");
+        settings::SetAspectRatio("4:3");
+        prompter.files = Paths({path.c_str()});
+        Add(ID_BUTTON_ADDFILE);
+        std::vector<wxTreeItemId> const rows = window->GetTitleRows();
+        EXPECT_EQ(1u, rows.size());
+        return rows.size() == 1 ? rows[0] : wxTreeItemId();
+    }
+    // Chooses the zoom mode in the row's box, as the user does.
+    void ChooseZoomMode(wxTreeItemId const& row, wxString const& mode)
+    {
+        auto* list = View(window).TitleList();
+        list->SelectItem(row);
+        wxComboBox* box = list->GetMainWindow()->GetZoomBox();
+        ASSERT_TRUE(box->IsShown());
+        box->SetValue(mode);
+        wxCommandEvent chosen(wxEVT_COMBOBOX, QUORVANE::kTreeListZoomBoxId);
+        chosen.SetEventObject(box);
+        box->GetEventHandler()->ProcessEvent(chosen);
+    }
     // Closes the window, which has to be gone within a second.
     void CloseWithinASecond()
     {
@@ -545,13 +569,8 @@ TEST_F(RealTitles, ClosingTheWindowEndsARawStreamsCountAtOnce)
 TEST_F(RealTitles, TheEstimateFollowsTheRowsZoomModeAndTheDiscsStandard)
 {
     std::string const wide = WideClip("wide.mp4");
-    settings::SetResizeMethod(QUORVANE::kZoomLetterbox);
-    settings::SetVideoFormat("NTSC");
-    settings::SetAspectRatio("4:3");
-    prompter.files = Paths({wide.c_str()});
-    Add(ID_BUTTON_ADDFILE);
-    ASSERT_EQ(1u, window->GetTitleRows().size());
-    wxTreeItemId const row = window->GetTitleRows()[0];
+    wxTreeItemId const row = AddLetterboxedNtscTitle(wide);
+    ASSERT_TRUE(row.IsOk());
     TitleFile* title = window->GetRowData(row)->m_pTitle;
     auto estimate = [&] {
         return CMainDialog::CalcGByteSize(
@@ -569,15 +588,8 @@ TEST_F(RealTitles, TheEstimateFollowsTheRowsZoomModeAndTheDiscsStandard)
     expectRates(letterbox, "added");
     double const boxed = View(window).TotalMB();
 
-    auto* list = View(window).TitleList();
-    list->SelectItem(row);
-    wxComboBox* box = list->GetMainWindow()->GetZoomBox();
-    ASSERT_TRUE(box->IsShown());
-    box->SetValue(QUORVANE::kZoomFullScreen);
-    wxCommandEvent chosen(wxEVT_COMBOBOX, QUORVANE::kTreeListZoomBoxId);
-    chosen.SetEventObject(box);
-    box->GetEventHandler()->ProcessEvent(chosen);
-    EXPECT_EQ(QUORVANE::kZoomFullScreen, list->GetItemLabelText(row));
+    ChooseZoomMode(row, QUORVANE::kZoomFullScreen);
+    EXPECT_EQ(QUORVANE::kZoomFullScreen, View(window).TitleList()->GetItemLabelText(row));
     TitleFraming const full{VIDEO_FORMAT_NTSC, 0, VIDEO_ZOOM_FULLSCREEN};
     ASSERT_TRUE(wxtest::WaitFor(
         [&] { return title->codingRates.framing == full && !window->IsMeasuringTitles(); }, 60000));
@@ -594,6 +606,41 @@ TEST_F(RealTitles, TheEstimateFollowsTheRowsZoomModeAndTheDiscsStandard)
     // Measured for the framing asked: nothing to measure again.
     window->GetEventHandler()->ProcessEvent(changed);
     EXPECT_FALSE(window->IsMeasuringTitles());
+}
+
+// A measure again that fails (the file moved away meanwhile) keeps the rates the title had, and
+// the capacity bar's figure with them; the next ask, the file back, measures it for the framing
+// its row asks.
+TEST_F(RealTitles, AFailedMeasureAgainKeepsTheRatesAndIsTriedAgain)
+{
+    std::string const wide = WideClip("wide.mp4"), away = media / "away.mp4";
+    wxTreeItemId const row = AddLetterboxedNtscTitle(wide);
+    ASSERT_TRUE(row.IsOk());
+    TitleFile* title = window->GetRowData(row)->m_pTitle;
+    TitleCodingRates const boxed = title->codingRates;
+    ASSERT_GT(boxed.atFinest[0], 0);
+    double const boxedMB = View(window).TotalMB();
+
+    ASSERT_EQ(rename(wide.c_str(), away.c_str()), 0);
+    ChooseZoomMode(row, QUORVANE::kZoomFullScreen);
+    wxtest::Pump(); // the measure is asked after the row takes the mode; it fails at once
+    ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsMeasuringTitles(); }, 60000));
+    EXPECT_TRUE(title->codingRates.framing == boxed.framing);
+    EXPECT_EQ(title->codingRates.atFinest[0], boxed.atFinest[0]);
+    EXPECT_EQ(View(window).TotalMB(), boxedMB);
+
+    ASSERT_EQ(rename(away.c_str(), wide.c_str()), 0);
+    wxCusterEvent changed(wxEVT_COMMAND_CUSTEREVENT, CUSTER_QUALITY_CHANGED);
+    window->GetEventHandler()->ProcessEvent(changed);
+    EXPECT_TRUE(window->IsMeasuringTitles());
+    ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsMeasuringTitles(); }, 60000));
+    TitleFraming const full{VIDEO_FORMAT_NTSC, 0, VIDEO_ZOOM_FULLSCREEN};
+    EXPECT_TRUE(title->codingRates.framing == full);
+    std::optional<TitleCodingRates> const rates =
+        dvdSimpleProject::MeasureFileCodingRates(wide.c_str(), title->avInfo, full);
+    ASSERT_TRUE(rates.has_value());
+    EXPECT_NEAR(title->codingRates.atFinest[0] / rates->atFinest[0], 1.0, 0.01);
+    EXPECT_GT(View(window).TotalMB(), boxedMB);
 }
 
 namespace
@@ -644,13 +691,7 @@ TEST_F(RealTitles, ClosingTheWindowEndsATrialOfAMeasureAgainAtOnce)
     Add(ID_BUTTON_ADDFILE);
     ASSERT_EQ(1u, window->GetTitleRows().size());
     HeldTrials held;
-    auto* list = View(window).TitleList();
-    list->SelectItem(window->GetTitleRows()[0]);
-    wxComboBox* box = list->GetMainWindow()->GetZoomBox();
-    box->SetValue(QUORVANE::kZoomPanScan);
-    wxCommandEvent chosen(wxEVT_COMBOBOX, QUORVANE::kTreeListZoomBoxId);
-    chosen.SetEventObject(box);
-    box->GetEventHandler()->ProcessEvent(chosen);
+    ChooseZoomMode(window->GetTitleRows()[0], QUORVANE::kZoomPanScan);
     ASSERT_TRUE(wxtest::WaitFor([] { return g_heldTrials > 0; }, 30000));
     EXPECT_TRUE(window->IsMeasuringTitles());
     CloseWithinASecond();

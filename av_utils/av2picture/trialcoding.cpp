@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -379,6 +381,13 @@ void measureStretch(av_to_picture_t* p_v2p, const av_trial_coding_t& s, const in
         av_frame_free(&picture);
 }
 
+// A FIFO or device swapped in for the file meanwhile would block its open beyond the interrupt.
+bool isRegularFile(const char* path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // Measures the stretches, on the handle and on more handles of its file at the same time
 // (interrupted as the trial), each handle taking every so many of them in their order.
 void measureStretches(av_to_picture_t* p_v2p, const av_trial_coding_t& s, const int* quantisers, int count,
@@ -396,7 +405,8 @@ void measureStretches(av_to_picture_t* p_v2p, const av_trial_coding_t& s, const 
     std::vector<std::thread> others;
     for (int d = 1; d < decoders && file; ++d) {
         auto other = [&, d] {
-            av_to_picture_t* handle = v2p_open(file, interrupted.interrupted, interrupted.opaque);
+            av_to_picture_t* handle =
+                isRegularFile(file) ? v2p_open(file, interrupted.interrupted, interrupted.opaque) : nullptr;
             if (handle) work(handle, d);
             v2p_close(handle);
         };
@@ -464,13 +474,25 @@ std::vector<double> stretchSeconds(const std::vector<Stretch>& stretches, double
             at.push_back({k});
         }
     }
+    std::vector<double> time(starts.size(), 0);
+    if (bytes.empty()) {
+        // Each start stands for the time nearer it than any other, up to the midpoints between
+        // them: no work for each second of a length that a header may claim far too long.
+        std::vector<size_t> order(starts.size());
+        std::iota(order.begin(), order.end(), size_t{0});
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return starts[a] < starts[b]; });
+        for (size_t n = 0; n < order.size(); ++n) {
+            double const from = n == 0 ? 0 : (starts[order[n - 1]] + starts[order[n]]) / 2;
+            double const to = n + 1 == order.size() ? seconds : (starts[order[n]] + starts[order[n + 1]]) / 2;
+            time[order[n]] = std::max(std::clamp(to, 0.0, seconds) - std::clamp(from, 0.0, seconds), 0.0);
+        }
+    }
     auto binOf = [&](double t) {
         return std::min(static_cast<size_t>(std::max(t, 0.0) / kRateSeconds), bytes.size() - 1);
     };
     auto level = [&](size_t bin) { return std::log1p(bytes[bin]); };
-    std::vector<double> time(starts.size(), 0);
-    size_t const bins = static_cast<size_t>(std::ceil(seconds / kRateSeconds));
-    for (size_t bin = 0; bin < bins; ++bin) {
+    // The index's seconds: no more than it lists pictures.
+    for (size_t bin = 0; bin < bytes.size(); ++bin) {
         double const from = static_cast<double>(bin) * kRateSeconds;
         double const length = std::min(seconds - from, kRateSeconds);
         double const middle = from + length / 2;
@@ -479,7 +501,7 @@ std::vector<double> stretchSeconds(const std::vector<Stretch>& stretches, double
         double nearest = INFINITY, leastMiss = INFINITY;
         bool alike = false;
         for (size_t i = 0; i < starts.size(); ++i) {
-            double const miss = bytes.empty() ? 0 : std::fabs(level(binOf(starts[i])) - level(bin));
+            double const miss = std::fabs(level(binOf(starts[i])) - level(bin));
             double const distance = std::fabs(starts[i] - middle);
             bool const isAlike = miss <= std::log(kAlikeRates);
             if (isAlike ? !alike || distance < nearest : !alike && miss < leastMiss) {
@@ -521,7 +543,8 @@ int v2p_trial_coding(av_to_picture_t* p_v2p, double seconds, const av_trial_codi
         return -1;
     av_trial_coding_t const& s = *settings;
     Interrupt const stop{interrupted, opaque};
-    double const length = std::max(seconds, 0.0);
+    // A length that is none (NaN, infinite) is not known.
+    double const length = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
     std::vector<Stretch> stretches(static_cast<size_t>(s.stretches));
     double place = kFirstPlaceInPart;
     for (int k = 0; k < s.stretches; ++k) {
@@ -546,6 +569,7 @@ int v2p_trial_coding(av_to_picture_t* p_v2p, double seconds, const av_trial_codi
 
     AVStream* const st = p_v2p->p_av->input_file->streams[p_v2p->p_av->video_number];
     std::vector<double> const shares = stretchSeconds(stretches, length, sourceBytesPerSecond(st, length));
+    if (stop()) return -2; // one set since the last ask ends it too
     int const predicted = (s.gop_frames - 1) / (s.b_frames + 1);
     int const bidirectional = s.gop_frames - 1 - predicted;
     for (int i = 0; i < count; ++i) {

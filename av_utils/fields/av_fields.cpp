@@ -167,10 +167,17 @@ av_scan_t av_stream_scan(AVFormatContext* ic, int stream)
     // they tell.
     PictureFlags const flags = first_picture_flags(ic, stream);
     if (flags.repeating > 0) return AV_SCAN_PROGRESSIVE;
+    int const bottomFirst = flags.interlaced - flags.topFirst;
+    if (stated >= 0) {
+        // Fields stated hold, however few pictures are flagged (fields taken for whole pictures
+        // would be blended; whole pictures taken for fields cost nothing); the flagged ones pick
+        // the order where most of them agree.
+        if (flags.topFirst != bottomFirst)
+            return flags.topFirst > bottomFirst ? AV_SCAN_TOP_FIRST : AV_SCAN_BOTTOM_FIRST;
+        return static_cast<av_scan_t>(stated);
+    }
     if (flags.interlaced > 0 && 2 * flags.interlaced >= flags.pictures)
         return 2 * flags.topFirst >= flags.interlaced ? AV_SCAN_TOP_FIRST : AV_SCAN_BOTTOM_FIRST;
-    // A decoder that flags no picture (raw pictures) leaves the word to the stream's parameters.
-    if (stated >= 0 && flags.interlaced == 0) return static_cast<av_scan_t>(stated);
     return AV_SCAN_PROGRESSIVE;
 }
 

@@ -16,11 +16,12 @@ enum av_scan_t {
 };
 
 // The scan of video stream `stream` of ic, which is open with its streams probed: progressive for
-// film (23.976 or 24 frames a second, soft telecine included); else the field order the stream's
-// parameters state; where they state none, what the first pictures say of themselves, decoded on a
-// decoder of its own (interlaced when most of them are, in the order most of them give). Reads
-// packets of ic in that case: the caller seeks before it reads on. Progressive when nothing says
-// otherwise or the stream is no video.
+// film (23.976 or 24 frames a second, or soft telecine: the first pictures repeat fields); else
+// fields where the stream's parameters state them, in the order most of the first pictures flagged
+// as fields give, or the stated one; where they state nothing, what the first pictures say of
+// themselves (interlaced when most of them are, in the order most of them give). The first
+// pictures are decoded on a decoder of its own; that reads packets of ic: the caller seeks before
+// it reads on. Progressive when nothing says otherwise or the stream is no video.
 av_scan_t av_stream_scan(AVFormatContext* ic, int stream);
 
 // The frames per second of stream `stream` of ic as a frame rate of whole frames (two fields each

@@ -435,8 +435,26 @@ TEST(Scan, TellsFieldsFromWholePictures)
                                          "0.5", "-vf", "setfield=tff", "-c:v", "libx264", "-threads", "1",
                                          "-flags", "+ildct+ilme", "-pix_fmt", "yuv420p"});
     };
+    // Fields stated by the container, of which the first pictures flag one, top first (MPEG-2: two
+    // pictures coded as fields, then pictures coded whole):
+    // ffmpeg -r 25 -i concat:fields.m2v|frames.m2v -c copy -field_order ORDER stated.mkv
+    auto stated = [](const char* order) {
+        return [order] {
+            std::string const fields = make_media(
+                "stated-fields.m2v", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-frames:v", "2",
+                                      "-c:v", "mpeg2video", "-flags", "+ildct+ilme", "-top", "1"});
+            std::string const frames =
+                make_media("stated-frames.m2v", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25",
+                                                 "-frames:v", "10", "-c:v", "mpeg2video"});
+            return make_media(std::string("stated-") + order + ".mkv",
+                              {"-fflags", "+genpts", "-r", "25", "-i", "concat:" + fields + "|" + frames,
+                               "-c", "copy", "-field_order", order, "-fflags", "+bitexact"});
+        };
+    };
     const Case cases[] = {
         {"MPEG-2 fields", fields_top_first, AV_SCAN_TOP_FIRST, 25},
+        {"stated top first, one picture flagged", stated("tt"), AV_SCAN_TOP_FIRST, 25},
+        {"stated bottom first, one picture flagged top first", stated("bb"), AV_SCAN_TOP_FIRST, 25},
         {"DV, whose stream states no order", fields_bottom_first, AV_SCAN_BOTTOM_FIRST, 25},
         {"H.264 fields", mbaff, AV_SCAN_TOP_FIRST, 30000},
         {"H.264 frames", video_4x3, AV_SCAN_PROGRESSIVE, 25},

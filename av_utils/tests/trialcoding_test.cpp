@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 using namespace media_test;
 
@@ -235,6 +238,43 @@ TEST(TrialCoding, AStopEndsTheTrialAtOnce)
             << stopAt;
         EXPECT_LE(asked.calls - stopAt, mostOnTheWayOut) << stopAt << " of " << all;
     }
+    v2p_close(p);
+}
+
+// A length claimed far beyond the pictures (10^12 s, a header's), or none at all: the trial
+// measures the pictures there are, with no work for each second claimed.
+TEST(TrialCoding, ALengthFarBeyondThePicturesOrNoneIsMeasured)
+{
+    std::string const detailed = detailedClip();
+    ASSERT_FALSE(detailed.empty());
+    av_trial_coding_t many = kFullFrame;
+    many.stretches = 8;
+    for (double const seconds : {1e12, double(INFINITY), double(NAN)}) {
+        std::vector<double> const rates = trial(detailed, many, {3}, seconds);
+        ASSERT_EQ(rates.size(), 1u) << seconds;
+        EXPECT_GT(rates[0], 0) << seconds;
+    }
+}
+
+// The file swapped for a FIFO after its handle was opened (no writer ever comes): the trial's
+// own handles of the file are not opened, which would block, and the handle measures every
+// stretch.
+TEST(TrialCoding, AFileSwappedForAFifoIsNotOpenedAgain)
+{
+    std::string const detailed = detailedClip();
+    ASSERT_FALSE(detailed.empty());
+    std::string const swapped = temp_dir() + "/trial-swapped.mp4", fifo = temp_dir() + "/trial-fifo";
+    testsupport::write_file(swapped, testsupport::read_file(detailed));
+    av_to_picture_t* p = v2p_open(swapped.c_str());
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(rename(fifo.c_str(), swapped.c_str()), 0);
+    av_trial_coding_t many = kFullFrame;
+    many.stretches = 4;
+    int const quantiser = 3;
+    double rate = 0;
+    EXPECT_EQ(v2p_trial_coding(p, kClipSeconds, &many, &quantiser, 1, &rate), 0);
+    EXPECT_GT(rate, 0);
     v2p_close(p);
 }
 

@@ -351,6 +351,52 @@ TEST_F(OpenTitle, RatesOfNoRegularFileAreNone)
 namespace
 {
 
+// Makes the Matroska file's header claim `milliseconds` (its segment's Duration, an 8-byte float
+// in its default time scale of a millisecond); false when it has no such Duration.
+bool claimLength(std::string const& path, double milliseconds)
+{
+    std::string data = testsupport::read_file(path);
+    size_t const at = data.find("\x44\x89\x88"); // the element's ID and its size, 8
+    if (at == std::string::npos || at + 11 > data.size()) return false;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &milliseconds, sizeof bits);
+    for (int i = 0; i < 8; ++i)
+        data[at + 3 + static_cast<size_t>(i)] = static_cast<char>(bits >> (56 - 8 * i));
+    write_file(path, data);
+    return true;
+}
+
+} // namespace
+
+// A 3 s clip whose header claims 31,700 years (10^12 s, more seconds than an int holds): the
+// title opens with the claimed length and its pictures measured, and is measured again; neither
+// takes time for each second claimed.
+TEST_F(OpenTitle, AClaimedLengthFarBeyondThePicturesIsMeasured)
+{
+    constexpr double kClaimedSeconds = 1e12;
+    std::string const clip = m_dir / "claims.mkv";
+    // ffmpeg -f lavfi -i testsrc2=size=320x240:rate=25 -t 3 -c:v libx264 -threads 1 -fflags +bitexact
+    ASSERT_TRUE(testsupport::make_clip(clip, testsupport::Clip()
+                                                 .lasting(3)
+                                                 .encoded({"-c:v", "libx264", "-threads", "1", "-preset",
+                                                           "ultrafast", "-pix_fmt", "yuv420p"})
+                                                 .plus({"-fflags", "+bitexact"})));
+    ASSERT_TRUE(claimLength(clip, kClaimedSeconds * 1000));
+    TitleFile* title = dvdSimpleProject::OpenTitleWithExtractor(kExtractpic.c_str(), clip.c_str());
+    ASSERT_NE(title, nullptr);
+    EXPECT_NEAR(double(title->avInfo.duration) / 1e6 / kClaimedSeconds, 1.0, 1e-9);
+    EXPECT_GT(title->codingRates.atFinest[0], 0);
+    TitleFraming const letterbox{VIDEO_FORMAT_PAL, 0, VIDEO_ZOOM_LETTERBOX};
+    std::optional<TitleCodingRates> const again =
+        dvdSimpleProject::MeasureFileCodingRates(clip.c_str(), title->avInfo, letterbox);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_GT(again->atFinest[0], 0);
+    title->Release();
+}
+
+namespace
+{
+
 std::atomic<bool> g_trialStop{false};
 std::atomic<int> g_trialAsks{0};
 

@@ -5,6 +5,7 @@
 #include "ctt_movie.h"
 #include "ctt_split.h"
 #include "dvd_limits.h"
+#include "fields/av_fields.h"
 #include "test_support.h"
 #include "toolcommon.h"
 
@@ -540,8 +541,23 @@ TEST(CttKeyFrameSegments, AKeptRangeEndsWhereOnePassEnds)
 namespace
 {
 
+// The pixel aspect box of an MP4 file made a fiel box of two fields, bottom first (02 09), of the
+// same size: after the codec configuration, as some writers put it; false without one.
+bool pixelAspectMadeTwoFields(const std::string& path)
+{
+    std::string data = testsupport::read_file(path);
+    const size_t movie = data.rfind("moov");
+    const size_t at = movie == std::string::npos ? movie : data.find("pasp", movie);
+    if (at == std::string::npos || at < 4 || data.compare(at - 4, 4, std::string("\0\0\0\x10", 4)) != 0)
+        return false;
+    data.replace(at, 12, std::string("fiel\x02\x09\0\0\0\0\0\0", 12));
+    testsupport::write_file(path, data);
+    return true;
+}
+
 // Movies whose headers say their pictures are progressive, and others: their encoders' settings
-// are the reference.
+// are the reference. What the headers call progressive FFmpeg's reading of the stream (the one
+// scan detection of the converter and the size estimate) does too.
 TEST(CttMovie, HeadersTellProgressivePicturesOrNothing)
 {
     TempDir dir;
@@ -550,26 +566,47 @@ TEST(CttMovie, HeadersTellProgressivePicturesOrNothing)
         const char* name;
         std::vector<std::string> encoding;
         bool progressive;
+        bool fields; // as the stream is read
+        bool twoFieldsBoxAfter = false;
+    };
+    const std::vector<std::string> frames = {"-c:v", "libx264", "-threads", "1", "-pix_fmt", "yuv420p"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), frames.begin(), frames.end());
+        return more;
     };
     const Case cases[] = {
-        {"main.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}, true},
-        {"baseline.mp4", {"-c:v", "libx264", "-profile:v", "baseline", "-pix_fmt", "yuv420p"}, true},
+        {"main.mp4", frames, true, false},
+        {"baseline.mp4", with({"-profile:v", "baseline"}), true, false},
         // High profile with its own scaling lists in the sequence parameters.
-        {"matrices.mp4", {"-c:v", "libx264", "-x264-params", "cqm=jvt", "-pix_fmt", "yuv420p"}, true},
-        {"hevc.mp4", {"-c:v", "libx265", "-x265-params", "log-level=error", "-pix_fmt", "yuv420p"}, true},
-        {"fields.mp4",
-         {"-c:v", "libx264", "-flags", "+ildct+ilme", "-x264-params", "tff=1", "-pix_fmt", "yuv420p"},
+        {"matrices.mp4", with({"-x264-params", "cqm=jvt"}), true, false},
+        {"hevc.mp4",
+         {"-c:v", "libx265", "-x265-params", "log-level=error", "-pix_fmt", "yuv420p"},
+         true,
          false},
-        {"fields.mov", {"-c:v", "mpeg2video", "-flags", "+ildct+ilme", "-top", "1"}, false},
-        {"part2.mp4", {"-c:v", "mpeg4"}, false}, // its headers say nothing of fields
-        {"clip.mkv", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}, false},
+        {"fields.mp4", with({"-flags", "+ildct+ilme", "-x264-params", "tff=1"}), false, true},
+        // Frames coded where fields may be (x264's fake interlacing), and flagged as fields.
+        {"flagged.mp4", with({"-x264-params", "fake-interlaced=1:pic-struct=1:tff=1"}), false, true},
+        // Frames in a movie whose fiel box after the codec configuration says two fields.
+        {"twofields.mp4", with({"-vf", "setsar=16/15"}), false, true, true},
+        {"fields.mov", {"-c:v", "mpeg2video", "-flags", "+ildct+ilme", "-top", "1"}, false, true},
+        {"part2.mp4", {"-c:v", "mpeg4"}, false, false}, // its headers say nothing of fields
+        {"clip.mkv", frames, false, false},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = source;
         args.insert(args.end(), c.encoding.begin(), c.encoding.end());
         args.push_back(dir.file(c.name));
         ASSERT_TRUE(run_ffmpeg(args)) << c.name;
+        if (c.twoFieldsBoxAfter) {
+            ASSERT_TRUE(pixelAspectMadeTwoFields(dir.file(c.name))) << c.name;
+        }
         EXPECT_EQ(ctt::movieIsProgressive(dir.file(c.name)), c.progressive) << c.name;
+        AVFormatContext* ic = nullptr;
+        ASSERT_EQ(avformat_open_input(&ic, dir.file(c.name).c_str(), nullptr, nullptr), 0) << c.name;
+        ASSERT_GE(avformat_find_stream_info(ic, nullptr), 0) << c.name;
+        const int video = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        EXPECT_EQ(av_stream_scan(ic, video) != AV_SCAN_PROGRESSIVE, c.fields) << c.name;
+        avformat_close_input(&ic);
     }
     EXPECT_FALSE(ctt::movieIsProgressive(dir.file("missing.mp4")));
 }

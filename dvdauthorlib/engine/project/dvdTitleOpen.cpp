@@ -156,8 +156,9 @@ std::optional<TitleCodingRates> measuredRates(av_to_picture_t* picture, av_info_
     MediaConvertor::PictureFit const fit =
         MediaConvertor::FitPicture(frame.width, frame.height, &info, framing.zoomMode, framing.wideScreen);
     double const seconds = static_cast<double>(info.duration) / kMicrosecondsPerSecond;
-    int const stretches =
-        std::clamp(static_cast<int>(seconds) / kTrialStretchSeconds + 1, 1, kTrialMostStretches);
+    // Counted in double: a header may claim more seconds than an int holds.
+    int const stretches = static_cast<int>(
+        std::min(std::floor(seconds / kTrialStretchSeconds) + 1, static_cast<double>(kTrialMostStretches)));
     av_trial_coding_t const settings{frame.width, frame.height, fit.scaledWidth, fit.scaledHeight, frame.rateNum,
                                      frame.rateDen, frame.gopFrames, dvd::kBFrames, stretches,
                                      // Fields where the converter codes fields: its own detection.
