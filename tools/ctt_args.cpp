@@ -15,6 +15,8 @@ namespace
 {
 
 using tools::formatNumber;
+using tools::kNoSceneCuts;
+using tools::mpeg2Matrix;
 using tools::parseDecimalInteger;
 
 constexpr long long kDefaultVideoBitsPerSecond = 6'000'000;
@@ -25,8 +27,6 @@ constexpr const char* kMuxingQueuePackets = "4096";
 constexpr long long kFieldSafeRows = 4;
 // A source whose field rate is the disc's within this part of it keeps every field.
 constexpr double kSameFieldRateTolerance = 0.01;
-// ffmpeg's scene-change threshold at which no picture becomes an I-picture of its own.
-constexpr const char* kNoSceneChanges = "1000000000";
 
 // MPEG-2's non-linear quantiser scale: the step of each quantiser_scale_code.
 constexpr int kNonLinearSteps[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 12, 14, 16, 18, 20,  22,
@@ -34,14 +34,6 @@ constexpr int kNonLinearSteps[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 12, 1
 // The coarsest code ffmpeg's encoder takes as its -qmax on that scale (its retries for the
 // buffer still go beyond).
 constexpr int kNonLinearCoarsestCode = 28;
-// MPEG-2's default weights of the intra coefficients, row by row; the first (the DC's) is always
-// 8. The inter coefficients all weigh 16 by default.
-constexpr int kDefaultIntraWeights[64] = {8,  16, 19, 22, 26, 27, 29, 34, 16, 16, 22, 24, 27, 29, 34, 37,
-                                          19, 22, 26, 27, 29, 34, 34, 38, 22, 22, 26, 27, 29, 34, 37, 40,
-                                          22, 26, 27, 29, 32, 35, 40, 48, 26, 27, 29, 32, 35, 40, 48, 58,
-                                          26, 27, 29, 34, 38, 46, 56, 69, 27, 29, 35, 38, 46, 56, 69, 83};
-constexpr int kDefaultInterWeight = 16;
-constexpr int kMaxWeight = 255;
 // How many times the default weights each coding level weighs the coefficients with.
 constexpr int kWeightFactors[kCoarsestCodingLevel + 1] = {1, 1, 2, 8};
 
@@ -281,13 +273,12 @@ bool addVideoOutput(FfmpegPlan& plan, const OutputOptions& options, const std::s
                            formatNumber(static_cast<long long>(dvd::kBFrames))});
     // Every group of pictures is closed and whole, so the authoring tool's VOBUs (one a group)
     // last 0.4 to 1 s: ffmpeg's first group would lack two pictures, and its scene changes would
-    // start groups of their own.
-    // Fields are coded as such: each macroblock's transform and motion by frame or by field,
-    // whichever codes it better, and the scan order made for fields. ffmpeg keeps only the last
-    // "-flags" of an output: one gives them all.
+    // start groups of their own. Fields are coded as such: each macroblock's transform and motion
+    // by frame or by field, whichever codes it better, and the scan order made for fields. ffmpeg
+    // keeps only the last "-flags" of an output: one gives them all.
     const bool fields = conversionOf(scan, *standard) != Conversion::Progressive;
     out.insert(out.end(), {"-flags", fields ? "+cgop+ildct+ilme" : "+cgop", "-mpv_flags", "+strict_gop",
-                           "-sc_threshold", kNoSceneChanges});
+                           "-sc_threshold", kNoSceneCuts});
     if (fields) out.insert(out.end(), {"-alternate_scan", "1"});
     if (const std::string qmin = finestQuantiser(options); !qmin.empty())
         out.insert(out.end(), {"-qmin", qmin});
@@ -323,18 +314,6 @@ std::string nonLinearCode(const std::string& linearCode)
     while (code < kNonLinearCoarsestCode && kNonLinearSteps[code] < step)
         ++code;
     return formatNumber(static_cast<long long>(code));
-}
-
-// A weighting matrix for -intra_matrix or -inter_matrix: the default weights times factor.
-std::string weights(bool intra, int factor)
-{
-    std::string text;
-    for (int i = 0; i < 64; ++i) {
-        const int weight = intra ? (i == 0 ? kDefaultIntraWeights[0] : kDefaultIntraWeights[i] * factor)
-                                 : kDefaultInterWeight * factor;
-        text += (i ? "," : "") + formatNumber(static_cast<long long>(std::min(weight, kMaxWeight)));
-    }
-    return text;
 }
 
 } // namespace
@@ -482,8 +461,8 @@ std::vector<std::string> withCodingLevel(std::vector<std::string> args, int leve
             coarser.insert(coarser.end(),
                            {"-qmax", formatNumber(static_cast<long long>(kNonLinearCoarsestCode))});
         if (const int factor = kWeightFactors[level]; factor > 1)
-            coarser.insert(coarser.end(),
-                           {"-intra_matrix", weights(true, factor), "-inter_matrix", weights(false, factor)});
+            coarser.insert(coarser.end(), {"-intra_matrix", mpeg2Matrix(true, factor), "-inter_matrix",
+                                           mpeg2Matrix(false, factor)});
         args.insert(args.begin() + static_cast<std::ptrdiff_t>(i) + 2, coarser.begin(), coarser.end());
         i += 1 + coarser.size();
     }

@@ -77,10 +77,9 @@ std::vector<long long> keyFrameCuts(const std::vector<long long>& keyFramesUs, l
 // descriptor outputFd: it seeks to the segment's key frame, or a lead-in before the segment, lets
 // the head of the video's chain (FfmpegOutput::frameHead) make the frames as in one pass, and
 // keeps only the segment's frames. A segment begins a group of pictures (Segment). startUs is the
-// clip start (0 when
-// none), durationUs the clip length when one was given. rcStartBits is the buffer fullness the
-// encoder assumes at the segment's first frame (ignored for the first segment, which starts from
-// the video output's own).
+// clip start (0 when none), durationUs the clip length when one was given. rcStartBits is the
+// buffer fullness the encoder assumes at the segment's first frame (ignored for the first segment,
+// which starts from the video output's own).
 // withSound: the same run also makes plan's sound outputs, over the whole clip, from a second
 // opening of the source (its video is never decoded there).
 std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutput& video,

@@ -145,11 +145,11 @@ bool appendHeldGops(int out, std::string const& outputName, std::string const& s
     if (end >= 4 && pread(out, last, sizeof last, end - 4) == 4 &&
         std::string_view(last, sizeof last) == dvdencoder::kSequenceEndCode)
         end -= 4;
-    int const fps = dvdencoder::gopFrames(stream) == dvd::kGopFramesPal ? kNominalFpsPal : kNominalFpsNtsc;
+    int const gop = dvdencoder::gopFrames(stream);
+    int const fps = gop == dvd::kGopFramesPal ? kNominalFpsPal : kNominalFpsNtsc;
     std::string const gops =
         dvdencoder::heldGops(*sequenceHeader, held->picture, dvd::kFrameWidth,
-                             fps == kNominalFpsPal ? dvd::kFrameHeightPal : dvd::kFrameHeightNtsc, firstFrame,
-                             frames, dvdencoder::gopFrames(stream), fps) +
+                             dvdencoder::frameHeight(stream), firstFrame, frames, gop, fps) +
         std::string(dvdencoder::kSequenceEndCode);
     if (ftruncate(out, end) != 0 || lseek(out, end, SEEK_SET) != end ||
         !tools::writeAll(out, gops.data(), gops.size())) {

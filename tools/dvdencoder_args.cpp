@@ -10,6 +10,8 @@ namespace dvdencoder
 {
 
 using tools::formatNumber;
+using tools::kNoSceneCuts;
+using tools::mpeg2Matrix;
 
 std::optional<Job> parse(const std::vector<std::string>& args, std::string* error)
 {
@@ -88,11 +90,6 @@ bool isNtsc(const StreamInfo& stream)
     return static_cast<long long>(stream.rateNum) * 1001 == static_cast<long long>(stream.rateDen) * 30000;
 }
 
-int frameHeight(const StreamInfo& stream)
-{
-    return isPal(stream) ? dvd::kFrameHeightPal : dvd::kFrameHeightNtsc;
-}
-
 // "scale=720:H", the standard's DVD frame.
 std::string frameScale(const StreamInfo& stream)
 {
@@ -107,33 +104,10 @@ std::string scaleFilter(const StreamInfo& stream)
     return frameScale(stream);
 }
 
-// Scene cuts start no GOP of their own (ffmpeg's threshold at its "never"), which closed GOPs need.
-constexpr char kNoSceneCuts[] = "1000000000";
 // With frames to hold, every GOP starts at a multiple of the standard's length and none other:
 // ffmpeg's own count, which may start a GOP of one picture at the stream's end, is set this many
 // times longer, so that it never starts one.
 constexpr int kGopCountBeyondForced = 2;
-
-// MPEG-2's default intra quantiser matrix, row by row, as ffmpeg's -intra_matrix takes it. Its DC
-// weight must stay 8.
-constexpr int kDefaultIntraMatrix[64] = {
-    8,  16, 19, 22, 26, 27, 29, 34, 16, 16, 22, 24, 27, 29, 34, 37, 19, 22, 26, 27, 29, 34,
-    34, 38, 22, 22, 26, 27, 29, 34, 37, 40, 22, 26, 27, 29, 32, 35, 40, 48, 26, 27, 29, 32,
-    35, 40, 48, 58, 26, 27, 29, 34, 38, 46, 56, 69, 27, 29, 35, 38, 46, 56, 69, 83,
-};
-constexpr int kMostMatrixWeight = 255;
-
-// The default intra matrix with its weights but the DC's `times` as coarse, as -intra_matrix's
-// value.
-std::string coarserIntraMatrix(int times)
-{
-    std::string matrix = formatNumber(static_cast<long long>(kDefaultIntraMatrix[0]));
-    for (std::size_t i = 1; i < std::size(kDefaultIntraMatrix); ++i)
-        matrix +=
-            "," +
-            formatNumber(static_cast<long long>(std::min(kDefaultIntraMatrix[i] * times, kMostMatrixWeight)));
-    return matrix;
-}
 
 // What arrives in the video buffer, at the peak rate, before the muxer decodes the first picture.
 long long muxStartBufferBits(const StreamInfo& stream)
@@ -142,6 +116,11 @@ long long muxStartBufferBits(const StreamInfo& stream)
 }
 
 } // namespace
+
+int frameHeight(const StreamInfo& stream)
+{
+    return isPal(stream) ? dvd::kFrameHeightPal : dvd::kFrameHeightNtsc;
+}
 
 int gopFrames(const StreamInfo& stream)
 {
@@ -219,7 +198,7 @@ std::vector<std::string> heldPictureArgv(const StreamInfo& stream, const HeldPic
                                      "-g",        "1",
                                      "-bf",       "0"};
     if (coding.matrixTimes > 1)
-        argv.insert(argv.end(), {"-intra_matrix", coarserIntraMatrix(coding.matrixTimes)});
+        argv.insert(argv.end(), {"-intra_matrix", mpeg2Matrix(true, coding.matrixTimes)});
     std::string filters = scaleFilter(stream);
     if (coding.flat) // one pixel, the mean of the whole, stretched to the frame
         filters = "scale=1:1:flags=area," + frameScale(stream);

@@ -31,15 +31,18 @@ std::optional<Job> parse(const std::vector<std::string>& args, std::string* erro
 // not one.
 std::optional<StreamInfo> parseStreamHeader(std::string_view line);
 
+// The height of the standard's DVD frame for the stream's rate: 576 at 25 Hz, else 480.
+int frameHeight(const StreamInfo& stream);
+
 // Frames of the standard's GOP for the stream's rate: 15 at 25 Hz, 18 at 30000/1001 Hz; 0 for a
 // rate of no DVD.
 int gopFrames(const StreamInfo& stream);
 
 // ffmpeg's command line for a DVD menu video of the stream: MPEG-2 at the asked rate (held to the
-// DVD peak), 4:3 display, a whole DVD frame, the last picture repeated `paddedFrames` more times.
-// Every GOP is closed and at most the standard's length; with frames to hold, every GOP is a whole
-// one, so that the held GOPs follow whole VOBUs. Nothing, with the reason, when the stream's frame
-// rate is neither 25 nor 30000/1001 Hz.
+// menu's video peak), 4:3 display, a whole DVD frame, the last picture repeated `paddedFrames`
+// more times. Every GOP is closed and at most the standard's length; with frames to hold, every
+// GOP is a whole one, so that the held GOPs follow whole VOBUs. Nothing, with the reason, when the
+// stream's frame rate is neither 25 nor 30000/1001 Hz.
 std::optional<std::vector<std::string>> ffmpegArgv(const Job& job, const StreamInfo& stream,
                                                    long long paddedFrames, std::string* error);
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -265,6 +266,27 @@ std::string formatNumber(long long value)
     char buffer[32];
     auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
     return error == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+namespace
+{
+constexpr int kDefaultIntraWeights[64] = {8,  16, 19, 22, 26, 27, 29, 34, 16, 16, 22, 24, 27, 29, 34, 37,
+                                          19, 22, 26, 27, 29, 34, 34, 38, 22, 22, 26, 27, 29, 34, 37, 40,
+                                          22, 26, 27, 29, 32, 35, 40, 48, 26, 27, 29, 32, 35, 40, 48, 58,
+                                          26, 27, 29, 34, 38, 46, 56, 69, 27, 29, 35, 38, 46, 56, 69, 83};
+constexpr int kDefaultInterWeight = 16;
+constexpr int kMostWeight = 255;
+} // namespace
+
+std::string mpeg2Matrix(bool intra, int times)
+{
+    std::string text;
+    for (int i = 0; i < 64; ++i) {
+        int weight = intra ? kDefaultIntraWeights[i] : kDefaultInterWeight;
+        if (!intra || i != 0) weight *= times;
+        text += (i ? "," : "") + formatNumber(static_cast<long long>(std::min(weight, kMostWeight)));
+    }
+    return text;
 }
 
 std::string asFileUrl(const std::string& path)

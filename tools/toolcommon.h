@@ -122,6 +122,15 @@ std::optional<double> parseDecimalNumber(std::string_view text);
 std::string formatNumber(double value);
 std::string formatNumber(long long value);
 
+// ffmpeg's -sc_threshold at which a scene change never starts a picture group of its own, as
+// closed GOPs of a fixed length need.
+inline constexpr char kNoSceneCuts[] = "1000000000";
+
+// An MPEG-2 weighting matrix as ffmpeg's -intra_matrix or -inter_matrix takes it: the default
+// weights (intra: MPEG-2's table row by row, inter: 16 throughout) `times` as coarse, at most 255,
+// but the intra DC's, which stays 8.
+std::string mpeg2Matrix(bool intra, int times);
+
 // A file name as ffmpeg must be given it, so that no name is taken for a protocol ("pipe:1",
 // "concat:a|b") or an option ("-y").
 std::string asFileUrl(const std::string& path);
