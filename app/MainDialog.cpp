@@ -252,7 +252,7 @@ void CMainDialog::OnCloseEvent(wxCloseEvent& event)
     }
     // An add still opening files ends now, its count of a raw stream or its trial coding with it:
     // no title of it is kept, and the window goes without waiting for the file to be read
-    // through. So do the titles' measures again.
+    // through. The titles' measures still under way end with it too.
     m_pAddJob.reset();
     m_pRatesJob.reset();
     if (m_pModalDialog) {

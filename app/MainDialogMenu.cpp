@@ -14,6 +14,7 @@
 #include "Settings.h"
 #include "Skin.h"
 #include "StaticLink.h"
+#include "TitleRules.h"
 #include "VeskListCtrl.h"
 
 #include <wx/filename.h>
@@ -54,7 +55,8 @@ bool IsOpenableLink(wxString const& link)
 double CMainDialog::MenuUnits()
 {
     if (!m_bMenuOn) return 0;
-    VideoFormat const format = settings::VideoFormat() == "NTSC" ? VIDEO_FORMAT_NTSC : VIDEO_FORMAT_PAL;
+    VideoFormat const format =
+        titles_Framing(wxString(), settings::VideoFormat(), settings::AspectRatio()).videoFormat;
     std::string const path = m_strTemplatePath.utf8_string();
     std::string const key = path + (format == VIDEO_FORMAT_NTSC ? "\nNTSC" : "\nPAL");
     if (key != m_menuButtonsKey) {

@@ -30,10 +30,16 @@ namespace
 {
 
 constexpr int kAddFolderMode = 2;    // the event int of the folder add
-constexpr unsigned kOpenThreads = 8; // titles opened at the same time, at most (about one per core)
+constexpr unsigned kOpenThreads = 8; // titles opened or measured at the same time, at most
 constexpr int kContextMenuDefaultWidth = 420, kContextMenuDefaultHeight = 306; // pixels
 constexpr char kChooseFolderMessage[] = "Choose a folder";
 constexpr char kOpenMessage[] = "open";
+
+// Threads of the title jobs: about one per core.
+unsigned TitleJobThreads()
+{
+    return std::min(kOpenThreads, std::max(1u, std::thread::hardware_concurrency()));
+}
 
 wxString FromPath(char const* path)
 {
@@ -168,10 +174,9 @@ void CMainDialog::StartAddingTitles(wxArrayString const& paths)
         };
     }
     wxSize thumbnail = m_pTitleImages ? m_pTitleImages->GetSize() : wxSize(1, 1);
-    unsigned threads = std::min(kOpenThreads, std::max(1u, std::thread::hardware_concurrency()));
     m_pAddJob = std::make_unique<CTitleOpenJob>(
         std::move(files), opener, thumbnail,
-        [handOff = m_titlesHandOff, this] { handOff.Post([this] { OnTitlesOpened(); }); }, threads);
+        [handOff = m_titlesHandOff, this] { handOff.Post([this] { OnTitlesOpened(); }); }, TitleJobThreads());
 }
 
 void CMainDialog::OnTitlesOpened()
@@ -246,14 +251,14 @@ void CMainDialog::RemeasureTitles()
     }
     m_pRatesJob.reset();
     if (requests.empty()) return;
-    unsigned const threads = std::min(kOpenThreads, std::max(1u, std::thread::hardware_concurrency()));
     auto measure = [](std::string const& path, av_info_s const& info, TitleFraming const& framing,
                       std::atomic<bool> const& stop) {
         return dvdSimpleProject::MeasureFileCodingRates(path.c_str(), info, framing, &stop);
     };
     m_pRatesJob = std::make_unique<CTitleRatesJob>(
         requests, measure,
-        [handOff = m_titlesHandOff, this] { handOff.Post([this] { OnTitleRatesMeasured(); }); }, threads);
+        [handOff = m_titlesHandOff, this] { handOff.Post([this] { OnTitleRatesMeasured(); }); },
+        TitleJobThreads());
 }
 
 void CMainDialog::OnTitleRatesMeasured()

@@ -4,7 +4,6 @@
 #include "testsupport.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -71,9 +70,7 @@ ShownFields shown_fields(std::string const& path)
         if (line.size() < 3 || (line[0] != '0' && line[0] != '1') || line[1] != ',') continue;
         flags.emplace_back(line[0] == '1', line[2] == '1');
     }
-    shown.fieldOrder = output_of({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                  "stream=field_order", "-of", "csv=p=0", path});
-    shown.fieldOrder = shown.fieldOrder.substr(0, shown.fieldOrder.find_first_of(",\n"));
+    shown.fieldOrder = probe_entry(path, "v:0", "field_order");
     // Each frame with its top field in its upper half and its bottom field in its lower half.
     std::string const pictures =
         output_of({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode", "passthrough", "-vf",

@@ -218,16 +218,17 @@ AVFrame* framed(const AVFrame* source, const av_trial_coding_t& s, SwsContext** 
     // Even offsets keep the chroma planes in step with the luma plane.
     int const left = (s.frame_width - s.picture_width) / 4 * 2;
     int const top = (s.frame_height - s.picture_height) / (2 * rowStep) * rowStep;
+    int const atLeft = cut ? 0 : left, atTop = cut ? 0 : top;
     bool ok = false;
     if (fields) {
-        ok = scaleFields(source, s, scaler, scaled, cut ? 0 : left, cut ? 0 : top);
+        ok = scaleFields(source, s, scaler, scaled, atLeft, atTop);
     } else {
         *scaler = sws_getCachedContext(*scaler, source->width, source->height,
                                        static_cast<AVPixelFormat>(source->format), s.picture_width,
                                        s.picture_height, AV_PIX_FMT_YUV420P, kScaleFlags, nullptr, nullptr,
                                        nullptr);
         uint8_t* planes[4] = {};
-        planesFrom(scaled, cut ? 0 : left, cut ? 0 : top, planes);
+        planesFrom(scaled, atLeft, atTop, planes);
         ok = *scaler && sws_scale(*scaler, source->data, source->linesize, 0, source->height, planes,
                                   scaled->linesize) == s.picture_height;
     }
@@ -261,6 +262,12 @@ struct Part {
     bool fromStart; // no seek gave a picture: the video's first pictures stand for it
 };
 
+// Where the stream's first picture lies on its container's clock, in seconds.
+double streamStartSeconds(const AVStream* st)
+{
+    return st->start_time == AV_NOPTS_VALUE ? 0 : static_cast<double>(st->start_time) * av_q2d(st->time_base);
+}
+
 // The converter's pictures of a stretch of the part: at each frame time the latest source
 // picture, framed, from the part's place on where the key frame before it comes soon enough,
 // else from a few pictures after that key frame. Where that key frame lies before the part, the
@@ -273,8 +280,7 @@ std::vector<AVFrame*> stretchPictures(av_to_picture_t* p_v2p, const av_trial_cod
     std::vector<AVFrame*> out;
     av_decoder_t* p_av = p_v2p->p_av;
     const AVStream* st = p_av->input_file->streams[p_av->video_number];
-    double const streamStart =
-        st->start_time == AV_NOPTS_VALUE ? 0 : static_cast<double>(st->start_time) * av_q2d(st->time_base);
+    double const streamStart = streamStartSeconds(st);
     double const step = static_cast<double>(s.rate_den) / s.rate_num;
     double lastTime = NAN;
     // A picture without a time comes a frame after the one before.
@@ -435,8 +441,7 @@ std::vector<double> sourceBytesPerSecond(AVStream* st, double seconds)
 {
     int const entries = avformat_index_get_entries_count(st);
     if (seconds <= 0 || entries < seconds * kIndexedPicturesPerSecond) return {};
-    double const streamStart =
-        st->start_time == AV_NOPTS_VALUE ? 0 : static_cast<double>(st->start_time) * av_q2d(st->time_base);
+    double const streamStart = streamStartSeconds(st);
     size_t const bins = static_cast<size_t>(std::ceil(seconds / kRateSeconds));
     std::vector<double> all(bins, 0), moving(bins, 0);
     bool others = false;
@@ -557,19 +562,16 @@ int v2p_trial_coding(av_to_picture_t* p_v2p, double seconds, const av_trial_codi
     // Where no seek gave a picture (a raw stream whose length the container does not know), the
     // video's start stands for it.
     if (!stop() && std::none_of(stretches.begin(), stretches.end(), coded)) {
-        Stretch first;
-        first.part = {0, length, 0, true};
-        SwsContext* scaler = nullptr;
-        measureStretch(p_v2p, s, quantisers, count, stop, &scaler, &first);
-        sws_freeContext(scaler);
-        stretches.assign(1, first);
+        stretches.assign(1, Stretch{});
+        stretches[0].part = {0, length, 0, true};
+        measureStretches(p_v2p, s, quantisers, count, stop, stretches);
     }
     if (stop()) return -2;
     if (std::none_of(stretches.begin(), stretches.end(), coded)) return -1;
 
     AVStream* const st = p_v2p->p_av->input_file->streams[p_v2p->p_av->video_number];
     std::vector<double> const shares = stretchSeconds(stretches, length, sourceBytesPerSecond(st, length));
-    if (stop()) return -2; // one set since the last ask ends it too
+    if (stop()) return -2; // an interrupt after the last check ends the trial too
     int const predicted = (s.gop_frames - 1) / (s.b_frames + 1);
     int const bidirectional = s.gop_frames - 1 - predicted;
     for (int i = 0; i < count; ++i) {

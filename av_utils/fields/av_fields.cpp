@@ -1,8 +1,5 @@
 #include "fields/av_fields.h"
 
-#include <cstring>
-#include <vector>
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>

@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 using project_test::TempDir;
@@ -26,43 +25,6 @@ std::string const kMenus = kBundle + "/Contents/Resources/MenuTpl/menus";
 constexpr int kSongSeconds = 240; // a song of four minutes
 constexpr double kSoundBytesPerSecond = dvd::kMenuSoundBitsPerSecond / 8.0;
 constexpr double kMegabyte = 1e6;
-
-// What the PCI of a VOBU's navigation pack says of its times, in 90 kHz units.
-struct Vobu {
-    long sector = 0;
-    uint32_t startPtm = 0, endPtm = 0;
-};
-
-uint32_t BigEndian32(unsigned char const* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-// The navigation packs of a VOB: a pack header, the system header, and the PCI packet (private
-// stream 2, substream 0), whose vobu_s_ptm and vobu_e_ptm lie 12 and 16 bytes into its data.
-std::vector<Vobu> ReadVobus(std::string const& vob)
-{
-    constexpr size_t kSector = size_t(dvd::kSectorBytes);
-    constexpr size_t kPackHeader = 14, kStartCode = 4, kLengthField = 2;
-    constexpr unsigned char kPack = 0xBA, kSystemHeader = 0xBB, kPrivateStream2 = 0xBF;
-    std::ifstream in(vob, std::ios::binary);
-    std::vector<Vobu> vobus;
-    std::vector<unsigned char> s(kSector);
-    for (long sector = 0; in.read(reinterpret_cast<char*>(s.data()), long(kSector)); ++sector) {
-        auto startCode = [&](size_t at, unsigned char code) {
-            return at + kStartCode <= kSector && s[at] == 0 && s[at + 1] == 0 && s[at + 2] == 1 &&
-                   s[at + 3] == code;
-        };
-        if (!startCode(0, kPack)) continue;
-        size_t at = kPackHeader + (s[kPackHeader - 1] & 0x7);
-        if (!startCode(at, kSystemHeader)) continue;
-        at += kStartCode + kLengthField + (size_t(s[at + 4]) << 8 | s[at + 5]);
-        if (!startCode(at, kPrivateStream2) || s[at + 6] != 0) continue;
-        unsigned char const* pci = s.data() + at + kStartCode + kLengthField + 1;
-        vobus.push_back({sector, BigEndian32(pci + 12), BigEndian32(pci + 16)});
-    }
-    return vobus;
-}
 
 // The seconds a stream of the VOB spans, from its first packet to the end of its last (ffprobe).
 double StreamSeconds(std::string const& vob, char const* kind)
@@ -249,15 +211,17 @@ TEST_F(MenuCost, TheMenusVobusMeetEndToStart)
             << error;
         ASSERT_EQ(project.Generate(&m_sink, nullptr), 0) << project.FailureReason();
         project.DeleteAllVideo();
-        std::vector<Vobu> const vobus = ReadVobus(dir / "dvd/VIDEO_TS/VIDEO_TS.VOB");
+        std::optional<std::vector<dvd_test::Vobu>> const read =
+            dvd_test::ReadVobus(testsupport::read_file(dir / "dvd/VIDEO_TS/VIDEO_TS.VOB"));
+        ASSERT_TRUE(read);
+        std::vector<dvd_test::Vobu> const& vobus = *read;
         ASSERT_GE(vobus.size(), 10u);
         for (size_t i = 0; i < vobus.size(); ++i) {
-            double const seconds = (double(vobus[i].endPtm) - double(vobus[i].startPtm)) / kPtsPerSecond;
-            EXPECT_GE(seconds, dvd::kVobuLeastMilliseconds / 1000.0 - 1e-6)
-                << "VOBU at sector " << vobus[i].sector;
-            EXPECT_LE(seconds, dvd::kVobuMostMilliseconds / 1000.0) << "VOBU at sector " << vobus[i].sector;
+            double const seconds = double(vobus[i].endTicks - vobus[i].startTicks) / kPtsPerSecond;
+            EXPECT_GE(seconds, dvd::kVobuLeastMilliseconds / 1000.0 - 1e-6) << "VOBU " << i;
+            EXPECT_LE(seconds, dvd::kVobuMostMilliseconds / 1000.0) << "VOBU " << i;
             if (i + 1 < vobus.size()) {
-                EXPECT_EQ(vobus[i].endPtm, vobus[i + 1].startPtm) << "VOBU at sector " << vobus[i].sector;
+                EXPECT_EQ(vobus[i].endTicks, vobus[i + 1].startTicks) << "VOBU " << i;
             }
         }
     }

@@ -28,7 +28,6 @@ constexpr int kGenerateAuthoringFailed = -20;
 constexpr int kGenerateAborted = -23;
 
 constexpr unsigned int kBytesPerMiBShift = 20;
-constexpr uint64_t kBytesPerMillion = 1000000; // the disc capacity's MB
 
 // Frees the trees of the description on every way out of the run.
 struct DescriptionTrees {

@@ -50,7 +50,6 @@ constexpr int kMinMenuAudioSeconds = 1;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
 constexpr uint64_t kMicrosecondsPerMillisecond = 1000;
 constexpr uint64_t kBitsPerByte = 8;
-constexpr uint64_t kBytesPerMillion = 1000000; // the disc's and the texts' MB
 // What a page's estimate counts besides its pictures and sound, each from above: a held GOP's
 // skipped P-pictures (a PAL frame's take 337 bytes) and its headers; the muxer's pack and packet
 // headers, in thousandths of what they carry; a navigation pack a VOBU (one a GOP); the
@@ -71,10 +70,14 @@ int MenuAudioSeconds(int menuSeconds)
     return std::max(menuSeconds, kMinMenuAudioSeconds);
 }
 
-// Whole millions of bytes, rounded up: what is over a limit never reads as within it.
-int MillionsAbove(uint64_t bytes)
+// Why menus of `bytes` on `pages` pages cannot be made: more than a DVD's menus hold, each page
+// playing the music of `music` when it is given.
+std::string MenuTooLargeText(int pages, uint64_t bytes, char const* music)
 {
-    return static_cast<int>((bytes + kBytesPerMillion - 1) / kBytesPerMillion);
+    int const taken = static_cast<int>(millionsAbove(bytes));
+    int const most = static_cast<int>(kMostMenuBytes / kBytesPerMillion);
+    if (!music) return dvdEngineFormat(txt::kMenuTooLarge, pages, taken, most);
+    return dvdEngineFormat(txt::kMenuTooLargeMusic, music, pages, taken, most);
 }
 
 // The page's pictures and trees, freed whatever way the page ends.
@@ -195,18 +198,14 @@ std::string dvdSimpleProject::MenuRefusalText()
     if (pages <= 0) return {};
     uint64_t const bytes = MenuDiscBytes();
     uint64_t const musicMs = MenuMusicMilliseconds();
-    if (bytes > kMostMenuBytes) {
-        int const most = static_cast<int>(kMostMenuBytes / kBytesPerMillion);
-        if (musicMs == 0) return dvdEngineFormat(txt::kMenuTooLarge, pages, MillionsAbove(bytes), most);
-        return dvdEngineFormat(txt::kMenuTooLargeMusic, m_menuMusicPath.c_str(), pages, MillionsAbove(bytes),
-                               most);
-    }
+    if (bytes > kMostMenuBytes)
+        return MenuTooLargeText(pages, bytes, musicMs ? m_menuMusicPath.c_str() : nullptr);
     // The music is why, when silent menus leave the titles room enough.
     if (musicMs == 0 || !TitlesCannotFit()) return {};
     uint64_t const silent = LeastDiscBytes() - bytes + MenuDiscBytes(false);
     if (silent >= uint64_t(std::max(m_discCapacityMB, 0)) * kBytesPerMillion) return {};
-    return dvdEngineFormat(txt::kMenuNoRoomMusic, m_menuMusicPath.c_str(), MillionsAbove(bytes),
-                           m_discCapacityMB);
+    return dvdEngineFormat(txt::kMenuNoRoomMusic, m_menuMusicPath.c_str(),
+                           static_cast<int>(millionsAbove(bytes)), m_discCapacityMB);
 }
 
 int dvdSimpleProject::GetFrames()
@@ -340,14 +339,11 @@ bool dvdSimpleProject::GenerateMenuPages(xmlnode_t* menus, int pages)
     for (auto const& work : works)
         made += static_cast<uint64_t>(std::max<int64_t>(getFileSize(work->vob.c_str()), 0));
     if (made > kMostMenuBytes) {
-        int const most = static_cast<int>(kMostMenuBytes / kBytesPerMillion);
         dvdErrMsg(
             "Run in : GenerateMenu -- The menus take %llu bytes, more than the %llu a DVD's menus hold.\n",
             static_cast<unsigned long long>(made), static_cast<unsigned long long>(kMostMenuBytes));
-        KeepRunFailure(MenuMusicMilliseconds() == 0
-                           ? dvdEngineFormat(txt::kMenuTooLarge, pages, MillionsAbove(made), most)
-                           : dvdEngineFormat(txt::kMenuTooLargeMusic, m_menuMusicPath.c_str(), pages,
-                                             MillionsAbove(made), most));
+        KeepRunFailure(
+            MenuTooLargeText(pages, made, MenuMusicMilliseconds() ? m_menuMusicPath.c_str() : nullptr));
         return false;
     }
     return true;

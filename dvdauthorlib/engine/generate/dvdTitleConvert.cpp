@@ -36,7 +36,6 @@ constexpr unsigned int kTitleMuxRate = 25000; // muxer rate of title VOBs
 
 // Room kept free on the disc beside the work files, in bytes.
 constexpr int64_t kDiscReserveBytes = 200000000;
-constexpr int64_t kBytesPerMillion = 1000000;
 // The requantiser's size text is the quotient and the nine-digit remainder of this division.
 constexpr uint64_t kSizeTextSplit = 1000000000;
 constexpr double kFactorMargin = 0.1; // added to the shrink factor
@@ -49,12 +48,6 @@ constexpr uint64_t kGenerousEstimateDivisor = 2;
 // What the sound takes on the disc whatever the shrink factor: 128 kbit/s of AC-3.
 constexpr uint64_t kAudioBytesPerSecond = 128000 / 8;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
-
-// Whole millions of bytes, rounded up: what is over the disc never reads as fitting.
-unsigned long long millionsAbove(uint64_t bytes)
-{
-    return static_cast<unsigned long long>((bytes + kBytesPerMillion - 1) / kBytesPerMillion);
-}
 
 bool exists(char const* path)
 {

@@ -215,11 +215,13 @@ class dvdSimpleProject
     std::string NoRoomFailure() const;
     // Why the last run failed, as the user is told it: for want of room (NoRoomFailure), or
     // txt::kProgressFailed and the reason: the titles did not fit the disc (the refusal before
-    // converting, CannotFitText, or the bytes still written after shrinking), the failure line of
-    // the authoring tool, that of the converter of the title the run ended with (with its source,
-    // txt::kEngineConvertFailedSource), or the sources that could not be found when no title was
-    // left or the user cancelled at one (txt::kEngineSourcesMissing); empty for any other end of
-    // the run.
+    // converting, CannotFitText, or the bytes still written after shrinking), the menus could not
+    // be made (the refusal before converting, MenuRefusalText, or the bytes of the pages made),
+    // the DVD folder's volume was too small and the user did not go on
+    // (txt::kEngineDvdVolumeTooSmall), the failure line of the authoring tool, that of the
+    // converter of the title the run ended with (with its source, txt::kEngineConvertFailedSource),
+    // or the sources that could not be found when no title was left or the user cancelled at one
+    // (txt::kEngineSourcesMissing); empty for any other end of the run.
     std::string FailureReason() const;
     // The start-up clean-up of a run that was killed outright: when no run holds the work
     // folder's lock, its work files (DeleteTempFiles) are removed, and nothing else. False, with
@@ -227,9 +229,10 @@ class dvdSimpleProject
     static bool CleanStaleWorkFolder(char const* folder);
     // The titles step: empties the work folder, converts, requantises when needed and returns
     // the "titles" part of the description (owned by the caller), or null. Null at once, before
-    // any conversion, when a title has more ranges than a DVD title has cells (TooManyRangesText)
-    // or the titles cannot fit (TitlesCannotFit), with the log line that GenerateTitlesCompress
-    // writes when they turn out not to fit after converting.
+    // any conversion, when a title has more ranges than a DVD title has cells (TooManyRangesText),
+    // the menus cannot be made (MenuRefusalText) or the titles cannot fit (TitlesCannotFit), with
+    // the log line that GenerateTitlesCompress writes when they turn out not to fit after
+    // converting.
     xmlnode_t* GenerateTitles();
     // Bytes of the disc that shrinking the video cannot give back: the room kept free, the sound
     // of every title and the menus, estimated before converting.
