@@ -18,8 +18,9 @@ function(palodrem_add_test name)
 endfunction()
 
 # palodrem_add_gui_test(name SOURCES a.cpp ... LIBS lib ...)
-# A GoogleTest program of real windows: its main starts the toolkit (under xvfb-run) and the tests
-# run on the GUI thread with the helpers of testsupport/wxtest.h.
+# A GoogleTest program of real windows: its main starts a virtual display of its own (Xvfb) and
+# the toolkit on it, and the tests run on the GUI thread with the helpers of testsupport/wxtest.h.
+# No two programs share a display, so they run side by side like the others.
 function(palodrem_add_gui_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:testsupport_wx_main>
@@ -29,8 +30,6 @@ function(palodrem_add_gui_test name)
     PALODREM_TEST_BUNDLE_DIR="${PALODREM_BUNDLE_DIR}"
     PALODREM_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     PALODREM_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  # All window tests share one display (xvfb-run around ctest): windows of two programs would
-  # overlap and take each other's clicks and pixels, so they run one at a time.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 600 RESOURCE_LOCK display)
+    PROPERTIES TIMEOUT 600)
 endfunction()

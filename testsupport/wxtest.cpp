@@ -17,14 +17,106 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "ChildProcess.h"
+
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 namespace wxtest
 {
+
+namespace
+{
+
+// Set to the display a test program made for itself, for the copies of it that its tests start.
+constexpr char kOwnDisplayVariable[] = "PALODREM_TEST_DISPLAY";
+constexpr auto kDisplayStartLimit = std::chrono::seconds(60); // for the server's display number
+constexpr auto kDisplayEndLimit = std::chrono::seconds(10);
+
+pid_t g_displayServer = -1;
+
+// The display number the server writes to `answer`, up to its line's end; "" when it ended first
+// or the limit passed.
+std::string ReadDisplayNumber(int answer)
+{
+    std::string number;
+    auto const deadline = std::chrono::steady_clock::now() + kDisplayStartLimit;
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{answer, POLLIN, 0};
+        if (poll(&ready, 1, 100) != 1) continue;
+        char buffer[16];
+        ssize_t const got = read(answer, buffer, sizeof buffer);
+        if (got <= 0) return "";
+        number.append(buffer, static_cast<size_t>(got));
+    }
+    std::size_t const end = number.find('\n');
+    return end == std::string::npos ? "" : number.substr(0, end);
+}
+
+} // namespace
+
+bool OwnDisplay::Start(std::string& why)
+{
+    char const* inherited = std::getenv(kOwnDisplayVariable);
+    char const* display = std::getenv("DISPLAY");
+    if (inherited && display && std::strcmp(inherited, display) == 0) return true;
+    int answer[2];
+    if (pipe2(answer, O_CLOEXEC) != 0) {
+        why = std::string("no pipe: ") + std::strerror(errno);
+        return false;
+    }
+    fcntl(answer[1], F_SETFD, 0); // handed to the server, which writes its display number there
+    char const* home = std::getenv("HOME");
+    std::string const log = std::string(home ? home : ".") + "/xvfb.log";
+    int const logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    SpawnOptions options;
+    options.inheritDescriptors = true;
+    options.deathSignal = SIGTERM; // on which it removes its lock and socket
+    g_displayServer = SpawnChild({"Xvfb", "-displayfd", std::to_string(answer[1]), "-screen", "0",
+                                  "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                                 ChildStreams{-1, logFd, logFd}, options);
+    int const error = errno;
+    close(answer[1]);
+    if (logFd >= 0) close(logFd);
+    if (g_displayServer <= 0) {
+        close(answer[0]);
+        why = std::string("Xvfb did not start: ") + std::strerror(error);
+        return false;
+    }
+    std::string const number = ReadDisplayNumber(answer[0]);
+    close(answer[0]);
+    if (number.empty()) {
+        why = "Xvfb gave no display number; it said: " + testsupport::read_file(log);
+        return false;
+    }
+    std::string const name = ":" + number;
+    setenv("DISPLAY", name.c_str(), 1);
+    setenv(kOwnDisplayVariable, name.c_str(), 1);
+    unsetenv("XAUTHORITY"); // the server takes the machine's own clients without a key
+    return true;
+}
+
+OwnDisplay::~OwnDisplay()
+{
+    if (g_displayServer <= 0) return;
+    kill(g_displayServer, SIGTERM);
+    WaitChildWithin(g_displayServer, kDisplayEndLimit);
+    g_displayServer = -1;
+}
+
+pid_t DisplayServer()
+{
+    return g_displayServer;
+}
 
 namespace
 {
@@ -118,6 +210,16 @@ wxImage Capture(wxWindow* window)
     }
     XCloseDisplay(display);
     return image;
+}
+
+bool WaitForScreen(wxWindow* window, std::function<bool(wxImage const&)> const& shows, int timeoutMs)
+{
+    return WaitFor(
+        [&] {
+            wxImage const shot = Capture(window);
+            return shot.IsOk() && shows(shot);
+        },
+        timeoutMs);
 }
 
 std::string SaveScreenshot(wxWindow* window, std::string const& name)

@@ -6,12 +6,35 @@
 #include <wx/image.h>
 #include <wx/window.h>
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace wxtest
 {
+
+// A virtual display of the test program's own (Xvfb), made by its main before the toolkit starts:
+// no other test's windows, clicks or pixels reach it, and its server never resets between the
+// programs that use it (a shared server resets when its last client leaves, and drops the
+// connections being made meanwhile). Copies of the program that its tests start, and what they
+// start, use it through DISPLAY. It ends with the program.
+class OwnDisplay
+{
+  public:
+    OwnDisplay() = default;
+    ~OwnDisplay();
+    OwnDisplay(OwnDisplay const&) = delete;
+    OwnDisplay& operator=(OwnDisplay const&) = delete;
+    // Starts the server and points DISPLAY at it, unless this program was started on such a
+    // display by another test program; false, with why, when it did not start.
+    bool Start(std::string& why);
+};
+
+// The server of this program's own display: a child of it that tests of the children a run
+// leaves behind pass over. -1 when it uses a display it was given.
+pid_t DisplayServer();
 
 // Processes pending events and idle handlers until nothing is left to do.
 void Pump();
@@ -26,6 +49,10 @@ bool ShowAndWait(wxWindow* window);
 // The window's pixels as they are on screen now (after a repaint); an invalid image when the
 // window is not shown.
 wxImage Capture(wxWindow* window);
+
+// Captures the window until `shows` holds for its pixels, or `timeoutMs` passes; true when it held.
+// What a paint shows after an event is on screen only once the display has done it.
+bool WaitForScreen(wxWindow* window, std::function<bool(wxImage const&)> const& shows, int timeoutMs = 5000);
 
 // Saves the window's pixels as NAME.png in the screenshot folder ($PALODREM_SCREENSHOT_DIR, else
 // build/screenshots); returns the file's path, "" on failure.

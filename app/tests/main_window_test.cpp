@@ -191,8 +191,6 @@ TEST(MainWindowSkin, StripWithoutKeysTakesTheDefaults)
 TEST_F(MainWindow, KeyColouredPixelsAreNotTheWindows)
 {
     Track();
-    wxImage shot = wxtest::Capture(window);
-    ASSERT_TRUE(shot.IsOk());
     int band = window->ClientToScreen(wxPoint(0, 0)).y - window->GetScreenPosition().y;
     EXPECT_GT(band, 0); // the menu bar's band
     wxImage bg(g_skinInfo->m_strSkinPath + "/bg.png");
@@ -201,12 +199,14 @@ TEST_F(MainWindow, KeyColouredPixelsAreNotTheWindows)
     int bottom = bg.GetHeight() - 1;
     ASSERT_EQ(0xFF, bg.GetRed(0, bottom));
     ASSERT_EQ(0x00, bg.GetGreen(0, bottom));
-    EXPECT_FALSE(shot.GetRed(0, band + bottom) == 0xFF && shot.GetGreen(0, band + bottom) == 0 &&
-                 shot.GetBlue(0, band + bottom) == 0xFF);
     // Inside the shape the background itself is drawn.
     wxPoint inside(640, 8);
-    EXPECT_EQ(bg.GetRed(inside.x, inside.y), shot.GetRed(inside.x, band + inside.y));
-    EXPECT_EQ(bg.GetBlue(inside.x, inside.y), shot.GetBlue(inside.x, band + inside.y));
+    EXPECT_TRUE(wxtest::WaitForScreen(window, [&](wxImage const& shot) {
+        bool const keyShown = shot.GetRed(0, band + bottom) == 0xFF && shot.GetGreen(0, band + bottom) == 0 &&
+                              shot.GetBlue(0, band + bottom) == 0xFF;
+        return !keyShown && bg.GetRed(inside.x, inside.y) == shot.GetRed(inside.x, band + inside.y) &&
+               bg.GetBlue(inside.x, inside.y) == shot.GetBlue(inside.x, band + inside.y);
+    }));
     // A real click on a key-coloured pixel does not reach the window.
     int downs = 0;
     window->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& e) {

@@ -103,14 +103,14 @@ TEST_F(MainPreview, PlaysPausesSeeksStopsAndSteps)
     ASSERT_TRUE(wxtest::WaitFor(
         [&] { return timeText() >= "00:00:01" && View(window).Slider()->GetValue() >= 10; }, 20000))
         << timeText() << " " << View(window).Slider()->GetValue();
-    EXPECT_NE(previewPixels(), idle);
+    EXPECT_TRUE(wxtest::WaitFor([&] { return previewPixels() != idle; }));
 
     // Paused as soon as it plays (the clip runs on in real time however slow the test is), the
     // picture holds; resumed, it moves.
     click(ID_BUTTON_STARTVIEW);
     EXPECT_TRUE(View(window).PreviewPaused());
-    wxtest::WaitFor([] { return false; }, 300);
-    unsigned long const paused = previewPixels();
+    unsigned long const paused = preview_test::still_preview_pixels(window, View(window).PlayViewRect());
+    ASSERT_NE(paused, 0u) << "the picture did not hold";
     EXPECT_FALSE(wxtest::WaitFor([&] { return previewPixels() != paused; }, 700));
     click(ID_BUTTON_STARTVIEW);
     EXPECT_FALSE(View(window).PreviewPaused());

@@ -82,14 +82,14 @@ class Answers : public CPrompter
     void ShowMessage(wxWindow*, wxString const&, wxString const&) override {}
 };
 
-// The children of this process (of all its threads).
+// The children of this process (of all its threads) but the server of its display.
 std::vector<pid_t> Children()
 {
     std::vector<pid_t> list;
     for (auto const& task : fs::directory_iterator("/proc/self/task")) {
         std::ifstream in(task.path() / "children");
         for (pid_t child; in >> child;)
-            list.push_back(child);
+            if (child != wxtest::DisplayServer()) list.push_back(child);
     }
     return list;
 }
@@ -434,6 +434,9 @@ pid_t StartCopy(std::string const& scene, int& out, std::vector<std::string> env
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) return -1;
     environment.push_back(std::string(kDriverVariable) + "=" + scene);
+    // A copy ended by a signal leaves its home and bundle behind: they go with this folder.
+    static testsupport::TempDir const copies("palodrem-copies");
+    environment.push_back("TMPDIR=" + copies.path());
     SpawnOptions options;
     options.environment = environment;
     pid_t const copy = SpawnChild({fs::read_symlink("/proc/self/exe"),

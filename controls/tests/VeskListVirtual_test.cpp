@@ -201,13 +201,13 @@ TEST_F(VeskListVirtualTest, PaintsAndScrollsAskingOnlyForTheRowsShown)
     // A selected row is drawn with the highlight; rows are the owner's, colours too.
     list->SetItemState(kRows - 1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     Paint();
-    wxImage const shot = wxtest::Capture(Area());
-    ASSERT_TRUE(shot.IsOk());
     wxPoint const p = RowPoint(kRows - 1) + wxPoint(227, 0); // right of the texts' clip, inside the line
-    wxColour const pixel(shot.GetRed(p.x, p.y), shot.GetGreen(p.x, p.y), shot.GetBlue(p.x, p.y));
-    EXPECT_TRUE(pixel == Area()->m_highlightBrush->GetColour() ||
-                pixel == Area()->m_highlightUnfocusedBrush->GetColour())
-        << pixel.GetAsString(wxC2S_HTML_SYNTAX);
+    wxColour pixel;
+    EXPECT_TRUE(wxtest::WaitForScreen(Area(), [&](wxImage const& shot) {
+        pixel = wxColour(shot.GetRed(p.x, p.y), shot.GetGreen(p.x, p.y), shot.GetBlue(p.x, p.y));
+        return pixel == Area()->m_highlightBrush->GetColour() ||
+               pixel == Area()->m_highlightUnfocusedBrush->GetColour();
+    })) << pixel.GetAsString(wxC2S_HTML_SYNTAX);
     EXPECT_EQ("Row 41/1", list->GetItemText(41, 1));
     EXPECT_EQ(*wxRED, list->GetItemTextColour(41));
     EXPECT_FALSE(list->GetItemTextColour(42).IsOk());

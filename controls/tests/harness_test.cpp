@@ -38,8 +38,9 @@ TEST(WindowHarness, CapturesPaintedPixelsAndDeliversRealClicks)
     wxImage shot = wxtest::Capture(panel);
     ASSERT_TRUE(shot.IsOk());
     EXPECT_EQ(panel->GetClientSize().x, shot.GetWidth());
-    EXPECT_EQ(200, shot.GetRed(60, 40));
-    EXPECT_EQ(30, shot.GetGreen(60, 40));
+    EXPECT_TRUE(wxtest::WaitForScreen(panel, [](wxImage const& shown) {
+        return shown.GetRed(60, 40) == 200 && shown.GetGreen(60, 40) == 30;
+    }));
 
     wxtest::ClickAt(panel, wxPoint(30, 20));
     ASSERT_TRUE(wxtest::WaitFor([&] { return !panel->clicks.empty(); }));

@@ -47,7 +47,7 @@ std::string const kMenus = kBundle + "/Contents/Resources/MenuTpl/menus";
 constexpr int kRunLimitMs = 240000; // a whole run of two short clips on a busy machine
 constexpr int kStopLimitMs = 1000;  // a cancel ends the dialog within a second
 
-// The processes below this one: pid and command name.
+// The processes below this one but the server of its display: pid and command name.
 std::vector<std::pair<pid_t, std::string>> Descendants()
 {
     std::map<pid_t, std::pair<pid_t, std::string>> all; // pid -> parent, name
@@ -67,6 +67,7 @@ std::vector<std::pair<pid_t, std::string>> Descendants()
         all[std::stoi(name)] = {parent, line.substr(open + 1, close - open - 1)};
     }
     std::vector<std::pair<pid_t, std::string>> found;
+    all.erase(wxtest::DisplayServer());
     std::set<pid_t> mine{getpid()};
     for (bool grew = true; grew;) {
         grew = false;

@@ -102,8 +102,9 @@ TEST_F(MediaDialogTest, PlaysPausesSeeksAndStops)
     // Paused: the picture holds.
     click(ID_MEDIA_PLAY);
     EXPECT_TRUE(d->m_bPreviewPaused);
-    wxtest::WaitFor([] { return false; }, 300);
-    unsigned long const paused = PreviewPixels(d);
+    unsigned long const paused = preview_test::still_preview_pixels(
+        d, wxRect(d->m_nPlayViewLeft, d->m_nPlayViewTop, d->m_nPlayViewWidth, d->m_nPlayViewHeight));
+    ASSERT_NE(paused, 0u) << "the picture did not hold";
     EXPECT_FALSE(wxtest::WaitFor([&] { return PreviewPixels(d) != paused; }, 700));
 
     // Resumed, a step forward and a slider seek.

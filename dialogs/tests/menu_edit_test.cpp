@@ -228,13 +228,19 @@ TEST_F(MenuEdit, HolidayInRedOverAPictureReachesTheAuthoredMenu)
     EXPECT_GT(CountPixels(strip, scaled(kBelowButtons, strip.GetSize()), IsBlue), 500);
     // On screen: the painted preview.
     wxRect const area = m_dialog->GetPreviewRect();
-    wxImage screen = wxtest::Capture(m_dialog);
-    ASSERT_TRUE(screen.IsOk());
-    wxImage shown = screen.GetSubImage(area.Intersect(wxRect(screen.GetSize())));
-    EXPECT_GT(CountPixels(shown, scaled(kTitleArea, area.GetSize()), IsRed), 200);
-    EXPECT_EQ(
-        CountPixels(shown, scaled(kTitleArea, area.GetSize()), IsRed),
-        CountPixels(m_dialog->GetViewBitmap().ConvertToImage(), scaled(kTitleArea, area.GetSize()), IsRed));
+    int const viewRed =
+        CountPixels(m_dialog->GetViewBitmap().ConvertToImage(), scaled(kTitleArea, area.GetSize()), IsRed);
+    EXPECT_GT(viewRed, 200);
+    int shownRed = 0;
+    EXPECT_TRUE(wxtest::WaitForScreen(m_dialog,
+                                      [&](wxImage const& screen) {
+                                          wxImage const shown =
+                                              screen.GetSubImage(area.Intersect(wxRect(screen.GetSize())));
+                                          shownRed =
+                                              CountPixels(shown, scaled(kTitleArea, area.GetSize()), IsRed);
+                                          return shownRed == viewRed;
+                                      }))
+        << shownRed << " red pixels shown of " << viewRed;
     // Another template keeps the chosen colour and picture.
     Select(2);
     strip = m_dialog->GetStripBitmap().ConvertToImage();

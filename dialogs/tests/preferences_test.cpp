@@ -21,8 +21,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -234,16 +236,22 @@ TEST_F(Preferences, PagesSwitchControlsSizeAndSeparators)
 {
     Make();
     wxtest::ShowAndWait(m_dialog);
-    auto grey = [&](int x, int y) {
-        wxImage screen = wxtest::Capture(m_dialog);
-        return screen.IsOk() && screen.GetRed(x, y) == 192 && screen.GetGreen(x, y) == 192 &&
-               screen.GetBlue(x, y) == 192;
+    // The separator lines, painted grey across the middle of the dialog at these heights.
+    auto lines = [&](std::vector<int> const& grey, std::vector<int> const& plain) {
+        return wxtest::WaitForScreen(m_dialog, [&](wxImage const& screen) {
+            auto isGrey = [&](int y) {
+                return y < screen.GetHeight() && screen.GetRed(240, y) == 192 &&
+                       screen.GetGreen(240, y) == 192 && screen.GetBlue(240, y) == 192;
+            };
+            return std::all_of(grey.begin(), grey.end(), isGrey) &&
+                   std::none_of(plain.begin(), plain.end(), isGrey);
+        });
     };
     EXPECT_EQ(m_dialog->GetClientSize(), wxSize(480, 280));
     EXPECT_TRUE(m_dialog->m_pLanguage->IsShown());
     EXPECT_FALSE(m_dialog->m_pQuality->IsShown());
     EXPECT_EQ(m_dialog->m_pBtnGeneral->GetState(), AButton::STATE_PRESSED);
-    EXPECT_TRUE(grey(240, 148));
+    EXPECT_TRUE(lines({148}, {}));
 
     Send(m_dialog->m_pBtnVideo, wxEVT_BUTTON);
     wxtest::WaitFor([&] { return m_dialog->GetClientSize() == wxSize(480, 400); });
@@ -255,20 +263,14 @@ TEST_F(Preferences, PagesSwitchControlsSizeAndSeparators)
     EXPECT_FALSE(m_dialog->m_pMiniature->IsShown());
     EXPECT_EQ(m_dialog->m_pBtnVideo->GetState(), AButton::STATE_PRESSED);
     EXPECT_NE(m_dialog->m_pBtnGeneral->GetState(), AButton::STATE_PRESSED);
-    wxtest::Pump();
-    EXPECT_TRUE(grey(240, 220));
-    EXPECT_TRUE(grey(240, 300));
-    EXPECT_TRUE(grey(240, 344));
-    EXPECT_FALSE(grey(240, 148));
+    EXPECT_TRUE(lines({220, 300, 344}, {148}));
 
     Send(m_dialog->m_pBtnMenu, wxEVT_BUTTON);
     wxtest::WaitFor([&] { return m_dialog->GetClientSize() == wxSize(480, 280); });
     EXPECT_EQ(m_dialog->GetCurrentPage(), CPreferencesDialog::PAGE_MENU);
     EXPECT_TRUE(m_dialog->m_pMiniature->IsShown());
     EXPECT_FALSE(m_dialog->m_pQuality->IsShown());
-    wxtest::Pump();
-    EXPECT_FALSE(grey(240, 148));
-    EXPECT_FALSE(grey(240, 220));
+    EXPECT_TRUE(lines({}, {148, 220}));
 }
 
 // A new language: both keys, the dialog's texts at once, the General page again and one 20001.

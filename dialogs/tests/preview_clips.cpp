@@ -120,4 +120,20 @@ unsigned long preview_pixels(wxWindow* window, wxRect const& view)
     return hash;
 }
 
+unsigned long still_preview_pixels(wxWindow* window, wxRect const& view)
+{
+    constexpr int kLookApartMs = 150, kStillWithinMs = 10000;
+    unsigned long last = preview_pixels(window, view), still = 0;
+    wxtest::WaitFor(
+        [&] {
+            wxtest::WaitFor([] { return false; }, kLookApartMs);
+            unsigned long const now = preview_pixels(window, view);
+            if (now == last) still = now;
+            last = now;
+            return still != 0;
+        },
+        kStillWithinMs);
+    return still;
+}
+
 } // namespace preview_test

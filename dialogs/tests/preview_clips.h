@@ -36,4 +36,8 @@ std::string text_file();
 // when the window is not shown.
 unsigned long preview_pixels(wxWindow* window, wxRect const& view);
 
+// The hash of what the rectangle shows once it holds still (two looks a moment apart agree), as
+// after a pause the pictures already on their way are painted; 0 when it did not within seconds.
+unsigned long still_preview_pixels(wxWindow* window, wxRect const& view);
+
 } // namespace preview_test

@@ -73,20 +73,21 @@ TEST_F(TemplateChooser, ListAtTheCornerBackgroundPaintedFocusLossTellsTheParent)
     EXPECT_EQ(wxPoint(0, 0), chooser->List()->GetPosition());
 
     wxtest::ShowAndWait(chooser);
-    wxImage const shot = wxtest::Capture(chooser);
     wxImage const background(wxString(kSkinFolder) + "/background.png");
-    ASSERT_TRUE(shot.IsOk() && background.IsOk());
+    ASSERT_TRUE(background.IsOk());
     // The list keeps its own size; beside and below it the window shows its background picture.
     wxRect const list = chooser->List()->GetRect();
     wxSize const client = chooser->GetClientSize();
     EXPECT_LT(list.GetRight(), client.x - 10);
     EXPECT_LT(list.GetBottom(), client.y - 10);
-    for (wxPoint const at : {wxPoint(client.x - 4, client.y - 4), wxPoint(4, client.y - 4)}) {
-        SCOPED_TRACE(at.x);
-        EXPECT_EQ(background.GetRed(at.x, at.y), shot.GetRed(at.x, at.y));
-        EXPECT_EQ(background.GetGreen(at.x, at.y), shot.GetGreen(at.x, at.y));
-        EXPECT_EQ(background.GetBlue(at.x, at.y), shot.GetBlue(at.x, at.y));
-    }
+    EXPECT_TRUE(wxtest::WaitForScreen(chooser, [&](wxImage const& shot) {
+        for (wxPoint const at : {wxPoint(client.x - 4, client.y - 4), wxPoint(4, client.y - 4)})
+            if (background.GetRed(at.x, at.y) != shot.GetRed(at.x, at.y) ||
+                background.GetGreen(at.x, at.y) != shot.GetGreen(at.x, at.y) ||
+                background.GetBlue(at.x, at.y) != shot.GetBlue(at.x, at.y))
+                return false;
+        return true;
+    }));
 
     wxFocusEvent lost(wxEVT_KILL_FOCUS, chooser->GetId());
     lost.SetEventObject(chooser);

@@ -537,6 +537,7 @@ TEST(PrivateTemp, ChildMakesItsFolder)
 {
     char const* runtime = getenv("PALODREM_PRIVATE_TEMP_CHILD");
     if (!runtime) GTEST_SKIP() << "only as the child of RemovedAtExit";
+    setenv("XDG_RUNTIME_DIR", runtime, 1); // in place of this program's own
     ASSERT_EQ(GetPrivateTempDir().rfind(std::string(runtime) + "/palodrem-", 0), 0u);
     ASSERT_FALSE(MakePrivateTempFile("x").empty());
     ASSERT_EQ(filesIn(runtime), 1);
@@ -545,7 +546,6 @@ TEST(PrivateTemp, ChildMakesItsFolder)
 TEST(PrivateTemp, RemovedAtExit)
 {
     TempDir runtime;
-    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     setenv("PALODREM_PRIVATE_TEMP_CHILD", runtime.path().c_str(), 1);
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);

@@ -88,17 +88,26 @@ TEST_F(DiscLayouts, CopyDialogControlsCaptionsAndPicture)
     EXPECT_FALSE(dialog->AnimationRect().IsEmpty()); // copynow.gif loaded
 
     ASSERT_TRUE(wxtest::ShowAndWait(dialog));
-    wxImage const shot = wxtest::Capture(dialog);
-    ASSERT_TRUE(shot.IsOk());
     // The picture and the three painted captions show where the skin puts them.
     wxColour const back = dialog->GetBackgroundColour();
     wxPoint const origin = dialog->GetClientAreaOrigin();
     auto onScreen = [&](wxRect r) { return wxRect(r.GetPosition() + origin, r.GetSize()); };
-    EXPECT_GT(Marked(shot, onScreen(dialog->AnimationRect()), back), 100);
-    for (char const* stem : {"ELAPSEDTIME", "Gauage1Text", "Gauage2Text"}) {
-        wxRect const caption(Key(s, std::string(stem) + "_Left"), Key(s, std::string(stem) + "_Top"), 40, 12);
-        EXPECT_GT(Marked(shot, onScreen(caption), back), 10) << stem;
-    }
+    std::string missing;
+    EXPECT_TRUE(
+        wxtest::WaitForScreen(dialog,
+                              [&](wxImage const& shot) {
+                                  missing.clear();
+                                  if (Marked(shot, onScreen(dialog->AnimationRect()), back) <= 100)
+                                      missing += " picture";
+                                  for (char const* stem : {"ELAPSEDTIME", "Gauage1Text", "Gauage2Text"}) {
+                                      wxRect const caption(Key(s, std::string(stem) + "_Left"),
+                                                           Key(s, std::string(stem) + "_Top"), 40, 12);
+                                      if (Marked(shot, onScreen(caption), back) <= 10)
+                                          missing += std::string(" ") + stem;
+                                  }
+                                  return missing.empty();
+                              }))
+        << "not painted:" << missing;
     dialog->Destroy();
 }
 
