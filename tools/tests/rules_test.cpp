@@ -217,6 +217,32 @@ TEST(CttTranslation, InterlacedSourcesKeepTheirFields)
     }
 }
 
+// Film carried by soft telecine: on PAL its pictures are timed evenly at the film's rate from the
+// first before the rate step, the head that segments and ranges cut after; on NTSC the line of a
+// progressive source.
+TEST(CttTranslation, SoftTelecinedFilmIsTimedEvenlyOnPal)
+{
+    ctt::SourceScan film{0, 30000, 1001};
+    film.filmRateNum = 24000;
+    film.filmRateDen = 1001;
+    const std::string even =
+        "setpts=(STARTPTS)+round(round((PTS-(STARTPTS))*TB*(24000/1001))/(24000/1001)/TB)";
+    EXPECT_EQ(ctt::evenTimes("24000/1001", "STARTPTS"), even);
+    std::optional<ctt::FfmpegPlan> pal = ctt::translate(words(kPal + "-s 720x576" + kPalEnd), nullptr, film);
+    ASSERT_TRUE(pal);
+    EXPECT_EQ(valueOf(pal->argv, "-vf"), even + ",fps=25,scale=720:576");
+    EXPECT_EQ(pal->files[0].frameHead, even + ",fps=25");
+    EXPECT_EQ(pal->files[0].filmRate, "24000/1001");
+    EXPECT_EQ(valueOf(pal->argv, "-flags"), "+cgop");
+
+    const std::string ntsc = "-y -i in.mkv -f mpeg1video -b 6291456 -r 29.9 -s 720x480 -aspect 4:3 t.m2v";
+    std::optional<ctt::FfmpegPlan> filmOnNtsc = ctt::translate(words(ntsc), nullptr, film);
+    std::optional<ctt::FfmpegPlan> plain = ctt::translate(words(ntsc), nullptr);
+    ASSERT_TRUE(filmOnNtsc && plain);
+    EXPECT_EQ(filmOnNtsc->argv, plain->argv);
+    EXPECT_EQ(filmOnNtsc->files[0].filmRate, "");
+}
+
 TEST(CttTranslation, QuantiserScaleIsTheFinestQuantiser)
 {
     struct Case {
