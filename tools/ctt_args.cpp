@@ -202,8 +202,8 @@ VideoChain videoFilter(const OutputOptions& options, Standard standard, const So
     VideoChain video;
     if (conversion == Conversion::Progressive) {
         video.head = frames;
-        // Film's pictures timed by their 3:2 display would lose one in eleven to the 25 Hz rate
-        // and show others twice.
+        // Film's pictures timed by their 3:2 display would lose about one in twelve to the 25 Hz
+        // rate and show others twice.
         video.filmRate = filmRateOnPal(scan, standard);
         if (!video.filmRate.empty()) video.head = evenTimes(video.filmRate, "STARTPTS") + "," + frames;
         video.chain = video.head + "," + scale;
