@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <sstream>
 
@@ -42,6 +43,19 @@ bool make_field_clip(std::string const& path, FieldClip const& clip)
     args.insert(args.end(), clip.encoding.begin(), clip.encoding.end());
     args.push_back(path);
     return run_ffmpeg(args);
+}
+
+bool make_soft_telecine_film(std::string const& path, double seconds, std::string const& size)
+{
+    std::string const pictures = path + ".y4m";
+    bool const made = run_ffmpeg({"-f", "lavfi", "-i", counted_moments("24000/1001"), "-t",
+                                  std::to_string(seconds), "-vf", "scale=" + size + ":flags=neighbor",
+                                  "-pix_fmt", "yuv420p", "-f", "yuv4mpegpipe", pictures}) &&
+                      run_capture({"mpeg2enc", "-v", "0", "-f", "3", "-b", "2000", "-p", "-o", path},
+                                  RunOptions::reading(pictures))
+                          .ok();
+    std::remove(pictures.c_str());
+    return made;
 }
 
 int counted_number(uint8_t const* grey, int width, int row)

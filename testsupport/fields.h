@@ -34,6 +34,13 @@ bool make_field_clip(std::string const& path, FieldClip const& clip);
 // The lavfi source of counted moments at the rate, 192 x 108 (scale it with flags=neighbor).
 std::string counted_moments(std::string const& rate);
 
+// Film of counted pictures carried by soft telecine, as NTSC film is: 23.976 pictures a second of
+// `size` (its height a multiple of 32, or mpeg2enc codes no fields to repeat), each its own counted
+// moment, coded by mjpegtools' mpeg2enc with 3:2 pulldown flags (an MPEG-2 elementary stream at
+// 29.97 frames a second whose pictures repeat fields), from a YUV4MPEG2 file ffmpeg makes beside
+// path. True on success.
+bool make_soft_telecine_film(std::string const& path, double seconds, std::string const& size = "192x128");
+
 // The number the counter band of a grey picture shows, read along row `row` (width x height
 // bytes, rows of width bytes); -1 when a cell is neither clearly black nor clearly white (a blend
 // of two moments, or no counter there).

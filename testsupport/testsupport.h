@@ -62,14 +62,17 @@ std::vector<std::string> list_folder(std::string const& path);
 // build/screenshots), which is made when missing.
 std::string screenshot_path(std::string const& name);
 
-// How a program is run: the folder it starts in ("" the current one) and folders put in front
-// of PATH, colon-separated ("" none), so that fake tools there are found first.
+// How a program is run: the folder it starts in ("" the current one), folders put in front
+// of PATH, colon-separated ("" none), so that fake tools there are found first, and the file its
+// standard input reads ("" /dev/null).
 struct RunOptions {
     std::string cwd;
     std::string pathPrefix;
+    std::string input;
 
-    static RunOptions in_folder(std::string folder) { return {std::move(folder), {}}; }
-    static RunOptions found_first(std::string folders) { return {{}, std::move(folders)}; }
+    static RunOptions in_folder(std::string folder) { return {std::move(folder), {}, {}}; }
+    static RunOptions found_first(std::string folders) { return {{}, std::move(folders), {}}; }
+    static RunOptions reading(std::string file) { return {{}, {}, std::move(file)}; }
 };
 
 // What a finished program left.
@@ -80,7 +83,7 @@ struct RunResult {
     bool ok() const { return exitCode == 0; }
 };
 
-// Runs a program (argv[0] looked up on PATH, without a shell) with standard input /dev/null,
+// Runs a program (argv[0] looked up on PATH, without a shell) with its standard input,
 // waits for it and collects both its output streams.
 RunResult run_capture(std::vector<std::string> const& argv, RunOptions const& options = {});
 // The standard output of a run that exited 0; "" when it failed.

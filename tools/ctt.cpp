@@ -49,10 +49,10 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     std::optional<ctt::FfmpegPlan> plan = ctt::translate(args, &error);
-    // An interlaced source is converted by its fields.
+    // An interlaced source is converted by its fields, film by its own pictures.
     if (plan) {
         const ctt::SourceScan scan = ctt::scanSource(*plan);
-        if (scan.fieldOrder != 0) plan = ctt::translate(args, &error, scan);
+        if (scan.fieldOrder != 0 || scan.filmRateNum > 0) plan = ctt::translate(args, &error, scan);
     }
     if (!plan) {
         tools::report("ctt", error);

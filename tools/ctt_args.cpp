@@ -170,10 +170,18 @@ std::string finestQuantiser(const OutputOptions& options)
     return formatNumber(q);
 }
 
-// The video's "-vf" chain and its head (FfmpegOutput::frameHead).
+// The video's "-vf" chain, its head and its film rate (FfmpegOutput::frameHead, filmRate).
 struct VideoChain {
-    std::string chain, head;
+    std::string chain, head, filmRate;
 };
+
+// The rate of film carried by soft telecine, as "NUM/DEN", for a PAL disc; else empty.
+std::string filmRateOnPal(const SourceScan& scan, Standard standard)
+{
+    if (standard != Standard::Pal || scan.filmRateNum <= 0 || scan.filmRateDen <= 0) return {};
+    return formatNumber(static_cast<long long>(scan.filmRateNum)) + "/" +
+           formatNumber(static_cast<long long>(scan.filmRateDen));
+}
 
 // Scale to the asked size, then crop what stands out of the frame and pad what is missing, so
 // the frame is exactly a DVD frame whatever the asked size and amounts.
@@ -194,7 +202,11 @@ VideoChain videoFilter(const OutputOptions& options, Standard standard, const So
     VideoChain video;
     if (conversion == Conversion::Progressive) {
         video.head = frames;
-        video.chain = frames + "," + scale;
+        // Film's pictures timed by their 3:2 display would lose about one in twelve to the 25 Hz
+        // rate and show others twice.
+        video.filmRate = filmRateOnPal(scan, standard);
+        if (!video.filmRate.empty()) video.head = evenTimes(video.filmRate, "STARTPTS") + "," + frames;
+        video.chain = video.head + "," + scale;
     } else if (conversion == Conversion::KeptFields) {
         // Whole frames, each field scaled on its own.
         video.head = frames;
@@ -240,12 +252,13 @@ VideoChain videoFilter(const OutputOptions& options, Standard standard, const So
 }
 
 void addOutput(FfmpegPlan& plan, std::vector<std::string> options, const std::string& path, bool isVideo,
-               std::string rate = {}, std::string head = {})
+               std::string rate = {}, std::string head = {}, std::string filmRate = {})
 {
     plan.argv.insert(plan.argv.end(), options.begin(), options.end());
     plan.argv.push_back(tools::asFileUrl(path));
     plan.outputs.push_back(path);
-    plan.files.push_back({path, path, std::move(options), isVideo, std::move(rate), std::move(head)});
+    plan.files.push_back(
+        {path, path, std::move(options), isVideo, std::move(rate), std::move(head), std::move(filmRate)});
 }
 
 bool addVideoOutput(FfmpegPlan& plan, const OutputOptions& options, const std::string& path,
@@ -287,7 +300,8 @@ bool addVideoOutput(FfmpegPlan& plan, const OutputOptions& options, const std::s
     out.insert(out.end(), {"-vf", video.chain, "-pix_fmt", "yuv420p", "-r", frameRate(*standard), "-fps_mode",
                            "cfr", "-aspect", options.aspect.empty() ? "4:3" : options.aspect,
                            "-max_muxing_queue_size", kMuxingQueuePackets, "-f", "mpeg2video"});
-    addOutput(plan, std::move(out), path, true, frameRate(*standard), std::move(video.head));
+    addOutput(plan, std::move(out), path, true, frameRate(*standard), std::move(video.head),
+              std::move(video.filmRate));
     plan.files.back().startBufferBits = startBits;
     return true;
 }
@@ -438,6 +452,14 @@ std::optional<FfmpegPlan> translate(const std::vector<std::string>& args, std::s
     FfmpegPlan plan;
     if (!translateInto(args, scan, plan, error)) return std::nullopt;
     return plan;
+}
+
+std::string evenTimes(const std::string& filmRate, const std::string& anchor)
+{
+    // The picture's number from the anchor, then its time, both rounded from what the picture's own
+    // offset from the anchor gives: an anchor moved by whole ticks moves every time by as many.
+    const std::string a = "(" + anchor + ")", rate = "(" + filmRate + ")";
+    return "setpts=" + a + "+round(round((PTS-" + a + ")*TB*" + rate + ")/" + rate + "/TB)";
 }
 
 std::vector<std::string> withCodingLevel(std::vector<std::string> args, int level)

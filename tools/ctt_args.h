@@ -18,8 +18,10 @@ struct FfmpegOutput {
     std::string frameRate;         // video: "25" or "30000/1001"
     std::string frameHead;         // video: the head of its "-vf" chain, up to the filter that gives its
                                    // frames at frameRate, one a tick of the time base ("fps=RATE" but for
-                                   // an interlaced source whose field rate is not the disc's); the chain
-                                   // begins with it and a comma
+                                   // an interlaced source whose field rate is not the disc's, or film
+                                   // timed evenly first); the chain begins with it and a comma
+    std::string filmRate;          // video: the film rate whose pictures its head times evenly from the
+                                   // first (evenTimes(filmRate, "STARTPTS") leads the head); else empty
     long long startBufferBits = 0; // video: the buffer fullness its encoder starts from, the
                                    // "-rc_init_occupancy" among its options
 };
@@ -42,6 +44,10 @@ struct SourceScan {
     int fieldOrder = 0;   // 0 progressive, 1 top field first, 2 bottom field first (av_fields.h)
     int frameRateNum = 0; // whole frames per second: frameRateNum / frameRateDen; 0 when unknown
     int frameRateDen = 1;
+    // Film carried by soft telecine: its pictures a second (filmRateNum / filmRateDen), whose times
+    // the source gives by their 3:2 display; 0 for any other source.
+    int filmRateNum = 0;
+    int filmRateDen = 1;
 };
 
 // Translates the converter's arguments (without the program name) into one ffmpeg run whose
@@ -54,10 +60,18 @@ struct SourceScan {
 // each field is scaled on its own and kept, in the source's order; at another rate each field
 // becomes a picture of its own, the rate is changed on those, and they are woven back into
 // fields, top first. Its vertical sizes and offsets are whole multiples of 4 rows, so that no
-// field's rows or chroma rows mix with the other's. Returns nothing, with the reason in *error,
+// field's rows or chroma rows mix with the other's. Film carried by soft telecine keeps every
+// picture on a PAL disc: its pictures are timed evenly at the film's rate, from the first on,
+// before the rate step (evenTimes). Returns nothing, with the reason in *error,
 // when the arguments cannot be translated.
 std::optional<FfmpegPlan> translate(const std::vector<std::string>& args, std::string* error,
                                     const SourceScan& scan = {});
+
+// The filter that times pictures evenly at filmRate ("24000/1001") from `anchor`, the time of
+// one of them in the time base (an expression: "STARTPTS", the first picture's): each picture
+// at the film's time nearest its own. Only its picture's own time counts, so that a segment of a
+// conversion whose anchor is the same picture on its own time line gives the same times.
+std::string evenTimes(const std::string& filmRate, const std::string& anchor);
 
 // The coarsest coding level of withCodingLevel.
 inline constexpr int kCoarsestCodingLevel = 3;

@@ -147,6 +147,14 @@ std::vector<long long> keyFrameCuts(const std::vector<long long>& keyFramesUs, l
     return *cutsWithin(feasible);
 }
 
+long long segmentOriginFrame(const FrameGrid& grid, const Segment& segment)
+{
+    if (segment.keyFrame) return segment.keyFrame->originFrame;
+    // A lead-in of whole steps: times every time base holds exactly.
+    long long originFrame = std::max(0LL, segment.firstFrame - kLeadInSteps * grid.framesPerStep);
+    return originFrame - originFrame % grid.framesPerStep;
+}
+
 std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutput& video,
                                         const FrameGrid& grid, const Segment& segment, long long startUs,
                                         std::optional<long long> durationUs, long long rcStartBits,
@@ -155,11 +163,8 @@ std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutp
     std::vector<std::string> args = plan.globalOptions;
     if (plan.reportProgress) args.insert(args.end(), {"-progress", "pipe:1"});
     // The segment's time 0 lies on a whole microsecond, at or before its first frame; its seek
-    // lands on the key frame it begins at, or a lead-in of whole steps (times every time base
-    // holds exactly) before it.
-    long long originFrame = std::max(0LL, segment.firstFrame - kLeadInSteps * grid.framesPerStep);
-    originFrame -= originFrame % grid.framesPerStep;
-    if (segment.keyFrame) originFrame = segment.keyFrame->originFrame;
+    // lands on the key frame it begins at, or a lead-in before it.
+    const long long originFrame = segmentOriginFrame(grid, segment);
     const long long originUs = startUs + originFrame * grid.microsecondsPerStep / grid.framesPerStep;
     const long long seekUs = segment.keyFrame ? segment.keyFrame->seekUs : originUs;
     const long long leadInFrames = segment.firstFrame - originFrame;
@@ -201,7 +206,16 @@ std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutp
             occupancy[1] = formatNumber(rcStartBits);
     }
     auto filter = std::find(options.begin(), options.end(), "-vf");
-    const std::string head = video.frameHead + ",";
+    std::string head = video.frameHead + ",";
+    // Film is timed from the conversion's first picture, not the segment's.
+    const std::string evenFromFirst = video.filmRate.empty() ? "" : evenTimes(video.filmRate, "STARTPTS");
+    if (segment.filmAnchor && !evenFromFirst.empty() && filter != options.end() &&
+        filter + 1 != options.end() && head.rfind(evenFromFirst, 0) == 0 &&
+        filter[1].rfind(evenFromFirst, 0) == 0) {
+        const std::string evenFromAnchor = evenTimes(video.filmRate, formatNumber(*segment.filmAnchor));
+        head.replace(0, evenFromFirst.size(), evenFromAnchor);
+        filter[1].replace(0, evenFromFirst.size(), evenFromAnchor);
+    }
     if (leadInFrames > 0 && !video.frameHead.empty() && filter != options.end() &&
         filter + 1 != options.end() && filter[1].rfind(head, 0) == 0) {
         // The lead-in goes; the segment's first frame gets time 0.

@@ -47,6 +47,7 @@ struct PictureFlags {
     int interlaced = 0; // flagged as two fields
     int topFirst = 0;   // of those, shown top field first
     int repeating = 0;  // with a field or frame repeated: film carried by soft telecine
+    AVRational codedRate{0, 1}; // the frame rate the coded stream states, when the decoder tells one
 };
 
 void count_picture(const AVFrame* picture, PictureFlags* flags)
@@ -89,6 +90,7 @@ PictureFlags first_picture_flags(AVFormatContext* ic, int stream)
         av_packet_unref(packet);
         receive();
     }
+    if (ok && ctx->framerate.num > 0 && ctx->framerate.den > 0) flags.codedRate = ctx->framerate;
     av_frame_free(&picture);
     av_packet_free(&packet);
     avcodec_free_context(&ctx);
@@ -151,19 +153,27 @@ AVRational av_stream_frame_rate(const AVFormatContext* ic, int stream)
     return AVRational{0, 1};
 }
 
-av_scan_t av_stream_scan(AVFormatContext* ic, int stream)
+av_scan_t av_stream_scan(AVFormatContext* ic, int stream, AVRational* filmRate)
 {
+    if (filmRate) *filmRate = AVRational{0, 1};
     if (!ic || stream < 0 || static_cast<unsigned>(stream) >= ic->nb_streams) return AV_SCAN_PROGRESSIVE;
     const AVCodecParameters* par = ic->streams[stream]->codecpar;
-    if (par->codec_type != AVMEDIA_TYPE_VIDEO || is_film(av_stream_frame_rate(ic, stream)))
-        return AV_SCAN_PROGRESSIVE;
+    if (par->codec_type != AVMEDIA_TYPE_VIDEO) return AV_SCAN_PROGRESSIVE;
+    AVRational const rate = av_stream_frame_rate(ic, stream);
     int const stated = stated_scan(par->field_order);
-    if (stated == AV_SCAN_PROGRESSIVE) return AV_SCAN_PROGRESSIVE;
+    bool const whole = is_film(rate) || stated == AV_SCAN_PROGRESSIVE;
+    if (whole && !filmRate) return AV_SCAN_PROGRESSIVE;
 
     // Stated interlaced, the pictures may still be film with fields repeated; stated nothing,
     // they tell.
     PictureFlags const flags = first_picture_flags(ic, stream);
-    if (flags.repeating > 0) return AV_SCAN_PROGRESSIVE;
+    if (flags.repeating > 0) {
+        // The coded rate is exact; the container's may be guessed from the uneven times.
+        AVRational const shown = flags.codedRate.num > 0 ? flags.codedRate : rate;
+        if (filmRate && shown.num > 0) *filmRate = is_film(shown) ? shown : av_mul_q(shown, AVRational{4, 5});
+        return AV_SCAN_PROGRESSIVE;
+    }
+    if (whole) return AV_SCAN_PROGRESSIVE;
     int const bottomFirst = flags.interlaced - flags.topFirst;
     if (stated >= 0) {
         // Fields stated hold, however few pictures are flagged (fields taken for whole pictures

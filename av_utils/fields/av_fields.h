@@ -22,7 +22,11 @@ enum av_scan_t {
 // themselves (interlaced when most of them are, in the order most of them give). The first
 // pictures are decoded on a decoder of its own; that reads packets of ic: the caller seeks before
 // it reads on. Progressive when nothing says otherwise or the stream is no video.
-av_scan_t av_stream_scan(AVFormatContext* ic, int stream);
+// With filmRate given, the first pictures are decoded whatever the parameters state, and
+// *filmRate is the rate of the film that the stream carries by soft telecine (its first pictures
+// repeat fields, so their times follow the 3:2 display, not the film): its frame rate where that is
+// film's, else four fifths of it (23.976 of 29.97); 0/1 for any other stream.
+av_scan_t av_stream_scan(AVFormatContext* ic, int stream, AVRational* filmRate = nullptr);
 
 // The frames per second of stream `stream` of ic as a frame rate of whole frames (two fields each
 // for an interlaced stream): its average rate where known, else the rate its timestamps give.

@@ -421,6 +421,11 @@ TEST(Scan, TellsFieldsFromWholePictures)
         std::function<std::string()> fixture;
         av_scan_t scan;
         int frameRateNum;
+        AVRational filmRate = {0, 1}; // of film carried by soft telecine
+    };
+    auto telecined = [] {
+        std::string const path = media_test::temp_dir() + "/telecined.m2v";
+        return testsupport::make_soft_telecine_film(path, 0.5) ? path : std::string();
     };
     auto film = [] {
         // ffmpeg -f lavfi -i testsrc2=size=320x240:rate=24000/1001 -t 0.5 (MPEG-2 coded as fields)
@@ -460,13 +465,22 @@ TEST(Scan, TellsFieldsFromWholePictures)
         {"H.264 frames", video_4x3, AV_SCAN_PROGRESSIVE, 25},
         {"MPEG-4 part 2, whose stream states no order", video_no_audio, AV_SCAN_PROGRESSIVE, 25},
         {"film coded as fields", film, AV_SCAN_PROGRESSIVE, 24000},
+        // 3:2 pulldown flags: the stream's rate is 29.97, its pictures the film's.
+        {"film by soft telecine", telecined, AV_SCAN_PROGRESSIVE, 30000, {24000, 1001}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Av p_av(av_open(c.fixture().c_str()));
+        std::string const fixture = c.fixture();
+        Av p_av(av_open(fixture.c_str()));
         ASSERT_TRUE(p_av);
         EXPECT_EQ(av_stream_frame_rate(p_av->input_file, p_av->video_number).num, c.frameRateNum);
         EXPECT_EQ(av_stream_scan(p_av->input_file, p_av->video_number), c.scan);
+        // Told from the first pictures, which a new opening reads.
+        Av again(av_open(fixture.c_str()));
+        ASSERT_TRUE(again);
+        AVRational filmRate{-1, 1};
+        EXPECT_EQ(av_stream_scan(again->input_file, again->video_number, &filmRate), c.scan);
+        EXPECT_EQ(av_cmp_q(filmRate, c.filmRate), 0) << filmRate.num << "/" << filmRate.den;
     }
     EXPECT_EQ(av_stream_scan(nullptr, 0), AV_SCAN_PROGRESSIVE);
 }

@@ -37,10 +37,13 @@ TEST(MediaConvertor, calResizeFitsTheSourceIntoTheFrame)
         int rotation = 0;
     } const cases[] = {
         {720, 576, 1920, 1080, VIDEO_ZOOM_LETTERBOX, 0, " -s 720x432 -padtop 72 -padbottom 72 "},
-        {720, 576, 1920, 1080, VIDEO_ZOOM_PANSCAN, 0, " -s 1200x576 -cropleft 240 -cropright 240 "},
+        // Pan and Scan keeps the middle in the frame's shape: 1440 of 1920 columns, 360 of 480 rows.
+        {720, 576, 1920, 1080, VIDEO_ZOOM_PANSCAN, 0, " -s 960x576 -cropleft 120 -cropright 120 "},
         {720, 576, 720, 576, VIDEO_ZOOM_LETTERBOX, 0, " -s 674x576 -padleft 24 -padright 22 "},
         {720, 480, 640, 480, VIDEO_ZOOM_LETTERBOX, 1, " -s 540x480 -padleft 90 -padright 90 "},
-        {720, 480, 640, 480, VIDEO_ZOOM_PANSCAN, 1, " -s 720x600 -croptop 60 -cropbottom 60 "},
+        {720, 480, 640, 480, VIDEO_ZOOM_PANSCAN, 1, " -s 720x640 -croptop 80 -cropbottom 80 "},
+        {720, 576, 640, 480, VIDEO_ZOOM_PANSCAN, 1, " -s 720x768 -croptop 96 -cropbottom 96 "},
+        {720, 480, 1920, 1080, VIDEO_ZOOM_PANSCAN, 0, " -s 960x480 -cropleft 120 -cropright 120 "},
         {720, 576, 1280, 720, VIDEO_ZOOM_LETTERBOX, 1, " -s 720x576 "},
         {720, 576, 1280, 720, VIDEO_ZOOM_PANSCAN, 1, " -s 720x576 "},
         {720, 576, 1920, 1080, VIDEO_ZOOM_FULLSCREEN, 0, " -s 720x576 "},
@@ -51,9 +54,8 @@ TEST(MediaConvertor, calResizeFitsTheSourceIntoTheFrame)
         {720, 576, 645, 480, VIDEO_ZOOM_PANSCAN, 0, " -s 720x576 "},
         // Just wider than 4:3: 15 rows missing, 17.45 target rows, split 10 and 8.
         {720, 576, 660, 480, VIDEO_ZOOM_LETTERBOX, 0, " -s 720x558 -padtop 10 -padbottom 8 "},
-        // 6 columns to cut are left alone, 7 become 8.
-        {720, 576, 326, 240, VIDEO_ZOOM_PANSCAN, 0, " -s 720x576 "},
-        {720, 576, 327, 240, VIDEO_ZOOM_PANSCAN, 0, " -s 728x576 -cropleft 4 -cropright 4 "},
+        // Just wider than 4:3: 13.5 target columns to cut, split 8 and 6.
+        {720, 576, 326, 240, VIDEO_ZOOM_PANSCAN, 0, " -s 734x576 -cropleft 8 -cropright 6 "},
         // A record without a picture size cannot be fitted.
         {720, 576, 0, 0, VIDEO_ZOOM_LETTERBOX, 0, " -s 720x576 "},
         {720, 576, 1920, 0, VIDEO_ZOOM_PANSCAN, 0, " -s 720x576 "},
@@ -67,15 +69,15 @@ TEST(MediaConvertor, calResizeFitsTheSourceIntoTheFrame)
         // at top and bottom; half a turn keeps the shape.
         {720, 576, 1920, 1080, VIDEO_ZOOM_LETTERBOX, 0, " -s 304x576 -padleft 208 -padright 208 ", 1, 1, 90},
         {720, 576, 1920, 1080, VIDEO_ZOOM_LETTERBOX, 0, " -s 304x576 -padleft 208 -padright 208 ", 1, 1, 270},
-        {720, 576, 1920, 1080, VIDEO_ZOOM_PANSCAN, 0, " -s 720x1686 -croptop 556 -cropbottom 554 ", 1, 1, 90},
+        {720, 576, 1920, 1080, VIDEO_ZOOM_PANSCAN, 0, " -s 720x1366 -croptop 396 -cropbottom 394 ", 1, 1, 90},
         {720, 576, 1920, 1080, VIDEO_ZOOM_LETTERBOX, 0, " -s 720x432 -padtop 72 -padbottom 72 ", 1, 1, 180},
-        // A picture of a few rows or columns keeps one macroblock inside its bars; a single pixel
-        // is pillarboxed like any square picture.
+        // A picture of a few rows or columns keeps one macroblock inside its bars, and is scaled no
+        // wider than 4096 to be cut; a single pixel is framed like any square picture.
         {720, 576, 4098, 2, VIDEO_ZOOM_LETTERBOX, 0, " -s 720x16 -padtop 280 -padbottom 280 "},
         {720, 576, 2, 4098, VIDEO_ZOOM_LETTERBOX, 0, " -s 16x576 -padleft 352 -padright 352 "},
-        {720, 576, 4098, 2, VIDEO_ZOOM_PANSCAN, 0, " -s 4816x576 -cropleft 2048 -cropright 2048 "},
+        {720, 576, 4098, 2, VIDEO_ZOOM_PANSCAN, 0, " -s 4096x576 -cropleft 1688 -cropright 1688 "},
         {720, 576, 1, 1, VIDEO_ZOOM_LETTERBOX, 0, " -s 540x576 -padleft 90 -padright 90 "},
-        {720, 576, 1, 1, VIDEO_ZOOM_PANSCAN, 0, " -s 720x576 "},
+        {720, 576, 1, 1, VIDEO_ZOOM_PANSCAN, 0, " -s 720x768 -croptop 96 -cropbottom 96 "},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -117,7 +119,7 @@ TEST(MediaConvertor, BuildsTheWholeCommandLine)
          "-f ac3 -ac 2 -r 25 -ar 48000 -ab 128k \"A\" -@"},
         {"NTSC wide pan and scan, silent, clipped", 1, true, Media(640, 480, 0), VIDEO_ZOOM_PANSCAN, kMedium,
          1, 3725, 3785,
-         "-f mpeg1video -vcodec mpeg2video -b 6291456 -r 29.9  -s 720x600 -croptop 60 -cropbottom 60  "
+         "-f mpeg1video -vcodec mpeg2video -b 6291456 -r 29.9  -s 720x640 -croptop 80 -cropbottom 80  "
          "-aspect 16:9 "
          "-qmin 1 -qmax 31 -qscale 3 ",
          " -ss \"01:02:05\" -t \"60\" -@"},
@@ -180,12 +182,12 @@ TEST(MediaConvertor, ArgumentsOfAClippedConversion)
               1);
     convertor.WaitEnd(nullptr);
     EXPECT_EQ(tools.Args("ctt"),
-              (Args{"-y",    "-i",         "in.mkv",  "-f",       "mpeg1video", "-vcodec",  "mpeg2video",
-                    "-b",    "10485760",   "-r",      "25",       "-s",         "1200x576", "-cropleft",
-                    "240",   "-cropright", "240",     "-aspect",  "4:3",        "-qmin",    "2",
-                    "-qmax", "9",          "-qscale", "2",        "o.m2v",      "-f",       "ac3",
-                    "-ac",   "2",          "-r",      "25",       "-ar",        "48000",    "-ab",
-                    "128k",  "o.ac3",      "-ss",     "01:02:05", "-t",         "60",       "-@"}));
+              (Args{"-y",    "-i",         "in.mkv",  "-f",       "mpeg1video", "-vcodec", "mpeg2video",
+                    "-b",    "10485760",   "-r",      "25",       "-s",         "960x576", "-cropleft",
+                    "120",   "-cropright", "120",     "-aspect",  "4:3",        "-qmin",   "2",
+                    "-qmax", "9",          "-qscale", "2",        "o.m2v",      "-f",      "ac3",
+                    "-ac",   "2",          "-r",      "25",       "-ar",        "48000",   "-ab",
+                    "128k",  "o.ac3",      "-ss",     "01:02:05", "-t",         "60",      "-@"}));
 }
 
 TEST(MediaConvertor, ClipEndingBeforeItsStartIsRefused)

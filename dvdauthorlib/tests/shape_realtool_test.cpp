@@ -1,5 +1,5 @@
-// The shape of the picture through the real converter: pixels that are not square and phone videos
-// stored turned. The active picture of each title VOB is measured by ffmpeg's cropdetect.
+// The shape of the picture through the real converter: pixels that are not square, phone videos
+// stored turned, and the fit modes. The active picture of each title VOB is measured by cropdetect.
 #include "KVXRedirect.h"
 #include "dvdSimpleProject.h"
 #include "libxode.h"
@@ -49,23 +49,33 @@ std::pair<int, int> ActivePicture(std::string const& vob)
     return {w, h};
 }
 
-// Converts the clips as the titles of a PAL project and gives the active picture of each VOB.
-std::vector<std::pair<int, int>> Convert(TempDir const& dir, std::vector<std::string> const& clips, bool wide)
+// A clip and the fit mode of its title.
+struct FittedClip {
+    std::string path;
+    VIDEO_ZOOM_MODE zoom = VIDEO_ZOOM_LETTERBOX;
+};
+
+// Converts the clips as the titles of a project of the standard and gives the active picture of
+// each VOB.
+std::vector<std::pair<int, int>> Convert(TempDir const& dir, std::vector<FittedClip> const& clips, bool wide,
+                                         VideoFormat format = VIDEO_FORMAT_PAL)
 {
-    std::string const work = dir / (wide ? "work16x9" : "work4x3");
+    std::string const work =
+        dir / ((format == VIDEO_FORMAT_NTSC ? "ntsc" : "pal") + std::string(wide ? "16x9" : "4x3"));
     mkdir(work.c_str(), 0700);
     dvdSimpleProject project;
     project.SetCmdFolder(kMacOsDir.c_str());
     EXPECT_TRUE(project.SetTempFolder(work.c_str()));
     project.m_silenceFile = (dir / "silence.ac3").c_str();
     project.m_wideScreen = wide ? 1 : 0;
+    project.m_videoFormat = format;
     project.SetVideoQuality(VIDEO_QUALITY_LOW);
     std::string const extractor = kMacOsDir + "/extractpic";
-    for (std::string const& clip : clips) {
-        TitleFile* title = dvdSimpleProject::OpenTitleWithExtractor(extractor.c_str(), clip.c_str());
-        EXPECT_NE(title, nullptr) << clip;
+    for (FittedClip const& clip : clips) {
+        TitleFile* title = dvdSimpleProject::OpenTitleWithExtractor(extractor.c_str(), clip.path.c_str());
+        EXPECT_NE(title, nullptr) << clip.path;
         if (!title) return {};
-        title->zoomMode = VIDEO_ZOOM_LETTERBOX;
+        title->zoomMode = clip.zoom;
         project.AddTitle(title);
         title->Release();
     }
@@ -105,13 +115,76 @@ TEST(PictureShapeRealTools, AnamorphicAndTurnedClips)
     ASSERT_TRUE(testsupport::set_mp4_quarter_turn(phone, true));
     ASSERT_TRUE(testsupport::make_silence(dir / "silence.ac3", 1));
 
-    std::vector<std::pair<int, int>> const wide = Convert(dir, {anamorphic}, true);
+    std::vector<std::pair<int, int>> const wide = Convert(dir, {{anamorphic}}, true);
     ASSERT_EQ(wide.size(), 1u);
     ExpectSize(wide[0], 720, 576);
 
-    std::vector<std::pair<int, int>> const narrow = Convert(dir, {anamorphic, phone}, false);
+    std::vector<std::pair<int, int>> const narrow = Convert(dir, {{anamorphic}, {phone}}, false);
     ASSERT_EQ(narrow.size(), 2u);
     ExpectSize(narrow[0], 720, 432);
     // 180x320 in a 4:3 frame: 416 of the 720 columns are bars.
     ExpectSize(narrow[1], 304, 576);
+}
+
+// A white square on black, in a 16:9 and a 4:3 clip, as each fit mode frames it on discs of the
+// other shape in both standards: its width in the VOB, at the disc's pixel shape (the display's
+// shape over 720x576 or 720x480), over its height. Pan and Scan keeps the middle of the picture in
+// its own shape, as Letterbox keeps all of it; Full Screen stretches it to the display's shape.
+TEST(PictureShapeRealTools, ASquareStaysSquareWhereTheFitKeepsTheShape)
+{
+    TempDir dir;
+    std::string const wideClip = dir / "wide.mp4", narrowClip = dir / "narrow.mp4";
+    // ffmpeg -f lavfi -i color=c=black:size=480x270 -vf drawbox=...:w=120:h=120:color=white:t=fill
+    ASSERT_TRUE(testsupport::make_clip(
+        wideClip, testsupport::Clip()
+                      .of("color=c=black")
+                      .sized("480x270")
+                      .plus({"-vf", "drawbox=x=180:y=75:w=120:h=120:color=white:t=fill"})));
+    ASSERT_TRUE(testsupport::make_clip(
+        narrowClip, testsupport::Clip()
+                        .of("color=c=black")
+                        .sized("320x240")
+                        .plus({"-vf", "drawbox=x=100:y=60:w=120:h=120:color=white:t=fill"})));
+    ASSERT_TRUE(testsupport::make_silence(dir / "silence.ac3", 1));
+
+    constexpr double kShapeTolerance = 0.03;
+    constexpr double kWider = (16.0 / 9) / (4.0 / 3); // 4:3 stretched to 16:9
+    struct Case {
+        char const* what;
+        VideoFormat format;
+        bool wide; // the disc's display
+        FittedClip clip;
+        double shape; // the square's shown width over its height
+    };
+    Case const cases[] = {
+        {"16:9 on 4:3 PAL, pan and scan", VIDEO_FORMAT_PAL, false, {wideClip, VIDEO_ZOOM_PANSCAN}, 1},
+        {"16:9 on 4:3 PAL, letterbox", VIDEO_FORMAT_PAL, false, {wideClip, VIDEO_ZOOM_LETTERBOX}, 1},
+        {"16:9 on 4:3 NTSC, pan and scan", VIDEO_FORMAT_NTSC, false, {wideClip, VIDEO_ZOOM_PANSCAN}, 1},
+        {"4:3 on 16:9 PAL, pan and scan", VIDEO_FORMAT_PAL, true, {narrowClip, VIDEO_ZOOM_PANSCAN}, 1},
+        {"4:3 on 16:9 PAL, full screen", VIDEO_FORMAT_PAL, true, {narrowClip, VIDEO_ZOOM_FULLSCREEN}, kWider},
+        {"4:3 on 16:9 NTSC, pan and scan", VIDEO_FORMAT_NTSC, true, {narrowClip, VIDEO_ZOOM_PANSCAN}, 1},
+        {"4:3 on 16:9 NTSC, letterbox", VIDEO_FORMAT_NTSC, true, {narrowClip, VIDEO_ZOOM_LETTERBOX}, 1},
+    };
+    // One project for each disc, its titles in the order of the table.
+    for (VideoFormat const format : {VIDEO_FORMAT_PAL, VIDEO_FORMAT_NTSC}) {
+        for (bool const wide : {false, true}) {
+            std::vector<Case> disc;
+            for (Case const& c : cases)
+                if (c.format == format && c.wide == wide) disc.push_back(c);
+            std::vector<FittedClip> clips;
+            for (Case const& c : disc)
+                clips.push_back(c.clip);
+            std::vector<std::pair<int, int>> const squares = Convert(dir, clips, wide, format);
+            ASSERT_EQ(squares.size(), disc.size());
+            double const frameHeight = format == VIDEO_FORMAT_NTSC ? 480 : 576;
+            double const pixelShape = (wide ? 16.0 / 9 : 4.0 / 3) * frameHeight / 720;
+            for (size_t i = 0; i < disc.size(); ++i) {
+                SCOPED_TRACE(disc[i].what);
+                auto const [width, height] = squares[i];
+                ASSERT_GT(height, 0);
+                EXPECT_NEAR(width * pixelShape / height, disc[i].shape, kShapeTolerance * disc[i].shape)
+                    << width << "x" << height;
+            }
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include "ctt_movie.h"
 #include "ctt_split.h"
 #include "dvd_limits.h"
+#include "fields.h"
 #include "fields/av_fields.h"
 #include "test_support.h"
 #include "toolcommon.h"
@@ -440,6 +441,65 @@ TEST_F(CttSegmentRun, ThreadsOfAOnePassDecodeOnlyAndKeepTheBytes)
 }
 
 } // namespace
+
+namespace
+{
+
+// The counted picture each frame of the video shows (its top field's), in the order shown.
+std::vector<int> shownPictures(const std::string& file)
+{
+    const std::vector<int> fields = testsupport::shown_fields(file).numbers;
+    std::vector<int> pictures;
+    for (size_t i = 0; i < fields.size(); i += 2)
+        pictures.push_back(fields[i]);
+    return pictures;
+}
+
+std::vector<int> distinct(std::vector<int> numbers)
+{
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
+} // namespace
+
+// Film carried by soft telecine (counted 23.976 pictures, shown 3:2 at 29.97 by their repeat
+// flags) keeps every picture on a PAL disc, each shown once or, one in 24, twice, in order: from
+// its elementary stream, and from Matroska cut into segments and in one pass, the segments showing
+// the pictures of one pass. On NTSC every picture is kept as before.
+TEST(CttFilm, SoftTelecineShowsEveryPicture)
+{
+    TempDir dir;
+    const std::string film = dir.file("film.m2v"), mkv = dir.file("film.mkv");
+    ASSERT_TRUE(testsupport::make_soft_telecine_film(film, 6));
+    ASSERT_TRUE(run_ffmpeg({"-fflags", "+genpts", "-i", film, "-c", "copy", mkv}));
+    const std::vector<int> pictures = distinct(shownPictures(film));
+    ASSERT_GT(pictures.size(), 140u);
+    ASSERT_EQ(pictures.front(), 0);
+    ASSERT_EQ(pictures.back(), static_cast<int>(pictures.size()) - 1);
+
+    auto convert = [&](const std::string& source, const std::string& out, bool ntsc,
+                       const char* splitSeconds) {
+        EnvironmentValue threshold(ctt::kSplitSecondsVariable, splitSeconds);
+        EnvironmentValue segments(ctt::kSegmentsVariable, std::to_string(kSegments).c_str());
+        RunResult r = run_capture({toolPath("ctt"), "-y", "-i", source, "-f", "mpeg1video", "-b", "6291456",
+                                   "-r", ntsc ? "29.9" : "25", "-s", ntsc ? "720x480" : "720x576", "-aspect",
+                                   "4:3", dir.file(out)});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return shownPictures(dir.file(out));
+    };
+    const std::vector<int> fromStream = convert(film, "stream.m2v", false, kNeverSplitSeconds);
+    const std::vector<int> split = convert(mkv, "split.m2v", false, kSplitSeconds);
+    const std::vector<int> whole = convert(mkv, "whole.m2v", false, kNeverSplitSeconds);
+    for (const std::vector<int>* shown : {&fromStream, &split, &whole}) {
+        EXPECT_EQ(distinct(*shown), pictures);
+        EXPECT_EQ(testsupport::number_steps(*shown), (std::vector<int>{0, 1}));
+        EXPECT_LE(shown->size(), pictures.size() * 25 / 24 + 1);
+    }
+    EXPECT_EQ(split, whole);
+    EXPECT_EQ(distinct(convert(film, "ntsc.m2v", true, kNeverSplitSeconds)), pictures);
+}
 
 namespace
 {

@@ -68,13 +68,13 @@ TEST(CttTranslation, WholeFfmpegLines)
          "-f mpeg2video file:t.m2v "
          "-map 0:a:0 -c:a ac3 -ac 2 -ar 48000 -b:a 128k -af aresample=48000:async=1:first_pts=0 "
          "-max_muxing_queue_size 4096 -f ac3 file:t.ac3"},
-        {"-y -i in.mp4 -f mpeg1video -vcodec mpeg2video -b 10485760 -r 29.9 -s 720x600 -croptop 60 "
-         "-cropbottom 60 -aspect 16:9 -qmin 1 -qmax 31 -qscale 2 t.m2v -@",
+        {"-y -i in.mp4 -f mpeg1video -vcodec mpeg2video -b 10485760 -r 29.9 -s 720x640 -croptop 80 "
+         "-cropbottom 80 -aspect 16:9 -qmin 1 -qmax 31 -qscale 2 t.m2v -@",
          "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -y -progress pipe:1 -i file:in.mp4 "
          "-map 0:V:0 -c:v mpeg2video -b:v 9000000 -maxrate 9000000 -bufsize 1835008 "
          "-rc_init_occupancy 900900 -g 18 -bf 2 -flags +cgop -mpv_flags +strict_gop -sc_threshold 1000000000 "
          "-qmin 2 -qmax 31 "
-         "-vf fps=30000/1001,scale=720:600,crop=720:480:0:60 -pix_fmt yuv420p -r 30000/1001 -fps_mode cfr "
+         "-vf fps=30000/1001,scale=720:640,crop=720:480:0:80 -pix_fmt yuv420p -r 30000/1001 -fps_mode cfr "
          "-aspect 16:9 -max_muxing_queue_size 4096 -f mpeg2video file:t.m2v"},
         {"-i in.mp4 -f mpeg1video -b 3145728 -r 25 -s 720x576 t.m2v",
          "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -i file:in.mp4 -map 0:V:0 -c:v mpeg2video "
@@ -108,8 +108,8 @@ TEST(CttTranslation, EngineCommandLinesBecomeWholeDvdFrames)
          "fps=25,scale=720:432,pad=720:576:0:72", "25", "15", "6291456", "128k"},
         {"letterbox: pad columns, uneven split", kPal + "-s 674x576 -padleft 24 -padright 22" + kPalEnd, "",
          "fps=25,scale=674:576,pad=720:576:24:0", "25", "15", "6291456", "128k"},
-        {"pan and scan: crop columns", kPal + "-s 1200x576 -cropleft 240 -cropright 240" + kPalEnd, "",
-         "fps=25,scale=1200:576,crop=720:576:240:0", "25", "15", "6291456", "128k"},
+        {"pan and scan: crop columns", kPal + "-s 960x576 -cropleft 120 -cropright 120" + kPalEnd, "",
+         "fps=25,scale=960:576,crop=720:576:120:0", "25", "15", "6291456", "128k"},
         {"sizes that do not add up still give a whole frame", kPal + "-s 800x600 -padtop 10" + kPalEnd, "",
          "fps=25,scale=800:600,crop=720:576:40:12", "25", "15", "6291456", "128k"},
         {"clip range moves before -i",
@@ -215,6 +215,32 @@ TEST(CttTranslation, InterlacedSourcesKeepTheirFields)
         EXPECT_EQ(scanned->argv, plain->argv);
         EXPECT_EQ(scanned->files[0].frameHead, "fps=25");
     }
+}
+
+// Film carried by soft telecine: on PAL its pictures are timed evenly at the film's rate from the
+// first before the rate step, the head that segments and ranges cut after; on NTSC the line of a
+// progressive source.
+TEST(CttTranslation, SoftTelecinedFilmIsTimedEvenlyOnPal)
+{
+    ctt::SourceScan film{0, 30000, 1001};
+    film.filmRateNum = 24000;
+    film.filmRateDen = 1001;
+    const std::string even =
+        "setpts=(STARTPTS)+round(round((PTS-(STARTPTS))*TB*(24000/1001))/(24000/1001)/TB)";
+    EXPECT_EQ(ctt::evenTimes("24000/1001", "STARTPTS"), even);
+    std::optional<ctt::FfmpegPlan> pal = ctt::translate(words(kPal + "-s 720x576" + kPalEnd), nullptr, film);
+    ASSERT_TRUE(pal);
+    EXPECT_EQ(valueOf(pal->argv, "-vf"), even + ",fps=25,scale=720:576");
+    EXPECT_EQ(pal->files[0].frameHead, even + ",fps=25");
+    EXPECT_EQ(pal->files[0].filmRate, "24000/1001");
+    EXPECT_EQ(valueOf(pal->argv, "-flags"), "+cgop");
+
+    const std::string ntsc = "-y -i in.mkv -f mpeg1video -b 6291456 -r 29.9 -s 720x480 -aspect 4:3 t.m2v";
+    std::optional<ctt::FfmpegPlan> filmOnNtsc = ctt::translate(words(ntsc), nullptr, film);
+    std::optional<ctt::FfmpegPlan> plain = ctt::translate(words(ntsc), nullptr);
+    ASSERT_TRUE(filmOnNtsc && plain);
+    EXPECT_EQ(filmOnNtsc->argv, plain->argv);
+    EXPECT_EQ(filmOnNtsc->files[0].filmRate, "");
 }
 
 TEST(CttTranslation, QuantiserScaleIsTheFinestQuantiser)

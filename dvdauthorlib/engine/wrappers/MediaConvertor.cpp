@@ -1,6 +1,7 @@
 #include "MediaConvertor.h"
 
 #include "VideoQuality.h"
+#include "av2picture/trialcoding.h"
 #include "dvd_limits.h"
 
 #include "myStrings.h"
@@ -21,6 +22,9 @@ constexpr double kMinAdjustLines = 6.0;  // pad or crop only when more lines tha
 // The scaled picture inside the padding keeps at least one macroblock of the encoder each way: a
 // source of a few rows or columns (4098x2) would otherwise scale to nothing.
 constexpr int kLeastPictureSide = 16;
+// Pan and Scan scales a picture of extreme shape at most this wide or high before it cuts its
+// middle, as far as the size estimate's trial scales one.
+constexpr int kMostScaledSide = kTrialMostPictureSide;
 constexpr unsigned kMicrosecondsPerSecond = 1000000;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
 constexpr std::string_view kTimePrefix = "|Time>>> ";
@@ -102,7 +106,9 @@ MediaConvertor::PictureFit MediaConvertor::FitPicture(int width, int height, av_
                 fit.scaledHeight = height - fit.padTop - fit.padBottom;
             }
         } else {
-            double const x = W - H * a / b; // source columns to cut
+            // Scaled to the frame's height in the source's shape, the middle as wide as the frame kept.
+            double x = w * (S / A - 1); // target columns to cut
+            x = std::min(x, double(kMostScaledSide - width));
             if (x > kMinAdjustLines) {
                 SplitLines(x, &fit.cropLeft, &fit.cropRight);
                 fit.scaledWidth = width + fit.cropLeft + fit.cropRight;
@@ -118,7 +124,8 @@ MediaConvertor::PictureFit MediaConvertor::FitPicture(int width, int height, av_
                 fit.scaledWidth = width - fit.padLeft - fit.padRight;
             }
         } else {
-            double const x = H - W * b / a; // source rows to cut
+            double x = h * (A / S - 1); // target rows to cut
+            x = std::min(x, double(kMostScaledSide - height));
             if (x > kMinAdjustLines) {
                 SplitLines(x, &fit.cropTop, &fit.cropBottom);
                 fit.scaledHeight = height + fit.cropTop + fit.cropBottom;

@@ -55,9 +55,11 @@ class MediaConvertor final : public dvdAuthorHelpBaseClass
     };
     // The fit into a target frame of width x height of the source's picture, as it is shown (its
     // pixel shape applied and turned upright), in the 4:3 or 16:9 display: padded (Letterbox) or
-    // cut (Pan and Scan) to the display's shape. Scaled to the frame, neither padded nor cut, for
-    // Full Screen, other modes, ratios within 0.02 of each other, 6 lines or fewer to pad or cut,
-    // and a record without a picture size (or none).
+    // cut (Pan and Scan) to the display's shape, keeping the picture's own shape either way: Pan
+    // and Scan scales the picture to fill the frame's height (width) and keeps its middle, as wide
+    // (high) as the frame, a scaled side at most 4096. Scaled to the frame, neither padded nor
+    // cut, for Full Screen, other modes, ratios within 0.02 of each other, 6 target lines or fewer
+    // to pad or cut, and a record without a picture size (or none).
     static PictureFit FitPicture(int width, int height, av_info_s const* info, VIDEO_ZOOM_MODE zoomMode,
                                  unsigned int wideScreen);
     // Sets *out to the size options " -s WxH " of FitPicture, with its pad options (Letterbox) or
