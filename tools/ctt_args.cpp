@@ -184,7 +184,7 @@ std::string inFieldOrder(const std::string& order, const std::string& timeBase)
     for (const std::string plane : {"y", "u", "v"})
         graph += ";[" + plane + "]fieldorder=" + order + "[moved" + plane + "]";
     // Of a pair (n even, n + 1) the original is kept unless flagged with the other order; the
-    // moved copy where the original was not kept.
+    // moved copy where the original was not kept (prev_selected_n is 0 before any is kept).
     const std::string other = order == "bff" ? "TOPFIRST" : "BOTTOMFIRST";
     graph += ";[movedy][movedu][movedv]mergeplanes=0x001020:yuv420p[moved];[kept][moved]interleave,"
              "select='if(mod(n,2),not(gt(selected_n,0)*eq(prev_selected_n,n-1)),not(eq(interlace_type," +

@@ -170,7 +170,8 @@ TEST(CttTranslation, InterlacedSourcesKeepTheirFields)
                "interlace_type," +
                other + ")))',settb=" + timeBase;
     };
-    const std::string tffPal = inOrder("tff", "BOTTOMFIRST", "1/25"), bffPal = inOrder("bff", "TOPFIRST", "1/25"),
+    const std::string tffPal = inOrder("tff", "BOTTOMFIRST", "1/25"),
+                      bffPal = inOrder("bff", "TOPFIRST", "1/25"),
                       tffNtsc = inOrder("tff", "BOTTOMFIRST", "1001/30000");
     struct Case {
         const char* what;
@@ -180,14 +181,17 @@ TEST(CttTranslation, InterlacedSourcesKeepTheirFields)
     };
     const Case cases[] = {
         {"1080i50 to PAL, letterbox", kPal + "-s 720x432 -padtop 72 -padbottom 72" + kPalEnd, tff50,
-         "fps=25,scale=720:432:interl=1,format=yuv420p," + tffPal + ",pad=720:576:0:72,setfield=tff", "fps=25"},
+         "fps=25,scale=720:432:interl=1,format=yuv420p," + tffPal + ",pad=720:576:0:72,setfield=tff",
+         "fps=25"},
         {"rows to a multiple of 4, the offset too", kPal + "-s 720x434 -padtop 70 -padbottom 72" + kPalEnd,
          bff50, "fps=25,scale=720:436:interl=1,format=yuv420p," + bffPal + ",pad=720:576:0:68,setfield=bff",
          "fps=25"},
         {"pan and scan: crop rows", kPal + "-s 720x766 -croptop 94 -cropbottom 96" + kPalEnd, tff50,
-         "fps=25,scale=720:768:interl=1,format=yuv420p," + tffPal + ",crop=720:576:0:92,setfield=tff", "fps=25"},
+         "fps=25,scale=720:768:interl=1,format=yuv420p," + tffPal + ",crop=720:576:0:92,setfield=tff",
+         "fps=25"},
         {"59.94i to NTSC", ntsc, tff5994,
-         "fps=30000/1001,scale=720:480:interl=1,format=yuv420p," + tffNtsc + ",setfield=tff", "fps=30000/1001"},
+         "fps=30000/1001,scale=720:480:interl=1,format=yuv420p," + tffNtsc + ",setfield=tff",
+         "fps=30000/1001"},
         {"50i to NTSC: by fields", ntsc, bff50,
          "scale=720:480:interl=1,format=yuv420p,bwdif=mode=send_field:parity=bff:deint=all,"
          "fps=60000/1001:start_time=0,interlace=scan=tff:lowpass=linear,setfield=tff",
@@ -195,19 +199,15 @@ TEST(CttTranslation, InterlacedSourcesKeepTheirFields)
          "fps=60000/1001:start_time=0,interlace=scan=tff:lowpass=linear"},
         {"59.94i to PAL, letterbox: by fields", kPal + "-s 720x432 -padtop 72 -padbottom 72" + kPalEnd,
          tff5994,
-         "scale=720:432:interl=1,format=yuv420p,bwdif=mode=send_field:parity=auto:deint=all,fps=50:start_time="
-         "0,"
-         "pad=720:576:0:72,interlace=scan=tff:lowpass=linear,setfield=tff",
-         "scale=720:432:interl=1,format=yuv420p,bwdif=mode=send_field:parity=auto:deint=all,fps=50:start_time="
-         "0,"
-         "pad=720:576:0:72,interlace=scan=tff:lowpass=linear"},
+         "scale=720:432:interl=1,format=yuv420p,bwdif=mode=send_field:parity=auto:deint=all,"
+         "fps=50:start_time=0,pad=720:576:0:72,interlace=scan=tff:lowpass=linear,setfield=tff",
+         "scale=720:432:interl=1,format=yuv420p,bwdif=mode=send_field:parity=auto:deint=all,"
+         "fps=50:start_time=0,pad=720:576:0:72,interlace=scan=tff:lowpass=linear"},
         {"an unknown rate: by fields", kPal + "-s 720x576" + kPalEnd, unknownRate,
-         "scale=720:576:interl=1,format=yuv420p,bwdif=mode=send_field:parity=auto:deint=all,fps=50:start_time="
-         "0,"
-         "interlace=scan=tff:lowpass=linear,setfield=tff",
-         "scale=720:576:interl=1,format=yuv420p,bwdif=mode=send_field:parity=auto:deint=all,fps=50:start_time="
-         "0,"
-         "interlace=scan=tff:lowpass=linear"},
+         "scale=720:576:interl=1,format=yuv420p,bwdif=mode=send_field:parity=auto:deint=all,"
+         "fps=50:start_time=0,interlace=scan=tff:lowpass=linear,setfield=tff",
+         "scale=720:576:interl=1,format=yuv420p,bwdif=mode=send_field:parity=auto:deint=all,"
+         "fps=50:start_time=0,interlace=scan=tff:lowpass=linear"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
