@@ -176,8 +176,9 @@ std::string finestQuantiser(const OutputOptions& options)
 // vertically subsampled chroma (ffmpeg would convert every picture for it, mixing the fields'
 // chroma), but it takes each plane alone, where a row's shift keeps 4:2:0's fields apart; the
 // planes merged again lose the frame's flags and side data. So each frame is paired with its moved
-// copy, in time order (the frames' times rise: the original comes first), and one of each pair is
-// kept. The pairing counts time in microseconds; `timeBase` ("1/25") gives the frames' own back.
+// copy, which has its time (the frames' times rise, and the original comes first), and one of
+// each pair is kept. The pairing counts time in microseconds; `timeBase` ("1/25") gives the
+// frames' own back.
 std::string inFieldOrder(const std::string& order, const std::string& timeBase)
 {
     std::string graph = "split[kept][moving];[moving]extractplanes=y+u+v[y][u][v]";
@@ -226,9 +227,9 @@ VideoChain videoFilter(const OutputOptions& options, Standard standard, const So
     } else {
         // Each field a picture of its moment; those at the disc's field rate, counted from time 0
         // so that a segment weaves the same pairs as one pass. Scaled first, the fields are made
-        // whole at the title's size, not the source's. Each frame is taken in the order its flags
-        // give (a recording's may change within it), and one flagged whole as top first: so a
-        // bottom-first scan's order holds for every frame.
+        // whole at the title's size, not the source's. A top-first scan takes each frame in the
+        // order its flags give (a recording's may change within it; bwdif takes a frame flagged
+        // whole as top first); a bottom-first scan's order holds for every frame.
         video.chain = fields + ",bwdif=mode=send_field:parity=" + (order == "tff" ? "auto" : order) +
                       ":deint=all,fps=" + fieldRate(standard) + ":start_time=0";
     }

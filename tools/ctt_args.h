@@ -54,8 +54,9 @@ struct SourceScan {
 // each field is scaled on its own and kept, in the scan's order (a frame flagged with the other
 // order, where a recording's order changes, is moved by a row); at another rate each field
 // becomes a picture of its own (in each frame's flagged order for a top-first scan), the rate is
-// changed on those, and they are woven back into fields, top first. Its vertical sizes and offsets are whole multiples of 4 rows, so that no
-// field's rows or chroma rows mix with the other's. Returns nothing, with the reason in *error,
+// changed on those, and they are woven back into fields, top first. Its vertical sizes and
+// offsets are whole multiples of 4 rows, so that no field's rows or chroma rows mix with the
+// other's. Returns nothing, with the reason in *error,
 // when the arguments cannot be translated.
 std::optional<FfmpegPlan> translate(const std::vector<std::string>& args, std::string* error,
                                     const SourceScan& scan = {});
