@@ -35,8 +35,17 @@ bool make_field_clip(std::string const& path, FieldClip const& clip)
 {
     std::string filter = "scale=" + clip.size + ":flags=neighbor";
     if (!clip.detail.empty()) filter += "," + clip.detail;
-    if (clip.interlaced)
-        filter += std::string(",interlace=scan=") + (clip.topFirst ? "tff" : "bff") + ":lowpass=off";
+    auto weave = [](bool topFirst) {
+        return std::string(",interlace=scan=") + (topFirst ? "tff" : "bff") + ":lowpass=off";
+    };
+    if (clip.interlaced && clip.turnSeconds > 0) {
+        std::string const turn = std::to_string(clip.turnSeconds);
+        filter += ",split[before][after];[before]trim=end=" + turn + weave(clip.topFirst) +
+                  "[first];[after]trim=start=" + turn + ",setpts=PTS-STARTPTS" + weave(!clip.topFirst) +
+                  "[then];[first][then]concat=n=2:v=1";
+    } else if (clip.interlaced) {
+        filter += weave(clip.topFirst);
+    }
     std::vector<std::string> args = {
         "-f",  "lavfi", "-i", counted_moments(clip.fieldRate), "-t", std::to_string(clip.seconds),
         "-vf", filter};

@@ -16,15 +16,17 @@ namespace testsupport
 constexpr int kCounterBits = 12;
 
 // A clip of counted moments at fieldRate ("50", "60000/1001") woven two to a frame, the first of
-// each pair the top field when topFirst, else the bottom one; encoded with the options (its
-// container from the name). A progressive clip (interlaced false) shows one moment a frame at
-// fieldRate frames a second.
+// each pair the top field when topFirst, else the bottom one, and the other way round from
+// turnSeconds on when that is above 0 (a recording whose field order changes); encoded with the
+// options (its container from the name). A progressive clip (interlaced false) shows one moment a
+// frame at fieldRate frames a second.
 struct FieldClip {
     std::string size = "720x576";
     std::string fieldRate = "50";
     bool interlaced = true;
     bool topFirst = true;
     double seconds = 2;
+    double turnSeconds = 0;
     std::vector<std::string> encoding; // "-c:v", "dvvideo", ...: flagged interlaced as the codec does
     std::string detail;                // a filter over each moment at its size ("noise=alls=12:allf=t")
 };

@@ -170,6 +170,29 @@ std::string finestQuantiser(const OutputOptions& options)
     return formatNumber(q);
 }
 
+// The frames of a 4:2:0 picture flagged with the other field order than `order` moved up or down
+// by one row, which puts the field shown first in the place of the field that `order` shows
+// first; every other frame passes as it came (pixels, flags and side data). fieldorder takes no
+// vertically subsampled chroma (ffmpeg would convert every picture for it, mixing the fields'
+// chroma), but it takes each plane alone, where a row's shift keeps 4:2:0's fields apart; the
+// planes merged again lose the frame's flags and side data. So each frame is paired with its moved
+// copy, which has its time (the frames' times rise, and the original comes first), and one of
+// each pair is kept. The pairing counts time in microseconds; `timeBase` ("1/25") gives the
+// frames' own back.
+std::string inFieldOrder(const std::string& order, const std::string& timeBase)
+{
+    std::string graph = "split[kept][moving];[moving]extractplanes=y+u+v[y][u][v]";
+    for (const std::string plane : {"y", "u", "v"})
+        graph += ";[" + plane + "]fieldorder=" + order + "[moved" + plane + "]";
+    // Of a pair (n even, n + 1) the original is kept unless flagged with the other order; the
+    // moved copy where the original was not kept (prev_selected_n is 0 before any is kept).
+    const std::string other = order == "bff" ? "TOPFIRST" : "BOTTOMFIRST";
+    graph += ";[movedy][movedu][movedv]mergeplanes=0x001020:yuv420p[moved];[kept][moved]interleave,"
+             "select='if(mod(n,2),not(gt(selected_n,0)*eq(prev_selected_n,n-1)),not(eq(interlace_type," +
+             other + ")))'";
+    return graph + ",settb=" + timeBase;
+}
+
 // The video's "-vf" chain, its head and its film rate (FfmpegOutput::frameHead, filmRate).
 struct VideoChain {
     std::string chain, head, filmRate;
@@ -199,6 +222,7 @@ VideoChain videoFilter(const OutputOptions& options, Standard standard, const So
     // conversion cut into segments picks the same frames as one pass.
     const std::string frames = "fps=" + frameRate(standard);
     const std::string order = scan.fieldOrder == 2 ? "bff" : "tff";
+    const std::string fields = scale + ":interl=1,format=yuv420p";
     VideoChain video;
     if (conversion == Conversion::Progressive) {
         video.head = frames;
@@ -208,14 +232,17 @@ VideoChain videoFilter(const OutputOptions& options, Standard standard, const So
         if (!video.filmRate.empty()) video.head = evenTimes(video.filmRate, "STARTPTS") + "," + frames;
         video.chain = video.head + "," + scale;
     } else if (conversion == Conversion::KeptFields) {
-        // Whole frames, each field scaled on its own.
+        // A recording's field order may change within it: each frame is shown in the scan's.
         video.head = frames;
-        video.chain = frames + "," + scale + ":interl=1,format=yuv420p";
+        video.chain = frames + "," + fields + "," +
+                      inFieldOrder(order, standard == Standard::Pal ? "1/25" : "1001/30000");
     } else {
-        // Each field, scaled on its own, a picture of its moment; those at the disc's field rate,
-        // counted from time 0 so that a segment weaves the same pairs as one pass. Scaled first,
-        // the fields are made whole at the title's size, not the source's.
-        video.chain = scale + ":interl=1,format=yuv420p,bwdif=mode=send_field:parity=" + order +
+        // Each field a picture of its moment; those at the disc's field rate, counted from time 0
+        // so that a segment weaves the same pairs as one pass. Scaled first, the fields are made
+        // whole at the title's size, not the source's. A top-first scan takes each frame in the
+        // order its flags give (a recording's may change within it; bwdif takes a frame flagged
+        // whole as top first); a bottom-first scan's order holds for every frame.
+        video.chain = fields + ",bwdif=mode=send_field:parity=" + (order == "tff" ? "auto" : order) +
                       ":deint=all,fps=" + fieldRate(standard) + ":start_time=0";
     }
 

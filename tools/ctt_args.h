@@ -57,12 +57,14 @@ struct SourceScan {
 // at 48 kHz. "-loop" repeats the input without end and needs "-t" (silence made to a length from a
 // shorter file). A progressive source's pictures are scaled and coded whole. An interlaced one
 // gives an interlaced title that shows its fields in their time order: at the disc's field rate
-// each field is scaled on its own and kept, in the source's order; at another rate each field
-// becomes a picture of its own, the rate is changed on those, and they are woven back into
-// fields, top first. Its vertical sizes and offsets are whole multiples of 4 rows, so that no
-// field's rows or chroma rows mix with the other's. Film carried by soft telecine keeps every
-// picture on a PAL disc: its pictures are timed evenly at the film's rate, from the first on,
-// before the rate step (evenTimes). Returns nothing, with the reason in *error,
+// each field is scaled on its own and kept, in the scan's order (a frame flagged with the other
+// order, where a recording's order changes, is moved by a row); at another rate each field
+// becomes a picture of its own (in each frame's flagged order for a top-first scan), the rate is
+// changed on those, and they are woven back into fields, top first. Its vertical sizes and
+// offsets are whole multiples of 4 rows, so that no field's rows or chroma rows mix with the
+// other's. Film carried by soft telecine keeps every picture on a PAL disc: its pictures are
+// timed evenly at the film's rate, from the first on, before the rate step (evenTimes). Returns
+// nothing, with the reason in *error,
 // when the arguments cannot be translated.
 std::optional<FfmpegPlan> translate(const std::vector<std::string>& args, std::string* error,
                                     const SourceScan& scan = {});

@@ -151,15 +151,28 @@ TEST(CttTranslation, EngineCommandLinesBecomeWholeDvdFrames)
 
 // "-qscale" is the quality: the rate control's finest quantiser, held within -qmin and -qmax.
 // The encoder starts from what the muxer gives the first picture: three frames at 9 Mbit/s.
-// An interlaced source by its scan: at the disc's field rate its fields are scaled each on its own
-// and flagged in its order; at another rate each field becomes a picture and they are woven back
-// top first; rows and offsets keep whole multiples of 4. A progressive scan, or none, gives the
-// line of a progressive source. The chain's head is what segments and ranges cut after.
+// An interlaced source by its scan: at the disc's field rate its fields are scaled each on its own,
+// each frame flagged with the other order moved by a row (its planes apart, paired with the
+// frame as it came) and all flagged in the scan's order; at another rate each field becomes a
+// picture, in the order of each frame's flags for a top-first scan, and they are woven back top
+// first; rows and offsets keep whole multiples of 4. A progressive scan, or none, gives the line
+// of a progressive source. The chain's head is what segments and ranges cut after.
 TEST(CttTranslation, InterlacedSourcesKeepTheirFields)
 {
     const ctt::SourceScan tff50{1, 25, 1}, bff50{2, 25, 1}, tff5994{1, 30000, 1001}, unknownRate{1, 0, 1},
         progressive{0, 25, 1};
     const std::string ntsc = "-y -i in.ts -f mpeg1video -b 6291456 -r 29.9 -s 720x480 -aspect 4:3 t.m2v";
+    auto inOrder = [](const std::string& order, const std::string& other, const std::string& timeBase) {
+        return "split[kept][moving];[moving]extractplanes=y+u+v[y][u][v];[y]fieldorder=" + order +
+               "[movedy];[u]fieldorder=" + order + "[movedu];[v]fieldorder=" + order +
+               "[movedv];[movedy][movedu][movedv]mergeplanes=0x001020:yuv420p[moved];[kept][moved]"
+               "interleave,select='if(mod(n,2),not(gt(selected_n,0)*eq(prev_selected_n,n-1)),not(eq("
+               "interlace_type," +
+               other + ")))',settb=" + timeBase;
+    };
+    const std::string tffPal = inOrder("tff", "BOTTOMFIRST", "1/25"),
+                      bffPal = inOrder("bff", "TOPFIRST", "1/25"),
+                      tffNtsc = inOrder("tff", "BOTTOMFIRST", "1001/30000");
     struct Case {
         const char* what;
         std::string engineLine;
@@ -168,12 +181,16 @@ TEST(CttTranslation, InterlacedSourcesKeepTheirFields)
     };
     const Case cases[] = {
         {"1080i50 to PAL, letterbox", kPal + "-s 720x432 -padtop 72 -padbottom 72" + kPalEnd, tff50,
-         "fps=25,scale=720:432:interl=1,format=yuv420p,pad=720:576:0:72,setfield=tff", "fps=25"},
+         "fps=25,scale=720:432:interl=1,format=yuv420p," + tffPal + ",pad=720:576:0:72,setfield=tff",
+         "fps=25"},
         {"rows to a multiple of 4, the offset too", kPal + "-s 720x434 -padtop 70 -padbottom 72" + kPalEnd,
-         bff50, "fps=25,scale=720:436:interl=1,format=yuv420p,pad=720:576:0:68,setfield=bff", "fps=25"},
+         bff50, "fps=25,scale=720:436:interl=1,format=yuv420p," + bffPal + ",pad=720:576:0:68,setfield=bff",
+         "fps=25"},
         {"pan and scan: crop rows", kPal + "-s 720x766 -croptop 94 -cropbottom 96" + kPalEnd, tff50,
-         "fps=25,scale=720:768:interl=1,format=yuv420p,crop=720:576:0:92,setfield=tff", "fps=25"},
-        {"59.94i to NTSC", ntsc, tff5994, "fps=30000/1001,scale=720:480:interl=1,format=yuv420p,setfield=tff",
+         "fps=25,scale=720:768:interl=1,format=yuv420p," + tffPal + ",crop=720:576:0:92,setfield=tff",
+         "fps=25"},
+        {"59.94i to NTSC", ntsc, tff5994,
+         "fps=30000/1001,scale=720:480:interl=1,format=yuv420p," + tffNtsc + ",setfield=tff",
          "fps=30000/1001"},
         {"50i to NTSC: by fields", ntsc, bff50,
          "scale=720:480:interl=1,format=yuv420p,bwdif=mode=send_field:parity=bff:deint=all,"
@@ -182,19 +199,15 @@ TEST(CttTranslation, InterlacedSourcesKeepTheirFields)
          "fps=60000/1001:start_time=0,interlace=scan=tff:lowpass=linear"},
         {"59.94i to PAL, letterbox: by fields", kPal + "-s 720x432 -padtop 72 -padbottom 72" + kPalEnd,
          tff5994,
-         "scale=720:432:interl=1,format=yuv420p,bwdif=mode=send_field:parity=tff:deint=all,fps=50:start_time="
-         "0,"
-         "pad=720:576:0:72,interlace=scan=tff:lowpass=linear,setfield=tff",
-         "scale=720:432:interl=1,format=yuv420p,bwdif=mode=send_field:parity=tff:deint=all,fps=50:start_time="
-         "0,"
-         "pad=720:576:0:72,interlace=scan=tff:lowpass=linear"},
+         "scale=720:432:interl=1,format=yuv420p,bwdif=mode=send_field:parity=auto:deint=all,"
+         "fps=50:start_time=0,pad=720:576:0:72,interlace=scan=tff:lowpass=linear,setfield=tff",
+         "scale=720:432:interl=1,format=yuv420p,bwdif=mode=send_field:parity=auto:deint=all,"
+         "fps=50:start_time=0,pad=720:576:0:72,interlace=scan=tff:lowpass=linear"},
         {"an unknown rate: by fields", kPal + "-s 720x576" + kPalEnd, unknownRate,
-         "scale=720:576:interl=1,format=yuv420p,bwdif=mode=send_field:parity=tff:deint=all,fps=50:start_time="
-         "0,"
-         "interlace=scan=tff:lowpass=linear,setfield=tff",
-         "scale=720:576:interl=1,format=yuv420p,bwdif=mode=send_field:parity=tff:deint=all,fps=50:start_time="
-         "0,"
-         "interlace=scan=tff:lowpass=linear"},
+         "scale=720:576:interl=1,format=yuv420p,bwdif=mode=send_field:parity=auto:deint=all,"
+         "fps=50:start_time=0,interlace=scan=tff:lowpass=linear,setfield=tff",
+         "scale=720:576:interl=1,format=yuv420p,bwdif=mode=send_field:parity=auto:deint=all,"
+         "fps=50:start_time=0,interlace=scan=tff:lowpass=linear"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
