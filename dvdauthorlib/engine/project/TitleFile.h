@@ -55,7 +55,19 @@ struct TitleFraming {
 struct TitleCodingRates {
     double atFinest[3] = {}; // at the finest quantiser of High, Medium and Low
     double atCoarsest = 0;   // at the coarsest quantiser the converter may use
-    TitleFraming framing;    // how the measured pictures were framed
+    // The same for each measured stretch of the pictures, and the parts of the title in time
+    // order with the stretch that stands for each; none where only the title's rates are known.
+    struct Stretch {
+        double atFinest[3] = {};
+        double atCoarsest = 0;
+    };
+    struct Span {
+        double share = 0;   // fraction of the title's seconds; a title's add up to 1
+        size_t stretch = 0; // index into stretches
+    };
+    std::vector<Stretch> stretches;
+    std::vector<Span> spans;
+    TitleFraming framing; // how the measured pictures were framed
 };
 
 // Made with a reference count of 1 and destroyed only by the Release that takes the count to
@@ -72,8 +84,8 @@ class TitleFile
     av_info_s avInfo{}; // what the media probe found when the title was opened
     VIDEO_ZOOM_MODE zoomMode = VIDEO_ZOOM_NONE; // set by the user interface before every run
     int converted = 1;                          // 0 when the current run goes on without this title
-    int titlePicStart = 0;   // second of the source at which the menu thumbnail video starts
-    int titlePicSeconds = 5; // seconds of the source the menu thumbnail video plays
+    int titlePicStart = 0;        // second of the source at which the menu thumbnail video starts
+    int titlePicSeconds = 5;      // seconds of the source the menu thumbnail video plays
     TitleCodingRates codingRates; // for the size estimate
 
     TitleFile();
