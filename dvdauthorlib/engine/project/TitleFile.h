@@ -84,8 +84,8 @@ class TitleFile
     av_info_s avInfo{}; // what the media probe found when the title was opened
     VIDEO_ZOOM_MODE zoomMode = VIDEO_ZOOM_NONE; // set by the user interface before every run
     int converted = 1;                          // 0 when the current run goes on without this title
-    int titlePicStart = 0;        // second of the source at which the menu thumbnail video starts
-    int titlePicSeconds = 5;      // seconds of the source the menu thumbnail video plays
+    int titlePicStart = 0;   // second of the source at which the menu thumbnail video starts
+    int titlePicSeconds = 5; // seconds of the source the menu thumbnail video plays
     TitleCodingRates codingRates; // for the size estimate
 
     TitleFile();

@@ -105,7 +105,7 @@ uint64_t converterVideoRate(_VIDEO_QUALITY quality, TitleCodingRates const& rate
         static_cast<double>(qualityVideoRate(quality)) *
         std::max(0.0, 1.0 - kRateControlLagSeconds / static_cast<double>(std::max<uint64_t>(seconds, 1)));
     int const q = qualityIndex(quality);
-    // Only the title's rates: one part.
+    // Without stretches (or with parts that name none): the title's rates, as one part.
     std::vector<TitleCodingRates::Stretch> const whole = {
         {{rates.atFinest[0], rates.atFinest[1], rates.atFinest[2]}, rates.atCoarsest}};
     std::vector<TitleCodingRates::Span> const wholeSpan = {{1, 0}};
