@@ -460,11 +460,24 @@ std::vector<double> sourceBytesPerSecond(AVStream* st, double seconds)
     return others ? moving : all;
 }
 
+// A part of the video in time order, and the stretch that stands for it.
+struct Span {
+    double seconds;
+    size_t stretch; // index into the trial's stretches
+};
+
+// The seconds of the video each coded stretch stands for, and the video's parts in time order
+// with the stretch of each (one of those that start together stands for their parts).
+struct StretchTimes {
+    std::vector<double> shares; // for each of the trial's stretches; 0 where not coded
+    std::vector<Span> spans;
+};
+
 // The seconds of the video's `seconds` each coded stretch stands for, by where its first picture
 // lies and, given the source's bytes in each second, by its source's rate (kAlikeRates);
-// stretches that start together share theirs.
-std::vector<double> stretchSeconds(const std::vector<Stretch>& stretches, double seconds,
-                                   const std::vector<double>& bytes)
+// stretches that start together share theirs. A video of no known length: each alike.
+StretchTimes stretchSeconds(const std::vector<Stretch>& stretches, double seconds,
+                            const std::vector<double>& bytes)
 {
     // The coded stretches by their starts, those that start together as one.
     std::vector<double> starts;
@@ -480,16 +493,25 @@ std::vector<double> stretchSeconds(const std::vector<Stretch>& stretches, double
         }
     }
     std::vector<double> time(starts.size(), 0);
+    std::vector<Span> spans; // by the starts' places in `starts`
+    auto addSpan = [&](double length, size_t start) {
+        if (length <= 0) return;
+        time[start] += length;
+        if (!spans.empty() && spans.back().stretch == start)
+            spans.back().seconds += length;
+        else
+            spans.push_back({length, start});
+    };
+    std::vector<size_t> order(starts.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return starts[a] < starts[b]; });
     if (bytes.empty()) {
         // Each start stands for the time nearer it than any other, up to the midpoints between
         // them: no work for each second of a length that a header may claim far too long.
-        std::vector<size_t> order(starts.size());
-        std::iota(order.begin(), order.end(), size_t{0});
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return starts[a] < starts[b]; });
         for (size_t n = 0; n < order.size(); ++n) {
             double const from = n == 0 ? 0 : (starts[order[n - 1]] + starts[order[n]]) / 2;
             double const to = n + 1 == order.size() ? seconds : (starts[order[n]] + starts[order[n + 1]]) / 2;
-            time[order[n]] = std::max(std::clamp(to, 0.0, seconds) - std::clamp(from, 0.0, seconds), 0.0);
+            addSpan(std::max(std::clamp(to, 0.0, seconds) - std::clamp(from, 0.0, seconds), 0.0), order[n]);
         }
     }
     auto binOf = [&](double t) {
@@ -497,7 +519,7 @@ std::vector<double> stretchSeconds(const std::vector<Stretch>& stretches, double
     };
     auto level = [&](size_t bin) { return std::log1p(bytes[bin]); };
     // The index's seconds: no more than it lists pictures.
-    for (size_t bin = 0; bin < bytes.size(); ++bin) {
+    for (size_t bin = 0; bin < bytes.size() && !starts.empty(); ++bin) {
         double const from = static_cast<double>(bin) * kRateSeconds;
         double const length = std::min(seconds - from, kRateSeconds);
         double const middle = from + length / 2;
@@ -516,15 +538,47 @@ std::vector<double> stretchSeconds(const std::vector<Stretch>& stretches, double
                 alike = isAlike;
             }
         }
-        if (!starts.empty()) time[chosen] += length;
+        addSpan(length, chosen);
     }
-    std::vector<double> shares(stretches.size(), 0);
-    // A video of no known length: each alike.
-    bool const timed = std::any_of(time.begin(), time.end(), [](double t) { return t > 0; });
+    if (spans.empty())
+        for (size_t const i : order)
+            addSpan(1, i);
+    StretchTimes out{std::vector<double>(stretches.size(), 0), {}};
     for (size_t i = 0; i < starts.size(); ++i)
         for (size_t const k : at[i])
-            shares[k] = timed ? time[i] / static_cast<double>(at[i].size()) : 1;
-    return shares;
+            out.shares[k] = time[i] / static_cast<double>(at[i].size());
+    for (Span const& span : spans)
+        out.spans.push_back({span.seconds, at[span.stretch].front()});
+    return out;
+}
+
+// The mean bits of each kind of picture of the costs. A kind they lack costs as in `fallback`,
+// or without one as its forerunner (a stretch of a few pictures shows not every kind).
+void meanBits(const KindCosts& c, const double* fallback, double mean[kKinds])
+{
+    for (int kind = 0; kind < kKinds; ++kind)
+        mean[kind] = c.pictures[kind] > 0 ? c.bits[kind] / c.pictures[kind] : NAN;
+    for (int kind = 0; kind < kKinds; ++kind) {
+        if (!std::isnan(mean[kind])) continue;
+        if (fallback)
+            mean[kind] = fallback[kind];
+        else if (kind == kIntra)
+            mean[kind] = 0;
+        else
+            mean[kind] = mean[kind == kFirstBidirectional ? kFirstPredicted : kind - 1];
+    }
+}
+
+// Bits per second of whole groups whose pictures of each kind cost the mean's bits.
+double groupBitsPerSecond(const av_trial_coding_t& s, const double mean[kKinds])
+{
+    int const predicted = (s.gop_frames - 1) / (s.b_frames + 1);
+    int const bidirectional = s.gop_frames - 1 - predicted;
+    double const groupBits =
+        mean[kIntra] + (predicted > 0 ? mean[kFirstPredicted] + (predicted - 1) * mean[kPredicted] : 0) +
+        std::min(s.b_frames, bidirectional) * mean[kFirstBidirectional] +
+        std::max(bidirectional - s.b_frames, 0) * mean[kBidirectional];
+    return groupBits * s.rate_num / s.rate_den / s.gop_frames;
 }
 
 bool usable(const av_trial_coding_t* s)
@@ -541,7 +595,7 @@ bool usable(const av_trial_coding_t* s)
 
 int v2p_trial_coding(av_to_picture_t* p_v2p, double seconds, const av_trial_coding_t* settings,
                      const int* quantisers, int count, double* bits_per_second, int (*interrupted)(void*),
-                     void* opaque)
+                     void* opaque, av_trial_stretches_t* stretch_costs)
 {
     if (!p_v2p || !p_v2p->p_av || p_v2p->p_av->video_number < 0 || !usable(settings) || !quantisers ||
         count < 1 || !bits_per_second)
@@ -570,32 +624,42 @@ int v2p_trial_coding(av_to_picture_t* p_v2p, double seconds, const av_trial_codi
     if (std::none_of(stretches.begin(), stretches.end(), coded)) return -1;
 
     AVStream* const st = p_v2p->p_av->input_file->streams[p_v2p->p_av->video_number];
-    std::vector<double> const shares = stretchSeconds(stretches, length, sourceBytesPerSecond(st, length));
+    StretchTimes const times = stretchSeconds(stretches, length, sourceBytesPerSecond(st, length));
+    std::vector<double> const& shares = times.shares;
     if (stop()) return -2; // an interrupt after the last check ends the trial too
-    int const predicted = (s.gop_frames - 1) / (s.b_frames + 1);
-    int const bidirectional = s.gop_frames - 1 - predicted;
+    // Each stretch's pictures count for the seconds it stands for.
+    std::vector<size_t> codedStretches;
+    for (size_t k = 0; k < stretches.size(); ++k)
+        if (stretches[k].coded) codedStretches.push_back(k);
+    if (stretch_costs) {
+        stretch_costs->bits_per_second.assign(codedStretches.size(),
+                                              std::vector<double>(static_cast<size_t>(count)));
+        stretch_costs->spans.clear();
+        double total = 0;
+        for (Span const& span : times.spans)
+            total += span.seconds;
+        for (Span const& span : times.spans) {
+            auto const coded = std::find(codedStretches.begin(), codedStretches.end(), span.stretch);
+            stretch_costs->spans.push_back(
+                {span.seconds / total, static_cast<size_t>(coded - codedStretches.begin())});
+        }
+    }
     for (int i = 0; i < count; ++i) {
-        // Each stretch's pictures count for the seconds it stands for.
+        auto const at = static_cast<size_t>(i);
         KindCosts c;
-        for (size_t k = 0; k < stretches.size(); ++k)
-            if (stretches[k].coded)
-                for (int kind = 0; kind < kKinds; ++kind) {
-                    c.bits[kind] += shares[k] * stretches[k].costs[static_cast<size_t>(i)].bits[kind];
-                    c.pictures[kind] += shares[k] * stretches[k].costs[static_cast<size_t>(i)].pictures[kind];
-                }
+        for (size_t const k : codedStretches)
+            for (int kind = 0; kind < kKinds; ++kind) {
+                c.bits[kind] += shares[k] * stretches[k].costs[at].bits[kind];
+                c.pictures[kind] += shares[k] * stretches[k].costs[at].pictures[kind];
+            }
         double mean[kKinds];
-        for (int kind = 0; kind < kKinds; ++kind)
-            mean[kind] = c.pictures[kind] > 0 ? c.bits[kind] / c.pictures[kind] : NAN;
-        // A stretch of a few pictures shows not every kind: one missing costs as its forerunner.
-        if (std::isnan(mean[kIntra])) mean[kIntra] = 0;
-        for (int kind = kFirstPredicted; kind < kKinds; ++kind)
-            if (std::isnan(mean[kind]))
-                mean[kind] = mean[kind == kFirstBidirectional ? kFirstPredicted : kind - 1];
-        double const groupBits =
-            mean[kIntra] + (predicted > 0 ? mean[kFirstPredicted] + (predicted - 1) * mean[kPredicted] : 0) +
-            std::min(s.b_frames, bidirectional) * mean[kFirstBidirectional] +
-            std::max(bidirectional - s.b_frames, 0) * mean[kBidirectional];
-        bits_per_second[i] = groupBits * s.rate_num / s.rate_den / s.gop_frames;
+        meanBits(c, nullptr, mean);
+        bits_per_second[i] = groupBitsPerSecond(s, mean);
+        for (size_t n = 0; stretch_costs && n < codedStretches.size(); ++n) {
+            double own[kKinds];
+            meanBits(stretches[codedStretches[n]].costs[at], mean, own);
+            stretch_costs->bits_per_second[n][at] = groupBitsPerSecond(s, own);
+        }
     }
     return 0;
 }

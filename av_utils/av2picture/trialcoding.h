@@ -4,6 +4,8 @@
 
 #include "av2picture/av2picture.h"
 
+#include <vector>
+
 // How the trial codes: as the converter does, into frames of the DVD's size and rate, in groups
 // of pictures of gop_frames with b_frames B pictures between the references.
 typedef struct av_trial_coding_s {
@@ -25,6 +27,17 @@ typedef struct av_trial_coding_s {
 
 constexpr int kTrialMostPictureSide = 4096; // pixels
 
+// What the pictures of each stretch of a trial cost, and which stretch stands for each part of
+// the video, in time order.
+struct av_trial_stretches_t {
+    std::vector<std::vector<double>> bits_per_second; // each stretch's, at each of the quantisers
+    struct span_t {
+        double share;   // fraction of the video's seconds; a trial's add up to 1
+        size_t stretch; // index into bits_per_second
+    };
+    std::vector<span_t> spans;
+};
+
 // Bits per second the encoder spends on the video of p_v2p when its rate control holds the
 // quantiser at quantisers[i] (the finest it is allowed, where the bit rate leaves room): I and P
 // pictures at it, B pictures at it but not below 3, as the converter's encoder does. Each
@@ -37,7 +50,10 @@ constexpr int kTrialMostPictureSide = 4096; // pixels
 // place lies in an earlier part; where no seek gives a picture, the video's start is taken. A
 // few stretches are decoded at the same time, on handles of the file of their own. Each stretch
 // counts for the time nearest it, split between two neighbours where the source's bit rate
-// changes, when the container's index tells it. Writes bits_per_second[0..count).
+// changes, when the container's index tells it. Writes bits_per_second[0..count), what the
+// whole video costs, and on 0, where stretch_costs is not null, each coded stretch's own costs
+// (a kind of picture a stretch lacks costs as in the whole video) and the parts of the video
+// each stands for, in place of what it held.
 // interrupted (may be null) is asked for opaque between pictures and stretches, and by the reads
 // of the trial's own handles: once it returns nonzero the trial ends. The reads of p_v2p are
 // interrupted only when it was opened with it.
@@ -45,4 +61,5 @@ constexpr int kTrialMostPictureSide = 4096; // pixels
 // -2 when interrupted. The handle is left at an unknown position.
 int v2p_trial_coding(av_to_picture_t* p_v2p, double seconds, const av_trial_coding_t* settings,
                      const int* quantisers, int count, double* bits_per_second,
-                     int (*interrupted)(void*) = nullptr, void* opaque = nullptr);
+                     int (*interrupted)(void*) = nullptr, void* opaque = nullptr,
+                     av_trial_stretches_t* stretch_costs = nullptr);

@@ -21,15 +21,18 @@ namespace
 constexpr double kClipSeconds = 4;
 const av_trial_coding_t kFullFrame = {720, 576, 720, 576, 25, 1, 15, 2, 2, AV_SCAN_PROGRESSIVE};
 
-// Trial rates of the file of `seconds` at the quantisers; empty when the trial fails.
+// Trial rates of the file of `seconds` at the quantisers, and its stretches' where asked; empty
+// when the trial fails.
 std::vector<double> trial(const std::string& file, const av_trial_coding_t& settings,
-                          std::vector<int> quantisers, double seconds = kClipSeconds)
+                          std::vector<int> quantisers, double seconds = kClipSeconds,
+                          av_trial_stretches_t* stretches = nullptr)
 {
     av_to_picture_t* p = v2p_open(file.c_str());
     if (!p) return {};
     std::vector<double> rates(quantisers.size());
-    int const result = v2p_trial_coding(p, seconds, &settings, quantisers.data(),
-                                        static_cast<int>(quantisers.size()), rates.data());
+    int const result =
+        v2p_trial_coding(p, seconds, &settings, quantisers.data(), static_cast<int>(quantisers.size()),
+                         rates.data(), nullptr, nullptr, stretches);
     v2p_close(p);
     return result == 0 ? rates : std::vector<double>{};
 }
@@ -178,7 +181,8 @@ TEST(TrialCoding, APictureLargerThanTheFrameCostsItsMiddle)
 // Scenes that come and go at a steady pace: a still picture and detailed moving pictures, a
 // second each, over 8 s. The stretches, one in each quarter, land on both kinds in their shares,
 // and the trial costs what the whole clip does; stretches at the same place in each quarter
-// would all land on one kind.
+// would all land on one kind. Each second of the video, in its order, is told by a stretch of its
+// own kind: those of the still seconds cost a fraction of the others'.
 TEST(TrialCoding, StretchesAcrossTheVideoMeasureScenesInTheirShares)
 {
     constexpr double kSeconds = 8;
@@ -196,11 +200,27 @@ TEST(TrialCoding, StretchesAcrossTheVideoMeasureScenesInTheirShares)
     ASSERT_FALSE(scenes.empty());
     av_trial_coding_t quarters = kFullFrame;
     quarters.stretches = 4;
-    std::vector<double> const rates = trial(scenes, quarters, {3}, kSeconds);
+    av_trial_stretches_t stretches;
+    std::vector<double> const rates = trial(scenes, quarters, {3}, kSeconds, &stretches);
     ASSERT_EQ(rates.size(), 1u);
     double const whole = ffmpegRate(scenes, 3, "scale=720:576", kSeconds);
     ASSERT_GT(whole, 0);
     EXPECT_NEAR(rates[0] / whole, 1.0, 0.25);
+
+    ASSERT_EQ(stretches.spans.size(), size_t(kSeconds));
+    double shares = 0, weighted = 0;
+    for (size_t second = 0; second < stretches.spans.size(); ++second) {
+        av_trial_stretches_t::span_t const& span = stretches.spans[second];
+        ASSERT_LT(span.stretch, stretches.bits_per_second.size());
+        double const rate = stretches.bits_per_second[span.stretch][0];
+        bool const still = second % 2 == 0;
+        EXPECT_TRUE(still ? rate < rates[0] / 4 : rate > rates[0]) << second << ": " << rate;
+        EXPECT_NEAR(span.share, 1 / kSeconds, 1e-9) << second;
+        shares += span.share;
+        weighted += span.share * rate;
+    }
+    EXPECT_NEAR(shares, 1.0, 1e-9);
+    EXPECT_NEAR(weighted / rates[0], 1.0, 0.01);
 }
 
 // Asked between pictures (also on the trial's own handles of the file, at the same time), a stop

@@ -291,6 +291,42 @@ TEST(Project, SizeEstimateOfMeasuredPictures)
     ranged->Release();
 }
 
+// A title of uneven scenes, followed in time order: a detailed scene first is held to the
+// quality's rate, one after a still scene spends what that left, up to the peak rate, and then
+// the rate. Stretches all alike cost what the title's rates do.
+TEST(Project, SizeEstimateOfUnevenScenes)
+{
+    TitleCodingRates::Stretch const still{{500000, 500000, 500000}, 100000};
+    TitleCodingRates::Stretch const detailed{{20000000, 20000000, 20000000}, 2000000};
+    using Spans = std::vector<TitleCodingRates::Span>;
+    struct {
+        _VIDEO_QUALITY quality;
+        Spans spans;
+        uint64_t estimate;
+    } const cases[] = {
+        {VIDEO_QUALITY_MEDIUM, {{0.5, 1}, {0.5, 0}}, 44810300}, // 3.38 Mbit/s: the rate, then the still's
+        {VIDEO_QUALITY_MEDIUM, {{0.5, 0}, {0.5, 1}}, 62191200}, // 4.76: the still's, then the peak
+        {VIDEO_QUALITY_LOW, {{0.5, 1}, {0.5, 0}}, 25150700},    // 1.82
+        {VIDEO_QUALITY_LOW, {{0.5, 0}, {0.5, 1}}, 41502800},    // the peak for 22 s, then the rate: 3.12
+        {VIDEO_QUALITY_MEDIUM, {{0.25, 1}, {0.25, 2}, {0.5, 1}}, 80821900}, // all detailed: the rate
+    };
+    for (auto const& c : cases) {
+        TitleFile* title = titleOf(1000, 100000000);
+        for (double& rate : title->codingRates.atFinest)
+            rate = 1; // measured; the title's own rates are not read
+        title->codingRates.stretches = {still, detailed, detailed};
+        title->codingRates.spans = c.spans;
+        EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(c.quality, title), c.estimate) << c.estimate;
+        title->Release();
+    }
+    TitleFile* rated = titleOf(1000, 100000000);
+    for (double& rate : rated->codingRates.atFinest)
+        rate = detailed.atFinest[0];
+    rated->codingRates.atCoarsest = detailed.atCoarsest;
+    EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_MEDIUM, rated), 80821900u);
+    rated->Release();
+}
+
 // Without a measurement the estimate from the source's bytes stays within what the converter
 // writes with the sound: its plainest picture's rate at least, the quality's rate at most.
 TEST(Project, SizeEstimateWithoutMeasurement)

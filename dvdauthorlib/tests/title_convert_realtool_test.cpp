@@ -194,6 +194,43 @@ TEST(TitlesStepRealTools, OddPictureSizesBecomeTitles)
     }
 }
 
+namespace
+{
+
+struct NamedClip {
+    char const* name;
+    testsupport::Clip clip;
+};
+
+// Makes the sources and converts them as titles at each quality: each title's VOB within least
+// to most times the title's estimate.
+void ExpectVobsNearTheirEstimates(TempDir const& dir, std::vector<NamedClip> const& sources,
+                                  std::vector<_VIDEO_QUALITY> const& qualities, double least, double most)
+{
+    for (NamedClip const& s : sources)
+        ASSERT_TRUE(testsupport::make_clip(dir / s.name, s.clip)) << s.name;
+    for (_VIDEO_QUALITY quality : qualities) {
+        TempDir runDir;
+        RealRun run(runDir, quality);
+        std::vector<uint64_t> estimates;
+        for (NamedClip const& s : sources) {
+            TitleFile* title = run.Add(dir / s.name);
+            ASSERT_NE(title, nullptr) << s.name;
+            estimates.push_back(dvdSimpleProject::CaculateTitleSize(quality, title));
+        }
+        ASSERT_TRUE(run.Titles());
+        for (size_t i = 0; i < estimates.size(); ++i) {
+            char vob[48];
+            snprintf(vob, sizeof vob, "/title0_%02zu_00.vob", i + 1);
+            double const ratio = double(SizeOf(run.work + vob)) / double(estimates[i]);
+            EXPECT_GE(ratio, least) << sources[i].name << " at quality " << quality;
+            EXPECT_LE(ratio, most) << sources[i].name << " at quality " << quality;
+        }
+    }
+}
+
+} // namespace
+
 // What a title writes stays near its estimate at every quality, for the sources people have: a
 // small video of a low rate, a still scene with a small moving part, a phone's 720p at 30 frames,
 // a camera's 1080p at a high rate (both with a camera's noise, hard to encode). Titles of 2 s,
@@ -202,10 +239,7 @@ TEST(TitlesStepRealTools, OddPictureSizesBecomeTitles)
 TEST(TitlesStepRealTools, WrittenSizesStayNearTheEstimate)
 {
     TempDir dir;
-    struct Source {
-        char const* name;
-        testsupport::Clip clip;
-    } const sources[] = {
+    std::vector<NamedClip> sources = {
         {"small.mp4", testsupport::Clip().encoded({"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
                                                    "yuv420p", "-b:v", "150k"})},
         // ffmpeg -f lavfi -i color=c=gray:size=1280x720
@@ -227,27 +261,39 @@ TEST(TitlesStepRealTools, WrittenSizesStayNearTheEstimate)
              .encoded({"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-b:v", "20M"})
              .plus({"-vf", "noise=alls=12:allf=t"})},
     };
-    for (Source const& s : sources)
-        ASSERT_TRUE(testsupport::make_clip(dir / s.name, testsupport::Clip(s.clip).lasting(2).with_sound()))
-            << s.name;
-    for (_VIDEO_QUALITY quality : {VIDEO_QUALITY_HIGH, VIDEO_QUALITY_MEDIUM, VIDEO_QUALITY_LOW}) {
-        TempDir runDir;
-        RealRun run(runDir, quality);
-        std::vector<uint64_t> estimates;
-        for (Source const& s : sources) {
-            TitleFile* title = run.Add(dir / s.name);
-            ASSERT_NE(title, nullptr) << s.name;
-            estimates.push_back(dvdSimpleProject::CaculateTitleSize(quality, title));
-        }
-        ASSERT_TRUE(run.Titles());
-        for (size_t i = 0; i < estimates.size(); ++i) {
-            char vob[48];
-            snprintf(vob, sizeof vob, "/title0_%02zu_00.vob", i + 1);
-            double const ratio = double(SizeOf(run.work + vob)) / double(estimates[i]);
-            EXPECT_GE(ratio, 0.67) << sources[i].name << " at quality " << quality;
-            EXPECT_LE(ratio, 1.5) << sources[i].name << " at quality " << quality;
-        }
-    }
+    for (NamedClip& s : sources)
+        s.clip.lasting(2).with_sound();
+    ExpectVobsNearTheirEstimates(dir, sources, {VIDEO_QUALITY_HIGH, VIDEO_QUALITY_MEDIUM, VIDEO_QUALITY_LOW},
+                                 0.67, 1.5);
+}
+
+// A title of uneven scenes writes its estimate: the converter holds the bits to the quality's rate
+// from the title's start on, so a detailed scene after a still one spends what the still one left
+// (up to the peak rate, then the rate), and one before it only the rate. 20 s titles of a plain
+// still picture and detailed moving pictures (grain) that cost far above Medium's and Low's rates,
+// key frames every second (x264 on one thread), so that the three stretches the trial takes land
+// where they lie:
+//   ffmpeg -f lavfi -i testsrc2=size=320x240:rate=25:duration=20 -vf "drawbox=w=iw:h=ih:color=gray:
+//     t=fill:enable='lt(t,12)',noise=alls=20:allf=t:enable='gte(t,12)'" (and the other orders)
+TEST(TitlesStepRealTools, TitlesOfUnevenScenesWriteTheirEstimate)
+{
+    TempDir dir;
+    auto scenes = [](std::string const& still, std::string const& detailed) {
+        return testsupport::Clip()
+            .lasting(20)
+            .with_sound()
+            .encoded({"-c:v", "libx264", "-threads", "1", "-preset", "ultrafast", "-crf", "20", "-g", "25",
+                      "-pix_fmt", "yuv420p"})
+            .plus({"-vf", "drawbox=w=iw:h=ih:color=gray:t=fill:enable='" + still +
+                              "',noise=alls=20:allf=t:enable='" + detailed + "'"});
+    };
+    ExpectVobsNearTheirEstimates(dir,
+                                 {
+                                     {"still-then-detailed.mp4", scenes("lt(t,12)", "gte(t,12)")},
+                                     {"detailed-then-still.mp4", scenes("gte(t,8)", "lt(t,8)")},
+                                     {"alternating.mp4", scenes("lt(mod(t,8),4)", "gte(mod(t,8),4)")},
+                                 },
+                                 {VIDEO_QUALITY_MEDIUM, VIDEO_QUALITY_LOW}, 0.8, 1.25);
 }
 
 // A clip range that starts past the end of its source: the real converter writes nothing, and the

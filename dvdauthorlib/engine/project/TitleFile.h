@@ -55,7 +55,19 @@ struct TitleFraming {
 struct TitleCodingRates {
     double atFinest[3] = {}; // at the finest quantiser of High, Medium and Low
     double atCoarsest = 0;   // at the coarsest quantiser the converter may use
-    TitleFraming framing;    // how the measured pictures were framed
+    // The same for each measured stretch of the pictures, and the parts of the title in time
+    // order with the stretch that stands for each; none where only the title's rates are known.
+    struct Stretch {
+        double atFinest[3] = {};
+        double atCoarsest = 0;
+    };
+    struct Span {
+        double share = 0;   // fraction of the title's seconds; a title's add up to 1
+        size_t stretch = 0; // index into stretches
+    };
+    std::vector<Stretch> stretches;
+    std::vector<Span> spans;
+    TitleFraming framing; // how the measured pictures were framed
 };
 
 // Made with a reference count of 1 and destroyed only by the Release that takes the count to

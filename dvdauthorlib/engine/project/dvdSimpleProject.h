@@ -121,9 +121,10 @@ class dvdSimpleProject
                                              TitleFraming const& framing = {});
     // Estimated bytes of the title on the disc at that quality; 0 for null. What the converter
     // writes in the title's seconds at the rate its encoder takes for the title's measured
-    // pictures (TitleFile::codingRates), with the sound and the VOB's headers. Without a
-    // measurement, the estimate from the source's bytes, kept within what the converter writes
-    // at that quality (its plainest picture's rate at least, the quality's rate at most).
+    // pictures (TitleFile::codingRates, scene after scene where the stretches are known), with
+    // the sound and the VOB's headers. Without a measurement, the estimate from the source's
+    // bytes, kept within what the converter writes at that quality (its plainest picture's rate
+    // at least, the quality's rate at most).
     static uint64_t CaculateTitleSize(_VIDEO_QUALITY quality, TitleFile* title);
     // Measures the title's coding rates through the open extraction handle of its file, on
     // stretches of its pictures across its whole length, framed as a run frames them (the

@@ -93,17 +93,46 @@ int qualityIndex(_VIDEO_QUALITY quality)
     return quality == VIDEO_QUALITY_MEDIUM ? 1 : quality == VIDEO_QUALITY_LOW ? 2 : 0;
 }
 
-// The video rate the converter takes over the seconds for pictures of these costs at the quality.
+// The video rate the converter takes over the seconds for the title's pictures at the quality.
+// Its rate control holds the title's bits to the quality's rate from its start on: a scene that
+// costs less at the finest quantiser leaves bits that a later scene of more detail spends, up to
+// the peak rate, while one that comes first is held to the rate. So the parts of the title are
+// followed in time order, each at what its stretch costs.
 uint64_t converterVideoRate(_VIDEO_QUALITY quality, TitleCodingRates const& rates, uint64_t seconds)
 {
-    double const finest = rates.atFinest[qualityIndex(quality)] * kTrialShortfall;
-    double const coarsest = rates.atCoarsest * kTrialShortfall;
+    double const peak = static_cast<double>(dvd::kVideoMaxRateBitsPerSecond);
     double const held =
         static_cast<double>(qualityVideoRate(quality)) *
         std::max(0.0, 1.0 - kRateControlLagSeconds / static_cast<double>(std::max<uint64_t>(seconds, 1)));
-    double const rate = std::max(std::min(finest, held), coarsest);
-    return static_cast<uint64_t>(
-        std::llround(std::min(rate, static_cast<double>(dvd::kVideoMaxRateBitsPerSecond))));
+    int const q = qualityIndex(quality);
+    // Without stretches (or with parts that name none): the title's rates, as one part.
+    std::vector<TitleCodingRates::Stretch> const whole = {
+        {{rates.atFinest[0], rates.atFinest[1], rates.atFinest[2]}, rates.atCoarsest}};
+    std::vector<TitleCodingRates::Span> const wholeSpan = {{1, 0}};
+    bool const inParts = !rates.spans.empty() &&
+                         std::all_of(rates.spans.begin(), rates.spans.end(),
+                                     [&](auto const& span) { return span.stretch < rates.stretches.size(); });
+    auto const& stretches = inParts ? rates.stretches : whole;
+    auto const& spans = inParts ? rates.spans : wholeSpan;
+    double const titleSeconds = static_cast<double>(std::max<uint64_t>(seconds, 1));
+    double spent = 0, left = 0; // bits, and those the rate leaves for later scenes
+    for (TitleCodingRates::Span const& span : spans) {
+        TitleCodingRates::Stretch const& costs = stretches[span.stretch];
+        double const length = span.share * titleSeconds;
+        double const coarsest = costs.atCoarsest * kTrialShortfall;
+        double const finest = std::min(std::max(costs.atFinest[q] * kTrialShortfall, coarsest), peak);
+        double const settled = std::min(std::max(held, coarsest), peak); // once the bits left are spent
+        if (finest <= settled) {
+            spent += finest * length;
+            left += std::max(held - finest, 0.0) * length;
+            continue;
+        }
+        // At the finest quantiser while the bits left last, then at the rate.
+        double const spendingSeconds = std::min(length, left / (finest - held));
+        spent += finest * spendingSeconds + settled * (length - spendingSeconds);
+        left = std::max(left - (finest - held) * spendingSeconds, 0.0);
+    }
+    return static_cast<uint64_t>(std::llround(spent / titleSeconds));
 }
 
 // Runs the program with the arguments, without a shell, and waits for it at most `limit`, or
@@ -167,12 +196,20 @@ std::optional<TitleCodingRates> measuredRates(av_to_picture_t* picture, av_info_
                               VideoQualityFinestQuantiser(VIDEO_QUALITY_MEDIUM),
                               VideoQualityFinestQuantiser(VIDEO_QUALITY_LOW), kCoarsestQuantiser};
     double rates[std::size(quantisers)] = {};
+    av_trial_stretches_t stretchRates;
     if (v2p_trial_coding(picture, seconds, &settings, quantisers, std::size(quantisers), rates,
-                         trialStopIsSet, stopFlag(stop)) != 0)
+                         trialStopIsSet, stopFlag(stop), &stretchRates) != 0)
         return std::nullopt;
     TitleCodingRates measured;
     std::copy(rates, rates + std::size(measured.atFinest), measured.atFinest);
     measured.atCoarsest = rates[std::size(quantisers) - 1];
+    for (std::vector<double> const& stretch : stretchRates.bits_per_second) {
+        TitleCodingRates::Stretch& own = measured.stretches.emplace_back();
+        std::copy_n(stretch.begin(), std::size(own.atFinest), own.atFinest);
+        own.atCoarsest = stretch.back();
+    }
+    for (av_trial_stretches_t::span_t const& span : stretchRates.spans)
+        measured.spans.push_back({span.share, span.stretch});
     measured.framing = framing;
     return measured;
 }
