@@ -101,7 +101,7 @@ bool appendHeldGops(int out, std::string const& outputName, dvdencoder::StreamIn
     std::optional<std::string> start = readBytes(out, 0, kMostGopBytes);
     std::optional<std::string> tail = heldIsFirst ? start : readBytes(out, tailFrom, kMostGopBytes);
     std::optional<std::string> sequenceHeader = start ? dvdencoder::readSequenceHeader(*start) : std::nullopt;
-    std::optional<dvdencoder::IntraPicture> held = !tail ? std::nullopt
+    std::optional<dvdencoder::IntraPicture> held = !tail         ? std::nullopt
                                                    : heldIsFirst ? dvdencoder::readIntraPicture(*tail)
                                                                  : dvdencoder::readLastGopIntraPicture(*tail);
     if (!sequenceHeader || !held) {
@@ -123,8 +123,8 @@ bool appendHeldGops(int out, std::string const& outputName, dvdencoder::StreamIn
                                  firstFrame + done, std::min(frames - done, kGopsAWrite * gop), gop, fps);
         written = tools::writeAll(out, gops.data(), gops.size());
     }
-    written = written && tools::writeAll(out, dvdencoder::kSequenceEndCode.data(),
-                                         dvdencoder::kSequenceEndCode.size());
+    written = written &&
+              tools::writeAll(out, dvdencoder::kSequenceEndCode.data(), dvdencoder::kSequenceEndCode.size());
     if (!written) {
         int const error = errno ? errno : tools::writeErrorAtEnd(out);
         tools::report(kTool, "cannot write " + outputName + ": " + std::strerror(error));
@@ -163,9 +163,10 @@ int main(int argc, char** argv)
         int const gop = dvdencoder::gopFrames(*stream);
         long long const most = dvdencoder::mostStreamFrames(gop);
         if (gop > 0 && job->holdFrames > most - ownFrames) {
-            tools::report(kTool, "cannot hold " + tools::formatNumber(job->holdFrames) + " frames after the " +
-                                     tools::formatNumber(ownFrames) + " of " + job->input +
-                                     ": a menu video lasts at most " + tools::formatNumber(most) +
+            tools::report(kTool, "cannot hold " + tools::formatNumber(job->holdFrames) +
+                                     " frames after the " + tools::formatNumber(ownFrames) + " of " +
+                                     job->input + ": a menu video lasts at most " +
+                                     tools::formatNumber(most) +
                                      " frames, the 24 hours its time codes count");
             return tools::kExitFailure;
         }
@@ -200,9 +201,11 @@ int main(int argc, char** argv)
     pid_t const pid = tools::spawnChild(*ffmpeg, {-1, pipeFds[1], -1});
     close(pipeFds[1]);
     int writeError = tools::copyStream(pipeFds[0], out);
-    bool encoded = pid >= 0 && tools::waitChild(pid) == 0 && writeError == 0 && tools::beginsWithSequenceHeader(out);
+    bool encoded =
+        pid >= 0 && tools::waitChild(pid) == 0 && writeError == 0 && tools::beginsWithSequenceHeader(out);
     if (encoded && plan.heldFrames > 0)
-        encoded = appendHeldGops(out, job->output, *stream, frames->lastIsFirst, ownFrames + plan.paddedFrames, plan.heldFrames);
+        encoded = appendHeldGops(out, job->output, *stream, frames->lastIsFirst,
+                                 ownFrames + plan.paddedFrames, plan.heldFrames);
     if (close(out) != 0 && writeError == 0) writeError = errno;
     if (writeError != 0) {
         tools::report(kTool, "cannot write " + job->output + ": " + std::strerror(writeError));

@@ -355,7 +355,8 @@ TEST(MenuVob, AHoldPastWhatTheStreamCountsIsRefused)
 {
     TempDir dir;
     const std::string page = makeStillPage(dir, "testsrc2", false), m2v = dir.file("menu.m2v");
-    const std::string tooLong = ": a menu video lasts at most 2160000 frames, the 24 hours its time codes count\n";
+    const std::string tooLong =
+        ": a menu video lasts at most 2160000 frames, the 24 hours its time codes count\n";
     const struct {
         const char* hold;
         std::string error;
@@ -395,12 +396,13 @@ double lumaPsnr(const std::string& stream, int index, int reference)
         return "trim=start_frame=" + std::to_string(n) + ":end_frame=" + std::to_string(n + 1) +
                ",setpts=PTS-STARTPTS";
     };
-    RunResult measured = run_capture({"ffmpeg", "-nostdin", "-i", stream, "-i", stream, "-lavfi",
-                                      "[0:v]" + pick(index) + "[a];[1:v]" + pick(reference) + "[b];[a][b]psnr",
-                                      "-f", "null", "-"});
+    RunResult measured = run_capture(
+        {"ffmpeg", "-nostdin", "-i", stream, "-i", stream, "-lavfi",
+         "[0:v]" + pick(index) + "[a];[1:v]" + pick(reference) + "[b];[a][b]psnr", "-f", "null", "-"});
     const size_t at = measured.err.find("PSNR y:");
     if (!measured.ok() || at == std::string::npos) return 0;
-    return measured.err.compare(at + 7, 3, "inf") == 0 ? HUGE_VAL : std::strtod(measured.err.c_str() + at + 7, nullptr);
+    return measured.err.compare(at + 7, 3, "inf") == 0 ? HUGE_VAL
+                                                       : std::strtod(measured.err.c_str() + at + 7, nullptr);
 }
 
 // A still page held for 30 s and more, of fine detail everywhere (a photograph's grain, a
@@ -435,8 +437,8 @@ TEST(MenuVob, AHeldPictureKeepsThePagesFirstPicture)
         TempDir dir;
         const int fps = c.ntsc ? 30 : 25;
         const std::string page = makeStillPage(dir, c.picture, c.ntsc), m2v = dir.file("menu.m2v");
-        RunResult encoded = run_capture({toolPath("dvdencoder"), page, "-b", "3000", "-f", "8", "-o", m2v, "-hold",
-                                         std::to_string(kHeldSeconds * fps)});
+        RunResult encoded = run_capture({toolPath("dvdencoder"), page, "-b", "3000", "-f", "8", "-o", m2v,
+                                         "-hold", std::to_string(kHeldSeconds * fps)});
         ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
         EXPECT_GE(lumaPsnr(m2v, 30 * fps, 0), kLeastPsnr);
         EXPECT_EQ(sequenceHeaders(m2v).size(), 1u);
@@ -728,7 +730,8 @@ TEST(FullVolume, EachToolFailsAndSaysWhyOnlyWhenItsOutputDidNotFit)
          }},
         {"dvdencoder",
          [&](const std::string& f) {
-             return std::vector<std::string>{page, "-b", "3000", "-f", "8", "-o", f + "/menu.m2v", "-hold", "100"};
+             return std::vector<std::string>{page,    "-b", "3000", "-f", "8", "-o", f + "/menu.m2v",
+                                             "-hold", "100"};
          }},
     };
     auto run = [](const char* tool, const std::vector<std::string>& args) {

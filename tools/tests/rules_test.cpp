@@ -492,16 +492,16 @@ TEST(DvdencoderHold, PlanEndsTheOwnGopsThenHoldsInWholeGops)
     struct Case {
         long long own, hold, padded, held;
     } const cases[] = {
-        {26, 0, 0, 0},          // nothing to hold
-        {26, 3, 3, 0},          // the padding takes it all
-        {26, 19, 19, 0},        // up to the end of a whole GOP of the held picture
-        {26, 20, 19, 10},       // one frame past it: a VOBU's least
-        {26, 49, 19, 30},       // two whole GOPs
-        {26, 59, 19, 40},       // 40 = 2 x 15 + 10
-        {26, 63, 19, 44},       // the last GOP long enough as it is
-        {30, 15, 15, 0},        // the own frames end a GOP
-        {30, 30, 15, 15},       // and one more
-        {26, 6004, 19, 5985},   // four minutes
+        {26, 0, 0, 0},        // nothing to hold
+        {26, 3, 3, 0},        // the padding takes it all
+        {26, 19, 19, 0},      // up to the end of a whole GOP of the held picture
+        {26, 20, 19, 10},     // one frame past it: a VOBU's least
+        {26, 49, 19, 30},     // two whole GOPs
+        {26, 59, 19, 40},     // 40 = 2 x 15 + 10
+        {26, 63, 19, 44},     // the last GOP long enough as it is
+        {30, 15, 15, 0},      // the own frames end a GOP
+        {30, 30, 15, 15},     // and one more
+        {26, 6004, 19, 5985}, // four minutes
     };
     for (Case const& c : cases) {
         dvdencoder::HoldPlan const plan = dvdencoder::planHold(c.own, c.hold, 15, 10);

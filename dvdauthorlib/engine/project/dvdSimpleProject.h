@@ -350,8 +350,16 @@ class dvdSimpleProject
     // Bytes one menu page takes on the disc, estimated from above before it is made: its video of
     // `menuSeconds` (0: a still of dvdMenuMpegCreate::kStillSeconds) at the menu encoder's rate,
     // its last picture held to the end of a music of `musicMs` (0: no music, the page plays
-    // silence as long as its video) at the held pictures' cost, its sound, and the muxer's packs.
-    static uint64_t MenuPageBytes(int menuSeconds, uint64_t musicMs, VideoFormat format);
+    // silence as long as its video) as GOPs of an I-picture of `heldPictureBytes` (0: the most one
+    // takes) and skipped pictures, its sound, and the muxer's packs.
+    static uint64_t MenuPageBytes(int menuSeconds, uint64_t musicMs, VideoFormat format,
+                                  uint64_t heldPictureBytes = 0);
+    // The bytes of the I-picture the menu encoder holds on the pages, measured with the encoder on
+    // the first page as it is drawn before the titles are converted (its template, background,
+    // buttons and title), with the thumbnails' windows' share of the most a still page's
+    // I-picture takes beside it; kept while that picture and the standard stay the same. The most
+    // one takes when it cannot be measured (or the run is aborted).
+    uint64_t MenuHeldPictureBytes();
     // A music file's length in milliseconds as its packets count it (0 when it cannot be read),
     // kept for the file as it is: measured again only when its path, size or time changed.
     struct MusicLength {
@@ -517,6 +525,8 @@ class dvdSimpleProject
     int valueAt(int taskPercent) const;
     std::vector<dvdAuthorHelpBaseClass*> m_helpers; // tool wrappers of the run, owned
     MusicLength m_menuMusicLength;                  // of the menu music, for the estimate
+    std::string m_heldPictureKey;                   // the page picture MenuHeldPictureBytes measured
+    uint64_t m_heldPictureBytes = 0;                // and its figure
 
     // The steps of GenerateMenu, each false after a diagnostic line: draw the page (picture,
     // layers, buttons and their commands), encode its video and multiplex it with its sound, add
