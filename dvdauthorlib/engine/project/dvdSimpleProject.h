@@ -354,11 +354,11 @@ class dvdSimpleProject
     // takes) and skipped pictures, its sound, and the muxer's packs.
     static uint64_t MenuPageBytes(int menuSeconds, uint64_t musicMs, VideoFormat format,
                                   uint64_t heldPictureBytes = 0);
-    // The bytes of the I-picture the menu encoder holds on the pages, measured with the encoder on
-    // the first page as it is drawn before the titles are converted (its template, background,
-    // buttons and title), with the thumbnails' windows' share of the most a still page's
-    // I-picture takes beside it; kept while that picture and the standard stay the same. The most
-    // one takes when it cannot be measured (or the run is aborted).
+    // The bytes of the I-picture the menu encoder holds on the pages, from above: the held GOP the
+    // encoder writes for the first page as DrawMenuPage draws it (the thumbnails from the titles'
+    // sources, standing on their first pictures), a twentieth more; for moving pages at least the
+    // I-picture of the encoder's own last GOP. Kept while that page, its titles and the standard
+    // stay the same. The most one takes when it cannot be measured (or the run is aborted).
     uint64_t MenuHeldPictureBytes();
     // A music file's length in milliseconds as its packets count it (0 when it cannot be read),
     // kept for the file as it is: measured again only when its path, size or time changed.
@@ -371,8 +371,9 @@ class dvdSimpleProject
     // pages then play silence).
     uint64_t MenuMusicMilliseconds();
     // Bytes the run's menus take on the disc: MenuPageBytes for each page (GetFrames, of the
-    // template LoadMenu_selfdef loaded) with the menu music, or with silence when withMusic is
-    // false; 0 with the menu off or without pages.
+    // template LoadMenu_selfdef loaded) with the menu music and the held picture it measures
+    // (MenuHeldPictureBytes), or with silence when withMusic is false; 0 with the menu off or
+    // without pages.
     uint64_t MenuDiscBytes(bool withMusic = true);
     // Why the menus cannot be made, as the user is told it (before anything is converted): their
     // VOB would go past the sectors a DVD's menus hold (txt::kMenuTooLarge, txt::kMenuTooLargeMusic
