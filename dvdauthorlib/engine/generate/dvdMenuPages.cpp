@@ -277,6 +277,7 @@ struct dvdSimpleProject::MenuPageWork {
     std::string pictures;                   // the raw pictures of the page's builder
     std::vector<std::string> toDelete;      // listed for deletion once the page ended
     std::atomic<int> const* stop = nullptr; // also ends the page's tools, besides the abort
+    bool still = false; // drawn as a still page whatever the menu's length (the estimate's measure)
     SideBySideProgress progress;
     CKeptProgress relay;
     dvdMenuMpegCreate builder;
@@ -399,8 +400,8 @@ bool dvdSimpleProject::DrawMenuPage(MenuPageWork& work)
     std::unique_ptr<CxImage> menu = NewMenuPicture(m_menuTpl);
     const int width = static_cast<int>(menu->GetWidth());
     const int height = static_cast<int>(menu->GetHeight());
-    if (work.builder.Open(width, height, m_menuVideoSeconds, y4m_ratio_t{m_frameRateNum, m_frameRateDen}) !=
-        0)
+    if (work.builder.Open(width, height, work.still ? 0 : m_menuVideoSeconds,
+                          y4m_ratio_t{m_frameRateNum, m_frameRateDen}) != 0)
         return PageFailed("Start generate menu m2v failed.");
     // A longer music holds the page's last picture, and its buttons, to the music's end.
     work.builder.SetLeastMilliseconds(work.audioMs);
@@ -461,11 +462,9 @@ uint64_t dvdSimpleProject::MenuHeldPictureBytes()
     // first pictures), held four GOPs past the encoder's own three.
     constexpr uint64_t kMeasuredHoldMs = 4000;
     MenuPageWork work(GetPrivateTempDir(), 0, std::string(), kMeasuredHoldMs);
+    work.still = true;
+    if (!DrawMenuPage(work)) return most;
     int const menuSeconds = m_menuVideoSeconds;
-    m_menuVideoSeconds = 0;
-    bool const drawn = DrawMenuPage(work);
-    m_menuVideoSeconds = menuSeconds;
-    if (!drawn) return most;
     av_picture_t const& frame = work.builder.GetFrame();
     std::string key = std::to_string(work.builder.GetWidth()) + 'x' +
                       std::to_string(work.builder.GetHeight()) + '/' + std::to_string(m_frameRateNum) + ':' +
@@ -500,7 +499,9 @@ uint64_t dvdSimpleProject::MenuHeldPictureBytes()
     size_t const heldGop = gops[gops.size() - 2] - gops[gops.size() - 3];
     std::string const pictureStart("\0\0\1\0", 4);
     size_t const ownLastPicture = stream.find(pictureStart, gops[kOwnGops - 1]);
-    size_t const afterIt = stream.find(pictureStart, ownLastPicture + pictureStart.size());
+    size_t const afterIt = ownLastPicture == std::string::npos
+                               ? ownLastPicture
+                               : stream.find(pictureStart, ownLastPicture + pictureStart.size());
     size_t const ownLastIntra = std::min(afterIt, gops[kOwnGops]) - gops[kOwnGops - 1];
     uint64_t measured = menuSeconds > 0 ? std::max(heldGop, ownLastIntra) : heldGop;
     // MenuPageBytes counts the skipped pictures beside the I-picture.
