@@ -32,10 +32,11 @@ inline constexpr long long kSectorBytes = 2048;
 inline constexpr long long kMostVobSectors = 524'272;
 
 // Menus: the menu encoder's video rate, in bits per second; the most bytes its held I-picture
-// takes, whatever the picture (each held GOP adds skipped P-pictures of a few hundred bytes); and
-// the rate of the menu sound (the converter's AC-3 default), in bits per second.
+// takes, whatever the picture: the video buffer's (each held GOP adds skipped P-pictures of a few
+// hundred bytes); and the rate of the menu sound (the converter's AC-3 default), in bits per
+// second.
 inline constexpr long long kMenuVideoBitsPerSecond = 3'000'000;
-inline constexpr long long kMenuHeldPictureMostBytes = 12 * 1024;
+inline constexpr long long kMenuHeldPictureMostBytes = kVbvBufferBits / 8;
 inline constexpr long long kMenuSoundBitsPerSecond = 192'000;
 // The menu encoder's peak video rate, in bits per second: what the menus' mux rate (9000 kbit/s)
 // leaves the video beside their sound and the packs' headers.

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <fstream>
 
-#include <sys/mman.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,35 +17,40 @@ namespace
 {
 
 constexpr char kTool[] = "dvdencoder";
-constexpr std::size_t kSequenceHeaderReadBytes = 64 * 1024; // more than a header with its matrices
 constexpr int kNominalFpsPal = 25, kNominalFpsNtsc = 30;    // GOP time codes' frames a second
 constexpr char kFrameMarker[] = "FRAME";
 
-// The frames of a YUV4MPEG2 file of 4:2:0 pictures: how many, and the last one's picture bytes.
+// The frames of a YUV4MPEG2 file of 4:2:0 pictures: how many, and whether the last picture is
+// the first one.
 struct Frames {
     long long count = 0;
-    std::string last;
+    bool lastIsFirst = false;
 };
 
-// Reads the frame headers of the file after its stream header, skipping the pictures; nothing
-// when a frame is cut short or its header is no frame header.
+// Reads the frame headers of the file after its stream header, skipping the pictures but the
+// first and the last; nothing when a frame is cut short or its header is no frame header, or
+// there is none.
 std::optional<Frames> readFrames(std::ifstream& in, dvdencoder::StreamInfo const& stream)
 {
     std::streamoff const pictureBytes = static_cast<std::streamoff>(stream.width) * stream.height * 3 / 2;
     Frames frames;
     std::streamoff lastAt = -1;
-    for (std::string header; std::getline(in, header);) {
+    std::string first, last(static_cast<std::size_t>(pictureBytes), '\0');
+    for (std::string header; std::getline(in, header); ++frames.count) {
         if (header.compare(0, sizeof kFrameMarker - 1, kFrameMarker) != 0) return std::nullopt;
         lastAt = in.tellg();
-        in.seekg(pictureBytes, std::ios::cur);
-        if (!in) return std::nullopt;
-        ++frames.count;
+        if (first.empty()) {
+            first = last;
+            if (!in.read(first.data(), pictureBytes)) return std::nullopt;
+        } else if (!in.seekg(pictureBytes, std::ios::cur)) {
+            return std::nullopt;
+        }
     }
-    if (lastAt < 0) return std::nullopt;
+    if (frames.count == 0) return std::nullopt;
     in.clear();
     in.seekg(lastAt);
-    frames.last.resize(static_cast<std::size_t>(pictureBytes));
-    if (!in.read(frames.last.data(), pictureBytes)) return std::nullopt;
+    if (!in.read(last.data(), pictureBytes)) return std::nullopt;
+    frames.lastIsFirst = last == first;
     return frames;
 }
 
@@ -58,25 +63,14 @@ int leastVobuFrames(dvdencoder::StreamInfo const& stream)
                             per);
 }
 
-// A file in memory holding the bytes, at its start; -1 when it cannot be made.
-int memoryFile(std::string const& bytes)
-{
-    int const fd = memfd_create("dvdencoder", MFD_CLOEXEC);
-    if (fd < 0) return -1;
-    if (!tools::writeAll(fd, bytes.data(), bytes.size()) || lseek(fd, 0, SEEK_SET) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Everything the file holds, from its start.
-std::optional<std::string> readWhole(int fd, std::size_t most = std::string::npos)
+// The bytes of the file from `from` to its end, at most `most`; nothing when it cannot be read.
+std::optional<std::string> readBytes(int fd, off_t from, std::size_t most)
 {
     std::string bytes;
     char buffer[64 * 1024];
     while (bytes.size() < most) {
-        ssize_t const got = pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
+        std::size_t const want = std::min(sizeof buffer, most - bytes.size());
+        ssize_t const got = pread(fd, buffer, want, from + static_cast<off_t>(bytes.size()));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::nullopt;
         if (got == 0) break;
@@ -85,59 +79,33 @@ std::optional<std::string> readWhole(int fd, std::size_t most = std::string::npo
     return bytes;
 }
 
-// The held I-picture as ffmpeg codes it, and the sequence header it was coded under.
-struct HeldPicture {
-    dvdencoder::IntraPicture picture;
-    std::string sequenceHeader;
-};
-
-// The held picture in the first of its codings within kHeldPictureMostBytes; nothing when ffmpeg
-// fails, or when none is within them.
-std::optional<HeldPicture> codeHeldPicture(std::string const& streamHeader,
-                                           dvdencoder::StreamInfo const& stream, std::string const& picture)
-{
-    for (dvdencoder::HeldPictureCoding const& coding : dvdencoder::kHeldPictureCodings) {
-        int const in = memoryFile(streamHeader + "\n" + kFrameMarker + "\n" + picture);
-        int const out = memfd_create("dvdencoder-held", MFD_CLOEXEC);
-        bool coded = false;
-        std::optional<std::string> bytes;
-        if (in >= 0 && out >= 0) {
-            pid_t const pid = tools::spawnChild(dvdencoder::heldPictureArgv(stream, coding), {in, out, -1});
-            coded = pid >= 0 && tools::waitChild(pid) == 0;
-            if (coded) bytes = readWhole(out);
-        }
-        if (in >= 0) close(in);
-        if (out >= 0) close(out);
-        if (!coded || !bytes) return std::nullopt;
-        std::optional<dvdencoder::IntraPicture> intra = dvdencoder::readIntraPicture(*bytes);
-        std::optional<std::string> header = dvdencoder::readSequenceHeader(*bytes);
-        if (!intra || !header) return std::nullopt;
-        if (intra->bytes.size() <= dvdencoder::kHeldPictureMostBytes)
-            return HeldPicture{std::move(*intra), std::move(*header)};
-    }
-    return std::nullopt;
-}
+// Held GOPs written at a time: a few MB at the most, whatever the hold.
+constexpr long long kGopsAWrite = 32;
 
 // Appends the held GOPs to ffmpeg's stream in `out`, in place of its sequence end code, and ends
-// the stream again. False after a message.
-bool appendHeldGops(int out, std::string const& outputName, std::string const& streamHeader,
-                    dvdencoder::StreamInfo const& stream, std::string const& lastPicture,
-                    long long firstFrame, long long frames)
+// the stream again, under the stream's first sequence header. They repeat the stream's first
+// I-picture when the held picture is the first (a still page: the held picture is then the first
+// one to the bit), else that of ffmpeg's last GOP, which the plan fills with the held picture.
+// False after a message.
+bool appendHeldGops(int out, std::string const& outputName, dvdencoder::StreamInfo const& stream,
+                    bool heldIsFirst, long long firstFrame, long long frames)
 {
-    std::optional<HeldPicture> held = codeHeldPicture(streamHeader, stream, lastPicture);
-    if (!held) {
-        tools::report(kTool, "coding the held picture failed");
+    struct stat st;
+    if (fstat(out, &st) != 0) {
+        tools::report(kTool, "cannot read " + outputName + ": " + std::strerror(errno));
         return false;
     }
-    // The held GOPs repeat the stream's sequence header, but with the matrices the held picture
-    // was coded with.
-    std::optional<std::string> start = readWhole(out, kSequenceHeaderReadBytes);
+    // Each picture of a GOP fits the video buffer.
+    constexpr std::size_t kMostGopBytes = dvd::kGopFramesNtsc * (dvd::kVbvBufferBits / 8);
+    off_t const tailFrom = st.st_size > off_t(kMostGopBytes) ? st.st_size - off_t(kMostGopBytes) : 0;
+    std::optional<std::string> start = readBytes(out, 0, kMostGopBytes);
+    std::optional<std::string> tail = heldIsFirst ? start : readBytes(out, tailFrom, kMostGopBytes);
     std::optional<std::string> sequenceHeader = start ? dvdencoder::readSequenceHeader(*start) : std::nullopt;
-    if (sequenceHeader)
-        sequenceHeader = dvdencoder::withQuantiserMatrices(*sequenceHeader, held->sequenceHeader);
-    struct stat st;
-    if (!sequenceHeader || fstat(out, &st) != 0) {
-        tools::report(kTool, outputName + " has no sequence header");
+    std::optional<dvdencoder::IntraPicture> held = !tail         ? std::nullopt
+                                                   : heldIsFirst ? dvdencoder::readIntraPicture(*tail)
+                                                                 : dvdencoder::readLastGopIntraPicture(*tail);
+    if (!sequenceHeader || !held) {
+        tools::report(kTool, outputName + " has no sequence header or no I-picture to hold");
         return false;
     }
     off_t end = st.st_size;
@@ -147,12 +115,17 @@ bool appendHeldGops(int out, std::string const& outputName, std::string const& s
         end -= 4;
     int const gop = dvdencoder::gopFrames(stream);
     int const fps = gop == dvd::kGopFramesPal ? kNominalFpsPal : kNominalFpsNtsc;
-    std::string const gops =
-        dvdencoder::heldGops(*sequenceHeader, held->picture, dvd::kFrameWidth,
-                             dvdencoder::frameHeight(stream), firstFrame, frames, gop, fps) +
-        std::string(dvdencoder::kSequenceEndCode);
-    if (ftruncate(out, end) != 0 || lseek(out, end, SEEK_SET) != end ||
-        !tools::writeAll(out, gops.data(), gops.size())) {
+    errno = 0;
+    bool written = ftruncate(out, end) == 0 && lseek(out, end, SEEK_SET) == end;
+    for (long long done = 0; written && done < frames; done += kGopsAWrite * gop) {
+        std::string const gops =
+            dvdencoder::heldGops(*sequenceHeader, *held, dvd::kFrameWidth, dvdencoder::frameHeight(stream),
+                                 firstFrame + done, std::min(frames - done, kGopsAWrite * gop), gop, fps);
+        written = tools::writeAll(out, gops.data(), gops.size());
+    }
+    written = written &&
+              tools::writeAll(out, dvdencoder::kSequenceEndCode.data(), dvdencoder::kSequenceEndCode.size());
+    if (!written) {
         int const error = errno ? errno : tools::writeErrorAtEnd(out);
         tools::report(kTool, "cannot write " + outputName + ": " + std::strerror(error));
         return false;
@@ -177,16 +150,27 @@ int main(int argc, char** argv)
         tools::report(kTool, job->input + " is not a YUV4MPEG2 stream");
         return tools::kExitFailure;
     }
-    std::optional<Frames> frames;
     dvdencoder::HoldPlan plan;
+    std::optional<Frames> frames;
+    long long ownFrames = 0;
     if (job->holdFrames > 0) {
         frames = readFrames(in, *stream);
         if (!frames) {
             tools::report(kTool, job->input + " holds no whole 4:2:0 frames");
             return tools::kExitFailure;
         }
-        plan = dvdencoder::planHold(frames->count, job->holdFrames, dvdencoder::gopFrames(*stream),
-                                    leastVobuFrames(*stream));
+        ownFrames = frames->count;
+        int const gop = dvdencoder::gopFrames(*stream);
+        long long const most = dvdencoder::mostStreamFrames(gop);
+        if (gop > 0 && job->holdFrames > most - ownFrames) {
+            tools::report(kTool, "cannot hold " + tools::formatNumber(job->holdFrames) +
+                                     " frames after the " + tools::formatNumber(ownFrames) + " of " +
+                                     job->input + ": a menu video lasts at most " +
+                                     tools::formatNumber(most) +
+                                     " frames, the 24 hours its time codes count");
+            return tools::kExitFailure;
+        }
+        plan = dvdencoder::planHold(ownFrames, job->holdFrames, gop, leastVobuFrames(*stream));
     }
     std::string error;
     std::optional<std::vector<std::string>> ffmpeg =
@@ -195,23 +179,42 @@ int main(int argc, char** argv)
         tools::report(kTool, error);
         return tools::kExitFailure;
     }
-    // ffmpeg writes into a file made here, through its standard output: it opens nothing by the
-    // output's name, so no link under that name is followed.
-    int out = tools::createOutput(job->output);
+    // The stream is written in a private folder beside the output, through ffmpeg's standard
+    // output, and renamed into place once whole: a failed run leaves nothing under the output's
+    // name, and no link under it is followed.
+    tools::PrivateFolder folder(tools::folderOf(job->output));
+    std::string const inside = folder.path() + "/" + tools::nameOf(job->output);
+    int const out = folder.path().empty() ? -1 : tools::createOutput(inside);
     if (out < 0) {
         tools::report(kTool, "cannot make " + job->output);
         return tools::kExitFailure;
     }
+    // ffmpeg may lose its last write for want of room and still exit 0: its stream comes through
+    // a pipe, where every write is checked.
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        tools::report(kTool, "cannot make a pipe");
+        close(out);
+        return tools::kExitFailure;
+    }
     ffmpeg->back() = "pipe:1";
-    pid_t pid = tools::spawnChild(*ffmpeg, {-1, out, -1});
-    bool encoded = pid >= 0 && tools::waitChild(pid) == 0 && tools::beginsWithSequenceHeader(out);
+    pid_t const pid = tools::spawnChild(*ffmpeg, {-1, pipeFds[1], -1});
+    close(pipeFds[1]);
+    int writeError = tools::copyStream(pipeFds[0], out);
+    bool encoded =
+        pid >= 0 && tools::waitChild(pid) == 0 && writeError == 0 && tools::beginsWithSequenceHeader(out);
     if (encoded && plan.heldFrames > 0)
-        encoded = appendHeldGops(out, job->output, header, *stream, frames->last,
-                                 frames->count + plan.paddedFrames, plan.heldFrames);
-    close(out);
+        encoded = appendHeldGops(out, job->output, *stream, frames->lastIsFirst,
+                                 ownFrames + plan.paddedFrames, plan.heldFrames);
+    if (close(out) != 0 && writeError == 0) writeError = errno;
+    if (writeError != 0) {
+        tools::report(kTool, "cannot write " + job->output + ": " + std::strerror(writeError));
+        encoded = false;
+    }
     if (!encoded) {
         tools::report(kTool, "encoding " + job->input + " failed");
         return tools::kExitFailure;
     }
+    if (!folder.moveTo(tools::nameOf(job->output), job->output)) return tools::kExitFailure;
     return tools::kExitSuccess;
 }

@@ -11,7 +11,6 @@ namespace dvdencoder
 
 using tools::formatNumber;
 using tools::kNoSceneCuts;
-using tools::mpeg2Matrix;
 
 std::optional<Job> parse(const std::vector<std::string>& args, std::string* error)
 {
@@ -182,31 +181,6 @@ std::optional<std::vector<std::string>> ffmpegArgv(const Job& job, const StreamI
     if (!filters.empty()) argv.insert(argv.end(), {"-vf", filters});
     argv.insert(argv.end(),
                 {"-pix_fmt", "yuv420p", "-aspect", "4:3", "-f", "mpeg2video", tools::asFileUrl(job.output)});
-    return argv;
-}
-
-std::vector<std::string> heldPictureArgv(const StreamInfo& stream, const HeldPictureCoding& coding)
-{
-    std::vector<std::string> argv = {"ffmpeg",    "-hide_banner",
-                                     "-nostdin",  "-nostats",
-                                     "-loglevel", "warning",
-                                     "-f",        "yuv4mpegpipe",
-                                     "-i",        "pipe:0",
-                                     "-frames:v", "1",
-                                     "-c:v",      "mpeg2video",
-                                     "-q:v",      formatNumber(static_cast<long long>(coding.quantiser)),
-                                     "-g",        "1",
-                                     "-bf",       "0"};
-    if (coding.matrixTimes > 1)
-        argv.insert(argv.end(), {"-intra_matrix", mpeg2Matrix(true, coding.matrixTimes)});
-    std::string filters = scaleFilter(stream);
-    if (coding.flat) // one pixel, the mean of the whole, stretched to the frame
-        filters = "scale=1:1:flags=area," + frameScale(stream);
-    else if (coding.blurSigmaPixels > 0)
-        filters += (filters.empty() ? "gblur=sigma=" : ",gblur=sigma=") +
-                   formatNumber(static_cast<long long>(coding.blurSigmaPixels));
-    if (!filters.empty()) argv.insert(argv.end(), {"-vf", filters});
-    argv.insert(argv.end(), {"-pix_fmt", "yuv420p", "-aspect", "4:3", "-f", "mpeg2video", "pipe:1"});
     return argv;
 }
 

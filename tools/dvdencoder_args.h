@@ -1,8 +1,6 @@
 // The menu encoder's command line: "INPUT.yuv -b KBITS -f FORMAT -o OUTPUT.m2v [-hold FRAMES]".
 #pragma once
 
-#include "dvdencoder_hold.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,10 +43,5 @@ int gopFrames(const StreamInfo& stream);
 // stream's frame rate is neither 25 nor 30000/1001 Hz.
 std::optional<std::vector<std::string>> ffmpegArgv(const Job& job, const StreamInfo& stream,
                                                    long long paddedFrames, std::string* error);
-
-// ffmpeg's command line for the held picture: the one picture of a YUV4MPEG2 stream read from
-// its standard input, as the stream's frames are framed, coded as an I-picture as `coding` says
-// onto its standard output.
-std::vector<std::string> heldPictureArgv(const StreamInfo& stream, const HeldPictureCoding& coding);
 
 } // namespace dvdencoder

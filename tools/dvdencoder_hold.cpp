@@ -80,25 +80,6 @@ class BitWriter
     int m_used = 0;
 };
 
-// MPEG video's bits from a byte string, most significant first; zeros past its end.
-class BitReader
-{
-  public:
-    BitReader(std::string_view bytes, std::size_t bit) : m_bytes(bytes), m_bit(bit) {}
-    unsigned next()
-    {
-        std::size_t const at = m_bit / 8;
-        unsigned const byte = at < m_bytes.size() ? static_cast<unsigned char>(m_bytes[at]) : 0;
-        return (byte >> (7 - m_bit++ % 8)) & 1;
-    }
-    void skip(std::size_t bits) { m_bit += bits; }
-    std::size_t position() const { return m_bit; }
-
-  private:
-    std::string_view m_bytes;
-    std::size_t m_bit;
-};
-
 void putIncrement(BitWriter& bits, int increment)
 {
     for (; increment > kLongestIncrement; increment -= kLongestIncrement)
@@ -145,12 +126,29 @@ HoldPlan planHold(long long ownFrames, long long holdFrames, int gopFrames, int 
 {
     if (holdFrames <= 0 || gopFrames <= 0) return {};
     long long const toWholeGop = (gopFrames - ownFrames % gopFrames) % gopFrames;
-    long long const padded = std::min(holdFrames, toWholeGop);
+    long long const padded = std::min(holdFrames, toWholeGop + gopFrames);
     long long held = holdFrames - padded;
     long long const last = held % gopFrames;
     if (last != 0 && last < leastLastGopFrames)
         held += std::min<long long>(leastLastGopFrames, gopFrames) - last;
     return {padded, held};
+}
+
+long long mostStreamFrames(int gopFrames)
+{
+    constexpr long long kTimeCodeSeconds = 24LL * 60 * 60;
+    constexpr long long kFpsPal = 25, kFpsNtsc = 30;
+    if (gopFrames == dvd::kGopFramesPal) return kTimeCodeSeconds * kFpsPal;
+    if (gopFrames == dvd::kGopFramesNtsc) return kTimeCodeSeconds * kFpsNtsc;
+    return 0;
+}
+
+std::optional<IntraPicture> readLastGopIntraPicture(std::string_view stream)
+{
+    std::string const gopStart{'\0', '\0', '\1', static_cast<char>(kGopStartCode)};
+    std::size_t const gop = stream.rfind(gopStart);
+    if (gop == std::string_view::npos) return std::nullopt;
+    return readIntraPicture(stream.substr(gop));
 }
 
 std::optional<IntraPicture> readIntraPicture(std::string_view stream)
@@ -195,37 +193,6 @@ std::optional<std::string> readSequenceHeader(std::string_view stream)
         end += 4;
     }
     return std::string(stream.substr(start, end - start));
-}
-
-std::optional<std::string> withQuantiserMatrices(std::string_view sequenceHeader,
-                                                 std::string_view matricesFrom)
-{
-    // After its start code a sequence header's sizes, rates, buffer size and flags take 62 bits,
-    // then each matrix its load flag and, when set, 64 weights of 8 bits. Its extensions follow
-    // at the next byte.
-    constexpr std::size_t kMatricesBit = 4 * 8 + 62;
-    constexpr std::size_t kMatrixBits = 64 * 8;
-    constexpr int kMatrices = 2; // intra, non-intra
-    struct Bits {
-        std::size_t from, to;
-    };
-    auto matrixBits = [](std::string_view header) -> std::optional<Bits> {
-        if (findStartCode(header, kSequenceHeaderCode) != 0) return std::nullopt;
-        BitReader bits(header, kMatricesBit);
-        for (int matrix = 0; matrix < kMatrices; ++matrix)
-            if (bits.next()) bits.skip(kMatrixBits);
-        if ((bits.position() + 7) / 8 > header.size()) return std::nullopt;
-        return Bits{kMatricesBit, bits.position()};
-    };
-    std::optional<Bits> const own = matrixBits(sequenceHeader), other = matrixBits(matricesFrom);
-    if (!own || !other) return std::nullopt;
-    BitWriter out;
-    BitReader ownBits(sequenceHeader, 0), otherBits(matricesFrom, other->from);
-    for (std::size_t bit = 0; bit < own->from; ++bit)
-        out.put(ownBits.next(), 1);
-    for (std::size_t bit = other->from; bit < other->to; ++bit)
-        out.put(otherBits.next(), 1);
-    return out.take() + std::string(sequenceHeader.substr((own->to + 7) / 8));
 }
 
 std::string skippedPicture(int temporalReference, int widthPixels, int heightPixels, bool topFieldFirst,

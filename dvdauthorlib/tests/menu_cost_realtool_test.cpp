@@ -1,8 +1,10 @@
 // What a menu with music costs on the disc, over the real tools of the bundle: a page holds its
-// last picture to its song's end at next to no cost, the estimate counts it from above (also for
-// a picture of fine detail), the run makes room for it by shrinking the titles, and the VOBUs of
-// the menu meet end to start. Readers: the size of VIDEO_TS.VOB against the song's sound, ffprobe
-// for the streams' lengths, ffmpeg's decoder, and this file's own reader of the navigation packs.
+// last picture to its song's end at its own quality, at the cost of its sound and an I-picture a
+// VOBU, the estimate counts it from above and close (also for a picture of fine detail), menus
+// that would go past what a DVD's menus hold are refused before the run, the run makes room for
+// them by shrinking the titles, and the VOBUs of the menu meet end to start. Readers: the size of
+// VIDEO_TS.VOB against the song's sound, ffprobe for the streams' lengths and pictures, ffmpeg's
+// decoder and psnr filter, and this file's own reader of the navigation packs.
 #include "disc_run.h"
 #include "dvd_limits.h"
 #include "dvd_reader.h"
@@ -11,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -122,16 +126,53 @@ class MenuCost : public testing::Test
 TempDir* MenuCost::s_dir = nullptr;
 bool MenuCost::s_ready = false;
 
-// A still and a moving menu page with a four-minute song: the page lasts the song, and costs at
-// most its sound and a few MB more, the held pictures' 400 GOPs with their navigation packs
-// (ffprobe's lengths, VIDEO_TS.VOB's size against the song's AC-3); the estimate before the run is
-// no less than what was made, nor many MB more.
-TEST_F(MenuCost, APageHeldToItsSongsEndCostsLittleMoreThanItsSound)
+// The bytes of the largest I-picture of the VOB's video (ffprobe's packets).
+double LargestIntraPicture(std::string const& vob)
+{
+    testsupport::RunResult const probed =
+        testsupport::run_capture({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                  "frame=pict_type,pkt_size", "-of", "csv=p=0", vob});
+    double largest = 0;
+    std::istringstream lines(probed.out);
+    for (std::string line; std::getline(lines, line);) {
+        double bytes = 0;
+        char type = 0;
+        if (sscanf(line.c_str(), "%lf,%c", &bytes, &type) == 2 && type == 'I')
+            largest = std::max(largest, bytes);
+    }
+    return largest;
+}
+
+// The luma PSNR of the VOB's picture at `seconds` against its first picture, in dB (ffmpeg's psnr
+// filter); 0 when it cannot be measured.
+double PsnrAgainstFirst(std::string const& vob, int seconds)
+{
+    std::string const at = std::to_string(seconds);
+    testsupport::RunResult const measured =
+        testsupport::run_capture({"ffmpeg", "-nostdin", "-i", vob, "-i", vob, "-lavfi",
+                                  "[0:v]trim=end_frame=1,setpts=PTS-STARTPTS[a];[1:v]trim=start=" + at +
+                                      ",trim=end_frame=1,setpts=PTS-STARTPTS[b];[a][b]psnr",
+                                  "-f", "null", "-"});
+    size_t const found = measured.err.find("PSNR y:");
+    if (measured.exitCode != 0 || found == std::string::npos) return 0;
+    if (measured.err.compare(found + 7, 3, "inf") == 0) return HUGE_VAL;
+    return std::strtod(measured.err.c_str() + found + 7, nullptr);
+}
+
+// A still and a moving menu page with a four-minute song: the page lasts the song, and costs its
+// sound and at most its largest I-picture a GOP (ffprobe's lengths and picture sizes,
+// VIDEO_TS.VOB's size against the song's AC-3); the estimate before the run is no less than what
+// was made, and close above it (a fifth for the still page, a few MB for the moving one).
+TEST_F(MenuCost, APageHeldToItsSongsEndCostsItsSoundAndAnIPictureAGop)
 {
     ASSERT_TRUE(s_ready);
-    constexpr double kFewMegabytes = 9.0;
-    constexpr double kEstimateAboveMegabytes = 6.0;
+    constexpr double kOwnVideoMegabytes = 2.0;    // the page's own seconds at the full rate
+    constexpr double kSkippedGopBytes = 15 * 400; // a held GOP's skipped pictures and headers
+    constexpr double kPacksShare = 1.03;          // the muxer's pack and packet headers
+    constexpr double kStillAboveShare = 1.2;
+    constexpr double kMovingAboveMegabytes = 6.0;
     double const sound = kSongSeconds * kSoundBytesPerSecond;
+    double const gops = kSongSeconds * 25.0 / 15 + 2;
     for (int const menuSeconds : {0, 5}) {
         SCOPED_TRACE(std::to_string(menuSeconds) + " s of menu video");
         TempDir dir;
@@ -147,29 +188,40 @@ TEST_F(MenuCost, APageHeldToItsSongsEndCostsLittleMoreThanItsSound)
 
         std::string const vob = dir / "dvd/VIDEO_TS/VIDEO_TS.VOB";
         double const made = double(SizeOf(vob));
-        std::printf("[ figures  ] %d s of menu video, a %d s song: one page %.2f MB (its sound %.2f MB), "
-                    "estimated %.2f MB\n",
-                    menuSeconds, kSongSeconds, made / kMegabyte, sound / kMegabyte,
+        double const intra = LargestIntraPicture(vob);
+        std::printf("[ figures  ] %d s of menu video, a %d s song: one page %.2f MB (its sound %.2f MB, its "
+                    "largest I-picture %.0f bytes), estimated %.2f MB\n",
+                    menuSeconds, kSongSeconds, made / kMegabyte, sound / kMegabyte, intra,
                     double(estimate) / kMegabyte);
         EXPECT_NEAR(StreamSeconds(vob, "a"), kSongSeconds, 0.3);
         EXPECT_NEAR(StreamSeconds(vob, "v"), kSongSeconds, 0.5);
-        EXPECT_LE(made, sound + kFewMegabytes * kMegabyte);
+        EXPECT_GT(intra, 0);
+        EXPECT_LE(made, (sound + gops * (intra + kSkippedGopBytes)) * kPacksShare +
+                            gops * double(dvd::kSectorBytes) + kOwnVideoMegabytes * kMegabyte);
         EXPECT_GE(double(estimate), made);
-        EXPECT_LE(double(estimate), made + kEstimateAboveMegabytes * kMegabyte);
+        if (menuSeconds == 0) {
+            EXPECT_LE(double(estimate), made * kStillAboveShare);
+        } else {
+            EXPECT_LE(double(estimate), made + kMovingAboveMegabytes * kMegabyte);
+        }
     }
 }
 
-// A still page on a picture of fine detail everywhere (a cellular automaton, lavfi, seeded, whose
-// I-picture takes 128 KB at the coarsest quantiser with the default matrix) with the four-minute
-// song: the estimate before the run is no less than what was made (VIDEO_TS.VOB's size), and
-// ffmpeg decodes the menu's video from the VOB without a word.
-TEST_F(MenuCost, APageOfFineDetailIsEstimatedFromAbove)
+// A still page on a photograph of fine detail (lavfi's test picture with seeded grain, a JPEG
+// twice the frame's size) with the four-minute song: the picture at 30 s is the first one (at
+// least 38 dB PSNR, ffmpeg's psnr filter on the VOB), the estimate before the run is no less than
+// what was made (VIDEO_TS.VOB's size) and within a tenth above it, and ffmpeg decodes the menu's
+// video from the VOB without a word.
+TEST_F(MenuCost, APageOfFineDetailKeepsItsPictureAndIsEstimatedClose)
 {
     ASSERT_TRUE(s_ready);
+    constexpr double kLeastPsnr = 38;
+    constexpr double kAboveShare = 1.1;
     TempDir dir;
-    std::string const picture = dir / "detail.png";
-    ASSERT_TRUE(testsupport::run_ffmpeg({"-f", "lavfi", "-i", "cellauto=rule=30:size=720x576:seed=1:full=1",
-                                         "-frames:v", "1", "-pix_fmt", "rgb24", picture}));
+    std::string const picture = dir / "detail.jpg";
+    ASSERT_TRUE(testsupport::run_ffmpeg({"-f", "lavfi", "-i",
+                                         "testsrc2=size=1440x1152,noise=alls=40:allf=u:all_seed=7",
+                                         "-frames:v", "1", "-q:v", "2", picture}));
     dvdSimpleProject project;
     std::string error;
     ASSERT_TRUE(Fill(project, dir, VIDEO_FORMAT_PAL, 0, Song(), {Clip(VIDEO_FORMAT_PAL)}, error)) << error;
@@ -181,13 +233,70 @@ TEST_F(MenuCost, APageOfFineDetailIsEstimatedFromAbove)
 
     std::string const vob = dir / "dvd/VIDEO_TS/VIDEO_TS.VOB";
     uint64_t const made = SizeOf(vob);
-    std::printf("[ figures  ] a still page of fine detail, a %d s song: %.2f MB, estimated %.2f MB\n",
-                kSongSeconds, double(made) / kMegabyte, double(estimate) / kMegabyte);
+    double const psnr = PsnrAgainstFirst(vob, 30);
+    std::printf(
+        "[ figures  ] a still page of fine detail, a %d s song: %.2f MB, estimated %.2f MB; the picture "
+        "at 30 s %.1f dB from the first\n",
+        kSongSeconds, double(made) / kMegabyte, double(estimate) / kMegabyte, psnr);
+    EXPECT_GE(psnr, kLeastPsnr);
     EXPECT_GE(estimate, made);
+    EXPECT_LE(double(estimate), double(made) * kAboveShare);
     testsupport::RunResult const decoded =
         testsupport::run_capture({"ffmpeg", "-nostdin", "-v", "error", "-i", vob, "-map", "0:v:0", "-f", "null", "-"});
     EXPECT_EQ(decoded.exitCode, 0);
     EXPECT_EQ(decoded.err, "");
+}
+
+// Pages on that photograph, each playing a song of half an hour: at their own quality they go
+// past the 1073 MB a DVD's menus hold (an I-picture of some 80 kB a GOP), and the run is refused
+// before any title is converted, naming the music; two pages fit.
+TEST_F(MenuCost, DetailedPagesWithALongSongAreRefusedBeforeTheRun)
+{
+    ASSERT_TRUE(s_ready);
+    TempDir dir;
+    std::string const picture = dir / "detail.jpg", song = dir / "long.wav";
+    ASSERT_TRUE(testsupport::run_ffmpeg({"-f", "lavfi", "-i",
+                                         "testsrc2=size=1440x1152,noise=alls=40:allf=u:all_seed=7",
+                                         "-frames:v", "1", "-q:v", "2", picture}));
+    // ffmpeg -f lavfi -i sine=frequency=330:sample_rate=8000:duration=1800 -c:a pcm_u8 long.wav
+    ASSERT_TRUE(testsupport::run_ffmpeg(
+        {"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=8000:duration=1800", "-c:a", "pcm_u8", song}));
+    struct Case {
+        int pages;
+        bool refused;
+    } const cases[] = {{6, true}, {2, false}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pages) + " pages");
+        std::string error;
+        int buttons = 0;
+        {
+            dvdSimpleProject counting;
+            ASSERT_TRUE(Fill(counting, dir, VIDEO_FORMAT_PAL, 0, song, {Clip(VIDEO_FORMAT_PAL)}, error))
+                << error;
+            counting.LoadMenu_selfdef();
+            buttons = counting.m_menuTpl.GetVideoButtonCount();
+        }
+        ASSERT_GT(buttons, 0);
+        std::vector<std::string> const sources(size_t(c.pages * buttons), Clip(VIDEO_FORMAT_PAL));
+        dvdSimpleProject filled;
+        ASSERT_TRUE(Fill(filled, dir, VIDEO_FORMAT_PAL, 0, song, sources, error)) << error;
+        filled.SetMenuBackPictureCustom(true, picture.c_str());
+        filled.LoadMenu_selfdef();
+        ASSERT_EQ(filled.GetFrames(), c.pages);
+        std::string const refusal = filled.MenuRefusalText();
+        std::printf("[ figures  ] %d pages of the photograph and a 1800 s song: estimated %.0f MB\n", c.pages,
+                    double(filled.MenuDiscBytes()) / kMegabyte);
+        if (!c.refused) {
+            EXPECT_EQ(refusal, "");
+            continue;
+        }
+        std::string const begins = "The menu cannot be made with the music " + song + ": each of its " +
+                                   std::to_string(c.pages) + " pages plays the whole of it";
+        ASSERT_EQ(refusal.substr(0, begins.size()), begins) << refusal;
+        ASSERT_NE(filled.Generate(&m_sink, nullptr), 0);
+        EXPECT_NE(filled.FailureReason().find(refusal), std::string::npos) << filled.FailureReason();
+        EXPECT_FALSE(std::filesystem::exists(dir / "dvd/VIDEO_TS/VTS_01_1.VOB"));
+    }
 }
 
 // Menus with music, NTSC and PAL, still and moving: each VOBU of the menu ends where the next

@@ -46,9 +46,16 @@ class MenuRefusal : public testing::Test
     }
     static std::string Song() { return *s_dir / "two hours.wav"; }
 
-    // `titles` titles of 10 s behind a menu of one video button a page.
+    // `titles` titles of 10 s behind a menu of one video button a page. The menu encoder writes
+    // GOPs of 20 kB, as it would for an ordinary page: the estimate measures the held GOP on them.
     static void UseMenu(FakeRun& run, int titles, int menuSeconds, bool music, int capacityMB)
     {
+        run.tools.Write("dvdencoder", "while [ \"$1\" != -o ]; do shift; done\n"
+                                      ": > \"$2\"\n"
+                                      "for gop in 1 2 3 4 5 6 7 8; do\n"
+                                      "  printf '\\000\\000\\001\\263' >> \"$2\"\n"
+                                      "  head -c 20000 /dev/zero >> \"$2\"\n"
+                                      "done\n");
         std::string const tpl = run.tools.Root() + "/template";
         fs::create_directory(tpl);
         menu_test::WriteTemplate(tpl, 1, true);

@@ -349,97 +349,100 @@ TEST(MenuVob, AHeldPageKeepsTheStandardsGops)
     }
 }
 
-// Each distinct sequence header of the stream with its quantiser matrices left out, as bits ('0'
-// and '1') up to the next GOP header: MPEG-2 lets a stream's sequence headers differ in those
-// alone.
-std::set<std::string> sequenceHeadersBesideMatrices(const std::string& file)
+// A hold the stream cannot carry, past the 24 hours its GOP time codes count or past a count's
+// range, or no count: refused with the reason, and no output is made.
+TEST(MenuVob, AHoldPastWhatTheStreamCountsIsRefused)
+{
+    TempDir dir;
+    const std::string page = makeStillPage(dir, "testsrc2", false), m2v = dir.file("menu.m2v");
+    const std::string tooLong =
+        ": a menu video lasts at most 2160000 frames, the 24 hours its time codes count\n";
+    const struct {
+        const char* hold;
+        std::string error;
+    } cases[] = {
+        {"9223372036854775807", "cannot hold 9223372036854775807 frames after the 26 of " + page + tooLong},
+        {"9223372036854775790", "cannot hold 9223372036854775790 frames after the 26 of " + page + tooLong},
+        {"2159975", "cannot hold 2159975 frames after the 26 of " + page + tooLong},
+        {"99999999999999999999", "bad frame count 99999999999999999999\n"},
+        {"-5", "bad frame count -5\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hold);
+        RunResult encoded =
+            run_capture({toolPath("dvdencoder"), page, "-b", "3000", "-f", "8", "-o", m2v, "-hold", c.hold});
+        EXPECT_EQ(encoded.exitCode, 3);
+        EXPECT_EQ(encoded.err, "dvdencoder: " + c.error);
+        struct stat st;
+        EXPECT_NE(lstat(m2v.c_str(), &st), 0);
+    }
+}
+
+// Each distinct sequence header of the stream, up to the GOP header after it.
+std::set<std::string> sequenceHeaders(const std::string& file)
 {
     const std::string bytes = read_file(file), sequence("\0\0\1\xB3", 4), gop("\0\0\1\xB8", 4);
-    auto bitAt = [&bytes](size_t bit) {
-        return bit / 8 < bytes.size() && (static_cast<unsigned char>(bytes[bit / 8]) >> (7 - bit % 8)) & 1;
-    };
-    constexpr size_t kMatricesBit = 4 * 8 + 62, kMatrixBits = 64 * 8;
     std::set<std::string> headers;
-    for (size_t at = bytes.find(sequence); at != std::string::npos; at = bytes.find(sequence, at + 4)) {
-        std::string bits;
-        size_t bit = at * 8;
-        for (; bit < at * 8 + kMatricesBit; ++bit)
-            bits += bitAt(bit) ? '1' : '0';
-        for (int matrix = 0; matrix < 2; ++matrix)
-            bit += bitAt(bit) ? 1 + kMatrixBits : 1;
-        const size_t end = bytes.find(gop, at + 4);
-        for (bit = (bit + 7) / 8 * 8; bit < std::min(end, bytes.size()) * 8; ++bit)
-            bits += bitAt(bit) ? '1' : '0';
-        headers.insert(bits);
-    }
+    for (size_t at = bytes.find(sequence); at != std::string::npos; at = bytes.find(sequence, at + 4))
+        headers.insert(bytes.substr(at, bytes.find(gop, at + 4) - at));
     return headers;
 }
 
-// The luma PSNR of picture `index` of the stream against the first picture of the YUV4MPEG2 file,
-// in dB (both decoded by ffmpeg); 0 when either cannot be read.
-double lumaPsnr(const TempDir& dir, const std::string& stream, int index, const std::string& source)
+// The luma PSNR of picture `index` of the stream against its picture `reference`, in dB (ffmpeg's
+// psnr filter); 0 when it cannot be measured.
+double lumaPsnr(const std::string& stream, int index, int reference)
 {
-    const std::string shown = dir.file("shown.gray"), original = dir.file("original.gray");
-    if (!run_ffmpeg({"-i", stream, "-vf", "select=eq(n\\," + std::to_string(index) + ")", "-frames:v", "1",
-                     "-pix_fmt", "gray", "-f", "rawvideo", shown}) ||
-        !run_ffmpeg({"-i", source, "-frames:v", "1", "-pix_fmt", "gray", "-f", "rawvideo", original}))
-        return 0;
-    const std::string a = read_file(shown), b = read_file(original);
-    if (a.empty() || a.size() != b.size()) return 0;
-    double squares = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const double d = double(static_cast<unsigned char>(a[i])) - double(static_cast<unsigned char>(b[i]));
-        squares += d * d;
-    }
-    constexpr double kPeak = 255;
-    return squares == 0 ? HUGE_VAL : 10 * std::log10(kPeak * kPeak * double(a.size()) / squares);
+    auto pick = [](int n) {
+        return "trim=start_frame=" + std::to_string(n) + ":end_frame=" + std::to_string(n + 1) +
+               ",setpts=PTS-STARTPTS";
+    };
+    RunResult measured = run_capture(
+        {"ffmpeg", "-nostdin", "-i", stream, "-i", stream, "-lavfi",
+         "[0:v]" + pick(index) + "[a];[1:v]" + pick(reference) + "[b];[a][b]psnr", "-f", "null", "-"});
+    const size_t at = measured.err.find("PSNR y:");
+    if (!measured.ok() || at == std::string::npos) return 0;
+    return measured.err.compare(at + 7, 3, "inf") == 0 ? HUGE_VAL
+                                                       : std::strtod(measured.err.c_str() + at + 7, nullptr);
 }
 
-// A held picture of fine detail everywhere, whose I-picture at the coarsest quantiser with the
-// default matrix takes 13 to 128 KB (a photograph's grain, a cellular automaton, sharp 8x8 blocks
-// of every colour; lavfi, seeded): its held I-picture (the test's stream reader) keeps to the held
-// GOPs' cap, the stream's sequence headers differ in their quantiser matrices alone, and ffmpeg
-// decodes it without a word. An ordinary page's held picture keeps its quality: as close to the
-// page (PSNR) as the default matrix gives, which the coarsest matrix does not (31 dB).
-TEST(MenuVob, AHeldPictureOfFineDetailKeepsTheCap)
+// A still page held for 30 s and more, of fine detail everywhere (a photograph's grain, a
+// cellular automaton, sharp 8x8 blocks of every colour; lavfi, seeded) or ordinary: the picture
+// at 30 s is the page's first picture (PSNR at least 38 dB; the held GOPs repeat its I-picture),
+// the stream's sequence headers are one, ffmpeg decodes it without a word, and the page's
+// detailed pictures reach the muxer in time beside the sound (no under-run).
+TEST(MenuVob, AHeldPictureKeepsThePagesFirstPicture)
 {
     struct Case {
         const char* name;
         std::string picture;
         bool ntsc;
-        double leastPsnr; // dB; 0 for no check
     } const cases[] = {
-        {"photograph", "testsrc2=size=720x576,noise=alls=60:allf=u:all_seed=7", false, 0},
-        {"automaton", "cellauto=rule=30:size=720x576:seed=1:full=1", false, 0},
+        {"photograph", "testsrc2=size=720x576,noise=alls=60:allf=u:all_seed=7", false},
+        {"automaton", "cellauto=rule=30:size=720x576:seed=1:full=1", false},
         {"blocks",
          "nullsrc=size=720x480,format=yuv444p,geq=lum='255*mod(floor(X/8)*7+floor(Y/8)*3,5)/4':"
          "cb='255*mod(floor(X/16)*3+floor(Y/16)*7,5)/4':cr='255*mod(floor(X/16)+floor(Y/16)*2,3)/2'",
-         true, 0},
-        {"ordinary", "testsrc2=size=720x576", false, 34},
+         true},
+        {"ordinary", "testsrc2=size=720x576", false},
     };
-    // The menu's sound at its rate, for the mux at the menus' rate.
+    constexpr int kHeldSeconds = 32;
+    constexpr double kLeastPsnr = 38;
     TempDir sound;
     const std::string ac3 = sound.file("song.ac3");
-    ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "6", "-c:a", "ac3",
-                            "-ac", "2", "-b:a", std::to_string(dvd::kMenuSoundBitsPerSecond), ac3}));
+    ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t",
+                            std::to_string(kHeldSeconds + 2), "-c:a", "ac3", "-ac", "2", "-b:a",
+                            std::to_string(dvd::kMenuSoundBitsPerSecond), ac3}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
+        const int fps = c.ntsc ? 30 : 25;
         const std::string page = makeStillPage(dir, c.picture, c.ntsc), m2v = dir.file("menu.m2v");
-        RunResult encoded =
-            run_capture({toolPath("dvdencoder"), page, "-b", "3000", "-f", "8", "-o", m2v, "-hold", "100"});
+        RunResult encoded = run_capture({toolPath("dvdencoder"), page, "-b", "3000", "-f", "8", "-o", m2v,
+                                         "-hold", std::to_string(kHeldSeconds * fps)});
         ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
-        const std::vector<CodedPicture> pictures = codedPictures(m2v);
-        auto held = std::find_if(pictures.rbegin(), pictures.rend(),
-                                 [](const CodedPicture& picture) { return picture.type == 'I'; });
-        ASSERT_NE(held, pictures.rend());
-        EXPECT_LE(held->bytes, size_t(dvd::kMenuHeldPictureMostBytes));
-        EXPECT_EQ(sequenceHeadersBesideMatrices(m2v).size(), 1u);
+        EXPECT_GE(lumaPsnr(m2v, 30 * fps, 0), kLeastPsnr);
+        EXPECT_EQ(sequenceHeaders(m2v).size(), 1u);
         EXPECT_EQ(decodingWords(m2v), "");
-        if (c.leastPsnr > 0) {
-            EXPECT_GE(lumaPsnr(dir, m2v, int(pictures.size()) - 1, page), c.leastPsnr);
-        }
-        // The page's own detailed first picture reaches the muxer in time, beside the sound.
         RunResult muxed = run_capture(
             {toolPath("dvdmaker"), "-f", "8", "-r", "9000", "-S", "0", "-o", dir.file("menu.vob"), m2v, ac3});
         EXPECT_EQ(muxed.exitCode, 0) << muxed.err;
@@ -692,6 +695,7 @@ TEST(FullVolume, EachToolFailsAndSaysWhyOnlyWhenItsOutputDidNotFit)
                             "-pix_fmt", "rgb24", dir.file("layer.png")}));
     write_file(dir.file("spu.xml"), "<subpictures><stream><spu start='00:00:00.00' image='" +
                                         dir.file("layer.png") + "' force='yes'/></stream></subpictures>");
+    const std::string page = makeStillPage(dir, "testsrc2", false);
     constexpr unsigned long long kSmallBytes = 64 * 1024;  // a small part of each output
     constexpr unsigned long long kLeftBytes = 256 * 1024;  // beside a whole output
     constexpr unsigned long long kFullBytes = 1024 * 1024; // less than this left: a nearly full volume
@@ -724,6 +728,11 @@ TEST(FullVolume, EachToolFailsAndSaysWhyOnlyWhenItsOutputDidNotFit)
          [&](const std::string& f) {
              return std::vector<std::string>{"-o", f + "/dvd", "-x", in.xml};
          }},
+        {"dvdencoder",
+         [&](const std::string& f) {
+             return std::vector<std::string>{page,    "-b", "3000", "-f", "8", "-o", f + "/menu.m2v",
+                                             "-hold", "100"};
+         }},
     };
     auto run = [](const char* tool, const std::vector<std::string>& args) {
         std::vector<std::string> argv = {toolPath(tool)};
@@ -751,9 +760,11 @@ TEST(FullVolume, EachToolFailsAndSaysWhyOnlyWhenItsOutputDidNotFit)
             write_file(log, r.err);
             if (r.exitCode == 0) return 1;
             if (r.err.find(": " + reason + "\n") == std::string::npos) return 2;
-            // dvdauthor's files go with its private folder.
+            // dvdauthor's files go with its private folder; the menu encoder's output is renamed
+            // into place only when whole.
             if (std::string(c.tool) == "dvdburner" && !testsupport::list_folder(folder + "/dvd").empty())
                 return 3;
+            if (std::string(c.tool) == "dvdencoder" && !testsupport::list_folder(folder).empty()) return 3;
             return 0;
         };
         int result = testsupport::in_small_volume(

@@ -521,103 +521,35 @@ TEST(DvdencoderArgs, MenuCommandLineAndStreamHeader)
     argv = dvdencoder::ffmpegArgv(*job, {640, 480, 25, 1}, 4, &error);
     ASSERT_TRUE(argv);
     EXPECT_NE(joined(*argv).find("-vf tpad=stop_mode=clone:stop=4,scale=720:576 "), std::string::npos);
-    // The held picture: one I-picture at the quantiser, framed as the stream's frames are; with
-    // the default matrix's weights but the DC's made coarser, at most 255; smoothed after scaling;
-    // or one flat colour.
-    EXPECT_EQ(
-        joined(dvdencoder::heldPictureArgv({640, 480, 25, 1}, {12})),
-        "ffmpeg -hide_banner -nostdin -nostats -loglevel warning -f yuv4mpegpipe -i pipe:0 -frames:v 1 "
-        "-c:v mpeg2video -q:v 12 -g 1 -bf 0 -vf scale=720:576 -pix_fmt yuv420p -aspect 4:3 -f mpeg2video "
-        "pipe:1");
-    std::string const coarse = joined(dvdencoder::heldPictureArgv({720, 480, 30000, 1001}, {31, 4, 8}));
-    EXPECT_NE(coarse.find(" -q:v 31 -g 1 -bf 0 -intra_matrix 8,64,76,88,104,108,116,136,64,64,88,"),
-              std::string::npos)
-        << coarse;
-    EXPECT_NE(coarse.find(",184,224,255,108,116,140,152,184,224,255,255 -vf gblur=sigma=8 -pix_fmt"),
-              std::string::npos)
-        << coarse;
-    EXPECT_NE(joined(dvdencoder::heldPictureArgv({640, 480, 25, 1}, {31, 16, 4}))
-                  .find("-vf scale=720:576,gblur=sigma=4 "),
-              std::string::npos);
-    EXPECT_NE(joined(dvdencoder::heldPictureArgv({640, 480, 25, 1}, {31, 16, 0, true}))
-                  .find("-vf scale=1:1:flags=area,scale=720:576 "),
-              std::string::npos);
 }
 
-// Bits written as '0' and '1' (anything else is passed over) as bytes, the last padded with zeros.
-std::string fromBits(std::string_view bits)
-{
-    std::string bytes;
-    int used = 0;
-    for (char bit : bits) {
-        if (bit != '0' && bit != '1') continue;
-        if (used % 8 == 0) bytes.push_back(0);
-        bytes.back() = static_cast<char>(bytes.back() | ((bit - '0') << (7 - used % 8)));
-        ++used;
-    }
-    return bytes;
-}
-
-// The held GOPs' sequence header: the stream's own, its sizes, rates, buffer, flags and
-// extensions, with the held picture's matrices, loaded or not.
-TEST(DvdencoderHold, SequenceHeaderTakesTheOthersMatrices)
-{
-    std::string const startCode = "00000000 00000000 00000001 10110011 ";
-    // 720 x 576, 4:3, 25 Hz; then 9.8 Mbit/s, marker, 112 KiB buffer, constrained off.
-    std::string const ownFields = "001011010000 001001000000 0010 0011 000101111110110100 1 0000000111 0 ";
-    // 352 x 288, 4:3, 25 Hz; then 1 Mbit/s, marker, 40 KiB buffer, constrained on.
-    std::string const otherFields = "000101100000 000100100000 0010 0011 000000100111000100 1 0000010100 1 ";
-    std::string matrix, otherMatrix;
-    for (int i = 0; i < 64; ++i) {
-        for (int bit = 7; bit >= 0; --bit)
-            matrix += ((8 + 3 * i) >> bit) & 1 ? '1' : '0';
-        for (int bit = 7; bit >= 0; --bit)
-            otherMatrix += ((200 - i) >> bit) & 1 ? '1' : '0';
-    }
-    std::string const extension = fromBits("00000000 00000000 00000001 10110101 0001 0100 1000 1010 0000");
-    auto header = [&](std::string const& fields, std::string const& loads) {
-        return fromBits(startCode + fields + loads) + extension;
-    };
-    std::string const own = header(ownFields, "0 0"), ownWithIntra = header(ownFields, "1" + matrix + "0");
-    struct Case {
-        std::string from, expected;
-    } const cases[] = {
-        {header(otherFields, "1" + matrix + "0"), ownWithIntra},
-        {header(otherFields, "0 1" + otherMatrix), header(ownFields, "0 1" + otherMatrix)},
-        {header(otherFields, "1" + otherMatrix + "1" + matrix),
-         header(ownFields, "1" + otherMatrix + "1" + matrix)},
-        {header(otherFields, "0 0"), own},
-    };
-    for (Case const& c : cases)
-        for (std::string const& base : {own, ownWithIntra})
-            EXPECT_EQ(dvdencoder::withQuantiserMatrices(base, c.from), c.expected);
-    // No sequence header, or one cut short within its matrix.
-    EXPECT_FALSE(dvdencoder::withQuantiserMatrices(extension, own));
-    EXPECT_FALSE(dvdencoder::withQuantiserMatrices(own, ownWithIntra.substr(0, 40)));
-}
-
-// The held frames: the padding ends the stream's own GOPs, the held GOPs follow, and the last of
-// them, the last VOBU, lasts a VOBU's least (10 frames at 25 Hz).
+// The held frames: the padding ends the stream's own GOPs and adds a whole GOP of the held
+// picture, the held GOPs follow, and the last of them, the last VOBU, lasts a VOBU's least (10
+// frames at 25 Hz). The hold is refused past the 24 hours of the GOP time codes.
 TEST(DvdencoderHold, PlanEndsTheOwnGopsThenHoldsInWholeGops)
 {
     struct Case {
         long long own, hold, padded, held;
     } const cases[] = {
-        {26, 0, 0, 0},       // nothing to hold
-        {26, 3, 3, 0},       // the padding takes it all
-        {26, 4, 4, 0},       // up to the GOP's end
-        {26, 5, 4, 10},      // one frame past it: a VOBU's least
-        {26, 34, 4, 30},     // two whole GOPs
-        {26, 44, 4, 40},     // 40 = 2 x 15 + 10
-        {26, 48, 4, 44},     // the last GOP long enough as it is
-        {30, 15, 0, 15},     // the own frames end a GOP
-        {26, 6004, 4, 6000}, // four minutes
+        {26, 0, 0, 0},        // nothing to hold
+        {26, 3, 3, 0},        // the padding takes it all
+        {26, 19, 19, 0},      // up to the end of a whole GOP of the held picture
+        {26, 20, 19, 10},     // one frame past it: a VOBU's least
+        {26, 49, 19, 30},     // two whole GOPs
+        {26, 59, 19, 40},     // 40 = 2 x 15 + 10
+        {26, 63, 19, 44},     // the last GOP long enough as it is
+        {30, 15, 15, 0},      // the own frames end a GOP
+        {30, 30, 15, 15},     // and one more
+        {26, 6004, 19, 5985}, // four minutes
     };
     for (Case const& c : cases) {
         dvdencoder::HoldPlan const plan = dvdencoder::planHold(c.own, c.hold, 15, 10);
         EXPECT_EQ(plan.paddedFrames, c.padded) << c.own << " + " << c.hold;
         EXPECT_EQ(plan.heldFrames, c.held) << c.own << " + " << c.hold;
     }
+    EXPECT_EQ(dvdencoder::mostStreamFrames(15), 24 * 3600 * 25);
+    EXPECT_EQ(dvdencoder::mostStreamFrames(18), 24 * 3600 * 30);
+    EXPECT_EQ(dvdencoder::mostStreamFrames(12), 0);
 }
 
 TEST(DvdburnerXml, NopanscanIsDroppedFor43Only)

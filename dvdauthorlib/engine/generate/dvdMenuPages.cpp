@@ -21,6 +21,7 @@
 #include "ximage.h"
 #include "dvdWorkFiles.h"
 #include "dvd_limits.h"
+#include "PrivateTemp.h"
 
 #include "av2picture/av_sound_length.h"
 
@@ -31,6 +32,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -59,6 +62,9 @@ constexpr uint64_t kHeldGopHeaderBytes = 200;
 constexpr uint64_t kMuxOverheadPerMille = 30;
 constexpr uint64_t kPerMille = 1000;
 constexpr uint64_t kButtonOverlayBytes = 64 * 1024;
+// The held picture as measured before the run against the one the run draws: the thumbnails come
+// from the converted titles then, not from their sources.
+constexpr uint64_t kHeldPictureMarginPerMille = 50;
 // The most bytes the menus of a disc take: they share one VOB, which the authoring tool does not
 // cut.
 constexpr uint64_t kMostMenuBytes = uint64_t(dvd::kMostVobSectors) * uint64_t(dvd::kSectorBytes);
@@ -139,23 +145,24 @@ bool PageFailed(char const* line)
 
 } // namespace
 
-uint64_t dvdSimpleProject::MenuPageBytes(int menuSeconds, uint64_t musicMs, VideoFormat format)
+uint64_t dvdSimpleProject::MenuPageBytes(int menuSeconds, uint64_t musicMs, VideoFormat format,
+                                         uint64_t heldPictureBytes)
 {
+    if (heldPictureBytes == 0) heldPictureBytes = uint64_t(dvd::kMenuHeldPictureMostBytes);
     bool const ntsc = format == VIDEO_FORMAT_NTSC;
     y4m_ratio_t const rate = ntsc ? y4m_ratio_t{30000, 1001} : y4m_ratio_t{25, 1};
     uint64_t const gop = ntsc ? dvd::kGopFramesNtsc : dvd::kGopFramesPal;
     int const seconds = menuSeconds > 0 ? menuSeconds : dvdMenuMpegCreate::kStillSeconds;
     uint64_t const own = static_cast<uint64_t>(dvdMenuMpegCreate::FrameCount(seconds, rate));
     uint64_t const held = static_cast<uint64_t>(dvdMenuMpegCreate::HeldFrames(int64_t(own), musicMs, rate));
-    // The encoder ends the page's own GOPs with up to a GOP of the held picture at the full rate,
-    // and makes the last held GOP a VOBU's least.
-    uint64_t const fullRateFrames = own + std::min(held, gop);
+    // The encoder ends the page's own GOPs and adds a whole GOP of the held picture at the full
+    // rate, and makes the last held GOP a VOBU's least.
+    uint64_t const fullRateFrames = own + std::min(held, 2 * gop);
     uint64_t const heldGops = held > 0 ? held / gop + 2 : 0;
     uint64_t const fullRateMs = fullRateFrames * uint64_t(rate.d) * kMillisecondsPerSecond / uint64_t(rate.n);
     uint64_t const video =
         fullRateMs * uint64_t(dvd::kMenuVideoBitsPerSecond) / kBitsPerByte / kMillisecondsPerSecond +
-        heldGops * (uint64_t(dvd::kMenuHeldPictureMostBytes) + (gop - 1) * kSkippedPictureBytes +
-                    kHeldGopHeaderBytes);
+        heldGops * (heldPictureBytes + (gop - 1) * kSkippedPictureBytes + kHeldGopHeaderBytes);
     uint64_t const soundMs =
         musicMs > 0 ? musicMs : uint64_t(MenuAudioSeconds(menuSeconds)) * kMillisecondsPerSecond;
     uint64_t const sound =
@@ -184,12 +191,30 @@ uint64_t dvdSimpleProject::MenuMusicMilliseconds()
     return m_menuMusicLength.Of(m_menuMusicPath.c_str());
 }
 
+namespace
+{
+
+// The offsets of the sequence headers of an MPEG-2 video stream: each begins a GOP of the menu
+// encoder's.
+std::vector<size_t> SequenceHeaderOffsets(std::string const& stream)
+{
+    std::string const code("\0\0\1\xB3", 4);
+    std::vector<size_t> offsets;
+    for (size_t at = stream.find(code); at != std::string::npos; at = stream.find(code, at + code.size()))
+        offsets.push_back(at);
+    return offsets;
+}
+
+} // namespace
+
 uint64_t dvdSimpleProject::MenuDiscBytes(bool withMusic)
 {
     int const pages = m_menuOn ? GetFrames() : 0;
     if (pages <= 0) return 0;
     uint64_t const musicMs = withMusic ? MenuMusicMilliseconds() : 0;
-    return uint64_t(pages) * MenuPageBytes(m_menuVideoSeconds, musicMs, m_videoFormat);
+    // Without music nothing is held past the page's own frames.
+    uint64_t const held = musicMs > 0 ? MenuHeldPictureBytes() : 0;
+    return uint64_t(pages) * MenuPageBytes(m_menuVideoSeconds, musicMs, m_videoFormat, held);
 }
 
 std::string dvdSimpleProject::MenuRefusalText()
@@ -252,6 +277,7 @@ struct dvdSimpleProject::MenuPageWork {
     std::string pictures;                   // the raw pictures of the page's builder
     std::vector<std::string> toDelete;      // listed for deletion once the page ended
     std::atomic<int> const* stop = nullptr; // also ends the page's tools, besides the abort
+    bool still = false; // drawn as a still page whatever the menu's length (the estimate's measure)
     SideBySideProgress progress;
     CKeptProgress relay;
     dvdMenuMpegCreate builder;
@@ -374,8 +400,8 @@ bool dvdSimpleProject::DrawMenuPage(MenuPageWork& work)
     std::unique_ptr<CxImage> menu = NewMenuPicture(m_menuTpl);
     const int width = static_cast<int>(menu->GetWidth());
     const int height = static_cast<int>(menu->GetHeight());
-    if (work.builder.Open(width, height, m_menuVideoSeconds, y4m_ratio_t{m_frameRateNum, m_frameRateDen}) !=
-        0)
+    if (work.builder.Open(width, height, work.still ? 0 : m_menuVideoSeconds,
+                          y4m_ratio_t{m_frameRateNum, m_frameRateDen}) != 0)
         return PageFailed("Start generate menu m2v failed.");
     // A longer music holds the page's last picture, and its buttons, to the music's end.
     work.builder.SetLeastMilliseconds(work.audioMs);
@@ -426,6 +452,65 @@ bool dvdSimpleProject::DrawMenuPage(MenuPageWork& work)
     m_menuTpl.drawTitle(menu.get());
     work.builder.AddImage(menu.get(), 0, 0, -1, -1);
     return true;
+}
+
+uint64_t dvdSimpleProject::MenuHeldPictureBytes()
+{
+    uint64_t const most = uint64_t(dvd::kMenuHeldPictureMostBytes);
+    if (m_frameRateNum <= 0 || m_frameRateDen <= 0) return most;
+    // The first page as the run draws it, a still (a moving page's thumbnails stand on their
+    // first pictures), held four GOPs past the encoder's own three.
+    constexpr uint64_t kMeasuredHoldMs = 4000;
+    MenuPageWork work(GetPrivateTempDir(), 0, std::string(), kMeasuredHoldMs);
+    work.still = true;
+    if (!DrawMenuPage(work)) return most;
+    int const menuSeconds = m_menuVideoSeconds;
+    av_picture_t const& frame = work.builder.GetFrame();
+    std::string key = std::to_string(work.builder.GetWidth()) + 'x' +
+                      std::to_string(work.builder.GetHeight()) + '/' + std::to_string(m_frameRateNum) + ':' +
+                      std::to_string(m_frameRateDen) + '/' + std::to_string(menuSeconds > 0) + '\n';
+    for (size_t i = 0; i < std::min(m_titles.size(), size_t(std::max(m_menuTpl.GetVideoButtonCount(), 0)));
+         ++i)
+        key += std::string(m_titles[i]->filePath.c_str()) + '@' + std::to_string(m_titles[i]->titlePicStart) +
+               '\n';
+    key.append(reinterpret_cast<char const*>(frame.data[0]),
+               size_t(frame.linesize[0]) * size_t(work.builder.GetHeight()));
+    if (key == m_heldPictureKey) return m_heldPictureBytes;
+
+    std::string const pictures = MakePrivateTempFile("menu-measure-"),
+                      m2v = MakePrivateTempFile("menu-measure-");
+    std::string stream;
+    if (!pictures.empty() && !m2v.empty() &&
+        work.builder.Generate(m_cmdFolder.c_str(), pictures.c_str(), m2v.c_str(), nullptr, nullptr, &m_abort,
+                              m_titles)) {
+        work.builder.WaitEnd(&m_abort);
+        if (!IsAborted() && work.builder.IsSucceed()) {
+            std::ifstream in(m2v, std::ios::binary);
+            stream.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
+    for (std::string const& file : {pictures, m2v})
+        if (!file.empty()) unlink(file.c_str());
+    // The held GOPs are the last; the one before the last is whole. A moving page holds the
+    // I-picture of the encoder's own last GOP instead.
+    std::vector<size_t> const gops = SequenceHeaderOffsets(stream);
+    constexpr size_t kOwnGops = 3, kHeldGops = 4;
+    if (gops.size() < kOwnGops + kHeldGops) return most;
+    size_t const heldGop = gops[gops.size() - 2] - gops[gops.size() - 3];
+    std::string const pictureStart("\0\0\1\0", 4);
+    size_t const ownLastPicture = stream.find(pictureStart, gops[kOwnGops - 1]);
+    size_t const afterIt = ownLastPicture == std::string::npos
+                               ? ownLastPicture
+                               : stream.find(pictureStart, ownLastPicture + pictureStart.size());
+    size_t const ownLastIntra = std::min(afterIt, gops[kOwnGops]) - gops[kOwnGops - 1];
+    uint64_t measured = menuSeconds > 0 ? std::max(heldGop, ownLastIntra) : heldGop;
+    // MenuPageBytes counts the skipped pictures beside the I-picture.
+    uint64_t const gop =
+        uint64_t(m_videoFormat == VIDEO_FORMAT_NTSC ? dvd::kGopFramesNtsc : dvd::kGopFramesPal);
+    measured -= std::min(measured, (gop - 1) * kSkippedPictureBytes);
+    m_heldPictureKey = std::move(key);
+    m_heldPictureBytes = std::min(measured + measured * kHeldPictureMarginPerMille / kPerMille, most);
+    return m_heldPictureBytes;
 }
 
 bool dvdSimpleProject::EncodeAndMuxMenuPage(MenuPageWork& work)

@@ -351,8 +351,16 @@ class dvdSimpleProject
     // Bytes one menu page takes on the disc, estimated from above before it is made: its video of
     // `menuSeconds` (0: a still of dvdMenuMpegCreate::kStillSeconds) at the menu encoder's rate,
     // its last picture held to the end of a music of `musicMs` (0: no music, the page plays
-    // silence as long as its video) at the held pictures' cost, its sound, and the muxer's packs.
-    static uint64_t MenuPageBytes(int menuSeconds, uint64_t musicMs, VideoFormat format);
+    // silence as long as its video) as GOPs of an I-picture of `heldPictureBytes` (0: the most one
+    // takes) and skipped pictures, its sound, and the muxer's packs.
+    static uint64_t MenuPageBytes(int menuSeconds, uint64_t musicMs, VideoFormat format,
+                                  uint64_t heldPictureBytes = 0);
+    // The bytes of the I-picture the menu encoder holds on the pages, from above: the held GOP the
+    // encoder writes for the first page as DrawMenuPage draws it (the thumbnails from the titles'
+    // sources, standing on their first pictures), a twentieth more; for moving pages at least the
+    // I-picture of the encoder's own last GOP. Kept while that page, its titles and the standard
+    // stay the same. The most one takes when it cannot be measured (or the run is aborted).
+    uint64_t MenuHeldPictureBytes();
     // A music file's length in milliseconds as its packets count it (0 when it cannot be read),
     // kept for the file as it is: measured again only when its path, size or time changed.
     struct MusicLength {
@@ -364,8 +372,9 @@ class dvdSimpleProject
     // pages then play silence).
     uint64_t MenuMusicMilliseconds();
     // Bytes the run's menus take on the disc: MenuPageBytes for each page (GetFrames, of the
-    // template LoadMenu_selfdef loaded) with the menu music, or with silence when withMusic is
-    // false; 0 with the menu off or without pages.
+    // template LoadMenu_selfdef loaded) with the menu music and the held picture it measures
+    // (MenuHeldPictureBytes), or with silence when withMusic is false; 0 with the menu off or
+    // without pages.
     uint64_t MenuDiscBytes(bool withMusic = true);
     // Why the menus cannot be made, as the user is told it (before anything is converted): their
     // VOB would go past the sectors a DVD's menus hold (txt::kMenuTooLarge, txt::kMenuTooLargeMusic
@@ -518,6 +527,8 @@ class dvdSimpleProject
     int valueAt(int taskPercent) const;
     std::vector<dvdAuthorHelpBaseClass*> m_helpers; // tool wrappers of the run, owned
     MusicLength m_menuMusicLength;                  // of the menu music, for the estimate
+    std::string m_heldPictureKey;                   // the page picture MenuHeldPictureBytes measured
+    uint64_t m_heldPictureBytes = 0;                // and its figure
 
     // The steps of GenerateMenu, each false after a diagnostic line: draw the page (picture,
     // layers, buttons and their commands), encode its video and multiplex it with its sound, add
