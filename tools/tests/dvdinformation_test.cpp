@@ -559,18 +559,44 @@ TEST_F(Engine, AFolderCutShortIsRefusedNamingTheFile)
         }
         testsupport::write_file(file, bytes);
     };
-    // A title set whose last cell ends 1 GiB further than it did, its first title VOB file grown
-    // (sparse) to that size: the files of a split set whose second is missing.
-    auto secondMissing = [](std::string const& second) {
-        std::string const videoTs = fs::path(second).parent_path();
-        constexpr std::uint32_t kGiBSectors = (1u << 30) / kSectorBytes;
+    // The first title set said to reach 1 GiB further: its last cell ends that much later.
+    constexpr std::uint32_t kGiBSectors = (1u << 30) / kSectorBytes;
+    auto lengthenFirstSet = [](std::string const& videoTs) {
         std::string ifo = testsupport::read_file(videoTs + "/VTS_01_0.IFO");
         std::size_t const cells = std::size_t(IfoNumber(ifo, kTitleCellsAt)) * kSectorBytes;
         std::size_t const lastCellEnd = cells + IfoNumber(ifo, cells + 4) + 1 - 4; // the table's last number
         AddToIfoNumber(ifo, lastCellEnd, kGiBSectors);
         AddToIfoNumber(ifo, kSetLastSectorAt, kGiBSectors);
         testsupport::write_file(videoTs + "/VTS_01_0.IFO", ifo);
+    };
+    // Its first title VOB file grown (sparse) to that size: the files of a split set whose second
+    // is missing.
+    auto secondMissing = [lengthenFirstSet](std::string const& second) {
+        std::string const videoTs = fs::path(second).parent_path();
+        lengthenFirstSet(videoTs);
         fs::resize_file(videoTs + "/VTS_01_1.VOB", std::uint64_t(kGiBSectors) * kSectorBytes);
+    };
+    // A split set of two files: a first of 1 GiB (sparse) in front of the title, then the title in
+    // the second, each of its NAV packs giving its sector 1 GiB further on.
+    auto split = [lengthenFirstSet](std::string const& videoTs) {
+        lengthenFirstSet(videoTs);
+        std::string const first = videoTs + "/VTS_01_1.VOB";
+        std::string title = testsupport::read_file(first);
+        for (std::size_t at = 0; at + kSectorBytes <= title.size(); at += kSectorBytes)
+            if (title.compare(at, 4, "\0\0\1\xBA", 4) == 0 && title.compare(at + 0x400, 4, "\0\0\1\xBF", 4) == 0 &&
+                title[at + 0x406] == 1)
+                AddToIfoNumber(title, at + 0x40B, kGiBSectors); // the DSI's nv_pck_lbn
+        testsupport::write_file(videoTs + "/VTS_01_2.VOB", title);
+        fs::resize_file(first, 0);
+        fs::resize_file(first, std::uint64_t(kGiBSectors) * kSectorBytes);
+    };
+    auto splitFirstShort = [split, sectorLess](std::string const& first) {
+        split(fs::path(first).parent_path());
+        sectorLess(first);
+    };
+    auto splitSecondShort = [split, sectorLess](std::string const& second) {
+        split(fs::path(second).parent_path());
+        sectorLess(second);
     };
     // The last set said to end 100 sectors later, in its IFO and BUP: genisoimage pads the gap
     // before the BUP, and the VOBs still hold all their cells.
@@ -593,6 +619,8 @@ TEST_F(Engine, AFolderCutShortIsRefusedNamingTheFile)
         {"title VOB a sector short", titles, "VTS_02_1.VOB", sectorLess, 0},
         {"title VOB missing", titles, "VTS_02_1.VOB", [](std::string const& f) { fs::remove(f); }, 0},
         {"second title VOB file of a split set missing", titles, "VTS_01_2.VOB", secondMissing, 0},
+        {"first file of a split set a sector short", titles, "VTS_01_1.VOB", splitFirstShort, 0},
+        {"second file of a split set a sector short", titles, "VTS_01_2.VOB", splitSecondShort, 0},
         {"title set IFO cut", titles, "VTS_02_0.IFO", [](std::string const& f) { fs::resize_file(f, 2048); },
          0},
         {"title set IFO a byte short of its last table", titles, "VTS_02_0.IFO",
@@ -636,6 +664,13 @@ TEST_F(Engine, AFolderCutShortIsRefusedNamingTheFile)
             EXPECT_EQ(static_cast<std::size_t>(c.titles), read.size()) << command;
         }
     }
+    // The whole split set is taken (its image, of more than 1 GiB, is not made).
+    std::string const folder = dir / "copy";
+    fs::remove_all(folder);
+    fs::copy(titles, folder, fs::copy_options::recursive);
+    split(folder + "/VIDEO_TS");
+    EXPECT_TRUE(Run(kCmdCheckSource, {{kOffSourcePath, folder}}))
+        << testsupport::read_file(gpcbDVD_SRC_INFO_OUTPUT_FILE);
 }
 
 // A job never writes into what it reads: a pseudo-drive file or an image that is (or leads by a
