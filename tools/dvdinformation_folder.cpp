@@ -7,11 +7,13 @@
 #include "dvd_limits.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <span>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,7 +89,7 @@ constexpr std::size_t kNavSearchSectors = 1024;
 constexpr unsigned char kStartCode[] = {0, 0, 1};
 constexpr unsigned char kPackCode = 0xBA, kPrivateStream2Code = 0xBF, kPciId = 0x00, kDsiId = 0x01;
 constexpr std::size_t kPciPacketAt = 0x26, kDsiPacketAt = 0x400;
-constexpr std::size_t kPacketIdAt = 6;     // from the packet's start code
+constexpr std::size_t kPacketIdAt = 6;      // from the packet's start code
 constexpr std::size_t kNavSectorAt = 0x40B; // nv_pck_lbn of the DSI
 
 // The size of a regular file (a link followed); nothing when there is none.
@@ -197,7 +199,8 @@ bool StartCodeAt(unsigned char const* sector, std::size_t at, unsigned char code
 std::optional<std::uint32_t> NavPackSector(unsigned char const* sector)
 {
     if (!StartCodeAt(sector, 0, kPackCode) || !StartCodeAt(sector, kPciPacketAt, kPrivateStream2Code) ||
-        sector[kPciPacketAt + kPacketIdAt] != kPciId || !StartCodeAt(sector, kDsiPacketAt, kPrivateStream2Code) ||
+        sector[kPciPacketAt + kPacketIdAt] != kPciId ||
+        !StartCodeAt(sector, kDsiPacketAt, kPrivateStream2Code) ||
         sector[kDsiPacketAt + kPacketIdAt] != kDsiId)
         return std::nullopt;
     std::uint32_t value = 0;
@@ -275,7 +278,63 @@ std::string ShortFileOfTitleSet(std::string const& videoTs, int set)
     return ShortTitleVob(prefix, TitleBytes(*ifo));
 }
 
+// The first entry of the open folder at (named path) and its subfolders that cannot go on a disc
+// as a regular file; at is closed.
+UnusableFile UnusableFileIn(int at, std::string const& path)
+{
+    DIR* dir = ::fdopendir(at);
+    if (!dir) {
+        int const error = errno;
+        ::close(at);
+        return {path, error};
+    }
+    std::vector<std::string> names; // in order, so that the same entry is named every time
+    errno = 0;
+    while (dirent const* entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    if (errno != 0) {
+        int const error = errno;
+        ::closedir(dir);
+        return {path, error};
+    }
+    std::sort(names.begin(), names.end());
+    UnusableFile found;
+    for (std::string const& name : names) {
+        std::string const file = path + "/" + name;
+        struct stat st;
+        if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            found = {file, errno};
+        } else if (S_ISDIR(st.st_mode)) {
+            int const sub = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            found = sub < 0 ? UnusableFile{file, errno} : UnusableFileIn(sub, file);
+        } else if (S_ISLNK(st.st_mode) && ::fstatat(at, name.c_str(), &st, 0) != 0) {
+            found = {file, errno == EACCES ? errno : 0}; // else a loop, or nothing at its end
+        } else if (!S_ISREG(st.st_mode)) {
+            found = {file, 0}; // a special file, or a link to one or to a folder
+        } else {
+            // Not blocking: what the link names may have become a pipe since.
+            int const fd = ::openat(at, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0)
+                found = {file, errno};
+            else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+                found = {file, 0};
+            if (fd >= 0) ::close(fd);
+        }
+        if (!found.path.empty()) break;
+    }
+    ::closedir(dir);
+    return found;
+}
+
 } // namespace
+
+UnusableFile UnusableFileOfDvdFolder(std::string const& folder)
+{
+    int const at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0) return {folder, errno};
+    return UnusableFileIn(at, folder);
+}
 
 std::string ShortFileOfDvdFolder(std::string const& folder)
 {
