@@ -388,11 +388,30 @@ class PartialFile
     int m_fd = -1;
 };
 
+// Whether written, its links followed, is a file that a link of the folder names.
+bool NamedByALinkOf(std::string const& folder, std::string const& written)
+{
+    struct stat target;
+    if (::stat(written.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return false;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        struct stat st;
+        if (it->is_symlink(ec) && ::stat(it->path().c_str(), &st) == 0 && SameFile(st, target)) return true;
+    }
+    return false;
+}
+
 // A job never writes into what it reads: true (after a message) when written, its links
-// followed, is source or lies inside it.
+// followed, is source, lies inside it, or is a file that a link of it names.
 bool WritesIntoSource(std::string const& what, std::string const& written, std::string const& source)
 {
-    if (!IsInsideFolder(written, source)) return false;
+    if (!IsInsideFolder(written, source)) {
+        if (!NamedByALinkOf(source, written)) return false;
+        Fail(what + " " + written + " is named by a link in the source " + source +
+             " of the job: refused, nothing written");
+        return true;
+    }
     bool const same = ResolvedPath(written) == ResolvedPath(source);
     Fail(what + " " + written + (same ? " is the source " : " lies inside the source ") + source +
          " of the job: refused, nothing written");

@@ -821,13 +821,16 @@ TEST_F(Engine, AFileLeftOutNeverPassesForADisc)
 }
 
 // A job never writes into what it reads: a pseudo-drive file or an image that is (or leads by a
-// link to) a file of the folder being burned, or the image being burned, is refused with its
-// reason in the log. A pseudo-drive file that links elsewhere is replaced by the disc, its
-// target left as it was. What each case must leave alone is compared byte for byte.
+// link to) a file of the folder being burned, or one a link of the folder names, or the image
+// being burned, is refused with its reason in the log. A pseudo-drive file that links elsewhere
+// is replaced by the disc, its target left as it was. What each case must leave alone is
+// compared byte for byte.
 TEST_F(Engine, JobsNeverWriteIntoTheirSourceNorThroughALink)
 {
     std::string const folder = MakeDvdFolder();
-    std::string const vob = folder + "/VIDEO_TS/VTS_01_1.VOB";
+    std::string const vob = folder + "/VIDEO_TS/VTS_01_1.VOB", linkedVob = dir / "linked.VOB";
+    fs::rename(folder + "/VIDEO_TS/VTS_02_1.VOB", linkedVob);
+    fs::create_symlink(linkedVob, folder + "/VIDEO_TS/VTS_02_1.VOB");
     std::string const image = dir / "source.iso";
     ASSERT_TRUE(Run(kCmdMakeImage, {{kOffSlot1, folder}, {kOffSlot2, image}, {kOffSlot4, "SOURCE"}}));
     std::string const victim = dir / "victim.txt", drive = dir / "drive";
@@ -845,10 +848,14 @@ TEST_F(Engine, JobsNeverWriteIntoTheirSourceNorThroughALink)
         {kCmdMakeImage, drive, vob, false},
         {kCmdBurnImage, image, "", false},
         {kCmdBurnImage, drive, image, false},
+        {kCmdBurnFolder, linkedVob, "", false},
+        {kCmdMakeImage, linkedVob, "", false},
+        {kCmdBurnFolder, drive, linkedVob, false},
         {kCmdBurnFolder, drive, victim, true},
         {kCmdBurnImage, drive, victim, true},
     };
-    std::string const vobBytes = testsupport::read_file(vob), imageBytes = testsupport::read_file(image);
+    std::string const vobBytes = testsupport::read_file(vob), imageBytes = testsupport::read_file(image),
+                      linkedBytes = testsupport::read_file(linkedVob);
     for (Case const& c : cases) {
         SCOPED_TRACE(std::to_string(c.command) + " " + c.target + " -> " + c.linkTo);
         fs::remove(drive);
@@ -857,6 +864,7 @@ TEST_F(Engine, JobsNeverWriteIntoTheirSourceNorThroughALink)
         EXPECT_EQ(c.written, Run(c.command, JobSlots(c.command, c.target, folder, image)));
         EXPECT_TRUE(vobBytes == testsupport::read_file(vob));
         EXPECT_TRUE(imageBytes == testsupport::read_file(image));
+        EXPECT_TRUE(linkedBytes == testsupport::read_file(linkedVob));
         EXPECT_EQ("VICTIM\n", testsupport::read_file(victim));
         if (c.written) {
             EXPECT_FALSE(fs::is_symlink(c.target));
