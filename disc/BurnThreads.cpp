@@ -33,10 +33,19 @@ wxString JobFailure(char const* resultPath)
     std::string const text(buffer.data(), static_cast<std::size_t>(count));
     std::string const failureKey = discproto::kFailureKey;
     if (text.starts_with(failureKey)) return EngineText(text.substr(failureKey.size()));
-    std::string const shortKey = discproto::kShortFileKey;
-    if (text.starts_with(shortKey))
-        return wxString::Format(DiscText(txt::kDiscJobShortFile),
-                                wxString(text.substr(shortKey.size()).c_str(), wxConvFile));
+    for (auto const& [key, id] :
+         {std::pair<std::string, unsigned long>{discproto::kShortFileKey, txt::kDiscJobShortFile},
+          {discproto::kNotRegularFileKey, txt::kDiscJobNotRegularFile}})
+        if (text.starts_with(key))
+            return wxString::Format(DiscText(id), wxString(text.substr(key.size()).c_str(), wxConvFile));
+    std::string const unreadableKey = discproto::kUnreadableReasonKey,
+                      fileKey = discproto::kUnreadableFileKey;
+    if (std::size_t const fileAt = text.find(fileKey);
+        text.starts_with(unreadableKey) && fileAt != std::string::npos)
+        return wxString::Format(
+            DiscText(txt::kDiscJobUnreadableFile),
+            wxString(text.substr(fileAt + fileKey.size()).c_str(), wxConvFile),
+            wxString::FromUTF8(text.substr(unreadableKey.size(), fileAt - unreadableKey.size())));
     std::string const folderKey = discproto::kNoRoomFolderKey;
     std::size_t const folderAt = text.find(folderKey);
     for (auto const& [key, id] :

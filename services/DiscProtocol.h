@@ -205,11 +205,17 @@ inline constexpr char kSourceKindImage[] = "image";
 // large") in place of "reason=". Any other failure: "error=" and why, up to the end of the file
 // (its tool's own error lines, a line feed between them, else the engine's sentence). A DVD folder
 // whose files hold less than its IFO files list (an interrupted copy): "short=" and the path of
-// the first such file, up to the end of the file.
+// the first such file, up to the end of the file. A DVD folder with an entry that cannot go on
+// its disc as a regular file: "unusable=" and its path (one that is no regular file nor a link to
+// one), or "unreadable=" and the system's reason, a line feed, "file=" and the path of one it
+// cannot read, up to the end of the file.
 inline constexpr char kNoRoomReasonKey[] = "reason=";
 inline constexpr char kFileLimitReasonKey[] = "limit=";
 inline constexpr char kNoRoomFolderKey[] = "\nfolder=";
 inline constexpr char kFailureKey[] = "error=";
 inline constexpr char kShortFileKey[] = "short=";
+inline constexpr char kNotRegularFileKey[] = "unusable=";
+inline constexpr char kUnreadableReasonKey[] = "unreadable=";
+inline constexpr char kUnreadableFileKey[] = "\nfile=";
 
 } // namespace discproto

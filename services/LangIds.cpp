@@ -299,6 +299,16 @@ LangTextInfo const kTexts[] = {
      "engine: a run failed, the DVD folder's volume has too little free space and the user did not "
      "check again; arguments: the DVD folder, the space needed in MiB",
      "The volume of %s has too little free space: %d MB are needed.", "%s%d"},
+    {txt::kDiscJobNotRegularFile, LANG_STRING,
+     "burn dialogs and progress dialog, after the burn's failure text: an entry of the DVD folder to "
+     "burn is neither a regular file nor a link to one; argument: the entry",
+     "The DVD folder cannot go on a disc: %s is neither a regular file nor a link to one (it is a pipe, "
+     "a device, a link to a folder, or a link that loops or leads nowhere).",
+     "%s"},
+    {txt::kDiscJobUnreadableFile, LANG_STRING,
+     "burn dialogs and progress dialog, after the burn's failure text: a file (or folder) of the DVD "
+     "folder to burn cannot be read; arguments: the file, the system's reason",
+     "The DVD folder cannot go on a disc: %s cannot be read: %s.", "%s%s"},
     {txt::kMenuBarEdit, LANG_MENU, "menu bar title of menu 1 (edit)", "Edit", ""},
     {txt::kMenuBarAdd, LANG_MENU, "menu bar title of menu 0 (add)", "Add", ""},
     {txt::kMenuBarBurn, LANG_MENU, "menu bar title of menu 2 (burn)", "Burn", ""},

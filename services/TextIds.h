@@ -161,6 +161,8 @@ constexpr unsigned long kMenuTooLargeMusic = 30231;
 constexpr unsigned long kMenuNoRoomMusic = 30232;
 constexpr unsigned long kDiscJobShortFile = 30233;
 constexpr unsigned long kEngineDvdVolumeTooSmall = 30234;
+constexpr unsigned long kDiscJobNotRegularFile = 30240;
+constexpr unsigned long kDiscJobUnreadableFile = 30241;
 
 // Menu texts (KVXLanguage::GetSubMenuItem).
 constexpr unsigned long kMenuBarEdit = 28671;

@@ -16,9 +16,16 @@
 // no room where it writes writes "reason=REASON" (the system's words), a line feed and
 // "folder=FOLDER" (discproto::kNoRoomReasonKey), one that met a file-size limit "limit=REASON" in
 // place of "reason=", one refusing a DVD folder whose files hold less than its IFO files list (an
-// interrupted copy, which genisoimage would take) "short=" and the first such file, and any other
-// failure "error=" and what its tool said of it (genisoimage's own error lines), else the
+// interrupted copy, which genisoimage would take) "short=" and the first such file, one refusing
+// a DVD folder with an entry that is no regular file nor a link to one "unusable=" and its path,
+// with one it cannot read "unreadable=", the system's reason, "\nfile=" and its path, and any
+// other failure "error=" and what its tool said of it (genisoimage's own error lines), else the
 // engine's sentence.
+//
+// A DVD folder's links to regular files go on the disc as the files they name, under the links'
+// names (genisoimage -f); the folder's tree is checked first, so that genisoimage meets no link
+// to a folder, a pipe or a device, and no link loop. A file that genisoimage still leaves out
+// (its "ignored" and "- ignoring" lines) fails the job.
 #include "DiscProtocol.h"
 #include "InsideFolder.h"
 #include "dvdinformation.h"
@@ -92,7 +99,8 @@ void Fail(std::string const& message)
 }
 
 // A Debian tool's standard error, read on a thread of its own while the tool runs: every line is
-// passed on to ours, and the tool's own error lines (those it begins with its name) are kept.
+// passed on to ours, and the tool's own error lines (those it begins with its name) are kept, the
+// first that says it left a file out apart.
 class ToolErrors
 {
   public:
@@ -122,6 +130,9 @@ class ToolErrors
             tools::forEachLine(m_read, [this](std::string_view line) {
                 tools::passLine(line);
                 if (line.substr(0, m_prefix.size()) != m_prefix) return;
+                bool const leftOut = line.find(" ignored") != std::string_view::npos ||
+                                     line.find("- ignoring") != std::string_view::npos;
+                if (leftOut && m_leftOut.empty()) m_leftOut = line;
                 if (m_first.empty())
                     m_first = line;
                 else
@@ -142,11 +153,14 @@ class ToolErrors
         return m_last.empty() ? m_first : m_first + "\n" + m_last;
     }
 
+    // Once finished: the tool's first line that says it left a file out; empty when none does.
+    std::string const& LeftOut() const { return m_leftOut; }
+
   private:
     std::string m_prefix;
     int m_read = -1, m_write = -1;
     std::thread m_reader;
-    std::string m_first, m_last;
+    std::string m_first, m_last, m_leftOut;
 };
 
 // The tool failed: what it said of it is the command's reason, else the sentence.
@@ -157,6 +171,16 @@ void ToolFailed(ToolErrors& errors, std::string const& sentence)
     Fail(sentence);
 }
 
+// genisoimage ended well yet left a file out: true, after the message with its line, as an image
+// without it must never pass for the folder's.
+bool LeftFileOut(ToolErrors& errors)
+{
+    errors.Finish();
+    if (errors.LeftOut().empty()) return false;
+    Fail(errors.LeftOut());
+    return true;
+}
+
 // The folder and the reason of a write that found no room, for the result file.
 struct NoRoom {
     std::string folder;
@@ -165,6 +189,9 @@ struct NoRoom {
 
 // The file of a DVD folder to burn that holds less than the folder's IFO files list.
 std::string g_shortFile;
+
+// The entry of a DVD folder to burn that cannot go on its disc as a regular file.
+dvdinfo::UnusableFile g_unusable;
 
 bool IsNoRoomError(int error)
 {
@@ -361,11 +388,30 @@ class PartialFile
     int m_fd = -1;
 };
 
+// Whether written, its links followed, is a file that a link of the folder names.
+bool NamedByALinkOf(std::string const& folder, std::string const& written)
+{
+    struct stat target;
+    if (::stat(written.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return false;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        struct stat st;
+        if (it->is_symlink(ec) && ::stat(it->path().c_str(), &st) == 0 && SameFile(st, target)) return true;
+    }
+    return false;
+}
+
 // A job never writes into what it reads: true (after a message) when written, its links
-// followed, is source or lies inside it.
+// followed, is source, lies inside it, or is a file that a link of it names.
 bool WritesIntoSource(std::string const& what, std::string const& written, std::string const& source)
 {
-    if (!IsInsideFolder(written, source)) return false;
+    if (!IsInsideFolder(written, source)) {
+        if (!NamedByALinkOf(source, written)) return false;
+        Fail(what + " " + written + " is named by a link in the source " + source +
+             " of the job: refused, nothing written");
+        return true;
+    }
     bool const same = ResolvedPath(written) == ResolvedPath(source);
     Fail(what + " " + written + (same ? " is the source " : " lies inside the source ") + source +
          " of the job: refused, nothing written");
@@ -580,9 +626,17 @@ bool IsDvdFolder(std::string const& folder)
     return stat((folder + "/VIDEO_TS").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Whether the DVD folder's files hold all that its IFO files list; after the message when not.
+// Whether every entry of the DVD folder's tree goes on a disc as a regular file it can read and
+// its files hold all that its IFO files list; after the message when not.
 bool CompleteDvdFolder(std::string const& folder)
 {
+    if (dvdinfo::UnusableFile const unusable = dvdinfo::UnusableFileOfDvdFolder(folder);
+        !unusable.path.empty()) {
+        Fail(unusable.error == 0 ? unusable.path + " is no regular file nor a link to one"
+                                 : "cannot read " + unusable.path + ": " + std::strerror(unusable.error));
+        g_unusable = unusable;
+        return false;
+    }
     std::string const file = dvdinfo::ShortFileOfDvdFolder(folder);
     if (file.empty()) return true;
     Fail(file + " holds less than the DVD folder's IFO files list");
@@ -601,7 +655,8 @@ bool IsIsoImage(std::string const& path)
     return ok;
 }
 
-// Disk usage of the tree in bytes (links not followed).
+// Bytes of the tree's files, what its links to files name counted (they go on the disc); links
+// to folders are not followed.
 std::uint64_t TreeBytes(std::string const& folder)
 {
     std::uint64_t total = 0;
@@ -609,7 +664,7 @@ std::uint64_t TreeBytes(std::string const& folder)
     for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         struct stat st;
-        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += st.st_size;
+        if (::stat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += st.st_size;
     }
     return total;
 }
@@ -789,8 +844,9 @@ std::optional<std::vector<std::string>> ImageArgv(std::string const& folder, std
     }
     if (!CompleteDvdFolder(folder)) return std::nullopt;
     UdfVolume const volume = UdfVolumeOf(label, resolved);
-    return std::vector<std::string>{"genisoimage",  "-dvd-video", "-udf",      "-input-charset",
-                                    volume.charset, "-V",         volume.name, resolved};
+    return std::vector<std::string>{"genisoimage",    "-dvd-video",   "-udf", "-follow-links",
+                                    "-input-charset", volume.charset, "-V",   volume.name,
+                                    resolved};
 }
 
 // Copies genisoimage's stream from in to out with the ISO 9660 volume identifier put in; true
@@ -834,6 +890,7 @@ std::uint64_t ImageBytes(std::vector<std::string> argv)
         ToolFailed(errors, "genisoimage cannot measure the image");
         return 0;
     }
+    if (LeftFileOut(errors)) return 0;
     return static_cast<std::uint64_t>(*sectors) * kSectorBytes;
 }
 
@@ -868,6 +925,7 @@ bool MakeImage(unsigned char const* block, Channel& channel)
         NoteNoRoom(fd, image);
         return false;
     }
+    if (LeftFileOut(errors)) return false;
     std::string const id = IsoVolumeId(label);
     if (::pwrite(fd, id.data(), id.size(), kIsoVolumeIdOffset) != static_cast<ssize_t>(id.size())) {
         Fail("cannot write the image " + image);
@@ -972,6 +1030,8 @@ bool BurnFolder(unsigned char const* block, Channel& channel)
     if (status != 0) {
         ToolFailed(errors, "genisoimage failed");
         ok = false;
+    } else if (LeftFileOut(errors)) {
+        ok = false;
     }
     if (!ok && !error.empty() && !driveFirst) Fail(error);
     if (!ok && partial) NoteNoRoom(partial->Fd(), partial->Target());
@@ -993,7 +1053,12 @@ void WriteFailure(unsigned char const* block)
 {
     if (GetText(block, kOffResultPath).empty()) return;
     std::string text;
-    if (!g_shortFile.empty())
+    if (!g_unusable.path.empty() && g_unusable.error == 0)
+        text = kNotRegularFileKey + g_unusable.path;
+    else if (!g_unusable.path.empty())
+        text = kUnreadableReasonKey + std::string(std::strerror(g_unusable.error)) + kUnreadableFileKey +
+               g_unusable.path;
+    else if (!g_shortFile.empty())
         text = kShortFileKey + g_shortFile;
     else if (g_noRoom.error != 0)
         text = (g_noRoom.error == EFBIG ? kFileLimitReasonKey : kNoRoomReasonKey) +

@@ -1,6 +1,7 @@
 // The disc engine's drives and burns, as its command part sees them; every libburn call is in
-// dvdinformation_burn.cpp (libburn's header does not mix with others in C++), the check of a DVD
-// folder's files against its IFO files in dvdinformation_folder.cpp.
+// dvdinformation_burn.cpp (libburn's header does not mix with others in C++), the checks of a DVD
+// folder's files (against its IFO files, and that each is a regular file it can read) in
+// dvdinformation_folder.cpp.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,19 @@ bool BurnTrack(std::string const& address, int fd, std::uint64_t size, BurnObser
 // VOB or an IFO an interrupted copy cut short, or one missing); "" when none does, and for a
 // folder whose VIDEO_TS.IFO is none (genisoimage refuses that itself).
 std::string ShortFileOfDvdFolder(std::string const& folder);
+
+// A file of a DVD folder that cannot go on its disc: its path, and the system's reason where it
+// (or a folder of the tree) cannot be read; error 0 for one that is neither a regular file nor a
+// link to one (a pipe, a device, a link to a folder, a link that loops or leads nowhere).
+struct UnusableFile {
+    std::string path;
+    int error = 0;
+};
+
+// The first entry of the folder's tree, in name order, that cannot go on its disc as a regular
+// file; an empty path when every one can. Links to regular files can: the image takes what they
+// name.
+UnusableFile UnusableFileOfDvdFolder(std::string const& folder);
 
 // Ejects the disc of the drive at address; a pseudo-drive has nothing to eject. True or false.
 bool EjectDrive(std::string const& address);

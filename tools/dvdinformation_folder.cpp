@@ -1,17 +1,22 @@
 // Whether a DVD-Video folder holds all that its IFO files list. An interrupted copy leaves a VOB
 // (or an IFO) shorter than its set's IFO says; genisoimage and libburn take it as it is, and a
-// player stops where the file ends. Only sizes count: what the sectors hold is not read.
+// player stops where the file ends. Sizes count, and to tell which file of a split set is short,
+// the first navigation pack of each file after the first.
 #include "dvdinformation.h"
 
 #include "dvd_limits.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <span>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace dvdinfo
 {
@@ -75,6 +80,17 @@ constexpr std::uint64_t kMaxIfoBytes = 64ull << 20;
 // Authoring tools split a set's title VOBs into files of about 1 GiB (dvdauthor's just under): a
 // file at least this large may end where its tool split the set, in bytes.
 constexpr std::uint64_t kFullVobFileBytes = 960ull << 20;
+// A title VOB begins with a navigation pack every VOBU (at most a second of a stream of at most
+// 10.08 Mbit/s: 616 sectors); a file of a split set is searched this far for its first one.
+constexpr std::size_t kNavSearchSectors = 1024;
+// A navigation pack: a pack header of 14 bytes and a system header, then its PCI and DSI packets
+// (private stream 2, an id byte first) at fixed places; the DSI gives the pack's own sector,
+// counted from the set's first title VOB sector.
+constexpr unsigned char kStartCode[] = {0, 0, 1};
+constexpr unsigned char kPackCode = 0xBA, kPrivateStream2Code = 0xBF, kPciId = 0x00, kDsiId = 0x01;
+constexpr std::size_t kPciPacketAt = 0x26, kDsiPacketAt = 0x400;
+constexpr std::size_t kPacketIdAt = 6;      // from the packet's start code
+constexpr std::size_t kNavSectorAt = 0x40B; // nv_pck_lbn of the DSI
 
 // The size of a regular file (a link followed); nothing when there is none.
 std::optional<std::uint64_t> FileBytes(std::string const& path)
@@ -174,23 +190,73 @@ bool MenuVobComplete(std::string const& path, std::vector<unsigned char> const& 
     return needed == 0 || FileBytes(path).value_or(0) >= needed;
 }
 
+bool StartCodeAt(unsigned char const* sector, std::size_t at, unsigned char code)
+{
+    return std::memcmp(sector + at, kStartCode, sizeof kStartCode) == 0 && sector[at + 3] == code;
+}
+
+// The sector a navigation pack gives as its own; nothing for a sector that holds none.
+std::optional<std::uint32_t> NavPackSector(unsigned char const* sector)
+{
+    if (!StartCodeAt(sector, 0, kPackCode) || !StartCodeAt(sector, kPciPacketAt, kPrivateStream2Code) ||
+        sector[kPciPacketAt + kPacketIdAt] != kPciId ||
+        !StartCodeAt(sector, kDsiPacketAt, kPrivateStream2Code) ||
+        sector[kDsiPacketAt + kPacketIdAt] != kDsiId)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = value << 8 | sector[kNavSectorAt + i];
+    return value;
+}
+
+// The set's sector that the file's first sector holds, by its first navigation pack; nothing
+// when none is found near its start.
+std::optional<std::uint64_t> FirstSectorOfFile(std::string const& path)
+{
+    int const fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::vector<unsigned char> bytes(kNavSearchSectors * kSectorBytes);
+    ssize_t const got = ::pread(fd, bytes.data(), bytes.size(), 0);
+    ::close(fd);
+    for (std::size_t sector = 0; got > 0 && (sector + 1) * kSectorBytes <= static_cast<std::size_t>(got);
+         ++sector)
+        if (std::optional<std::uint32_t> const own = NavPackSector(bytes.data() + sector * kSectorBytes))
+            return *own >= sector ? std::optional<std::uint64_t>(*own - sector) : std::nullopt;
+    return std::nullopt;
+}
+
 // The file of a set's title VOBs that holds too little when together they hold less than
-// neededBytes: the first that ends before a split would, else the one after the last.
+// neededBytes. A file followed by another is short when the next one's navigation packs say it
+// begins further on than the files before it reach, or, where they say nothing, when it ends
+// before a split would; else the last file is short when it ends before a split would, and the
+// one after it is missing when it does not.
 std::string ShortTitleVob(std::string const& prefix, std::uint64_t neededBytes)
 {
     auto name = [&prefix](int number) { return prefix + std::to_string(number) + ".VOB"; };
-    std::uint64_t held = 0;
-    std::string cut;
-    int number = 1;
-    for (; number <= dvd::kMaxTitleVobFiles; ++number) {
-        std::optional<std::uint64_t> const bytes = FileBytes(name(number));
+    std::vector<std::uint64_t> sizes;
+    while (static_cast<int>(sizes.size()) < dvd::kMaxTitleVobFiles) {
+        std::optional<std::uint64_t> const bytes = FileBytes(name(static_cast<int>(sizes.size()) + 1));
         if (!bytes) break;
-        held += *bytes;
-        if (cut.empty() && *bytes < kFullVobFileBytes) cut = name(number);
+        sizes.push_back(*bytes);
     }
+    std::uint64_t held = 0;
+    for (std::uint64_t bytes : sizes)
+        held += bytes;
     if (held >= neededBytes) return {};
-    if (!cut.empty()) return cut;
-    return name(std::min(number, dvd::kMaxTitleVobFiles));
+    std::uint64_t reached = 0; // bytes of the files before the next
+    for (std::size_t i = 0; i + 1 < sizes.size(); ++i) {
+        int const number = static_cast<int>(i) + 1;
+        reached += sizes[i];
+        std::optional<std::uint64_t> const next = FirstSectorOfFile(name(number + 1));
+        if (next) {
+            if (*next * kSectorBytes > reached) return name(number);
+            continue;
+        }
+        if (sizes[i] < kFullVobFileBytes || sizes[i] % kSectorBytes != 0) return name(number);
+    }
+    int const last = static_cast<int>(sizes.size());
+    if (last > 0 && sizes.back() < kFullVobFileBytes) return name(last);
+    return name(std::min(last + 1, dvd::kMaxTitleVobFiles));
 }
 
 // "01" to "99".
@@ -212,7 +278,63 @@ std::string ShortFileOfTitleSet(std::string const& videoTs, int set)
     return ShortTitleVob(prefix, TitleBytes(*ifo));
 }
 
+// The first entry of the open folder at (named path) and its subfolders that cannot go on a disc
+// as a regular file; at is closed.
+UnusableFile UnusableFileIn(int at, std::string const& path)
+{
+    DIR* dir = ::fdopendir(at);
+    if (!dir) {
+        int const error = errno;
+        ::close(at);
+        return {path, error};
+    }
+    std::vector<std::string> names; // in order, so that the same entry is named every time
+    errno = 0;
+    while (dirent const* entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    if (errno != 0) {
+        int const error = errno;
+        ::closedir(dir);
+        return {path, error};
+    }
+    std::sort(names.begin(), names.end());
+    UnusableFile found;
+    for (std::string const& name : names) {
+        std::string const file = path + "/" + name;
+        struct stat st;
+        if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            found = {file, errno};
+        } else if (S_ISDIR(st.st_mode)) {
+            int const sub = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            found = sub < 0 ? UnusableFile{file, errno} : UnusableFileIn(sub, file);
+        } else if (S_ISLNK(st.st_mode) && ::fstatat(at, name.c_str(), &st, 0) != 0) {
+            found = {file, errno == EACCES ? errno : 0}; // else a loop, or nothing at its end
+        } else if (!S_ISREG(st.st_mode)) {
+            found = {file, 0}; // a special file, or a link to one or to a folder
+        } else {
+            // Not blocking: what the link names may have become a pipe since.
+            int const fd = ::openat(at, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0)
+                found = {file, errno};
+            else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+                found = {file, 0};
+            if (fd >= 0) ::close(fd);
+        }
+        if (!found.path.empty()) break;
+    }
+    ::closedir(dir);
+    return found;
+}
+
 } // namespace
+
+UnusableFile UnusableFileOfDvdFolder(std::string const& folder)
+{
+    int const at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0) return {folder, errno};
+    return UnusableFileIn(at, folder);
+}
 
 std::string ShortFileOfDvdFolder(std::string const& folder)
 {

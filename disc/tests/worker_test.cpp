@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -401,6 +402,36 @@ TEST_F(Worker, FailuresPostMinusOne)
     }
 }
 
+// A job's reasons about the DVD folder's files, as the engine writes them, reach the user in the
+// language's words with the file's path (and the system's reason) put in.
+TEST_F(Worker, AFolderFileThatCannotGoOnTheDiscIsNamed)
+{
+    worker->SetDstInfo(kChooseImage, (dir / "out.iso").c_str());
+    worker->m_source = SmallFolder("dvd");
+    std::string const file = dir / "dvd/VIDEO_TS/VTS_01_1.VOB", result = dir / "result.txt";
+    struct Case {
+        std::string result;
+        wxString reason;
+    } const cases[] = {
+        {"unusable=" + file, wxString::Format(DiscText(txt::kDiscJobNotRegularFile), file)},
+        {"unreadable=Permission denied\nfile=" + file,
+         wxString::Format(DiscText(txt::kDiscJobUnreadableFile), file, "Permission denied")},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.result);
+        testsupport::write_file(result, c.result);
+        Scenario(kCmdCheckSource, "pid,result:kind=folder");
+        Scenario(kCmdMakeImage, "pid,resultfile:" + result + ",exit:3");
+        std::size_t const before = window.Values(CUSTER_BURN_PROGRESS).size();
+        ASSERT_TRUE(worker->StartBurnProcess("MYDISC"));
+        ASSERT_TRUE(window.WaitFor(CUSTER_BURN_PROGRESS,
+                                   [&](auto const& v) { return Recorder::EndsWithEnd(v, before); }));
+        worker->EndBurnProcess();
+        EXPECT_EQ(kBurnFailed, window.Values(CUSTER_BURN_PROGRESS).back());
+        EXPECT_EQ(c.reason, worker->FailureReason());
+    }
+}
+
 // Under a small file-size limit (as `ulimit -f` sets one) the engine's exchange file cannot be
 // sized: the drive list, the disc check and a job each say that the engine cannot start, with
 // the system's reason, instead of asking for a disc.
@@ -544,37 +575,53 @@ TEST_F(RealEngine, FolderToPseudoDriveAndToImageEachEndWithTheFile)
     EXPECT_TRUE(IsIso(image));
 }
 
-// A folder whose title VOB an interrupted copy cut to half its size (its IFO files unchanged): the
-// burn to the pseudo-drive and the image job each fail saying which file holds too little, and
-// write nothing.
-TEST_F(RealEngine, AFolderCutShortFailsTheBurnAndTheImageNamingTheFile)
+// A folder whose title VOB an interrupted copy cut to half its size (its IFO files unchanged), and
+// one whose title VOB is a link that loops: the burn to the pseudo-drive and the image job each
+// fail saying which file is at fault, and write nothing.
+TEST_F(RealEngine, AFolderCutShortOrWithALoopFailsTheBurnAndTheImageNamingTheFile)
 {
     std::string const disc = dir / "disc.img", image = dir / "out.iso";
     setenv("PALODREM_PSEUDO_DRIVES", disc.c_str(), 1);
     std::string const folder = DvdFolder(), vob = folder + "/VIDEO_TS/VTS_01_1.VOB";
-    std::filesystem::resize_file(vob, std::filesystem::file_size(vob) / 2);
+    struct Case {
+        char const* what;
+        std::function<void()> damage;
+        unsigned long reason;
+    } const cases[] = {
+        {"cut short", [&] { std::filesystem::resize_file(vob, std::filesystem::file_size(vob) / 2); },
+         txt::kDiscJobShortFile},
+        {"a link loop",
+         [&] {
+             std::filesystem::remove(vob);
+             std::filesystem::create_symlink("VTS_01_1.VOB", vob);
+         },
+         txt::kDiscJobNotRegularFile},
+    };
     worker->m_source = folder;
     ASSERT_EQ(0, worker->LoadCdromsInfo());
-    wxString const why = wxString::Format(DiscText(txt::kDiscJobShortFile), vob);
-    for (bool toImage : {false, true}) {
-        SCOPED_TRACE(toImage ? "image" : "burn");
-        if (toImage) {
-            worker->SetDstInfo(kChooseImage, image.c_str());
-        } else {
-            worker->SetDstInfo(kChooseDrive, "S0");
-            worker->m_bytesToBurn = 1;
-            worker->m_confirmed = true;
-            ASSERT_EQ(1, worker->RefreshDVDDstAsyn(true, true));
+    for (Case const& c : cases) {
+        c.damage();
+        wxString const why = wxString::Format(DiscText(c.reason), vob);
+        for (bool toImage : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (toImage ? " image" : " burn"));
+            if (toImage) {
+                worker->SetDstInfo(kChooseImage, image.c_str());
+            } else {
+                worker->SetDstInfo(kChooseDrive, "S0");
+                worker->m_bytesToBurn = 1;
+                worker->m_confirmed = true;
+                ASSERT_EQ(1, worker->RefreshDVDDstAsyn(true, true));
+            }
+            std::size_t const before = window.Values(CUSTER_BURN_PROGRESS).size();
+            ASSERT_TRUE(worker->StartBurnProcess("MYDISC"));
+            ASSERT_TRUE(window.WaitFor(
+                CUSTER_BURN_PROGRESS, [&](auto const& v) { return Recorder::EndsWithEnd(v, before); },
+                std::chrono::seconds(120)));
+            worker->EndBurnProcess();
+            EXPECT_EQ(kBurnFailed, window.Values(CUSTER_BURN_PROGRESS).back());
+            EXPECT_EQ(why, worker->FailureReason());
+            EXPECT_FALSE(std::filesystem::exists(toImage ? image : disc));
         }
-        std::size_t const before = window.Values(CUSTER_BURN_PROGRESS).size();
-        ASSERT_TRUE(worker->StartBurnProcess("MYDISC"));
-        ASSERT_TRUE(window.WaitFor(
-            CUSTER_BURN_PROGRESS, [&](auto const& v) { return Recorder::EndsWithEnd(v, before); },
-            std::chrono::seconds(120)));
-        worker->EndBurnProcess();
-        EXPECT_EQ(kBurnFailed, window.Values(CUSTER_BURN_PROGRESS).back());
-        EXPECT_EQ(why, worker->FailureReason());
-        EXPECT_FALSE(std::filesystem::exists(toImage ? image : disc));
     }
 }
 

@@ -559,18 +559,44 @@ TEST_F(Engine, AFolderCutShortIsRefusedNamingTheFile)
         }
         testsupport::write_file(file, bytes);
     };
-    // A title set whose last cell ends 1 GiB further than it did, its first title VOB file grown
-    // (sparse) to that size: the files of a split set whose second is missing.
-    auto secondMissing = [](std::string const& second) {
-        std::string const videoTs = fs::path(second).parent_path();
-        constexpr std::uint32_t kGiBSectors = (1u << 30) / kSectorBytes;
+    // The first title set said to reach 1 GiB further: its last cell ends that much later.
+    constexpr std::uint32_t kGiBSectors = (1u << 30) / kSectorBytes;
+    auto lengthenFirstSet = [](std::string const& videoTs) {
         std::string ifo = testsupport::read_file(videoTs + "/VTS_01_0.IFO");
         std::size_t const cells = std::size_t(IfoNumber(ifo, kTitleCellsAt)) * kSectorBytes;
         std::size_t const lastCellEnd = cells + IfoNumber(ifo, cells + 4) + 1 - 4; // the table's last number
         AddToIfoNumber(ifo, lastCellEnd, kGiBSectors);
         AddToIfoNumber(ifo, kSetLastSectorAt, kGiBSectors);
         testsupport::write_file(videoTs + "/VTS_01_0.IFO", ifo);
+    };
+    // Its first title VOB file grown (sparse) to that size: the files of a split set whose second
+    // is missing.
+    auto secondMissing = [lengthenFirstSet](std::string const& second) {
+        std::string const videoTs = fs::path(second).parent_path();
+        lengthenFirstSet(videoTs);
         fs::resize_file(videoTs + "/VTS_01_1.VOB", std::uint64_t(kGiBSectors) * kSectorBytes);
+    };
+    // A split set of two files: a first of 1 GiB (sparse) in front of the title, then the title in
+    // the second, each of its NAV packs giving its sector 1 GiB further on.
+    auto split = [lengthenFirstSet](std::string const& videoTs) {
+        lengthenFirstSet(videoTs);
+        std::string const first = videoTs + "/VTS_01_1.VOB";
+        std::string title = testsupport::read_file(first);
+        for (std::size_t at = 0; at + kSectorBytes <= title.size(); at += kSectorBytes)
+            if (title.compare(at, 4, "\0\0\1\xBA", 4) == 0 &&
+                title.compare(at + 0x400, 4, "\0\0\1\xBF", 4) == 0 && title[at + 0x406] == 1)
+                AddToIfoNumber(title, at + 0x40B, kGiBSectors); // the DSI's nv_pck_lbn
+        testsupport::write_file(videoTs + "/VTS_01_2.VOB", title);
+        fs::resize_file(first, 0);
+        fs::resize_file(first, std::uint64_t(kGiBSectors) * kSectorBytes);
+    };
+    auto splitFirstShort = [split, sectorLess](std::string const& first) {
+        split(fs::path(first).parent_path());
+        sectorLess(first);
+    };
+    auto splitSecondShort = [split, sectorLess](std::string const& second) {
+        split(fs::path(second).parent_path());
+        sectorLess(second);
     };
     // The last set said to end 100 sectors later, in its IFO and BUP: genisoimage pads the gap
     // before the BUP, and the VOBs still hold all their cells.
@@ -593,6 +619,8 @@ TEST_F(Engine, AFolderCutShortIsRefusedNamingTheFile)
         {"title VOB a sector short", titles, "VTS_02_1.VOB", sectorLess, 0},
         {"title VOB missing", titles, "VTS_02_1.VOB", [](std::string const& f) { fs::remove(f); }, 0},
         {"second title VOB file of a split set missing", titles, "VTS_01_2.VOB", secondMissing, 0},
+        {"first file of a split set a sector short", titles, "VTS_01_1.VOB", splitFirstShort, 0},
+        {"second file of a split set a sector short", titles, "VTS_01_2.VOB", splitSecondShort, 0},
         {"title set IFO cut", titles, "VTS_02_0.IFO", [](std::string const& f) { fs::resize_file(f, 2048); },
          0},
         {"title set IFO a byte short of its last table", titles, "VTS_02_0.IFO",
@@ -636,16 +664,173 @@ TEST_F(Engine, AFolderCutShortIsRefusedNamingTheFile)
             EXPECT_EQ(static_cast<std::size_t>(c.titles), read.size()) << command;
         }
     }
+    // The whole split set is taken (its image, of more than 1 GiB, is not made).
+    std::string const folder = dir / "copy";
+    fs::remove_all(folder);
+    fs::copy(titles, folder, fs::copy_options::recursive);
+    split(folder + "/VIDEO_TS");
+    EXPECT_TRUE(Run(kCmdCheckSource, {{kOffSourcePath, folder}}))
+        << testsupport::read_file(gpcbDVD_SRC_INFO_OUTPUT_FILE);
+}
+
+// A DVD folder's links to regular files, to one outside the folder (a title VOB) and to one inside
+// it (a title set's IFO), go on the disc as the files they name, under their own names, through
+// the image job and the burn; the source check counts what they name. An entry that is no regular
+// file nor a link to one (a link that loops, leads nowhere, to a pipe, a device or a folder; a
+// pipe itself) is refused naming it by the source check and both jobs, with nothing written.
+TEST_F(Engine, LinkedFilesGoOnTheDiscAsWhatTheyNameOrTheFolderIsRefused)
+{
+    std::string const source = MakeDvdFolder(), folder = dir / "linked", outside = dir / "elsewhere";
+    std::string const vob = folder + "/VIDEO_TS/VTS_01_1.VOB", ifo = folder + "/VIDEO_TS/VTS_02_0.IFO";
+    fs::copy(source, folder, fs::copy_options::recursive);
+    fs::create_directories(outside + "/folder");
+    fs::rename(vob, outside + "/REAL.VOB");
+    fs::create_symlink(outside + "/REAL.VOB", vob);
+    fs::create_directory(folder + "/kept");
+    fs::rename(ifo, folder + "/kept/IFO");
+    fs::create_symlink("../kept/IFO", ifo);
+
+    ASSERT_TRUE(Run(kCmdCheckSource, {{kOffSourcePath, folder}}));
+    std::uint64_t sourceBytes = 0;
+    for (auto const& entry : fs::recursive_directory_iterator(source))
+        if (entry.is_regular_file()) sourceBytes += entry.file_size();
+    EXPECT_EQ("kind=folder\nbytes=" + std::to_string(sourceBytes + FileSize(ifo)) + "\n",
+              testsupport::read_file(gpcbDVD_SRC_INFO_OUTPUT_FILE));
+    std::vector<dvd_test::DiscTitle> sourceTitles;
+    std::string error;
+    ASSERT_TRUE(dvd_test::ListTitles(source, sourceTitles, error)) << error;
+    std::string const image = dir / "linked.iso", disc = dir / "disc.img";
+    for (std::uint32_t command : {kCmdMakeImage, kCmdBurnFolder}) {
+        SCOPED_TRACE(command);
+        std::string const target = command == kCmdMakeImage ? image : disc;
+        ASSERT_TRUE(Run(command, JobSlots(command, target, folder, image)))
+            << testsupport::read_file(gpcbOUTPUT_FILENAME);
+        ExpectTwoTitles(target);
+        std::vector<dvd_test::DiscTitle> titles;
+        ASSERT_TRUE(dvd_test::ListTitles(target, titles, error)) << error;
+        std::optional<std::string> const stream = dvd_test::TitleProgramStream(source, sourceTitles[0]);
+        ASSERT_TRUE(stream);
+        EXPECT_TRUE(dvd_test::TitleProgramStream(target, titles[0]) == stream);
+        std::string const listing = testsupport::output_of({"isoinfo", "-i", target, "-f"});
+        EXPECT_EQ(std::string::npos, listing.find("REAL")) << listing;
+        for (std::string const& file : {vob, ifo}) {
+            std::string const onDisc = "/VIDEO_TS/" + fs::path(file).filename().string() + ";1";
+            EXPECT_TRUE(testsupport::output_of({"isoinfo", "-i", target, "-x", onDisc}) ==
+                        testsupport::read_file(file))
+                << onDisc;
+        }
+    }
+
+    ASSERT_EQ(0, mkfifo((outside + "/pipe").c_str(), 0600));
+    struct Case {
+        char const* what;
+        std::function<void(std::string const&)> make; // of the title VOB
+    };
+    auto linkTo = [](std::string const& to) {
+        return [to](std::string const& at) { fs::create_symlink(to, at); };
+    };
+    Case const cases[] = {
+        {"link to itself", linkTo("VTS_01_1.VOB")},
+        {"link to nothing", linkTo(outside + "/missing.VOB")},
+        {"link to a pipe", linkTo(outside + "/pipe")},
+        {"link to a device", linkTo("/dev/zero")},
+        {"link to a folder", linkTo(outside + "/folder")},
+        {"pipe", [](std::string const& at) { ASSERT_EQ(0, mkfifo(at.c_str(), 0600)); }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(vob);
+        c.make(vob);
+        std::string const refusal = "unusable=" + vob;
+        EXPECT_FALSE(Run(kCmdCheckSource, {{kOffSourcePath, folder}}));
+        EXPECT_EQ(refusal, testsupport::read_file(gpcbDVD_SRC_INFO_OUTPUT_FILE));
+        for (std::uint32_t command : {kCmdMakeImage, kCmdBurnFolder}) {
+            std::string const target = command == kCmdMakeImage ? image : disc;
+            fs::remove(target);
+            EXPECT_FALSE(Run(command, JobSlots(command, target, folder, image))) << command;
+            EXPECT_EQ(refusal, testsupport::read_file(gpcbOUTPUT_FILENAME)) << command;
+            EXPECT_FALSE(fs::exists(target)) << command;
+        }
+    }
+}
+
+// A file of the folder that the account cannot read, or one a link of the folder names, is
+// refused naming it (the file of the folder) with the system's reason, before genisoimage runs.
+// Where genisoimage still leaves a file out and says so (a line that ends "- ignoring", here from
+// a stand-in that then runs it), while measuring the image or while writing it, the job fails
+// with that line and leaves no image.
+TEST_F(Engine, AFileLeftOutNeverPassesForADisc)
+{
+    std::string const source = MakeDvdFolder(), folder = dir / "private", outside = dir / "elsewhere";
+    std::string const vob = folder + "/VIDEO_TS/VTS_01_1.VOB", ifo = folder + "/VIDEO_TS/VTS_02_0.IFO";
+    fs::copy(source, folder, fs::copy_options::recursive);
+    fs::create_directory(outside);
+    fs::rename(ifo, outside + "/IFO");
+    fs::create_symlink(outside + "/IFO", ifo);
+    std::string const image = dir / "private.iso", disc = dir / "disc.img";
+    // Every job runs as the account for whom the modes hold; the test's folders are its own.
+    if (geteuid() == 0) ASSERT_EQ(0, testsupport::run_program({"chown", "-R", "65534:65534", dir.path()}));
+    std::string const seen = dir / "seen";
+    for (std::string const& file : {vob, outside + "/IFO"}) {
+        SCOPED_TRACE(file);
+        fs::permissions(vob, fs::perms::owner_read | fs::perms::owner_write);
+        fs::permissions(outside + "/IFO", fs::perms::owner_read | fs::perms::owner_write);
+        fs::permissions(file, fs::perms::none);
+        // Each job's result, a line between them.
+        int const code = testsupport::as_unprivileged([&] {
+            std::string results = std::to_string(Run(kCmdCheckSource, {{kOffSourcePath, folder}}));
+            results += "\n" + testsupport::read_file(gpcbDVD_SRC_INFO_OUTPUT_FILE) + "\n";
+            for (std::uint32_t command : {kCmdMakeImage, kCmdBurnFolder}) {
+                std::string const target = command == kCmdMakeImage ? image : disc;
+                results += std::to_string(Run(command, JobSlots(command, target, folder, image)));
+                results += "\n" + testsupport::read_file(gpcbOUTPUT_FILENAME) + "\n" +
+                           std::to_string(fs::exists(target)) + "\n";
+            }
+            testsupport::write_file(seen, results);
+            return 0;
+        });
+        ASSERT_EQ(0, code) << "126: not the unprivileged user";
+        std::string const refusal = "unreadable=Permission denied\nfile=" + (file == vob ? vob : ifo);
+        EXPECT_EQ("0\n" + refusal + "\n" + "0\n" + refusal + "\n0\n" + "0\n" + refusal + "\n0\n",
+                  testsupport::read_file(seen));
+    }
+    fs::permissions(vob, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(outside + "/IFO", fs::perms::owner_read | fs::perms::owner_write);
+
+    std::string const bin = dir / "bin", path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    std::string const said = "genisoimage: File " + vob + " is not readable (Permission denied) - ignoring";
+    ASSERT_EQ(0, mkdir(bin.c_str(), 0755));
+    std::string const measuring = "case \" $* \" in *\" -print-size \"*) run=measure;; *) run=write;; esac\n";
+    std::string const saying = "[ \"$run\" = \"$LEAVE_OUT\" ] && echo '" + said + "' >&2\n";
+    testsupport::write_script(bin + "/genisoimage", measuring + saying + "exec '" +
+                                                        tools::findProgram("genisoimage") + "' \"$@\"\n");
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    for (char const* when : {"measure", "write"}) {
+        setenv("LEAVE_OUT", when, 1);
+        for (std::uint32_t command : {kCmdMakeImage, kCmdBurnFolder}) {
+            SCOPED_TRACE(std::string(when) + " " + std::to_string(command));
+            std::string const target = command == kCmdMakeImage ? image : disc;
+            fs::remove(target);
+            EXPECT_FALSE(Run(command, JobSlots(command, target, folder, image)));
+            EXPECT_EQ("error=" + said, testsupport::read_file(gpcbOUTPUT_FILENAME));
+            EXPECT_FALSE(fs::exists(target));
+        }
+    }
+    unsetenv("LEAVE_OUT");
+    setenv("PATH", path.c_str(), 1);
 }
 
 // A job never writes into what it reads: a pseudo-drive file or an image that is (or leads by a
-// link to) a file of the folder being burned, or the image being burned, is refused with its
-// reason in the log. A pseudo-drive file that links elsewhere is replaced by the disc, its
-// target left as it was. What each case must leave alone is compared byte for byte.
+// link to) a file of the folder being burned, or one a link of the folder names, or the image
+// being burned, is refused with its reason in the log. A pseudo-drive file that links elsewhere
+// is replaced by the disc, its target left as it was. What each case must leave alone is
+// compared byte for byte.
 TEST_F(Engine, JobsNeverWriteIntoTheirSourceNorThroughALink)
 {
     std::string const folder = MakeDvdFolder();
-    std::string const vob = folder + "/VIDEO_TS/VTS_01_1.VOB";
+    std::string const vob = folder + "/VIDEO_TS/VTS_01_1.VOB", linkedVob = dir / "linked.VOB";
+    fs::rename(folder + "/VIDEO_TS/VTS_02_1.VOB", linkedVob);
+    fs::create_symlink(linkedVob, folder + "/VIDEO_TS/VTS_02_1.VOB");
     std::string const image = dir / "source.iso";
     ASSERT_TRUE(Run(kCmdMakeImage, {{kOffSlot1, folder}, {kOffSlot2, image}, {kOffSlot4, "SOURCE"}}));
     std::string const victim = dir / "victim.txt", drive = dir / "drive";
@@ -663,10 +848,14 @@ TEST_F(Engine, JobsNeverWriteIntoTheirSourceNorThroughALink)
         {kCmdMakeImage, drive, vob, false},
         {kCmdBurnImage, image, "", false},
         {kCmdBurnImage, drive, image, false},
+        {kCmdBurnFolder, linkedVob, "", false},
+        {kCmdMakeImage, linkedVob, "", false},
+        {kCmdBurnFolder, drive, linkedVob, false},
         {kCmdBurnFolder, drive, victim, true},
         {kCmdBurnImage, drive, victim, true},
     };
-    std::string const vobBytes = testsupport::read_file(vob), imageBytes = testsupport::read_file(image);
+    std::string const vobBytes = testsupport::read_file(vob), imageBytes = testsupport::read_file(image),
+                      linkedBytes = testsupport::read_file(linkedVob);
     for (Case const& c : cases) {
         SCOPED_TRACE(std::to_string(c.command) + " " + c.target + " -> " + c.linkTo);
         fs::remove(drive);
@@ -675,6 +864,7 @@ TEST_F(Engine, JobsNeverWriteIntoTheirSourceNorThroughALink)
         EXPECT_EQ(c.written, Run(c.command, JobSlots(c.command, c.target, folder, image)));
         EXPECT_TRUE(vobBytes == testsupport::read_file(vob));
         EXPECT_TRUE(imageBytes == testsupport::read_file(image));
+        EXPECT_TRUE(linkedBytes == testsupport::read_file(linkedVob));
         EXPECT_EQ("VICTIM\n", testsupport::read_file(victim));
         if (c.written) {
             EXPECT_FALSE(fs::is_symlink(c.target));

@@ -628,15 +628,19 @@ TEST_F(RealBurn, IsoImageToThePseudoDriveKeepsItsVolumeName)
 }
 
 // A failed burn says why after "burn failed!": genisoimage's own error lines for a folder whose
-// VOBs hold more than its IFO files list; for one whose VOB an interrupted copy cut short, which
-// file that is; for a file-size limit on the engine that the pseudo-drive's disc goes past, that
-// its folder cannot hold a file that large, with the system's reason. No disc file is left.
+// VOBs hold more than its IFO files list; for one whose VOB an interrupted copy cut short, or is
+// a link that leads nowhere, which file that is; for a file-size limit on the engine that the pseudo-drive's
+// disc goes past, that its folder cannot hold a file that large, with the system's reason. No disc file is
+// left.
 TEST_F(RealBurn, AFailedBurnSaysWhy)
 {
     std::string const damaged = DvdFolder("DAMAGED"), vob = damaged + "/VIDEO_TS/VTS_01_1.VOB";
     std::filesystem::resize_file(vob, std::filesystem::file_size(vob) + 2048);
     std::string const cut = DvdFolder("CUT"), cutVob = cut + "/VIDEO_TS/VTS_01_1.VOB";
     std::filesystem::resize_file(cutVob, std::filesystem::file_size(cutVob) / 2);
+    std::string const linked = DvdFolder("LINKED"), linkedVob = linked + "/VIDEO_TS/VTS_01_1.VOB";
+    std::filesystem::remove(linkedVob);
+    std::filesystem::create_symlink(dir / "moved.VOB", linkedVob);
     std::string const engine = gpcbEXEC_FILENAME;
     struct Case {
         std::string folder;
@@ -647,6 +651,7 @@ TEST_F(RealBurn, AFailedBurnSaysWhy)
          "genisoimage: Either VIDEO_TS.IFO or VIDEO_TS.VOB is not of correct size.\ngenisoimage: Unable to "
          "make a DVD-Video image."},
         {cut, "", wxString::Format(DiscText(txt::kDiscJobShortFile), cutVob).utf8_string()},
+        {linked, "", wxString::Format(DiscText(txt::kDiscJobNotRegularFile), linkedVob).utf8_string()},
         {DvdFolder("LIMITED"), "exec prlimit --fsize=65536 '" REAL_DISC_ENGINE "' \"$@\"\n",
          "The folder " + dir.path() + " cannot hold a file that large: File too large."},
     };
