@@ -352,12 +352,16 @@ class dvdSimpleProject
     // its last picture held to the end of a music of `musicMs` (0: no music, the page plays
     // silence as long as its video) at the held pictures' cost, its sound, and the muxer's packs.
     static uint64_t MenuPageBytes(int menuSeconds, uint64_t musicMs, VideoFormat format);
-    // A music file's length in milliseconds as its packets count it (0 when it cannot be read),
-    // kept for the file as it is: measured again only when its path, size or time changed.
+    // A music file's length in milliseconds as its packets count it (0 when it cannot be read or
+    // is no regular file after its links, as a missing one), kept for the file as it is: measured
+    // again only when its path, size or time changed. interrupted (may be null) is asked for
+    // opaque before each read; a measure it stops gives 0 and is not kept.
     struct MusicLength {
         std::string key; // the path, size and time measured last
         uint64_t ms = 0;
-        uint64_t Of(char const* path);
+        uint64_t Of(char const* path, int (*interrupted)(void*) = nullptr, void* opaque = nullptr);
+        // The path, size and time of the file as it is now; empty when it is no regular file.
+        static std::string KeyOf(char const* path);
     };
     // The menu music's length (MusicLength); 0 with the music off or when it cannot be read (the
     // pages then play silence).
