@@ -364,8 +364,10 @@ class dvdSimpleProject
         static std::string KeyOf(char const* path);
     };
     // The menu music's length (MusicLength); 0 with the music off or when it cannot be read (the
-    // pages then play silence).
+    // pages then play silence). Stopped by the abort.
     uint64_t MenuMusicMilliseconds();
+    // A length measured elsewhere for the menu music, used while the file stays as it was then.
+    void SetMenuMusicLength(MusicLength const& known) { m_menuMusicLength = known; }
     // Bytes the run's menus take on the disc: MenuPageBytes for each page (GetFrames, of the
     // template LoadMenu_selfdef loaded) with the menu music, or with silence when withMusic is
     // false; 0 with the menu off or without pages.
