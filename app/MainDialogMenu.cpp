@@ -88,8 +88,9 @@ uint64_t CMainDialog::MenuMusicMilliseconds()
     }
     // Counting the packets of a long song takes a while: never on this thread.
     if (!m_pMusicJob || m_pMusicJob->Key() != key)
-        m_pMusicJob = std::make_unique<CMusicLengthJob>(
-            path, key, [handOff = m_titlesHandOff, this] { handOff.Post([this] { OnMenuMusicMeasured(); }); });
+        m_pMusicJob = std::make_unique<CMusicLengthJob>(path, key, [handOff = m_titlesHandOff, this] {
+            handOff.Post([this] { OnMenuMusicMeasured(); });
+        });
     return 0;
 }
 

@@ -166,7 +166,8 @@ TEST_F(MenuEstimate, AMusicThatIsNoFileCountsAsSilenceAndNeverStopsTheWindow)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     fs::create_symlink(fifo, dir / "to-pipe.mp3");
     fs::create_symlink("/dev/urandom", dir / "urandom.mp3");
-    for (std::string const& music : {fifo, dir / "to-pipe.mp3", dir / "urandom.mp3", std::string("/dev/zero")}) {
+    for (std::string const& music :
+         {fifo, dir / "to-pipe.mp3", dir / "urandom.mp3", std::string("/dev/zero")}) {
         SCOPED_TRACE(music);
         ChooseMenu(true, true);
         View(window).MusicPath() = wxString::FromUTF8(music);

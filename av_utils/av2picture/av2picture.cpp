@@ -361,7 +361,8 @@ av_decoder_t* av_open_regular_file(const char* s_file, int (*interrupted)(void*)
     auto* in = new (std::nothrow) regular_input_t{fd, interrupted, opaque};
     auto* buffer = in ? static_cast<unsigned char*>(av_malloc(REGULAR_IO_BYTES)) : nullptr;
     AVIOContext* io =
-        buffer ? avio_alloc_context(buffer, REGULAR_IO_BYTES, 0, in, regular_read, nullptr, regular_seek) : nullptr;
+        buffer ? avio_alloc_context(buffer, REGULAR_IO_BYTES, 0, in, regular_read, nullptr, regular_seek)
+               : nullptr;
     if (!io) {
         av_free(buffer);
         delete in;

@@ -100,7 +100,8 @@ av_decoder_t* av_open(const char* s_file, int (*interrupted)(void*) = nullptr, v
 // As av_open, for a file opened only when it is a regular file (after links) and read through the
 // descriptor that was checked: a FIFO or a device is neither waited for nor read, even one swapped
 // in for the path meanwhile. Null for those too. interrupted is asked before each read as well.
-av_decoder_t* av_open_regular_file(const char* s_file, int (*interrupted)(void*) = nullptr, void* opaque = nullptr);
+av_decoder_t* av_open_regular_file(const char* s_file, int (*interrupted)(void*) = nullptr,
+                                   void* opaque = nullptr);
 
 // Closes every opened decoder and the file, and frees the handle. Null is allowed.
 void av_close(av_decoder_t* p_av);

@@ -664,7 +664,8 @@ TEST(Probe, CountsASoundOnlyInARegularFile)
     namespace fs = std::filesystem;
     std::string const sine = "sine=frequency=440:sample_rate=8000:duration=3";
     std::string const wav = make_media("tone.wav", {"-f", "lavfi", "-i", sine});
-    std::string const ac3 = make_media("tone.ac3", {"-f", "lavfi", "-i", sine, "-c:a", "ac3", "-ar", "48000"});
+    std::string const ac3 =
+        make_media("tone.ac3", {"-f", "lavfi", "-i", sine, "-c:a", "ac3", "-ar", "48000"});
     ASSERT_FALSE(wav.empty());
     ASSERT_FALSE(ac3.empty());
     std::string const dir = temp_dir() + "/sounds";
@@ -690,7 +691,8 @@ TEST(Probe, CountsASoundOnlyInARegularFile)
         EXPECT_EQ(av_counted_sound_duration(path.c_str()), 0u);
         EXPECT_EQ(av_open_regular_file(path.c_str()), nullptr);
     }
-    EXPECT_EQ(av_counted_sound_duration(wav.c_str(), [](void*) { return 1; }, nullptr), 0u) << "stopped";
+    int (*const stopped)(void*) = [](void*) { return 1; };
+    EXPECT_EQ(av_counted_sound_duration(wav.c_str(), stopped, nullptr), 0u);
     Av p_av(av_open_regular_file(wav.c_str()));
     ASSERT_TRUE(p_av);
     EXPECT_EQ(av_get_audio_number(p_av.get()), 1);

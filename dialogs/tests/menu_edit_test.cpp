@@ -194,8 +194,11 @@ TEST_F(MenuEdit, APictureThatIsNoFileIsNeverWaitedFor)
     m_dialog->SetMenus(true, Template("01_ocean"), false, "", "", false, 0, false, "");
     wxtest::ShowAndWait(m_dialog);
     Check(ID_MENUEDIT_CHECK_PICTURE, true);
-    auto isBlack = [](unsigned char r, unsigned char g, unsigned char b) { return r < 16 && g < 16 && b < 16; };
-    wxRect const below(kBelowButtons.x * kMenuStripWidth / kPalWidth, kBelowButtons.y * kMenuStripHeight / kPalHeight,
+    auto isBlack = [](unsigned char r, unsigned char g, unsigned char b) {
+        return r < 16 && g < 16 && b < 16;
+    };
+    wxRect const below(kBelowButtons.x * kMenuStripWidth / kPalWidth,
+                       kBelowButtons.y * kMenuStripHeight / kPalHeight,
                        kBelowButtons.width * kMenuStripWidth / kPalWidth,
                        kBelowButtons.height * kMenuStripHeight / kPalHeight);
     for (std::string const& picture :

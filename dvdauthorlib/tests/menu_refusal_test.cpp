@@ -151,8 +151,10 @@ TEST_F(MenuRefusal, AMusicThatIsNoFileIsPlayedAsSilence)
         FakeRun run;
         UseMenu(run, 2, 0, false, 4700);
         run.project.SetMenuMusic(true, music.c_str());
-        run.tools.Write("dvdencoder", "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && printf m2v > \"$2\"; shift; done");
-        run.tools.Write("dvdmux", "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && printf vob > \"$2\"; shift; done");
+        run.tools.Write("dvdencoder",
+                        "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && printf m2v > \"$2\"; shift; done");
+        run.tools.Write("dvdmux",
+                        "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && printf vob > \"$2\"; shift; done");
         EXPECT_EQ(run.project.MenuMusicMilliseconds(), 0u);
         EXPECT_EQ(run.project.MenuRefusalText(), "");
         std::string errors;
@@ -162,7 +164,8 @@ TEST_F(MenuRefusal, AMusicThatIsNoFileIsPlayedAsSilence)
         for (char const* tool : {"ctt", "dvdencoder", "dvdmaker", "dvdmux"})
             for (std::string const& line : run.Runs(tool))
                 EXPECT_EQ(line.find(music), std::string::npos) << tool << ": " << line;
-        EXPECT_NE(errors.find("the menu music " + music + " is no regular file"), std::string::npos) << errors;
+        EXPECT_NE(errors.find("the menu music " + music + " is no regular file"), std::string::npos)
+            << errors;
     }
 }
 

@@ -185,7 +185,8 @@ uint64_t dvdSimpleProject::MusicLength::Of(char const* path, int (*interrupted)(
     std::string const now = KeyOf(path);
     if (now.empty()) return 0;
     if (now != key) {
-        uint64_t const measured = av_counted_sound_duration(path, interrupted, opaque) / kMicrosecondsPerMillisecond;
+        uint64_t const measured =
+            av_counted_sound_duration(path, interrupted, opaque) / kMicrosecondsPerMillisecond;
         if (interrupted && interrupted(opaque)) return 0;
         ms = measured;
         key = now;
@@ -283,7 +284,8 @@ std::string dvdSimpleProject::MakeMenuAudio(uint64_t* musicMs)
     if (m_menuMusicOn && !m_menuMusicPath.empty() &&
         create_menu_music(m_menuMusicPath.c_str(), music, &noRoomError)) {
         std::string const path = music.fn_str().data();
-        *musicMs = av_counted_sound_duration(path.c_str(), AbortIsSet, &m_abort) / kMicrosecondsPerMillisecond;
+        *musicMs =
+            av_counted_sound_duration(path.c_str(), AbortIsSet, &m_abort) / kMicrosecondsPerMillisecond;
         return path;
     }
     // A sound that finds no room fails no page: the pages play silence, and a work folder without
@@ -512,7 +514,8 @@ int dvdSimpleProject::create_menu_music(char const* source, wxString& out, int* 
     // A FIFO or a device would keep the converter waiting or reading for good: as a missing music
     // (whose conversion fails).
     if (struct stat st; stat(source, &st) == 0 && !S_ISREG(st.st_mode)) {
-        dvdErrMsg("Run in : GenerateMenu -- the menu music %s is no regular file: the menus play silence\n", source);
+        dvdErrMsg("Run in : GenerateMenu -- the menu music %s is no regular file: the menus play silence\n",
+                  source);
         return 0;
     }
     AddToDeleteFile(output.c_str());
