@@ -15,6 +15,7 @@
 #include "ForceClose.h"
 #include "GuiHandOff.h"
 #include "ModalCloseRoute.h"
+#include "MusicLengthJob.h"
 #include "TitleOpenJob.h"
 #include "TitleRatesJob.h"
 #include "dvdSimpleProject.h"
@@ -155,6 +156,10 @@ class CMainDialog : public wxFrame
     // dvdSimpleProject::MenuPageBytes counts it with the standard, the moving thumbnails and the
     // music chosen (MenuEditDialog.cpp, MainDialogMenu.cpp).
     double MenuUnits();
+    // The menu music's length in ms as it is known without reading the file on this thread: 0 with
+    // the music off or no regular file, else what was measured for the file as it is now, or 0
+    // while its measure (m_pMusicJob, started here when none runs for it) is under way.
+    uint64_t MenuMusicMilliseconds();
     // What the disc takes by the window's estimates: the titles' and the menus'.
     double DiscUnits() { return m_dTotalMB + MenuUnits(); }
 
@@ -242,6 +247,8 @@ class CMainDialog : public wxFrame
     // had, which the next call measures again.
     void RemeasureTitles();
     void OnTitleRatesMeasured();
+    // Takes the menu music's measured length and redraws the capacity bar with it.
+    void OnMenuMusicMeasured();
     void HideCutMarkerColumn();
     bool ListShowsRows() const;
     std::vector<bool> RowSelection() const;
@@ -392,7 +399,8 @@ class CMainDialog : public wxFrame
     // read again only when they change.
     std::string m_menuButtonsKey; // the template's path and the standard counted last
     int m_menuButtons = 0;
-    dvdSimpleProject::MusicLength m_menuMusicLength;
+    dvdSimpleProject::MusicLength m_menuMusicLength; // as last measured off this thread
+    std::unique_ptr<CMusicLengthJob> m_pMusicJob;    // the music's length being measured
     wxArrayString m_arrTemplateNames;
     wxArrayString m_arrTemplateTitles;
 

@@ -134,10 +134,17 @@ void CMainDialog::OnBurn(wxCommandEvent&)
         }
     }
     // Hours of converting would end in the same refusal: before any tool starts. The menus count
-    // by the pages of the template.
+    // by the pages of the template, and their music as measured off this thread: while that
+    // measure is still under way, the run itself refuses so before it converts anything.
     if (m_project.m_menuOn) m_project.LoadMenu_selfdef();
-    std::string refusal = m_project.MenuRefusalText();
-    if (refusal.empty()) refusal = m_project.CannotFitText();
+    bool musicKnown = true;
+    if (m_bMenuOn) {
+        MenuMusicMilliseconds(); // measures the music again when it changed
+        musicKnown = !m_pMusicJob;
+    }
+    m_project.SetMenuMusicLength(m_menuMusicLength);
+    std::string refusal = musicKnown ? m_project.MenuRefusalText() : std::string();
+    if (refusal.empty() && musicKnown) refusal = m_project.CannotFitText();
     if (!refusal.empty()) {
         vesk_ShowMessageBox(this, wxString::FromUTF8(refusal), "", wxOK);
         return;

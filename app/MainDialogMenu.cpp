@@ -21,6 +21,7 @@
 #include <wx/listbase.h>
 
 #include <memory>
+#include <optional>
 
 using namespace main_dialog;
 
@@ -69,11 +70,38 @@ double CMainDialog::MenuUnits()
     std::size_t const titles = GetTitleRows().size();
     if (m_menuButtons <= 0 || titles == 0) return 0;
     std::size_t const pages = (titles + std::size_t(m_menuButtons) - 1) / std::size_t(m_menuButtons);
-    uint64_t const musicMs =
-        m_bMusicOn && !m_strMusicPath.empty() ? m_menuMusicLength.Of(m_strMusicPath.fn_str()) : 0;
+    uint64_t const musicMs = MenuMusicMilliseconds();
     // As the run takes them (SetParameters): without moving thumbnails the menu is a still.
     int const seconds = settings::VideoMiniature() ? settings::DurationSeconds() : 0;
     return CalcGByteSize(pages * dvdSimpleProject::MenuPageBytes(seconds, musicMs, format));
+}
+
+uint64_t CMainDialog::MenuMusicMilliseconds()
+{
+    // The path as the run's project takes it, so that the project can use the length measured.
+    std::string const path = m_bMusicOn ? m_strMusicPath.utf8_string() : std::string();
+    // A FIFO or a device plays as a missing music: silence.
+    std::string const key = path.empty() ? std::string() : dvdSimpleProject::MusicLength::KeyOf(path.c_str());
+    if (key.empty() || key == m_menuMusicLength.key) {
+        m_pMusicJob.reset(); // a measure of another music is of no use
+        return key.empty() ? 0 : m_menuMusicLength.ms;
+    }
+    // Counting the packets of a long song takes a while: never on this thread.
+    if (!m_pMusicJob || m_pMusicJob->Key() != key)
+        m_pMusicJob = std::make_unique<CMusicLengthJob>(path, key, [handOff = m_titlesHandOff, this] {
+            handOff.Post([this] { OnMenuMusicMeasured(); });
+        });
+    return 0;
+}
+
+void CMainDialog::OnMenuMusicMeasured()
+{
+    std::optional<dvdSimpleProject::MusicLength> const length =
+        m_pMusicJob ? m_pMusicJob->TakeLength() : std::nullopt;
+    if (!length) return; // a later job's, or taken already
+    m_pMusicJob.reset();
+    if (!length->key.empty()) m_menuMusicLength = *length;
+    RefreshRect(wxRect(m_ptGauge, m_bmpCapacity.IsOk() ? m_bmpCapacity.GetSize() : wxSize()));
 }
 
 void CMainDialog::SetMenuName(wxString name)

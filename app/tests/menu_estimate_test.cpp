@@ -21,6 +21,7 @@
 #include <wx/textctrl.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace
 {
@@ -106,7 +107,10 @@ TEST_F(MenuEstimate, TheCapacityBarCountsTheMenusPagesAndMusic)
     ASSERT_GT(titles, 0);
     ChooseMenu(false, true);
     EXPECT_EQ(window->DiscUnits(), titles);
+    // The song's length is counted off the GUI thread: the bar counts a silent menu until it came.
     ChooseMenu(true, true);
+    EXPECT_LT((window->DiscUnits() - titles) * kUnitBytes, 2e6);
+    ASSERT_TRUE(wxtest::WaitFor([&] { return window->MenuMusicMilliseconds() > 0; }, 30000));
     double const onePage = window->DiscUnits() - titles;
     EXPECT_GE(onePage * kUnitBytes, kSongSeconds * kSoundBytesPerSecond);
     ChooseMenu(true, false);
@@ -123,6 +127,8 @@ TEST_F(MenuEstimate, TheBurnCommandRefusesAMenuPastWhatADvdsMenusHold)
 {
     AddRows(10);
     ChooseMenu(true, true);
+    window->DiscUnits();
+    ASSERT_TRUE(wxtest::WaitFor([&] { return window->MenuMusicMilliseconds() > 0; }, 30000));
     window->SetFreeSpaceMeasure([&](std::string const&, unsigned long long& bytes) {
         bytes = ~0ull;
         return true;
@@ -146,4 +152,31 @@ TEST_F(MenuEstimate, TheBurnCommandRefusesAMenuPastWhatADvdsMenusHold)
         0u)
         << box;
     EXPECT_NE(box.find("more than the 1073 MB a DVD's menus may hold"), std::string::npos) << box;
+}
+
+// A FIFO no writer opens and a device, named or through a link, as the music: the window neither
+// waits for it nor reads it. The bar counts the menu as silent at once, and the window's loop
+// goes on.
+TEST_F(MenuEstimate, AMusicThatIsNoFileCountsAsSilenceAndNeverStopsTheWindow)
+{
+    AddRows(1);
+    ChooseMenu(true, false);
+    double const silent = window->DiscUnits();
+    std::string const fifo = dir / "music.mp3";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(fifo, dir / "to-pipe.mp3");
+    fs::create_symlink("/dev/urandom", dir / "urandom.mp3");
+    for (std::string const& music :
+         {fifo, dir / "to-pipe.mp3", dir / "urandom.mp3", std::string("/dev/zero")}) {
+        SCOPED_TRACE(music);
+        ChooseMenu(true, true);
+        View(window).MusicPath() = wxString::FromUTF8(music);
+        window->Refresh();
+        window->Update(); // the bar's paint asks for the music's length
+        EXPECT_EQ(window->DiscUnits(), silent);
+        bool looped = false;
+        window->CallAfter([&] { looped = true; });
+        EXPECT_TRUE(wxtest::WaitFor([&] { return looped; }));
+        EXPECT_EQ(window->MenuMusicMilliseconds(), 0u);
+    }
 }

@@ -4,11 +4,16 @@
 #include "av2picture/bmpfile.h"
 #include "fields/av_fields.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavutil/display.h>
@@ -251,14 +256,13 @@ void av_turn_pixels(const uint8_t* src, int src_stride, int width, int height, i
 
 void av_register_formats() {}
 
-av_decoder_t* av_open(const char* s_file, int (*interrupted)(void*), void* opaque)
+namespace
 {
-    if (!s_file) return nullptr;
-    AVFormatContext* ic = avformat_alloc_context();
-    if (!ic) return nullptr;
-    // The file's reader takes its own copy when it opens: set before, or never asked.
-    if (interrupted) ic->interrupt_callback = AVIOInterruptCB{interrupted, opaque};
-    if (avformat_open_input(&ic, s_file, nullptr, nullptr) < 0) return nullptr;
+
+// The handle of a file FFmpeg has opened (ic), its streams probed; null, with ic closed, when the
+// probe fails or memory runs out.
+av_decoder_t* probed_handle(AVFormatContext* ic)
+{
     if (avformat_find_stream_info(ic, nullptr) < 0) {
         avformat_close_input(&ic);
         return nullptr;
@@ -285,6 +289,107 @@ av_decoder_t* av_open(const char* s_file, int (*interrupted)(void*), void* opaqu
     return p_av;
 }
 
+constexpr int REGULAR_IO_BYTES = 64 * 1024; // the reader's buffer of a file read through its descriptor
+
+// A regular file read through the descriptor it was checked on.
+struct regular_input_t {
+    int fd = -1;
+    int (*interrupted)(void*) = nullptr;
+    void* opaque = nullptr;
+};
+
+int regular_read(void* opaque, uint8_t* buf, int size)
+{
+    auto* in = static_cast<regular_input_t*>(opaque);
+    if (in->interrupted && in->interrupted(in->opaque)) return AVERROR_EXIT;
+    for (;;) {
+        ssize_t const n = ::read(in->fd, buf, static_cast<size_t>(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return AVERROR(errno);
+        return n == 0 ? AVERROR_EOF : static_cast<int>(n);
+    }
+}
+
+int64_t regular_seek(void* opaque, int64_t offset, int whence)
+{
+    auto* in = static_cast<regular_input_t*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        struct stat st;
+        return ::fstat(in->fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : AVERROR(errno);
+    }
+    off_t const at = ::lseek(in->fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
+}
+
+// Frees the reader of a file opened by av_open_regular_file, after its format context is closed.
+void free_regular_io(AVIOContext** io)
+{
+    if (!*io) return;
+    auto* in = static_cast<regular_input_t*>((*io)->opaque);
+    av_freep(&(*io)->buffer);
+    avio_context_free(io);
+    if (in) {
+        ::close(in->fd);
+        delete in;
+    }
+}
+
+} // namespace
+
+av_decoder_t* av_open(const char* s_file, int (*interrupted)(void*), void* opaque)
+{
+    if (!s_file) return nullptr;
+    AVFormatContext* ic = avformat_alloc_context();
+    if (!ic) return nullptr;
+    // The file's reader takes its own copy when it opens: set before, or never asked.
+    if (interrupted) ic->interrupt_callback = AVIOInterruptCB{interrupted, opaque};
+    if (avformat_open_input(&ic, s_file, nullptr, nullptr) < 0) return nullptr;
+    return probed_handle(ic);
+}
+
+av_decoder_t* av_open_regular_file(const char* s_file, int (*interrupted)(void*), void* opaque)
+{
+    if (!s_file) return nullptr;
+    // Without waiting for a writer: a FIFO opens at once, and its descriptor refuses it.
+    int const fd = ::open(s_file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto* in = new (std::nothrow) regular_input_t{fd, interrupted, opaque};
+    auto* buffer = in ? static_cast<unsigned char*>(av_malloc(REGULAR_IO_BYTES)) : nullptr;
+    AVIOContext* io =
+        buffer ? avio_alloc_context(buffer, REGULAR_IO_BYTES, 0, in, regular_read, nullptr, regular_seek)
+               : nullptr;
+    if (!io) {
+        av_free(buffer);
+        delete in;
+        ::close(fd);
+        return nullptr;
+    }
+    AVFormatContext* ic = avformat_alloc_context();
+    if (!ic) {
+        free_regular_io(&io);
+        return nullptr;
+    }
+    ic->pb = io;
+    ic->flags |= AVFMT_FLAG_CUSTOM_IO;
+    if (interrupted) ic->interrupt_callback = AVIOInterruptCB{interrupted, opaque};
+    // The path still names the format (its extension), as it does for av_open.
+    if (avformat_open_input(&ic, s_file, nullptr, nullptr) < 0) {
+        free_regular_io(&io);
+        return nullptr;
+    }
+    av_decoder_t* p_av = probed_handle(ic);
+    if (!p_av)
+        free_regular_io(&io);
+    else
+        p_av->own_io = io;
+    return p_av;
+}
+
 void av_close(av_decoder_t* p_av)
 {
     if (!p_av) return;
@@ -294,6 +399,7 @@ void av_close(av_decoder_t* p_av)
     drop_pending(p_av);
     av_frame_free(&p_av->ahead);
     avformat_close_input(&p_av->input_file);
+    free_regular_io(&p_av->own_io);
     delete p_av;
 }
 
@@ -757,7 +863,7 @@ uint64_t av_counted_duration(const char* s_file, int (*interrupted)(void*), void
 
 uint64_t av_counted_sound_duration(const char* s_file, int (*interrupted)(void*), void* opaque)
 {
-    av_decoder_t* p_av = av_open(s_file);
+    av_decoder_t* p_av = av_open_regular_file(s_file, interrupted, opaque);
     if (!p_av) return 0;
     AVFormatContext* ic = p_av->input_file;
     uint64_t length = 0;

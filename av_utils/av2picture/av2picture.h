@@ -70,6 +70,7 @@ typedef struct av_decoder_s {
     AVFrame* ahead;                     // the picture a seek landed on, given by the next decode;
                                         // null or blank when none waits
     std::deque<AVPacket*> pending;      // video packets read by a seek, decoded before the file's next
+    AVIOContext* own_io = nullptr;      // the file's reader when av_open_regular_file opened it
 } av_decoder_t;
 
 // A file opened for picture extraction: its decoder, what it holds, and where pictures go.
@@ -96,6 +97,11 @@ void av_register_formats();
 // interrupted (may be null) is asked for opaque before each read of the file, the probe's
 // included, as long as the handle lives: once it returns nonzero every read fails.
 av_decoder_t* av_open(const char* s_file, int (*interrupted)(void*) = nullptr, void* opaque = nullptr);
+// As av_open, for a file opened only when it is a regular file (after links) and read through the
+// descriptor that was checked: a FIFO or a device is neither waited for nor read, even one swapped
+// in for the path meanwhile. Null for those too. interrupted is asked before each read as well.
+av_decoder_t* av_open_regular_file(const char* s_file, int (*interrupted)(void*) = nullptr,
+                                   void* opaque = nullptr);
 
 // Closes every opened decoder and the file, and frees the handle. Null is allowed.
 void av_close(av_decoder_t* p_av);

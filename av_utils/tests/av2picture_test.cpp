@@ -1,6 +1,7 @@
 // Probing, decoding and picture extraction on fixtures made with ffmpeg (media_fixtures.h);
 // decoded pictures are checked against ffmpeg's own decoding of the same frame.
 #include "av2picture/av2picture.h"
+#include "av2picture/av_sound_length.h"
 #include "av2picture/bmpfile.h"
 #include "fields.h"
 #include "fields/av_fields.h"
@@ -13,9 +14,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace media_test;
 
@@ -663,6 +667,49 @@ TEST(Probe, CountsTheLengthOfARawStream)
     EXPECT_EQ(av_counted_duration(audio_only().c_str()), 0u);
     EXPECT_EQ(av_counted_duration((temp_dir() + "/missing.h264").c_str()), 0u);
     EXPECT_FALSE(av_length_is_guessed(nullptr));
+}
+
+// A sound's length is counted only in a regular file, through links too, read through the
+// descriptor that was checked: a FIFO (no writer ever comes) and a device, named or linked, give 0
+// at once instead of a wait or a read without end. Raw AC-3 still takes its format from its
+// extension, and a stop gives 0.
+TEST(Probe, CountsASoundOnlyInARegularFile)
+{
+    namespace fs = std::filesystem;
+    std::string const sine = "sine=frequency=440:sample_rate=8000:duration=3";
+    std::string const wav = make_media("tone.wav", {"-f", "lavfi", "-i", sine});
+    std::string const ac3 =
+        make_media("tone.ac3", {"-f", "lavfi", "-i", sine, "-c:a", "ac3", "-ar", "48000"});
+    ASSERT_FALSE(wav.empty());
+    ASSERT_FALSE(ac3.empty());
+    std::string const dir = temp_dir() + "/sounds";
+    fs::create_directories(dir);
+    std::string const fifo = dir + "/pipe.wav", linked = dir + "/linked.wav";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::error_code ignored;
+    auto link = [&](std::string const& name, std::string const& to) {
+        std::string const path = dir + "/" + name;
+        fs::remove(path, ignored);
+        fs::create_symlink(to, path);
+        return path;
+    };
+    for (std::string const& path : {wav, ac3, link("linked.wav", wav)}) {
+        SCOPED_TRACE(path);
+        EXPECT_NEAR(double(av_counted_sound_duration(path.c_str())) / 1e6, 3.0, 0.05);
+    }
+    for (std::string const& path :
+         {fifo, link("to-pipe.mp3", fifo), std::string("/dev/zero"), link("urandom.mp3", "/dev/urandom"),
+          link("zero.wav", "/dev/zero"), dir}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(av_counted_sound_duration(path.c_str()), 0u);
+        EXPECT_EQ(av_open_regular_file(path.c_str()), nullptr);
+    }
+    int (*const stopped)(void*) = [](void*) { return 1; };
+    EXPECT_EQ(av_counted_sound_duration(wav.c_str(), stopped, nullptr), 0u);
+    Av p_av(av_open_regular_file(wav.c_str()));
+    ASSERT_TRUE(p_av);
+    EXPECT_EQ(av_get_audio_number(p_av.get()), 1);
 }
 
 // FFmpeg opens a text file as pictures of its characters; videos are not text.

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace
 {
@@ -173,6 +174,46 @@ TEST_F(MenuEdit, MusicFollowsItsCheckBoxAndChooser)
     EXPECT_EQ(m_dialog->GetMusicPath(), "");
     m_dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     EXPECT_FALSE(button->IsButtonEnabled());
+}
+
+// A FIFO no writer opens and a device, named or through a link, as the background picture: the
+// choice returns at once, the preview shows the plain black background a missing picture gives,
+// and the dialog's loop goes on.
+TEST_F(MenuEdit, APictureThatIsNoFileIsNeverWaitedFor)
+{
+    std::string const fifo = m_bundle.file("pipe.jpg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, m_bundle.file("to-pipe.png"));
+    std::filesystem::create_symlink("/dev/urandom", m_bundle.file("urandom.jpg"));
+    std::filesystem::create_symlink("/dev/zero", m_bundle.file("zero.png"));
+    std::string nextFile;
+    DialogPrompts prompts;
+    prompts.chooseFile = [&](wxWindow*, wxString const&, wxString const&) { return wxString(nextFile); };
+    SetDialogPrompts(prompts);
+    Make();
+    m_dialog->SetMenus(true, Template("01_ocean"), false, "", "", false, 0, false, "");
+    wxtest::ShowAndWait(m_dialog);
+    Check(ID_MENUEDIT_CHECK_PICTURE, true);
+    auto isBlack = [](unsigned char r, unsigned char g, unsigned char b) {
+        return r < 16 && g < 16 && b < 16;
+    };
+    wxRect const below(kBelowButtons.x * kMenuStripWidth / kPalWidth,
+                       kBelowButtons.y * kMenuStripHeight / kPalHeight,
+                       kBelowButtons.width * kMenuStripWidth / kPalWidth,
+                       kBelowButtons.height * kMenuStripHeight / kPalHeight);
+    for (std::string const& picture :
+         {fifo, m_bundle.file("to-pipe.png"), m_bundle.file("urandom.jpg"), m_bundle.file("zero.png")}) {
+        SCOPED_TRACE(picture);
+        nextFile = picture;
+        Click(ID_MENUEDIT_BUTTON_PICTURE);
+        EXPECT_TRUE(m_dialog->IsPictureOn());
+        EXPECT_EQ(m_dialog->GetPicturePath(), picture);
+        wxImage const strip = m_dialog->GetStripBitmap().ConvertToImage();
+        EXPECT_EQ(CountPixels(strip, below, isBlack), below.width * below.height);
+        bool looped = false;
+        m_dialog->CallAfter([&] { looped = true; });
+        EXPECT_TRUE(wxtest::WaitFor([&] { return looped; }));
+    }
 }
 
 TEST_F(MenuEdit, OkAndCancelEndTheModalLoop)

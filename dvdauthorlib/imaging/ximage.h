@@ -150,7 +150,8 @@ class CxImage
     // Format id of the text after the last "." of a file name; 0 without ".".
     static unsigned long FindFileType(const char* filename);
     // New image decoded from a file of a known type (possibly invalid when it does not decode),
-    // marked as made here; null for an unknown type or an unreadable file.
+    // marked as made here; null for an unknown type, an unreadable file or one that is no
+    // regular file after its links (a FIFO or a device is never waited for nor read).
     static CxImage* load_file(const char* filename);
     // Deletes the image only when load_file made it.
     static void destroy_loaded_image(CxImage* image);

@@ -9,6 +9,10 @@
 #include <memory>
 #include <strings.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 const x_image_type x_image_types[] = {
     {"bmp", CXIMAGE_FORMAT_BMP},  {"jpeg", CXIMAGE_FORMAT_JPG},  {"jpg", CXIMAGE_FORMAT_JPG},
     {"gif", CXIMAGE_FORMAT_GIF},  {"png", CXIMAGE_FORMAT_PNG},   {"ico", CXIMAGE_FORMAT_ICO},
@@ -55,7 +59,17 @@ CxImage* CxImage::load_file(const char* filename)
 {
     const unsigned long type = FindFileType(filename);
     if (type == CXIMAGE_FORMAT_UNKNOWN) return nullptr;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(filename, "rb"), fclose);
+    // Without waiting for a writer: a FIFO opens at once, and the descriptor's own file decides,
+    // so that neither a FIFO nor a device (nor one swapped in for the file) is read.
+    int const fd = open(filename, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> file(fdopen(fd, "rb"), fclose);
+    if (!file) close(fd);
     if (!file || fseek(file.get(), 0, SEEK_END) != 0) return nullptr;
     const long size = ftell(file.get());
     if (size <= 0 || size > kMaxImageFileBytes || fseek(file.get(), 0, SEEK_SET) != 0) return nullptr;

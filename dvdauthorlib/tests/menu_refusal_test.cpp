@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <sys/stat.h>
 
 using namespace run_test;
 namespace fs = std::filesystem;
@@ -136,6 +139,54 @@ TEST_F(MenuRefusal, AMenuThatCannotBeMadeIsRefusedBeforeAnyTitleIsConverted)
         EXPECT_NE(errors.find("run in : GenerateTitles -- The menus cannot be made"), std::string::npos)
             << errors;
     }
+}
+
+// A music that is no regular file (a FIFO no writer opens, a device, named or through a link)
+// is as a missing one: the run is not refused for it, its length is 0 and no tool reads it, and
+// the run makes its menus with silence within seconds instead of waiting or reading for good.
+TEST_F(MenuRefusal, AMusicThatIsNoFileIsPlayedAsSilence)
+{
+    testsupport::TempDir dir;
+    std::string const fifo = dir / "music.mp3";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(fifo, dir / "to-pipe.mp3");
+    fs::create_symlink("/dev/urandom", dir / "urandom.mp3");
+    fs::create_symlink("/dev/zero", dir / "zero.wav");
+    for (std::string const& music :
+         {fifo, dir / "to-pipe.mp3", dir / "urandom.mp3", dir / "zero.wav", std::string("/dev/zero")}) {
+        SCOPED_TRACE(music);
+        FakeRun run;
+        UseMenu(run, 2, 0, false, 4700);
+        run.project.SetMenuMusic(true, music.c_str());
+        run.tools.Write("dvdencoder",
+                        "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && printf m2v > \"$2\"; shift; done");
+        run.tools.Write("dvdmux",
+                        "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && printf vob > \"$2\"; shift; done");
+        EXPECT_EQ(run.project.MenuMusicMilliseconds(), 0u);
+        EXPECT_EQ(run.project.MenuRefusalText(), "");
+        std::string errors;
+        auto result = std::async(std::launch::async, [&] { return Generate(run, &errors); });
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_EQ(result.get(), 0) << errors;
+        for (char const* tool : {"ctt", "dvdencoder", "dvdmaker", "dvdmux"})
+            for (std::string const& line : run.Runs(tool))
+                EXPECT_EQ(line.find(music), std::string::npos) << tool << ": " << line;
+        EXPECT_NE(errors.find("the menu music " + music + " is no regular file"), std::string::npos)
+            << errors;
+    }
+}
+
+// An abort stops the count of the music's packets: the length is 0, where a measure without it
+// counts the whole song.
+TEST_F(MenuRefusal, AnAbortStopsTheMeasureOfTheMusic)
+{
+    ASSERT_TRUE(s_ready);
+    FakeRun run;
+    UseMenu(run, 1, 0, true, 4700);
+    run.project.Abort();
+    EXPECT_EQ(run.project.MenuMusicMilliseconds(), 0u);
+    dvdSimpleProject::MusicLength length;
+    EXPECT_NEAR(double(length.Of(Song().c_str())), kSongSeconds * 1000.0, 50);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -336,6 +337,31 @@ TEST(ImagingKit, PngAlphaLevelsPerPixelAndFileRoundTrip)
     delete own;
     EXPECT_EQ(CxImage::load_file(dir.file("missing.png").c_str()), nullptr);
     EXPECT_EQ(CxImage::load_file(dir.file("layer.xyz").c_str()), nullptr);
+}
+
+// Only a regular file is read, through links too: a FIFO without a writer and a device, named or
+// linked, are refused at once instead of waiting or reading without end.
+TEST(ImagingKit, LoadFileReadsOnlyARegularFile)
+{
+    CxImage image(4, 4, 24);
+    image.FillSolid(0x0000FF);
+    TempDir dir;
+    std::string const png = dir.file("blue.png"), fifo = dir.file("pipe.png");
+    ASSERT_TRUE(image.Save(png.c_str(), CXIMAGE_FORMAT_PNG));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto link = [&](char const* name, std::string const& to) {
+        std::string const path = dir.file(name);
+        EXPECT_EQ(symlink(to.c_str(), path.c_str()), 0) << name;
+        return path;
+    };
+    std::unique_ptr<CxImage, void (*)(CxImage*)> linked(CxImage::load_file(link("linked.png", png).c_str()),
+                                                        CxImage::destroy_loaded_image);
+    ASSERT_NE(linked, nullptr);
+    EXPECT_TRUE(linked->IsValid());
+    ASSERT_EQ(mkdir(dir.file("folder.png").c_str(), 0700), 0);
+    for (std::string const& path : {fifo, link("to-pipe.jpg", fifo), link("zero.png", "/dev/zero"),
+                                    link("urandom.jpg", "/dev/urandom"), dir.file("folder.png")})
+        EXPECT_EQ(CxImage::load_file(path.c_str()), nullptr) << path;
 }
 
 TEST(ImagingKit, JpegEncodeDecodeInMemory)

@@ -29,6 +29,7 @@
 #include <wx/string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -136,6 +137,12 @@ void ColourLayer(CxImage* layer, unsigned long colour, int alpha)
     layer->AlphaSet(static_cast<uint8_t>(std::clamp(alpha, 0, 255)));
 }
 
+// The run's abort flag (its std::atomic<int>) as FFmpeg's reads ask it: 1 once set, else 0.
+int AbortIsSet(void* flag)
+{
+    return static_cast<std::atomic<int> const*>(flag)->load(std::memory_order_relaxed) != 0 ? 1 : 0;
+}
+
 // Logs why a page failed (no line: already logged); false.
 bool PageFailed(char const* line)
 {
@@ -172,14 +179,23 @@ uint64_t dvdSimpleProject::MenuPageBytes(int menuSeconds, uint64_t musicMs, Vide
            vobus * uint64_t(dvd::kSectorBytes) + kButtonOverlayBytes;
 }
 
-uint64_t dvdSimpleProject::MusicLength::Of(char const* path)
+std::string dvdSimpleProject::MusicLength::KeyOf(char const* path)
 {
     struct stat st;
-    if (stat(path, &st) != 0) return 0;
-    std::string const now = std::string(path) + '\n' + std::to_string(st.st_size) + '\n' +
-                            std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+    if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return std::string(path) + '\n' + std::to_string(st.st_size) + '\n' + std::to_string(st.st_mtim.tv_sec) +
+           '.' + std::to_string(st.st_mtim.tv_nsec);
+}
+
+uint64_t dvdSimpleProject::MusicLength::Of(char const* path, int (*interrupted)(void*), void* opaque)
+{
+    std::string const now = KeyOf(path);
+    if (now.empty()) return 0;
     if (now != key) {
-        ms = av_counted_sound_duration(path) / kMicrosecondsPerMillisecond;
+        uint64_t const measured =
+            av_counted_sound_duration(path, interrupted, opaque) / kMicrosecondsPerMillisecond;
+        if (interrupted && interrupted(opaque)) return 0;
+        ms = measured;
         key = now;
     }
     return ms;
@@ -188,7 +204,7 @@ uint64_t dvdSimpleProject::MusicLength::Of(char const* path)
 uint64_t dvdSimpleProject::MenuMusicMilliseconds()
 {
     if (!m_menuMusicOn || m_menuMusicPath.empty()) return 0;
-    return m_menuMusicLength.Of(m_menuMusicPath.c_str());
+    return m_menuMusicLength.Of(m_menuMusicPath.c_str(), AbortIsSet, &m_abort);
 }
 
 namespace
@@ -294,7 +310,8 @@ std::string dvdSimpleProject::MakeMenuAudio(uint64_t* musicMs)
     if (m_menuMusicOn && !m_menuMusicPath.empty() &&
         create_menu_music(m_menuMusicPath.c_str(), music, &noRoomError)) {
         std::string const path = music.fn_str().data();
-        *musicMs = av_counted_sound_duration(path.c_str()) / kMicrosecondsPerMillisecond;
+        *musicMs =
+            av_counted_sound_duration(path.c_str(), AbortIsSet, &m_abort) / kMicrosecondsPerMillisecond;
         return path;
     }
     // A sound that finds no room fails no page: the pages play silence, and a work folder without
@@ -579,6 +596,13 @@ int dvdSimpleProject::create_menu_music(char const* source, wxString& out, int* 
     out = wxString(output.c_str(), wxConvFile);
     if (noRoomError) *noRoomError = 0;
     if (!source || !*source) return 0;
+    // A FIFO or a device would keep the converter waiting or reading for good: as a missing music
+    // (whose conversion fails).
+    if (struct stat st; stat(source, &st) == 0 && !S_ISREG(st.st_mode)) {
+        dvdErrMsg("Run in : GenerateMenu -- the menu music %s is no regular file: the menus play silence\n",
+                  source);
+        return 0;
+    }
     AddToDeleteFile(output.c_str());
     return MediaConvertor::MakeMenuAudio(m_cmdFolder.c_str(), source, output.c_str(), &m_abort, noRoomError);
 }

@@ -361,16 +361,22 @@ class dvdSimpleProject
     // I-picture of the encoder's own last GOP. Kept while that page, its titles and the standard
     // stay the same. The most one takes when it cannot be measured (or the run is aborted).
     uint64_t MenuHeldPictureBytes();
-    // A music file's length in milliseconds as its packets count it (0 when it cannot be read),
-    // kept for the file as it is: measured again only when its path, size or time changed.
+    // A music file's length in milliseconds as its packets count it (0 when it cannot be read or
+    // is no regular file after its links, as a missing one), kept for the file as it is: measured
+    // again only when its path, size or time changed. interrupted (may be null) is asked for
+    // opaque before each read; a measure it stops gives 0 and is not kept.
     struct MusicLength {
         std::string key; // the path, size and time measured last
         uint64_t ms = 0;
-        uint64_t Of(char const* path);
+        uint64_t Of(char const* path, int (*interrupted)(void*) = nullptr, void* opaque = nullptr);
+        // The path, size and time of the file as it is now; empty when it is no regular file.
+        static std::string KeyOf(char const* path);
     };
     // The menu music's length (MusicLength); 0 with the music off or when it cannot be read (the
-    // pages then play silence).
+    // pages then play silence). Stopped by the abort.
     uint64_t MenuMusicMilliseconds();
+    // A length measured elsewhere for the menu music, used while the file stays as it was then.
+    void SetMenuMusicLength(MusicLength const& known) { m_menuMusicLength = known; }
     // Bytes the run's menus take on the disc: MenuPageBytes for each page (GetFrames, of the
     // template LoadMenu_selfdef loaded) with the menu music and the held picture it measures
     // (MenuHeldPictureBytes), or with silence when withMusic is false; 0 with the menu off or
