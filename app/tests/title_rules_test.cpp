@@ -25,14 +25,25 @@ TEST(TitleRules, DurationText)
     EXPECT_EQ("640*480", titles_PictureSizeText(640, 480));
 }
 
-TEST(TitleRules, WildcardHasThirteenPairsInOrder)
+// One list: "Supported Files" holds every kind's patterns, and every pattern is one of any case.
+TEST(TitleRules, WildcardIsTheKindsInAnyCase)
 {
+    EXPECT_EQ("*.[mM][pP]4", titles_AnyCasePattern("mp4"));
+    EXPECT_EQ("*.[mM]2[tT][sS]", titles_AnyCasePattern("m2ts"));
     wxArrayString parts = wxSplit(titles_FileWildcard(), '|', 0);
-    ASSERT_EQ(26u, parts.size());
+    ASSERT_EQ(0u, parts.size() % 2);
+    ASSERT_GE(parts.size(), 6u);
     EXPECT_EQ("Supported Files", parts[0]);
-    EXPECT_TRUE(parts[1].StartsWith("*.avi;*.mp4;*m4v;*.mpg;")); // "*m4v" without a dot
-    EXPECT_EQ("All Files(*.*)", parts[24]);
-    EXPECT_EQ("*.*", parts[25]);
+    EXPECT_EQ("All Files(*.*)", parts[parts.size() - 2]);
+    EXPECT_EQ("*", parts.back()); // a name without a dot too
+    wxArrayString const supported = wxSplit(parts[1], ';', 0);
+    wxArrayString kinds;
+    for (std::size_t i = 2; i + 2 < parts.size(); i += 2)
+        for (wxString const& pattern : wxSplit(parts[i + 1], ';', 0))
+            kinds.Add(pattern);
+    EXPECT_EQ(supported, kinds);
+    for (char const* extension : {"avi", "mp4", "mpg", "vob", "mov", "ts", "m2ts", "mts", "mkv"})
+        EXPECT_NE(wxNOT_FOUND, supported.Index(titles_AnyCasePattern(extension))) << extension;
 }
 
 TEST(TitleRules, FolderTakesVisibleRegularFilesWhateverTheirNames)
@@ -88,12 +99,12 @@ TEST(TitleThumbnail, KeepsTheShownShapeCentredOnBlack)
         double shownWidth, shownHeight; // its shown shape (0: its own)
         wxRect picture;                 // where it lands in the cell
     } const cases[] = {
-        {320, 240, 0, 0, {0, 0, 40, 30}},          // the cell's shape: fills it
-        {240, 320, 0, 0, {8, 0, 23, 30}},          // portrait: pillarboxed
-        {320, 180, 0, 0, {0, 3, 40, 23}},          // wide: letterboxed
-        {720, 576, 1024, 576, {0, 3, 40, 23}},     // wide pixels: the shown shape counts
-        {10, 1000, 0, 0, {19, 0, 1, 30}},          // a sliver keeps one column
-        {64, 48, -1, 5, {0, 0, 40, 30}},           // a bad shown shape: the picture's own
+        {320, 240, 0, 0, {0, 0, 40, 30}},      // the cell's shape: fills it
+        {240, 320, 0, 0, {8, 0, 23, 30}},      // portrait: pillarboxed
+        {320, 180, 0, 0, {0, 3, 40, 23}},      // wide: letterboxed
+        {720, 576, 1024, 576, {0, 3, 40, 23}}, // wide pixels: the shown shape counts
+        {10, 1000, 0, 0, {19, 0, 1, 30}},      // a sliver keeps one column
+        {64, 48, -1, 5, {0, 0, 40, 30}},       // a bad shown shape: the picture's own
     };
     for (Case const& c : cases) {
         wxImage white(c.width, c.height);
