@@ -315,8 +315,10 @@ class CMainDialog : public wxFrame
     // Copies the "DVDConfig" settings and the menu choices into the project.
     void SetParameters();
     // The free-space check of a run for the folder: true once the volume that holds it has twice
-    // the estimate free, false when the user gave up.
-    bool CheckFreeSpace(std::string const& folder);
+    // the estimate free, false when the user gave up. The free-space dialog says `text`
+    // (txt::kFreeSpaceNeeded or txt::kEngineFreeSpace) naming `shown`, the folder or image whose
+    // volume is short.
+    bool CheckFreeSpace(std::string const& folder, unsigned long text, wxString const& shown);
     // Checks that a run can start, makes sure of the room it needs, fills the project and shows
     // the progress dialog of the run.
     void OnBurn(wxCommandEvent& event);
@@ -423,7 +425,7 @@ class CMainDialog : public wxFrame
     bool m_bMadeDstFolderThere = false;
     dev_t m_madeDstFolderDevice = 0;
     ino_t m_madeDstFolderInode = 0;
-    wxString m_strDstWriter;      // the writer chosen last (the first listed one by default)
+    wxString m_strDstWriter; // the writer chosen last (the first listed one by default)
     wxArrayString m_arrDstChoices;
 
     // The preview.

@@ -112,8 +112,10 @@ LangTextInfo const kTexts[] = {
     {txt::kCancel, LANG_STRING, "cancel / give up button", "Cancel", ""},
     {txt::kFolderRefused, LANG_STRING, "the chosen folder cannot be read, written or entered",
      "This folder cannot be used. Choose a folder you can read and write.", ""},
-    {txt::kFreeSpaceNeeded, LANG_STRING, "free-space dialog message; argument: the space needed in MB",
-     "There is not enough free space for the work files.\\nAbout %d MB are needed.", "%d"},
+    {txt::kFreeSpaceNeeded, LANG_STRING,
+     "free-space dialog message, the work folder's volume is short; arguments: the work folder, the "
+     "space needed in MB",
+     "There is not enough free space for the work files in %s.\\nAbout %d MB are needed.", "%s%d"},
     {txt::kEditMenuButton, LANG_STRING, "main window: edit menu button", "Edit Menu", ""},
     {txt::kEngineMenusTask, LANG_STRING, "engine: task text of the menus step", "Creating menus", ""},
     {txt::kEngineMenuPage, LANG_STRING,
@@ -130,7 +132,8 @@ LangTextInfo const kTexts[] = {
      "engine: yes/no question, a title failed to convert; argument: the path",
      "This title could not be converted:\\n%s\\nGo on without it?", "%s"},
     {txt::kEngineFreeSpace, LANG_STRING,
-     "engine: yes/no question, too little free space; arguments: the DVD folder, MiB needed",
+     "engine: yes/no question, and the burn command's free-space dialog, too little free space on "
+     "the volume of the DVD folder (or image); arguments: the folder (or image), MB needed",
      "The volume of %s has too little free space.\\n%d MB are needed. Check again?", "%s%d"},
     {txt::kEngineAuthoring, LANG_STRING, "engine: task and sub-task text of the authoring step",
      "Authoring the DVD", ""},
