@@ -425,7 +425,7 @@ class CMainDialog : public wxFrame
     bool m_bMadeDstFolderThere = false;
     dev_t m_madeDstFolderDevice = 0;
     ino_t m_madeDstFolderInode = 0;
-    wxString m_strDstWriter; // the writer chosen last (the first listed one by default)
+    wxString m_strDstWriter;      // the writer chosen last (the first listed one by default)
     wxArrayString m_arrDstChoices;
 
     // The preview.

@@ -757,12 +757,8 @@ bool Reddish(std::array<uint8_t, 3> const& rgb)
 TEST_F(Burn, MenuLengthFollowsEachRunsThumbnailSetting)
 {
     ASSERT_TRUE(testsupport::make_clip(
-        dir / "turning.mp4",
-        testsupport::Clip()
-            .of("color=c=red")
-            .lasting(3)
-            .with_sound()
-            .plus({"-vf", "drawbox=x=0:y=0:w=iw:h=ih:color=blue:t=fill:enable='gte(t,1)'"})));
+        dir / "turning.mp4", testsupport::Clip().of("color=c=red").lasting(3).with_sound().plus(
+                                 {"-vf", "drawbox=x=0:y=0:w=iw:h=ih:color=blue:t=fill:enable='gte(t,1)'"})));
     AddFiles({"turning.mp4"});
     View(window).MenuOn() = true;
     View(window).TemplatePath() = wxString::FromUTF8(bundle.resources() + "/MenuTpl/menus/03_forest.menu");
@@ -803,7 +799,7 @@ TEST_F(Burn, RowCommandsWaitForAnAddInProgress)
     std::mutex lock;
     std::condition_variable released;
     bool open = false;
-    window->SetTitleOpener([&](std::string const& path, std::atomic<bool> const&) {
+    window->SetTitleOpener([&](std::string const& path, std::atomic<bool> const&, std::string&) {
         std::unique_lock<std::mutex> hold(lock);
         released.wait(hold, [&] { return open; });
         return dvdSimpleProject::OpenTitleWithExtractor(

@@ -99,12 +99,12 @@ TEST(TitleThumbnail, KeepsTheShownShapeCentredOnBlack)
         double shownWidth, shownHeight; // its shown shape (0: its own)
         wxRect picture;                 // where it lands in the cell
     } const cases[] = {
-        {320, 240, 0, 0, {0, 0, 40, 30}},      // the cell's shape: fills it
-        {240, 320, 0, 0, {8, 0, 23, 30}},      // portrait: pillarboxed
-        {320, 180, 0, 0, {0, 3, 40, 23}},      // wide: letterboxed
-        {720, 576, 1024, 576, {0, 3, 40, 23}}, // wide pixels: the shown shape counts
-        {10, 1000, 0, 0, {19, 0, 1, 30}},      // a sliver keeps one column
-        {64, 48, -1, 5, {0, 0, 40, 30}},       // a bad shown shape: the picture's own
+        {320, 240, 0, 0, {0, 0, 40, 30}},          // the cell's shape: fills it
+        {240, 320, 0, 0, {8, 0, 23, 30}},          // portrait: pillarboxed
+        {320, 180, 0, 0, {0, 3, 40, 23}},          // wide: letterboxed
+        {720, 576, 1024, 576, {0, 3, 40, 23}},     // wide pixels: the shown shape counts
+        {10, 1000, 0, 0, {19, 0, 1, 30}},          // a sliver keeps one column
+        {64, 48, -1, 5, {0, 0, 40, 30}},           // a bad shown shape: the picture's own
     };
     for (Case const& c : cases) {
         wxImage white(c.width, c.height);
