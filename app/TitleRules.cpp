@@ -47,7 +47,7 @@ wxString PatternsOf(std::vector<char const*> const& extensions)
 {
     wxString joined;
     for (char const* extension : extensions)
-        joined += (joined.empty() ? "" : ";") + titles_AnyCasePattern(extension);
+        joined += wxString(joined.empty() ? "*." : ";*.") + extension;
     return joined;
 }
 
@@ -64,18 +64,6 @@ wxString titles_DurationText(std::int64_t durationUs)
 wxString titles_PictureSizeText(int width, int height)
 {
     return wxString::Format("%d*%d", width, height);
-}
-
-wxString titles_AnyCasePattern(char const* extension)
-{
-    wxString pattern = "*.";
-    for (char const* c = extension; *c; ++c) {
-        if (*c >= 'a' && *c <= 'z')
-            pattern << '[' << *c << static_cast<char>(*c - 'a' + 'A') << ']';
-        else
-            pattern << *c;
-    }
-    return pattern;
 }
 
 wxString titles_FileWildcard()

@@ -18,11 +18,9 @@ wxString titles_DurationText(std::int64_t durationUs);
 // "%d*%d".
 wxString titles_PictureSizeText(int width, int height);
 // The file dialog's wildcard, its description and pattern pairs joined with "|": first "Supported
-// Files" with every kind's extensions, then each kind with its own, last "All Files(*.*)" with
-// "*". The toolkit's patterns are case-sensitive: each extension's is made one of any case.
+// Files" with every kind's extensions, then each kind with its own ("*.avi"), last
+// "All Files(*.*)" with "*". The chooser matches them in any case (vesk_AnyCaseWildcard).
 wxString titles_FileWildcard();
-// "*." and the extension with each letter a class of both cases: "mp4" gives "*.[mM][pP]4".
-wxString titles_AnyCasePattern(char const* extension);
 // The paths (folder + "/" + name) of the visible regular files directly in the folder, in the
 // directory's order: names beginning with "." and anything that is not a regular file are left
 // out; a name needs no dot. Empty when the folder cannot be read.

@@ -1,6 +1,8 @@
 // The add dialog's filters as the toolkit's own file chooser applies them: the wildcard of the
-// title list goes into a real file dialog, and GTK's filters of that dialog are asked which names
-// they show (the filter function the chooser runs on each name of a folder).
+// title list goes into the real file dialog of the program's chooser, and GTK's filters of that
+// dialog are asked which names they show (the filter function the chooser runs on each name of a
+// folder).
+#include "Choosers.h"
 #include "TitleRules.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 
 #include <dlfcn.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,8 +75,16 @@ class ChooserFilters
 // only video names.
 TEST(TitleChooser, FiltersShowNamesInAnyCase)
 {
-    wxFileDialog dialog(nullptr, "open", "", "", titles_FileWildcard(), wxFD_OPEN | wxFD_MULTIPLE);
-    ChooserFilters const filters(dialog.GetHandle());
+    vesk_SetChooserHook(nullptr);
+    std::optional<ChooserFilters> seen;
+    wxArrayString const chosen = vesk_ChooseFiles(nullptr, "titles", "open", "", titles_FileWildcard(),
+                                                  wxFD_OPEN | wxFD_MULTIPLE, [&](wxDialog& dialog) {
+                                                      seen.emplace(dialog.GetHandle());
+                                                      return wxID_CANCEL;
+                                                  });
+    EXPECT_TRUE(chosen.empty());
+    ASSERT_TRUE(seen);
+    ChooserFilters const& filters = *seen;
     ASSERT_GE(filters.Count(), 3u) << "the toolkit's file chooser functions were not found";
     ASSERT_EQ(filters.Name(0), "Supported Files");
     struct Case {

@@ -222,6 +222,24 @@ TEST(MessageBoxes, TitleTextButtonsAndAnswers)
     EXPECT_EQ(std::vector<int>{wxID_OK}, seen.buttons);
 }
 
+// An open chooser's patterns match any case, as a camera's names need; a save chooser's stay as
+// they are, for the toolkit adds their extension to a name typed without one.
+TEST(ChooserWildcard, PatternsOfAnyCase)
+{
+    struct Case {
+        char const* given;
+        char const* shown;
+    } const cases[] = {
+        {"Image Files(*.png,*.jpg)|*.png;*.jpg", "Image Files(*.png,*.jpg)|*.[pP][nN][gG];*.[jJ][pP][gG]"},
+        {"A|*.M2ts|B|*.mp4", "A|*.[mM]2[tT][sS]|B|*.[mM][pP]4"},
+        {"All|*", "All|*"},
+        {"Kept|*.[ab]x", "Kept|*.[ab][xX]"}, // a bracket expression stays
+        {"", ""},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(c.shown, vesk_AnyCaseWildcard(c.given)) << c.given;
+}
+
 // The "Log" list has no button: Return and Escape close it, with the focus on its text.
 TEST(LogDialogKeys, ReturnAndEscapeCloseIt)
 {

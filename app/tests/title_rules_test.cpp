@@ -25,11 +25,9 @@ TEST(TitleRules, DurationText)
     EXPECT_EQ("640*480", titles_PictureSizeText(640, 480));
 }
 
-// One list: "Supported Files" holds every kind's patterns, and every pattern is one of any case.
-TEST(TitleRules, WildcardIsTheKindsInAnyCase)
+// One list: "Supported Files" holds every kind's patterns, the camera's containers among them.
+TEST(TitleRules, WildcardIsTheKinds)
 {
-    EXPECT_EQ("*.[mM][pP]4", titles_AnyCasePattern("mp4"));
-    EXPECT_EQ("*.[mM]2[tT][sS]", titles_AnyCasePattern("m2ts"));
     wxArrayString parts = wxSplit(titles_FileWildcard(), '|', 0);
     ASSERT_EQ(0u, parts.size() % 2);
     ASSERT_GE(parts.size(), 6u);
@@ -42,8 +40,9 @@ TEST(TitleRules, WildcardIsTheKindsInAnyCase)
         for (wxString const& pattern : wxSplit(parts[i + 1], ';', 0))
             kinds.Add(pattern);
     EXPECT_EQ(supported, kinds);
-    for (char const* extension : {"avi", "mp4", "mpg", "vob", "mov", "ts", "m2ts", "mts", "mkv"})
-        EXPECT_NE(wxNOT_FOUND, supported.Index(titles_AnyCasePattern(extension))) << extension;
+    for (char const* pattern :
+         {"*.avi", "*.mp4", "*.mpg", "*.vob", "*.mov", "*.ts", "*.m2ts", "*.mts", "*.mkv"})
+        EXPECT_NE(wxNOT_FOUND, supported.Index(pattern)) << pattern;
 }
 
 TEST(TitleRules, FolderTakesVisibleRegularFilesWhateverTheirNames)
