@@ -44,4 +44,16 @@ void CLogDialog::Init_Contorl()
         wxPoint(kHeadingLeft, kHeadingTop), wxSize(kHeadingWidth, kHeadingHeight), 0);
     for (wxString const& line : m_arrLines)
         m_pText->AppendText(line + "\n");
+    // The dialog has no button: Return and Escape close it, wherever the focus is.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        int const key = event.GetKeyCode();
+        if (key != WXK_RETURN && key != WXK_NUMPAD_ENTER && key != WXK_ESCAPE) {
+            event.Skip();
+            return;
+        }
+        if (IsModal())
+            EndModal(key == WXK_ESCAPE ? wxID_CANCEL : wxID_OK);
+        else
+            Close();
+    });
 }

@@ -1,4 +1,5 @@
-// The "Log" dialog: the files an add could not open, one per line, under a heading.
+// The "Log" dialog: the files an add could not open, one per line with its reason, under a
+// heading. Return or Escape closes it.
 #pragma once
 
 #include <wx/arrstr.h>

@@ -322,8 +322,10 @@ class CMainDialog : public wxFrame
     // Copies the "DVDConfig" settings and the menu choices into the project.
     void SetParameters();
     // The free-space check of a run for the folder: true once the volume that holds it has twice
-    // the estimate free, false when the user gave up.
-    bool CheckFreeSpace(std::string const& folder);
+    // the estimate free, false when the user gave up. The free-space dialog says `text`
+    // (txt::kFreeSpaceNeeded or txt::kEngineFreeSpace) naming `shown`, the folder or image whose
+    // volume is short.
+    bool CheckFreeSpace(std::string const& folder, unsigned long text, wxString const& shown);
     // Checks that a run can start, makes sure of the room it needs, fills the project and shows
     // the progress dialog of the run.
     void OnBurn(wxCommandEvent& event);

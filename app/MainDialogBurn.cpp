@@ -112,10 +112,12 @@ void CMainDialog::OnBurn(wxCommandEvent&)
     m_pWorker->m_singleLayer = m_bD5;
     if (m_nDstMode == kChooseDrive) {
         if (m_pWorker->RefreshDVDDstAsyn(false, true) == 0 && !m_pWorker->CreateWaitDialog(false)) return;
-    } else if (!CheckFreeSpace(ParentOf(Utf8(destination)))) {
-        return;
+    } else if (!CheckFreeSpace(ParentOf(Utf8(destination)), txt::kEngineFreeSpace, destination)) {
+        return; // the volume of the DVD folder or the image the run makes
     }
-    if (!CheckFreeSpace(ParentOf(dvd))) return; // the "dvd" folder itself
+    // The "dvd" folder itself, beside the work folder: the same volume.
+    std::string const work = CROZUderConfig::g_config.GetAvcDirectory();
+    if (!CheckFreeSpace(ParentOf(dvd), txt::kFreeSpaceNeeded, wxString::FromUTF8(work))) return;
 
     SetParameters(); // the project's titles are removed there
     for (wxTreeItemId const& row : rows) {
@@ -170,7 +172,7 @@ void CMainDialog::OnBurn(wxCommandEvent&)
     RemeasureTitles();
 }
 
-bool CMainDialog::CheckFreeSpace(std::string const& folder)
+bool CMainDialog::CheckFreeSpace(std::string const& folder, unsigned long text, wxString const& shown)
 {
     double const discUnits = DiscUnits();
     double const needed = kRoomFactor * discUnits * kBytesPerSizeUnit;
@@ -180,7 +182,8 @@ bool CMainDialog::CheckFreeSpace(std::string const& folder)
                                                  : AutoFreeSpaceByPath(folder.c_str(), &bytes) == 0;
         if (measured && static_cast<double>(bytes) >= needed) return true;
         CTmpFolderWarnDialog dialog(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                                    wxDEFAULT_DIALOG_STYLE, static_cast<int>(kRoomFactor * discUnits));
+                                    wxDEFAULT_DIALOG_STYLE, text, shown,
+                                    static_cast<int>(kRoomFactor * discUnits));
         if (RunModal(dialog) != TMPWARN_CHECK_AGAIN || IsClosePending()) return false;
     }
 }

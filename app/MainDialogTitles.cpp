@@ -168,9 +168,11 @@ void CMainDialog::StartAddingTitles(wxArrayString const& paths)
         // Estimated as the rows will be converted: with the add's zoom mode.
         TitleFraming const framing =
             titles_Framing(m_strAddZoomMode, settings::VideoFormat(), settings::AspectRatio());
-        opener = [extractor, framing](std::string const& path, std::atomic<bool> const& stop) {
-            return dvdSimpleProject::OpenTitleWithExtractor(
-                extractor.c_str(), path.c_str(), dvdSimpleProject::kTitleOpenTimeLimit, &stop, framing);
+        opener = [extractor, framing](std::string const& path, std::atomic<bool> const& stop,
+                                      std::string& reason) {
+            return dvdSimpleProject::OpenTitleWithExtractor(extractor.c_str(), path.c_str(),
+                                                            dvdSimpleProject::kTitleOpenTimeLimit, &stop,
+                                                            framing, &reason);
         };
     }
     wxSize thumbnail = m_pTitleImages ? m_pTitleImages->GetSize() : wxSize(1, 1);
@@ -185,10 +187,13 @@ void CMainDialog::OnTitlesOpened()
     std::size_t index = 0;
     TitleFile* title = nullptr;
     wxImage thumbnail;
+    std::string reason;
     bool added = false;
-    while (m_pAddJob->TakeNext(index, title, thumbnail)) {
+    while (m_pAddJob->TakeNext(index, title, thumbnail, reason)) {
         if (!title) {
-            m_arrAddFailures.Add(m_arrAddPaths[index]);
+            // The path, and why it is no title when the opener says so.
+            m_arrAddFailures.Add(reason.empty() ? m_arrAddPaths[index]
+                                                : m_arrAddPaths[index] + ": " + wxString::FromUTF8(reason));
             continue;
         }
         if (m_nAddCount > kMaxTitlesPerAdd) {

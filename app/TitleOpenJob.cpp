@@ -27,7 +27,8 @@ void CTitleOpenJob::Work()
         if (m_cancelled.load()) return;
         std::size_t index = m_nextToOpen.fetch_add(1);
         if (index >= m_paths.size()) return;
-        TitleFile* title = m_opener(m_paths[index], m_cancelled);
+        std::string reason;
+        TitleFile* title = m_opener(m_paths[index], m_cancelled, reason);
         wxImage thumbnail;
         // The image list takes only pictures of exactly its size; the picture keeps the shape it
         // is shown in.
@@ -39,6 +40,7 @@ void CTitleOpenJob::Work()
         {
             std::lock_guard<std::mutex> hold(m_lock);
             m_slots[index].title = title;
+            m_slots[index].reason = std::move(reason);
             // The picture's reference count is not atomic: hand it over entirely under the lock.
             m_slots[index].thumbnail = thumbnail;
             thumbnail = wxImage();
@@ -48,7 +50,7 @@ void CTitleOpenJob::Work()
     }
 }
 
-bool CTitleOpenJob::TakeNext(std::size_t& index, TitleFile*& title, wxImage& thumbnail)
+bool CTitleOpenJob::TakeNext(std::size_t& index, TitleFile*& title, wxImage& thumbnail, std::string& reason)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_nextToTake >= m_slots.size() || !m_slots[m_nextToTake].done) return false;
@@ -56,6 +58,7 @@ bool CTitleOpenJob::TakeNext(std::size_t& index, TitleFile*& title, wxImage& thu
     index = m_nextToTake++;
     title = slot.title;
     thumbnail = slot.thumbnail;
+    reason = std::move(slot.reason);
     slot.title = nullptr;
     slot.thumbnail = wxImage();
     return true;

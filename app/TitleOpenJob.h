@@ -21,9 +21,11 @@ class CTitleOpenJob
 {
   public:
     // A new title record for the path (owned by the caller), or null when the file cannot be
-    // opened. Must be safe to call from several threads at once. Once `stop` is set (the job is
-    // cancelled) it should end soon, with null: a file being read through is not waited for.
-    using Opener = std::function<TitleFile*(std::string const& path, std::atomic<bool> const& stop)>;
+    // opened, with `reason` (UTF-8, empty on entry) saying why. Must be safe to call from several
+    // threads at once. Once `stop` is set (the job is cancelled) it should end soon, with null: a
+    // file being read through is not waited for.
+    using Opener = std::function<TitleFile*(std::string const& path, std::atomic<bool> const& stop,
+                                            std::string& reason)>;
 
     // Starts opening the paths on up to `threads` worker threads. `ready` is called after every
     // opened path (on a worker thread); the thumbnail of each title is scaled to thumbnailSize.
@@ -35,9 +37,10 @@ class CTitleOpenJob
     CTitleOpenJob& operator=(CTitleOpenJob const&) = delete;
 
     // The result of the next path in order, when it is there: true with its index, its title
-    // (null when it could not be opened; the caller owns the reference) and the scaled thumbnail.
-    // False when that path is still being opened or every result has been taken.
-    bool TakeNext(std::size_t& index, TitleFile*& title, wxImage& thumbnail);
+    // (null when it could not be opened, with the opener's reason; the caller owns the reference)
+    // and the scaled thumbnail. False when that path is still being opened or every result has
+    // been taken.
+    bool TakeNext(std::size_t& index, TitleFile*& title, wxImage& thumbnail, std::string& reason);
     // Every path's result has been taken.
     bool Finished() const { return m_nextToTake >= m_paths.size(); }
     std::size_t Size() const { return m_paths.size(); }
@@ -50,6 +53,7 @@ class CTitleOpenJob
         bool done = false;
         TitleFile* title = nullptr;
         wxImage thumbnail;
+        std::string reason; // why there is no title
     };
     void Work();
 

@@ -14,28 +14,42 @@ constexpr std::int64_t kSecondsPerHour = 3600, kSecondsPerMinute = 60;
 constexpr double kBytesPerGiB = 1024.0 * 1024.0 * 1024.0;
 constexpr double kUnitsPerGiB = 1000;
 
-struct WildcardPair {
+// The kinds of file the file dialog offers, each a description and its extensions in lower case:
+// the one list of what titles are opened from. "Supported Files" is every extension of them.
+struct FileKind {
     char const* description;
-    char const* pattern;
+    std::vector<char const*> extensions;
 };
-// "*m4v" has no dot: it matches every name ending in "m4v".
-WildcardPair const kWildcard[] = {
-    {"Supported Files",
-     "*.avi;*.mp4;*m4v;*.mpg;*.dat;*.mpeg;*.mjpg;*.mjpeg;*.vob;*.mpa;*.mov;*.yuv;*.3gp;*.3g2;"
-     "*.wmv;*.asf;*.dv;*.dif;*.nut;*.h261;*.h264"},
-    {"3GPP Files(*.3gp)", "*.3gp"},
-    {"3GPP2 Files(*.3g2)", "*.3g2"},
-    {"AVI Files(*.avi)", "*.avi"},
-    {"MPEG-4 Files(*.mp4)", "*.mp4"},
-    {"Raw MPEG4 Video Files(*.m4v)", "*.m4v"},
-    {"Raw Video Files(*.yuv)", "*.yuv"},
-    {"NUT Files(*.nut)", "*.nut"},
-    {"Windows Media Files(*.wmv;*.asf)", "*.wmv;*.asf"},
-    {"DV Video Files(*.dv;*.dif)", "*.dv;*.dif"},
-    {"Raw h264 Files(*.h261;*.h264)", "*.h261;*.h264"},
-    {"MPEG Files(*.mpg;*.mpeg;*.mpa;*.dat;*.vob)", "*.mpg;*.mpeg;*.mpa;*.dat;*.vob"},
-    {"All Files(*.*)", "*.*"},
+std::vector<FileKind> const kFileKinds = {
+    {"3GPP Files(*.3gp)", {"3gp"}},
+    {"3GPP2 Files(*.3g2)", {"3g2"}},
+    {"AVI Files(*.avi)", {"avi"}},
+    {"MPEG-4 Files(*.mp4)", {"mp4"}},
+    {"Raw MPEG4 Video Files(*.m4v)", {"m4v"}},
+    {"QuickTime Files(*.mov)", {"mov"}},
+    {"Motion JPEG Files(*.mjpg;*.mjpeg)", {"mjpg", "mjpeg"}},
+    {"Raw Video Files(*.yuv)", {"yuv"}},
+    {"NUT Files(*.nut)", {"nut"}},
+    {"Windows Media Files(*.wmv;*.asf)", {"wmv", "asf"}},
+    {"DV Video Files(*.dv;*.dif)", {"dv", "dif"}},
+    {"Raw h264 Files(*.h261;*.h264)", {"h261", "h264"}},
+    {"MPEG Files(*.mpg;*.mpeg;*.mpa;*.dat;*.vob)", {"mpg", "mpeg", "mpa", "dat", "vob"}},
+    // What camcorders and recorders write: AVCHD and HDV transport streams.
+    {"MPEG Transport Stream Files(*.ts;*.m2ts;*.mts;*.m2t)", {"ts", "m2ts", "mts", "m2t"}},
+    {"Matroska Files(*.mkv;*.webm)", {"mkv", "webm"}},
 };
+constexpr char kSupportedDescription[] = "Supported Files";
+// Every name: "*.*" would leave out the names without a dot, which the folder add takes.
+constexpr char kAllDescription[] = "All Files(*.*)", kAllPattern[] = "*";
+
+// The patterns of the extensions joined with ";".
+wxString PatternsOf(std::vector<char const*> const& extensions)
+{
+    wxString joined;
+    for (char const* extension : extensions)
+        joined += wxString(joined.empty() ? "*." : ";*.") + extension;
+    return joined;
+}
 
 } // namespace
 
@@ -54,12 +68,13 @@ wxString titles_PictureSizeText(int width, int height)
 
 wxString titles_FileWildcard()
 {
-    wxString joined;
-    for (WildcardPair const& pair : kWildcard) {
-        if (!joined.empty()) joined += "|";
-        joined += wxString(pair.description) + "|" + pair.pattern;
-    }
-    return joined;
+    std::vector<char const*> supported;
+    for (FileKind const& kind : kFileKinds)
+        supported.insert(supported.end(), kind.extensions.begin(), kind.extensions.end());
+    wxString joined = wxString(kSupportedDescription) + "|" + PatternsOf(supported);
+    for (FileKind const& kind : kFileKinds)
+        joined += wxString("|") + kind.description + "|" + PatternsOf(kind.extensions);
+    return joined + "|" + kAllDescription + "|" + kAllPattern;
 }
 
 wxArrayString titles_FolderFiles(wxString const& folder)

@@ -17,7 +17,9 @@ inline constexpr int kMaxTitlesPerAdd = 99;
 wxString titles_DurationText(std::int64_t durationUs);
 // "%d*%d".
 wxString titles_PictureSizeText(int width, int height);
-// The file dialog's wildcard: the 13 description and pattern pairs joined with "|".
+// The file dialog's wildcard, its description and pattern pairs joined with "|": first "Supported
+// Files" with every kind's extensions, then each kind with its own ("*.avi"), last
+// "All Files(*.*)" with "*". The chooser matches them in any case (vesk_AnyCaseWildcard).
 wxString titles_FileWildcard();
 // The paths (folder + "/" + name) of the visible regular files directly in the folder, in the
 // directory's order: names beginning with "." and anything that is not a regular file are left

@@ -3,6 +3,7 @@
 #include "DiscTexts.h"
 #include "Language.h"
 #include "MessageBox.h"
+#include "dvdEngineText.h"
 
 #include <wx/button.h>
 #include <wx/stattext.h>
@@ -30,17 +31,18 @@ wxEND_EVENT_TABLE()
 
     CTmpFolderWarnDialog::CTmpFolderWarnDialog(wxWindow* parent, int id, wxString const& title,
                                                wxPoint const& pos, wxSize const& size, long style,
-                                               int requiredMB)
-    : m_requiredMB(requiredMB)
+                                               unsigned long text, wxString const& folder, int requiredMB)
+    : m_text(text), m_folder(folder), m_requiredMB(requiredMB)
 {
     Create(parent, id, title, pos, size, style);
     CreateControls();
 }
 
-wxString CTmpFolderWarnDialog::MessageText(int requiredMB)
+wxString CTmpFolderWarnDialog::MessageText(unsigned long text, wxString const& folder, int requiredMB)
 {
-    return lang_FillConversion(vesk_MessageBoxText(DiscText(txt::kFreeSpaceNeeded)),
-                               wxString::Format("%d", requiredMB));
+    // The engine's formatting takes the conversions the language table gives the text.
+    return vesk_MessageBoxText(
+        wxString::FromUTF8(dvdEngineFormat(text, folder.utf8_str().data(), requiredMB)));
 }
 
 wxString CTmpFolderWarnDialog::Message() const
@@ -50,7 +52,8 @@ wxString CTmpFolderWarnDialog::Message() const
 
 void CTmpFolderWarnDialog::CreateControls()
 {
-    m_label = new wxStaticText(this, wxID_ANY, MessageText(m_requiredMB), kLabelPos, kLabelSize);
+    m_label =
+        new wxStaticText(this, wxID_ANY, MessageText(m_text, m_folder, m_requiredMB), kLabelPos, kLabelSize);
     m_yes =
         new wxButton(this, ID_TMPWARN_YES, DiscText(txt::kRetry), wxPoint(kYesLeft, kButtonTop), kButtonSize);
     m_no =

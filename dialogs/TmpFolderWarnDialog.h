@@ -1,6 +1,6 @@
-// The free-space dialog of the burn command: the working volume has less room than the run
-// needs; the user makes room and checks again, or gives up. A fixed 400 x 200 modal dialog.
-// GUI thread only.
+// The free-space dialog of the burn command: a volume the run writes on has less room than the run
+// needs, and the dialog names it; the user makes room and checks again, or gives up. A fixed
+// 400 x 200 modal dialog. GUI thread only.
 #pragma once
 
 #include <wx/dialog.h>
@@ -19,13 +19,16 @@ enum { TMPWARN_CHECK_AGAIN = 1, TMPWARN_GIVE_UP = -1 };
 class CTmpFolderWarnDialog : public wxDialog
 {
   public:
-    // requiredMB: the room the run needs, in the main window's megabyte unit (2^30 / 1000 bytes).
-    // Position and size are not used: the dialog is always 400 x 200 and centred.
+    // text: txt::kFreeSpaceNeeded (the work folder is short) or txt::kEngineFreeSpace (the volume
+    // of the run's DVD folder or image is), both taking the folder, then requiredMB: the room the
+    // run needs, in the main window's megabyte unit (2^30 / 1000 bytes). Position and size are not
+    // used: the dialog is always 400 x 200 and centred.
     CTmpFolderWarnDialog(wxWindow* parent, int id, wxString const& title, wxPoint const& pos,
-                         wxSize const& size, long style, int requiredMB);
+                         wxSize const& size, long style, unsigned long text, wxString const& folder,
+                         int requiredMB);
 
-    // Text txt::kFreeSpaceNeeded with its line breaks made and the required size put in its one conversion.
-    static wxString MessageText(int requiredMB);
+    // The text with the folder and the required size put in, its line breaks made.
+    static wxString MessageText(unsigned long text, wxString const& folder, int requiredMB);
     wxString Message() const;
 
     void OnYes(wxCommandEvent& event);
@@ -37,6 +40,8 @@ class CTmpFolderWarnDialog : public wxDialog
     wxStaticText* m_label = nullptr;
     wxButton* m_yes = nullptr;
     wxButton* m_no = nullptr;
+    unsigned long m_text;
+    wxString m_folder;
     int m_requiredMB;
 
     wxDECLARE_EVENT_TABLE();

@@ -163,6 +163,15 @@ constexpr unsigned long kDiscJobShortFile = 30233;
 constexpr unsigned long kEngineDvdVolumeTooSmall = 30234;
 constexpr unsigned long kDiscJobNotRegularFile = 30240;
 constexpr unsigned long kDiscJobUnreadableFile = 30241;
+// Why a file was not added as a title (the "Log" list after its path).
+constexpr unsigned long kTitleNotRegular = 30260;
+constexpr unsigned long kTitleUnreadable = 30261;
+constexpr unsigned long kTitleEmpty = 30262;
+constexpr unsigned long kTitleNoVideo = 30263;
+constexpr unsigned long kTitleIsText = 30264;
+constexpr unsigned long kTitleOnePicture = 30265;
+constexpr unsigned long kTitleTooSlow = 30266;
+constexpr unsigned long kTitleNoReader = 30267;
 
 // Menu texts (KVXLanguage::GetSubMenuItem).
 constexpr unsigned long kMenuBarEdit = 28671;

@@ -48,7 +48,8 @@ constexpr size_t kReadBytes = 4096;
 // try seeks twice as far back.
 constexpr long long kFirstSeekBackUs = 1'000'000;
 
-// "|Time>>> SECONDS" lines that never go backwards.
+// "|Time>>> SECONDS" lines that never go backwards within a pass. A pass that codes again what
+// was coded starts back where it begins, so that the progress shown is that of the work under way.
 class ProgressPrinter
 {
   public:
@@ -57,14 +58,34 @@ class ProgressPrinter
     {
         if (!m_enabled || microseconds < m_shownUs) return;
         m_shownUs = microseconds;
+        m_furthestUs = std::max(m_furthestUs, microseconds);
+        print(microseconds);
+    }
+    // A new pass over the video from fromUs: shown at once, the pass's lines follow from there.
+    void restart(long long fromUs)
+    {
+        if (!m_enabled) return;
+        m_shownUs = fromUs;
+        print(fromUs);
+    }
+    // Something was shown: a further pass over the same video is coding again.
+    bool shownAny() const { return m_shownUs > 0; }
+    // The passes coding again are over: the furthest any pass reached.
+    void showFurthest()
+    {
+        if (m_furthestUs > m_shownUs) show(m_furthestUs);
+    }
+
+  private:
+    static void print(long long microseconds)
+    {
         std::string line = timeLine(microseconds) + "\n";
         fwrite(line.data(), 1, line.size(), stdout);
         fflush(stdout);
     }
-
-  private:
     bool m_enabled;
     long long m_shownUs = 0;
+    long long m_furthestUs = 0;
 };
 
 // ffmpeg's own lines of an output it could not write to its end: it says so, and still exits 0.
@@ -173,9 +194,9 @@ void stopJobs(std::vector<Job>& jobs)
     }
 }
 
-// Runs the jobs to their end, showing the sum of their progress. True when every one exited 0
-// and lost no write; at the first failure the others are stopped.
-bool runJobs(std::vector<Job>& jobs, ProgressPrinter& progress)
+// Runs the jobs to their end, showing baseUs and the sum of their progress. True when every one
+// exited 0 and lost no write; at the first failure the others are stopped.
+bool runJobs(std::vector<Job>& jobs, ProgressPrinter& progress, long long baseUs = 0)
 {
     bool ok = true;
     while (ok) {
@@ -206,7 +227,7 @@ bool runJobs(std::vector<Job>& jobs, ProgressPrinter& progress)
             job.pid = -1;
             if (status != 0 || job.lostWrite) ok = false;
         }
-        long long sumUs = 0;
+        long long sumUs = baseUs;
         for (const Job& job : jobs)
             sumUs += job.doneUs;
         if (ok) progress.show(sumUs);
@@ -294,6 +315,7 @@ bool isRegularFile(const std::string& path)
 int runOnePass(const FfmpegPlan& plan, ProgressPrinter& progress)
 {
     for (int level = 0;; ++level) {
+        if (progress.shownAny()) progress.restart(0);
         std::vector<std::string> argv = withCodingLevel(plan.argv, level);
         // A run again writes over what the one before wrote.
         if (level > 0 && !plan.overwrite) argv.insert(argv.begin() + plan.globalOptions.size(), "-y");
@@ -709,6 +731,18 @@ std::optional<SplitJob> planSplit(const FfmpegPlan& plan)
     return job;
 }
 
+// Where the segment begins in the video to convert, and how long it lasts (the last up to the end).
+long long segmentStartUs(const SplitJob& split, size_t index)
+{
+    return split.segments[index].firstFrame * split.grid.microsecondsPerStep / split.grid.framesPerStep;
+}
+long long segmentLengthUs(const SplitJob& split, size_t index)
+{
+    const Segment& segment = split.segments[index];
+    return segment.frames ? segment.frames * split.grid.microsecondsPerStep / split.grid.framesPerStep
+                          : std::max(0LL, split.lengthUs - segmentStartUs(split, index));
+}
+
 // withSound: the run also makes the sound outputs; its progress counts its segment alone. The
 // video is coded at codingLevel (withCodingLevel).
 bool startSegment(const FfmpegPlan& plan, const SplitJob& split, size_t index, long long rcStartBits, int fd,
@@ -722,11 +756,8 @@ bool startSegment(const FfmpegPlan& plan, const SplitJob& split, size_t index, l
         withCodingLevel(segmentCommand(plan, *split.video, split.grid, segment, split.startUs,
                                        split.durationUs, rcStartBits, fd, withSound),
                         codingLevel);
-    if (withSound) {
-        const long long firstUs = segment.firstFrame * split.grid.microsecondsPerStep / split.grid.framesPerStep;
-        job->capUs = segment.frames ? segment.frames * split.grid.microsecondsPerStep / split.grid.framesPerStep
-                                    : std::max(0LL, split.lengthUs - firstUs);
-    }
+    // The sound's progress may run past the segment's video.
+    job->capUs = segmentLengthUs(split, index);
     return startJob(argv, plan.reportProgress, fd, job);
 }
 
@@ -747,25 +778,24 @@ bool scanSegments(const SplitJob& split, const std::vector<int>& fds, std::vecto
 // Follows the buffer through the segments, from the fullness the stream starts with, and
 // re-encodes a segment that empties it: one after the first again as before but from the fullness
 // it really finds (the one before may leave the buffer emptier than its encoder assumed), then any
-// at coarser coding levels until it keeps the buffer. False, said, when a run fails or the
-// coarsest level still empties the buffer.
+// at coarser coding levels until it keeps the buffer. Each such run shows its progress from its
+// segment's start. False, said, when a run fails or the coarsest level still empties the buffer.
 bool mendJoins(const FfmpegPlan& plan, const SplitJob& split, const std::vector<int>& fds,
-               std::vector<StreamPictures>& pictures)
+               std::vector<StreamPictures>& pictures, ProgressPrinter& progress)
 {
     const VbvModel model = dvdBuffer(split.grid);
-    FfmpegPlan quiet = plan;
-    quiet.reportProgress = false;
     double fullness = static_cast<double>(split.video->startBufferBits);
     for (size_t i = 0; i < fds.size(); ++i) {
         VbvRun run = vbvRun(pictures[i].sizesBytes, model, fullness);
         for (int level = i > 0 ? 0 : 1; run.underflow && level <= kCoarsestCodingLevel; ++level) {
             std::vector<Job> jobs(1);
-            ProgressPrinter none(false);
             // ffmpeg takes a start of 0 for its own default.
             const long long startBits = std::max(1LL, static_cast<long long>(fullness));
+            const long long startUs = segmentStartUs(split, i);
+            progress.restart(startUs);
             std::optional<StreamPictures> scanned;
-            if (startSegment(quiet, split, i, startBits, fds[i], false, &jobs[0], level) &&
-                runJobs(jobs, none))
+            if (startSegment(plan, split, i, startBits, fds[i], false, &jobs[0], level) &&
+                runJobs(jobs, progress, startUs))
                 scanned = scanPictures(fds[i]);
             if (!scanned ||
                 (split.segments[i].frames != 0 &&
@@ -962,7 +992,8 @@ int runPlan(const FfmpegPlan& given)
         if (!plan.overwrite) again.argv.insert(again.argv.begin() + plan.globalOptions.size(), "-y");
         return runOnePass(again, progress);
     }
-    if (!mendJoins(plan, *split, files.fds, pictures)) return tools::kExitFailure;
+    if (!mendJoins(plan, *split, files.fds, pictures, progress)) return tools::kExitFailure;
+    progress.showFurthest(); // after a segment coded again, the whole is done
     if (!writeJoined(plan, *split->video, files.fds, pictures)) return tools::kExitFailure;
     return outputsWritten(plan) ? tools::kExitSuccess : tools::kExitFailure;
 }

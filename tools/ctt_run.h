@@ -8,10 +8,11 @@ namespace ctt
 {
 
 // Runs the plan, splitting the video where that is long enough and safe (ctt_split.h), and
-// prints the "|Time>>> SECONDS" lines when the plan asks for them. A kept range ("-ss", "-t")
-// gives the pictures from the first at or after its start to the last before its end, each once
-// (ctt_range.h for sources whose seeks do not land where asked). Returns the converter's exit
-// code (tools::kExitSuccess or tools::kExitFailure).
+// prints the "|Time>>> SECONDS" lines when the plan asks for them (a pass that codes the video,
+// or a segment of it, again at a coarser level starts them back where it begins). A kept range
+// ("-ss", "-t") gives the pictures from the first at or after its start to the last before its
+// end, each once (ctt_range.h for sources whose seeks do not land where asked). Returns the
+// converter's exit code (tools::kExitSuccess or tools::kExitFailure).
 int runPlan(const FfmpegPlan& plan);
 
 // How the video of the plan's source is scanned (av_stream_scan), the rate of the film it carries

@@ -485,50 +485,60 @@ TEST_F(Burn, AFileSizeLimitFailsTheRunWithItsReason)
     }
 }
 
-// A nearly full volume: the destination's volume has room, the work folder's has not; the
-// free-space dialog comes up until "Retry" finds room, then the run starts (and is cancelled).
-// The second burn gives up at the question.
-TEST_F(Burn, FreeSpaceQuestionUntilThereIsRoom)
+// Nearly full volumes: the free-space dialog names the volume that is short, the DVD folder's as
+// the engine says it or the work folder's, and comes up until "Retry" finds room; then the run
+// starts (and is cancelled). The second burn gives up at the question.
+TEST_F(Burn, FreeSpaceQuestionNamesTheShortVolumeUntilThereIsRoom)
 {
     AddFiles({"short.mp4"});
     ChooseFolder(dir.path(), "Room");
     std::vector<std::string> measured;
-    unsigned long long workFree = 0;
+    unsigned long long dvdFree = 0, workFree = ~0ull;
     window->SetFreeSpaceMeasure([&](std::string const& folder, unsigned long long& bytes) {
         measured.push_back(folder);
-        bytes = folder == dir.path() ? ~0ull : workFree;
+        bytes = folder == dir.path() ? dvdFree : workFree;
         return true;
     });
     int const neededMB = static_cast<int>(2 * View(window).TotalMB());
-    script.Add(Inside<CTmpFolderWarnDialog>([&](CTmpFolderWarnDialog& dialog) {
-        EXPECT_NE(dialog.Message().Find(wxString::Format("%d MB", neededMB)), wxNOT_FOUND)
-            << dialog.Message();
-        Press(dialog.FindWindow(ID_TMPWARN_YES)); // still full
-    }));
-    script.Add(Inside<CTmpFolderWarnDialog>([&](CTmpFolderWarnDialog& dialog) {
-        workFree = ~0ull; // the user made room
-        Press(dialog.FindWindow(ID_TMPWARN_YES));
-    }));
+    wxString const dvdFolder = View(window).DstBox()->GetValue();
+    wxString const workFolder = wxString::FromUTF8(CROZUderConfig::g_config.GetAvcDirectory());
+    std::vector<wxString> messages;
+    auto answer = [&](int button, std::function<void()> before = {}) {
+        return Inside<CTmpFolderWarnDialog>([&, button, before](CTmpFolderWarnDialog& dialog) {
+            messages.push_back(dialog.Message());
+            if (before) before();
+            Press(dialog.FindWindow(button));
+        });
+    };
+    script.Add(answer(ID_TMPWARN_YES));                           // still full
+    script.Add(answer(ID_TMPWARN_YES, [&] { dvdFree = ~0ull; })); // the user made room
     script.Add(Inside<CProgressDialog>([&](CProgressDialog& dialog) {
         script.Answer(wxID_YES); // stop creating the DVD
         Press(dialog.ExitButton());
     }));
     Press(View(window).BurnButton());
-    std::string const dvdFolder = CROZUderConfig::g_config.GetDvdDirectory();
-    std::string const dvd = dvdFolder.substr(0, dvdFolder.size() - 1);
-    EXPECT_EQ(measured, (std::vector<std::string>{dir.path(), dvd, dvd, dvd}));
+    std::string const dvdRoot = CROZUderConfig::g_config.GetDvdDirectory();
+    std::string const dvd = dvdRoot.substr(0, dvdRoot.size() - 1);
+    EXPECT_EQ(measured, (std::vector<std::string>{dir.path(), dir.path(), dir.path(), dvd}));
     EXPECT_EQ(script.Seen(), (std::vector<std::string>{"[CTmpFolderWarnDialog]", "[CTmpFolderWarnDialog]",
                                                        "[CProgressDialog]", DiscText(30147).utf8_string()}));
+    ASSERT_EQ(messages.size(), 2u);
+    wxString const dvdShort = "The volume of " + dvdFolder + " has too little free space.\n" +
+                              wxString::Format("%d MB are needed. Check again?", neededMB);
+    EXPECT_EQ(messages[0], dvdShort);
+    EXPECT_EQ(messages[0], CTmpFolderWarnDialog::MessageText(txt::kEngineFreeSpace, dvdFolder, neededMB));
 
-    // Full again: giving up ends the command before any run, and before the settings reach the
-    // project.
+    // The work folder full: giving up ends the command before any run, and before the settings
+    // reach the project.
     workFree = 0;
     View(window).DiscNameText()->SetValue("Later");
-    script.Add(Inside<CTmpFolderWarnDialog>(
-        [](CTmpFolderWarnDialog& dialog) { Press(dialog.FindWindow(ID_TMPWARN_NO)); }));
+    script.Add(answer(ID_TMPWARN_NO));
     Press(View(window).BurnButton());
     EXPECT_EQ(script.Seen().size(), 5u);
     EXPECT_EQ(script.StepsLeft(), 0u);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[2], "There is not enough free space for the work files in " + workFolder +
+                               wxString::Format(".\nAbout %d MB are needed.", neededMB));
     EXPECT_EQ(std::string(View(window).Project().m_volumeName.c_str()), "Room");
 }
 
@@ -789,7 +799,7 @@ TEST_F(Burn, RowCommandsWaitForAnAddInProgress)
     std::mutex lock;
     std::condition_variable released;
     bool open = false;
-    window->SetTitleOpener([&](std::string const& path, std::atomic<bool> const&) {
+    window->SetTitleOpener([&](std::string const& path, std::atomic<bool> const&, std::string&) {
         std::unique_lock<std::mutex> hold(lock);
         released.wait(hold, [&] { return open; });
         return dvdSimpleProject::OpenTitleWithExtractor(

@@ -1,6 +1,7 @@
 // The main window's choosers open in the user's home folder, then where the user last chose in
 // that chooser; never in the working folder. Its message boxes and its "Log" list.
 #include "Choosers.h"
+#include "LogDialog.h"
 #include "MessageBox.h"
 #include "Prompter.h"
 #include "modal_script.h"
@@ -14,6 +15,7 @@
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -218,6 +220,51 @@ TEST(MessageBoxes, TitleTextButtonsAndAnswers)
     EXPECT_EQ(script.StepsLeft(), 0u);
     EXPECT_EQ("Message", seen.title);
     EXPECT_EQ(std::vector<int>{wxID_OK}, seen.buttons);
+}
+
+// An open chooser's patterns match any case, as a camera's names need; a save chooser's stay as
+// they are, for the toolkit adds their extension to a name typed without one.
+TEST(ChooserWildcard, PatternsOfAnyCase)
+{
+    struct Case {
+        char const* given;
+        char const* shown;
+    } const cases[] = {
+        {"Image Files(*.png,*.jpg)|*.png;*.jpg", "Image Files(*.png,*.jpg)|*.[pP][nN][gG];*.[jJ][pP][gG]"},
+        {"A|*.M2ts|B|*.mp4", "A|*.[mM]2[tT][sS]|B|*.[mM][pP]4"},
+        {"All|*", "All|*"},
+        {"Kept|*.[ab]x", "Kept|*.[ab][xX]"}, // a bracket expression stays
+        {"", ""},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(c.shown, vesk_AnyCaseWildcard(c.given)) << c.given;
+}
+
+// The "Log" list has no button: Return and Escape close it, with the focus on its text.
+TEST(LogDialogKeys, ReturnAndEscapeCloseIt)
+{
+    wxFrame parent(nullptr, wxID_ANY, "parent", wxPoint(300, 180), wxSize(620, 520));
+    wxtest::ShowAndWait(&parent);
+    for (int key : {WXK_RETURN, WXK_ESCAPE}) {
+        SCOPED_TRACE(key);
+        wxtest::ModalScript script;
+        bool focused = false, closed = false;
+        script.Add(wxtest::ShowAndAct([&](wxDialog* dialog) {
+            auto* log = static_cast<CLogDialog*>(dialog);
+            log->m_pText->SetFocus();
+            focused = wxtest::WaitFor([&] { return wxWindow::FindFocus() == log->m_pText; });
+            wxtest::TypeKey(key);
+            closed = wxtest::WaitFor([&] { return !log->IsModal(); });
+            if (!closed) log->EndModal(wxID_ABORT);
+        }));
+        wxArrayString lines;
+        lines.Add("/home/user/Videos/notes.txt: it is text, not a video");
+        CPrompter().ShowLog(&parent, lines);
+        EXPECT_TRUE(focused);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(script.StepsLeft(), 0u);
+        EXPECT_EQ(script.Seen(), std::vector<std::string>{"[CLogDialog]"});
+    }
 }
 
 // The "Log" list opens centred over the window it belongs to.

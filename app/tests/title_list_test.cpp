@@ -40,6 +40,7 @@
 #include <optional>
 #include <thread>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -62,8 +63,8 @@ class ScriptedPrompter : public CPrompter
     void ShowLog(wxWindow*, wxArrayString const& lines) override { logs.push_back(lines); }
 };
 
-// Titles without a file: a path "fail*" cannot be opened; every title made is kept with an extra
-// reference, so the test can see which references the window gave back.
+// Titles without a file: a path "fail*" cannot be opened, for the reason "refused"; every title
+// made is kept with an extra reference, so the test can see which references the window gave back.
 class FakeOpener
 {
   public:
@@ -72,9 +73,12 @@ class FakeOpener
         for (TitleFile* title : made)
             title->Release();
     }
-    TitleFile* operator()(std::string const& path)
+    TitleFile* operator()(std::string const& path, std::string& reason)
     {
-        if (path.rfind("fail", 0) == 0) return nullptr;
+        if (path.rfind("fail", 0) == 0) {
+            reason = "refused";
+            return nullptr;
+        }
         auto* title = new TitleFile;
         title->filePath = path.c_str();
         title->fileTitle = path.c_str();
@@ -119,8 +123,8 @@ class TitleList : public ::testing::Test
 
     void UseFakeOpener()
     {
-        window->SetTitleOpener(
-            [this](std::string const& path, std::atomic<bool> const&) { return opener(path); });
+        window->SetTitleOpener([this](std::string const& path, std::atomic<bool> const&,
+                                      std::string& reason) { return opener(path, reason); });
     }
     // Runs an add command and waits until its rows are in, at most limitMs.
     void Add(int id, int mode = 0, int limitMs = 60000)
@@ -293,7 +297,7 @@ TEST_F(TitleList, RowsShowTheTitleAndAThumbnailOfTheImageListsSize)
     AddNames({"A", "fail-B", "C"});
     ASSERT_EQ("AC", Names());
     ASSERT_EQ(1u, prompter.logs.size());
-    EXPECT_EQ(Paths({"fail-B"}), prompter.logs[0]);
+    EXPECT_EQ(Paths({"fail-B: refused"}), prompter.logs[0]); // the opener's reason after the path
     wxTreeItemId row = window->GetTitleRows()[1];
     auto* list = View(window).TitleList();
     EXPECT_EQ("64*48", list->GetItemText(row, 3));
@@ -474,16 +478,37 @@ class RealTitles : public TitleList
     testsupport::TempDir media;
 };
 
+// The files that are no titles are listed each with its reason, in the order chosen.
 TEST_F(RealTitles, FilesAndAFolder)
 {
     std::string a = Clip("one.avi"), b = Clip("two.mp4", "320x240"), text = media / "notes.txt",
-                empty = media / "empty.avi";
+                empty = media / "empty.avi", locked = Clip("locked.avi"), pipe = media / "pipe.avi",
+                photo = media / "photo.png", gone = media / "gone.avi";
     testsupport::write_file(text, "not a video\n");
     testsupport::write_file(empty, "");
-    prompter.files = Paths({a.c_str(), text.c_str(), empty.c_str(), b.c_str()});
+    ASSERT_EQ(0, chmod(locked.c_str(), 0));
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    ASSERT_EQ(0, testsupport::run_program({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                           "testsrc=size=320x240", "-frames:v", "1", photo}));
+    std::vector<std::string> chosen = {a, text, empty, pipe, photo, b, gone};
+    std::vector<std::string> expected = {text + ": it holds no video that can be read", empty + ": the file is empty",
+                                         pipe + ": it is not a regular file",
+                                         photo + ": it holds a single picture, not a moving video",
+                                         gone + ": it cannot be read: No such file or directory"};
+    // An account that reads every file (root) would open the locked one: not tried then.
+    if (access(locked.c_str(), R_OK) != 0) {
+        chosen.insert(chosen.begin() + 3, locked);
+        expected.insert(expected.begin() + 2, locked + ": it cannot be read: Permission denied");
+    }
+    prompter.files.Clear();
+    for (std::string const& path : chosen)
+        prompter.files.Add(wxString::FromUTF8(path));
     Add(ID_BUTTON_ADDFILE);
     ASSERT_EQ(1u, prompter.logs.size());
-    EXPECT_EQ(Paths({text.c_str(), empty.c_str()}), prompter.logs[0]);
+    std::string wanted;
+    for (std::string const& line : expected)
+        wanted += line + "\n";
+    EXPECT_EQ(wanted, wxJoin(prompter.logs[0], '\n').utf8_string() + "\n");
     std::vector<wxTreeItemId> rows = window->GetTitleRows();
     ASSERT_EQ(2u, rows.size());
     auto* list = View(window).TitleList();
@@ -509,7 +534,7 @@ TEST_F(RealTitles, FilesAndAFolder)
         names += list->GetItemText(row, 2) + ";";
     EXPECT_TRUE(names == "one;two;a;b;" || names == "one;two;b;a;") << names; // directory order
     ASSERT_EQ(2u, prompter.logs.size());
-    EXPECT_EQ(Paths({(folder / "readme.txt").c_str()}), prompter.logs[1]);
+    EXPECT_EQ(Paths({(folder / "readme.txt: it is text, not a video").c_str()}), prompter.logs[1]);
     // Each thumbnail is a real picture of the clip (test pattern: not one flat colour).
     wxImage thumb = View(window)
                         .TitleImages()

@@ -25,14 +25,24 @@ TEST(TitleRules, DurationText)
     EXPECT_EQ("640*480", titles_PictureSizeText(640, 480));
 }
 
-TEST(TitleRules, WildcardHasThirteenPairsInOrder)
+// One list: "Supported Files" holds every kind's patterns, the camera's containers among them.
+TEST(TitleRules, WildcardIsTheKinds)
 {
     wxArrayString parts = wxSplit(titles_FileWildcard(), '|', 0);
-    ASSERT_EQ(26u, parts.size());
+    ASSERT_EQ(0u, parts.size() % 2);
+    ASSERT_GE(parts.size(), 6u);
     EXPECT_EQ("Supported Files", parts[0]);
-    EXPECT_TRUE(parts[1].StartsWith("*.avi;*.mp4;*m4v;*.mpg;")); // "*m4v" without a dot
-    EXPECT_EQ("All Files(*.*)", parts[24]);
-    EXPECT_EQ("*.*", parts[25]);
+    EXPECT_EQ("All Files(*.*)", parts[parts.size() - 2]);
+    EXPECT_EQ("*", parts.back()); // a name without a dot too
+    wxArrayString const supported = wxSplit(parts[1], ';', 0);
+    wxArrayString kinds;
+    for (std::size_t i = 2; i + 2 < parts.size(); i += 2)
+        for (wxString const& pattern : wxSplit(parts[i + 1], ';', 0))
+            kinds.Add(pattern);
+    EXPECT_EQ(supported, kinds);
+    for (char const* pattern :
+         {"*.avi", "*.mp4", "*.mpg", "*.vob", "*.mov", "*.ts", "*.m2ts", "*.mts", "*.mkv"})
+        EXPECT_NE(wxNOT_FOUND, supported.Index(pattern)) << pattern;
 }
 
 TEST(TitleRules, FolderTakesVisibleRegularFilesWhateverTheirNames)

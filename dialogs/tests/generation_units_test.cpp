@@ -3,6 +3,7 @@
 #include "GaugeStep.h"
 #include "ProgressDialog.h"
 #include "RetryIgnoreCancelDialog.h"
+#include "TextIds.h"
 #include "TmpFolderWarnDialog.h"
 #include "modal_script.h"
 #include "wxtest.h"
@@ -92,11 +93,14 @@ TEST(QuestionTexts, BackslashNBecomesALineBreak)
                                         wxDEFAULT_DIALOG_STYLE, c.message);
         EXPECT_EQ(dialog.DisplayText(), c.shown);
     }
-    // The free-space text: its one conversion takes the size, a 0 included; line breaks made.
-    wxString const text = CTmpFolderWarnDialog::MessageText(0);
-    EXPECT_NE(text.Find("0 MB"), wxNOT_FOUND) << text;
-    EXPECT_NE(text.Find('\n'), wxNOT_FOUND);
-    EXPECT_EQ(text.Find("%d"), wxNOT_FOUND);
+    // The free-space texts name the short folder and take the size, a 0 included; line breaks
+    // made; a "%" in the folder stays as it is.
+    for (unsigned long id : {txt::kFreeSpaceNeeded, txt::kEngineFreeSpace}) {
+        wxString const text = CTmpFolderWarnDialog::MessageText(id, "/media/100%d full", 0);
+        EXPECT_NE(text.Find("/media/100%d full"), wxNOT_FOUND) << text;
+        EXPECT_NE(text.Find("0 MB"), wxNOT_FOUND) << text;
+        EXPECT_NE(text.Find('\n'), wxNOT_FOUND);
+    }
 }
 
 TEST(TmpFolderWarnDialog, CheckAgainAndGiveUp)
@@ -104,7 +108,7 @@ TEST(TmpFolderWarnDialog, CheckAgainAndGiveUp)
     for (auto [button, want] :
          {std::pair{ID_TMPWARN_YES, TMPWARN_CHECK_AGAIN}, {ID_TMPWARN_NO, TMPWARN_GIVE_UP}}) {
         CTmpFolderWarnDialog dialog(nullptr, wxID_ANY, "", wxPoint(5, 5), wxSize(10, 10),
-                                    wxDEFAULT_DIALOG_STYLE, 1234);
+                                    wxDEFAULT_DIALOG_STYLE, txt::kFreeSpaceNeeded, "/work", 1234);
         EXPECT_NE(dialog.Message().Find("1234"), wxNOT_FOUND);
         wxtest::ModalScript script;
         script.Add(ClickButton(button));
@@ -123,7 +127,8 @@ TEST(ScreenshotQuestionDialogs, RetryIgnoreCancelAndFreeSpace)
     EXPECT_FALSE(wxtest::SaveScreenshot(&question, "retry_ignore_cancel").empty());
     question.Hide();
     CTmpFolderWarnDialog space(nullptr, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                               wxDEFAULT_DIALOG_STYLE, 2400);
+                               wxDEFAULT_DIALOG_STYLE, txt::kFreeSpaceNeeded,
+                               "/home/user/.cache/palodrem/temp/", 2400);
     wxtest::ShowAndWait(&space);
     EXPECT_FALSE(wxtest::SaveScreenshot(&space, "free_space").empty());
     space.Hide();

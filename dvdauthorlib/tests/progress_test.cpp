@@ -46,6 +46,26 @@ TEST(Progress, SetBurnPercent)
     }
 }
 
+// The converter codes a title again from its start: the task bar shows that pass from the title's
+// start, while the overall bar keeps what it showed.
+TEST(Progress, ATitleCodedAgainShowsThePassUnderWay)
+{
+    RecordingSink sink;
+    dvdSimpleProject project;
+    project.m_sink = &sink;
+    project.ResetProgress();
+    project.newTask(50, 0, "Converting");
+    project.newSubTask(50, "Title 1 of 2");
+    project.newSubTask(50, "Title 2 of 2");
+    CGenProgress relay(0, 100, &project);
+    CGenProgress::progress(100, &relay); // the first pass at its end
+    sink.take();
+    CGenProgress::progress(0, &relay); // a pass again
+    CGenProgress::progress(40, &relay);
+    EXPECT_EQ(sink.take(), (Calls{"current 50", "current 70"}));
+    EXPECT_EQ(project.m_totalPos, 50);
+}
+
 TEST(Progress, ConversionOfTwoTitles)
 {
     RecordingSink sink;

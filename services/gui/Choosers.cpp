@@ -30,6 +30,30 @@ void Remember(wxString const& key, ChooserKind kind, wxString const& chosen)
 
 } // namespace
 
+wxString vesk_AnyCaseWildcard(wxString const& wildcard)
+{
+    wxString shown;
+    bool pattern = false; // the parts alternate: description, pattern
+    bool inBrackets = false;
+    for (wxUniChar const c : wildcard) {
+        if (c == '|') {
+            pattern = !pattern;
+            inBrackets = false;
+        } else if (pattern && !inBrackets && c == '[') {
+            inBrackets = true;
+        } else if (pattern && inBrackets && c == ']') {
+            inBrackets = false;
+        } else if (pattern && !inBrackets && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+            char const letter = static_cast<char>(c.GetValue());
+            char const lower = letter >= 'a' ? letter : static_cast<char>(letter - 'A' + 'a');
+            shown << '[' << lower << static_cast<char>(lower - 'a' + 'A') << ']';
+            continue;
+        }
+        shown << c;
+    }
+    return shown;
+}
+
 void vesk_SetChooserHook(ChooserHook hook)
 {
     g_hook = std::move(hook);
@@ -72,7 +96,9 @@ wxArrayString vesk_ChooseFiles(wxWindow* parent, wxString const& key, wxString c
         wxString const path = g_hook({CHOOSE_FILE, message, start, wildcard, style, key, name});
         if (!path.empty()) paths.Add(path);
     } else {
-        wxFileDialog chooser(parent, message, start, name, wildcard, style);
+        // A save chooser adds its filter's extension to a name typed without one: never a class.
+        wxFileDialog chooser(parent, message, start, name,
+                             (style & wxFD_SAVE) ? wildcard : vesk_AnyCaseWildcard(wildcard), style);
         if (Run(chooser, run) == wxID_OK) {
             if (style & wxFD_MULTIPLE)
                 chooser.GetPaths(paths);

@@ -36,13 +36,19 @@ wxString vesk_ChooserStart(wxString const& key);
 wxString vesk_ChooseFolder(wxWindow* parent, wxString const& key, wxString const& message, long style,
                            ChooserRunner const& run = {});
 // Shows the file chooser (open or save, after the style); the chosen paths in the chooser's order,
-// one unless the style has wxFD_MULTIPLE, none when the user cancelled.
+// one unless the style has wxFD_MULTIPLE, none when the user cancelled. An open chooser filters
+// with vesk_AnyCaseWildcard of the wildcard.
 wxArrayString vesk_ChooseFiles(wxWindow* parent, wxString const& key, wxString const& message,
                                wxString const& name, wxString const& wildcard, long style,
                                ChooserRunner const& run = {});
 // vesk_ChooseFiles for one path; "" when the user cancelled.
 wxString vesk_ChooseFile(wxWindow* parent, wxString const& key, wxString const& message,
                          wxString const& wildcard, long style, ChooserRunner const& run = {});
+
+// The wildcard ("description|pattern;pattern|...") with each letter of its patterns a class of
+// both cases, "*.jpg" giving "*.[jJ][pP][gG]": the toolkit's patterns are case-sensitive, and
+// cameras write upper-case names. Descriptions and bracket expressions stay as they are.
+wxString vesk_AnyCaseWildcard(wxString const& wildcard);
 
 // Tests: answers every chooser in place of the toolkit's with one path, "" for cancel (null
 // restores the toolkit's). The start folder is still remembered from the answers.

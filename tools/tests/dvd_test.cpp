@@ -568,6 +568,36 @@ struct SplitInTwo {
     std::optional<EnvironmentValue> threshold, count;
 };
 
+// The passes of the converter's "|Time>>> SECONDS" lines: a pass begins where the time goes back.
+std::vector<std::vector<double>> progressPasses(const std::string& out)
+{
+    std::vector<std::vector<double>> passes;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("|Time>>> ", 0) != 0) continue;
+        const double seconds = tools::parseDecimalNumber(line.substr(9)).value_or(-1);
+        if (passes.empty() || seconds < passes.back().back()) passes.emplace_back();
+        passes.back().push_back(seconds);
+    }
+    return passes;
+}
+
+// Each pass after the first starts back at the start of a group of pictures (every one when
+// stepSeconds is the group's length, the first alone when it is the length) and moves on from
+// there, and the last line is the whole length.
+void expectPassesFrom(const std::vector<std::vector<double>>& passes, double stepSeconds,
+                      double lengthSeconds)
+{
+    ASSERT_FALSE(passes.empty());
+    for (size_t i = 1; i < passes.size(); ++i) {
+        const double steps = passes[i].front() / stepSeconds;
+        EXPECT_NEAR(steps, std::round(steps), 1e-6) << "pass " << i << " starts at " << passes[i].front();
+        EXPECT_LT(passes[i].front(), lengthSeconds) << "pass " << i;
+        EXPECT_GT(passes[i].back(), passes[i].front()) << "pass " << i << " shows no progress";
+    }
+    EXPECT_NEAR(passes.back().back(), lengthSeconds, 0.1);
+}
+
 // The converter's command line at high quality, as the engine builds it, for a PAL 4:3 frame.
 std::vector<std::string> highQualityCommand(const std::string& source, const std::string& out)
 {
@@ -579,7 +609,8 @@ std::vector<std::string> highQualityCommand(const std::string& source, const std
 // Full-range noise in every plane, which the linear quantiser scale cannot bring within the DVD's
 // peak rate even at its coarsest (13 Mbit/s): the converter codes it with the coarser steps
 // MPEG-2 allows, in one pass and in segments side by side. Read back by ffprobe (the pictures of
-// the stream) and the tests' own buffer model from the muxer's start.
+// the stream) and the tests' own buffer model from the muxer's start. While a pass codes again,
+// its progress is shown from where it starts: the start, or the start of the segment coded again.
 TEST(Converter, NoiseIsCodedWithCoarserStepsWithinTheDvdsPeakRate)
 {
     TempDir dir;
@@ -595,6 +626,9 @@ TEST(Converter, NoiseIsCodedWithCoarserStepsWithinTheDvdsPeakRate)
         EXPECT_EQ(pictures.size(), 50u);
         EXPECT_LE(testsupport::peak_bit_rate(pictures, 25, dvd::kVbvBufferBits, dvd::kMuxStartFrames),
                   dvd::kVideoMaxRateBitsPerSecond);
+        const std::vector<std::vector<double>> passes = progressPasses(r.out);
+        EXPECT_GE(passes.size(), 2u) << r.out; // coded again at least once
+        expectPassesFrom(passes, segments ? double(dvd::kGopFramesPal) / 25 : 2, 2);
     }
 }
 
@@ -640,6 +674,11 @@ TEST(Converter, AStreamOverTheDvdsPeakRateAtEveryCodingLevelFailsAndSaysSo)
         EXPECT_EQ(args.front().find("-non_linear_quant"), std::string::npos);
         EXPECT_NE(args.back().find("-non_linear_quant 1 -intra_matrix 8,128,"), std::string::npos)
             << args.back();
+        // Every run shows its own progress; in segments the first runs side by side as one pass.
+        const std::vector<std::vector<double>> passes = progressPasses(r.out);
+        EXPECT_EQ(passes.size(), segments ? args.size() - 1 : args.size()) << r.out;
+        for (size_t i = 1; i < passes.size(); ++i)
+            EXPECT_EQ(passes[i].front(), 0) << "pass " << i;
         struct stat st;
         EXPECT_NE(lstat(out.c_str(), &st), 0);
         EXPECT_EQ(testsupport::list_folder(dir.path()), std::vector<std::string>{"noise.mkv"})

@@ -114,11 +114,13 @@ class dvdSimpleProject
     // The same with the picture extractor given by its path, and its time limit, its coding rates
     // measured for the framing (MeasureCodingRates). Once *stop is set (from any thread), the open
     // ends soon, also in the middle of counting a raw stream's pictures or of the trial coding, and
-    // gives null: no title.
+    // gives null: no title. When the file is refused, *reason (when given) says why, from the
+    // language tables (UTF-8, without the path: txt::kTitleNotRegular and the other kTitle...
+    // texts); "" for a title or a stop.
     static TitleFile* OpenTitleWithExtractor(char const* extractor, char const* path,
                                              std::chrono::milliseconds timeLimit = kTitleOpenTimeLimit,
                                              std::atomic<bool> const* stop = nullptr,
-                                             TitleFraming const& framing = {});
+                                             TitleFraming const& framing = {}, std::string* reason = nullptr);
     // Estimated bytes of the title on the disc at that quality; 0 for null. What the converter
     // writes in the title's seconds at the rate its encoder takes for the title's measured
     // pictures (TitleFile::codingRates, scene after scene where the stretches are known), with

@@ -5,7 +5,9 @@
 #include "ChildProcess.h"
 #include "MediaConvertor.h"
 #include "PrivateTemp.h"
+#include "TextIds.h"
 #include "dvdEngineLog.h"
+#include "dvdEngineText.h"
 #include "dvdWorkFiles.h"
 #include "dvd_limits.h"
 
@@ -26,6 +28,7 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace
@@ -135,12 +138,28 @@ uint64_t converterVideoRate(_VIDEO_QUALITY quality, TitleCodingRates const& rate
     return static_cast<uint64_t>(std::llround(spent / titleSeconds));
 }
 
+// How a run of the picture extractor ended.
+enum class ExtractorRun { kEnded, kNotStarted, kKilled };
+
 // Runs the program with the arguments, without a shell, and waits for it at most `limit`, or
-// until *stop is set. False when it could not be started or was killed at the limit or the stop.
-bool runAndWait(std::vector<std::string> const& argv, std::chrono::milliseconds limit,
-                std::atomic<bool> const* stop)
+// until *stop is set, when it is killed.
+ExtractorRun runAndWait(std::vector<std::string> const& argv, std::chrono::milliseconds limit,
+                        std::atomic<bool> const* stop)
 {
-    return WaitChildWithin(SpawnChild(argv), limit, stop).has_value();
+    pid_t const pid = SpawnChild(argv);
+    if (pid < 0) return ExtractorRun::kNotStarted;
+    return WaitChildWithin(pid, limit, stop).has_value() ? ExtractorRun::kEnded : ExtractorRun::kKilled;
+}
+
+// Why a file cannot be read at all, as the list of files not added says it; "" when it can be
+// opened for reading. Only for a regular file: a FIFO would block the open.
+std::string unreadableReason(char const* path, struct stat const& st)
+{
+    // Not blocking, should it have become a FIFO since.
+    int const fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return dvdEngineFormat(txt::kTitleUnreadable, std::generic_category().message(errno).c_str());
+    close(fd);
+    return st.st_size == 0 ? dvdEngineText(txt::kTitleEmpty) : std::string();
 }
 
 // The first line (at most 99 characters, its line end kept) of the answer file; empty when it
@@ -236,31 +255,55 @@ TitleFile* dvdSimpleProject::OpenTitle(char const* path)
 TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char const* path,
                                                     std::chrono::milliseconds timeLimit,
                                                     std::atomic<bool> const* stop,
-                                                    TitleFraming const& framing)
+                                                    TitleFraming const& framing, std::string* reason)
 {
+    std::string ignored;
+    std::string& why = reason ? *reason : ignored;
+    why.clear();
     if (!extractor || !path || !*path) return nullptr;
     auto stopped = [stop] { return stop && stop->load(); };
     // Only regular files: a FIFO or device would block the extractor, and this thread, forever.
     struct stat st;
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int const statError = stat(path, &st) != 0 ? errno : 0;
+    if (statError != 0 || !S_ISREG(st.st_mode)) {
+        why = statError != 0
+                  ? dvdEngineFormat(txt::kTitleUnreadable, std::generic_category().message(statError).c_str())
+                  : dvdEngineText(txt::kTitleNotRegular);
         dvdErrMsg("Run in : OpenTitle -- extractpic %s failed.\n", path);
         return nullptr;
     }
+    if (why = unreadableReason(path, st); !why.empty()) {
+        dvdErrMsg("Run in : OpenTitle -- %s cannot be opened: %s.\n", path, why.c_str());
+        return nullptr;
+    }
     std::string answer = MakePrivateTempFile("extractpic-");
-    bool accepted = !answer.empty() && runAndWait({extractor, path, answer}, timeLimit, stop) &&
-                    readAnswer(answer) == kAnswerAccepted;
+    ExtractorRun const run =
+        answer.empty() ? ExtractorRun::kNotStarted : runAndWait({extractor, path, answer}, timeLimit, stop);
+    bool const accepted = run == ExtractorRun::kEnded && readAnswer(answer) == kAnswerAccepted;
     if (!answer.empty()) unlink(answer.c_str());
     if (stopped()) return nullptr;
     if (!accepted) {
         dvdErrMsg("Run in : OpenTitle -- extractpic %s failed.\n", path);
+        if (run == ExtractorRun::kNotStarted)
+            why = dvdEngineFormat(txt::kTitleNoReader, extractor);
+        else if (run == ExtractorRun::kKilled)
+            why = dvdEngineFormat(
+                txt::kTitleTooSlow,
+                static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(timeLimit).count()));
+        else
+            why = dvdEngineText(txt::kTitleNoVideo);
         return nullptr;
     }
 
     av_to_picture_t* picture = v2p_open(path, stop ? stopIsSet : nullptr, stopFlag(stop));
-    if (!picture) return nullptr;
+    if (!picture) {
+        why = dvdEngineText(txt::kTitleNoVideo);
+        return nullptr;
+    }
     // FFmpeg draws a readme or a .nfo as scrolling pictures; that is no video for a disc.
     if (av_video_is_text(picture->p_av)) {
         dvdErrMsg("Run in : OpenTitle -- %s is text, not a video.\n", path);
+        why = dvdEngineText(txt::kTitleIsText);
         v2p_close(picture);
         return nullptr;
     }
@@ -273,6 +316,7 @@ TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char 
     // one picture. A second picture must decode.
     bool const moving = decoded && v2p_decodeframe(picture, nullptr, 0, 0) == 0;
     if (decoded && !moving) dvdErrMsg("Run in : OpenTitle -- %s holds a single picture.\n", path);
+    why = dvdEngineText(decoded ? txt::kTitleOnePicture : txt::kTitleNoVideo);
     av_info_t info = picture->v_info;
     // A raw stream states no length: its pictures tell it, for the list, the estimate, the
     // silence and the chapters alike. Counting a large one takes seconds; a stop ends it, and the
@@ -286,6 +330,7 @@ TitleFile* dvdSimpleProject::OpenTitleWithExtractor(char const* extractor, char 
         free(rgb);
         return nullptr;
     }
+    why.clear();
     auto* title = new TitleFile;
     title->filePath = path;
     // wxImage takes the malloc'd buffer over and frees it.
