@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -84,8 +83,8 @@ std::vector<int> LiveMembers(long group)
     while (dirent* e = readdir(dir)) {
         int const pid = std::atoi(e->d_name);
         if (pid <= 0) continue;
-        std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
-        std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        // A process may end while it is read: read_file gives "" then, where a stream iterator throws.
+        std::string const stat = testsupport::read_file(std::string("/proc/") + e->d_name + "/stat");
         std::size_t const close = stat.rfind(')');
         if (close == std::string::npos) continue;
         std::istringstream rest(stat.substr(close + 1));

@@ -72,8 +72,8 @@ std::vector<int> gopPictures(const std::string& file)
 
 bool isGone(pid_t pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // read_file gives "" for a process that ends while it is read, where a stream iterator throws.
+    std::string const text = testsupport::read_file("/proc/" + std::to_string(pid) + "/stat");
     size_t close = text.rfind(')');
     return text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
 }
