@@ -170,7 +170,11 @@ av_scan_t av_stream_scan(AVFormatContext* ic, int stream, AVRational* filmRate)
     if (flags.repeating > 0) {
         // The coded rate is exact; the container's may be guessed from the uneven times.
         AVRational const shown = flags.codedRate.num > 0 ? flags.codedRate : rate;
-        if (filmRate && shown.num > 0) *filmRate = is_film(shown) ? shown : av_mul_q(shown, AVRational{4, 5});
+        // 3:2 pulldown shows four film pictures as five at 29.97 or 30; other repeats (24p coded
+        // at 25 with a field repeated every twelve pictures) say no film rate.
+        bool const pulldown = av_cmp_q(shown, AVRational{30000, 1001}) == 0 || av_cmp_q(shown, AVRational{30, 1}) == 0;
+        if (filmRate && shown.num > 0 && (is_film(shown) || pulldown))
+            *filmRate = is_film(shown) ? shown : av_mul_q(shown, AVRational{4, 5});
         return AV_SCAN_PROGRESSIVE;
     }
     if (whole) return AV_SCAN_PROGRESSIVE;
