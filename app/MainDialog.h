@@ -154,8 +154,9 @@ class CMainDialog : public wxFrame
     static double TitleUnits(_VIDEO_QUALITY quality, TitleFile* title);
     // The menus' estimate with the menu chosen now, in those units: 0 with "No Menu" or without
     // pages; else the pages the titles make of the template's video buttons, each as
-    // dvdSimpleProject::MenuPageBytes counts it with the standard, the moving thumbnails and the
-    // music chosen (MenuEditDialog.cpp, MainDialogMenu.cpp).
+    // dvdSimpleProject::MenuPageBytes counts it with the standard, the moving thumbnails, the
+    // music chosen and the held picture as measured off this thread (MenuHeldPictureBytes)
+    // (MenuEditDialog.cpp, MainDialogMenu.cpp).
     double MenuUnits();
     // The menu music's length in ms as it is known without reading the file on this thread: 0 with
     // the music off or no regular file, else what was measured for the file as it is now, or 0

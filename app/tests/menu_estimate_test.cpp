@@ -270,6 +270,40 @@ TEST_F(MenuEstimate, TheBurnCommandRefusesAMenuPastWhatADvdsMenusHold)
     EXPECT_NE(box.find("more than the 1073 MB a DVD's menus may hold"), std::string::npos) << box;
 }
 
+// The same menu while its held picture is still being measured (the encoder held back): the burn
+// command leaves the refusal to the run, which makes it before converting anything.
+TEST_F(MenuEstimate, WhileTheHeldPictureIsMeasuredTheRunRefusesTheMenu)
+{
+    AddRows(10);
+    HoldEncoder();
+    ChooseMenu(true, true);
+    window->DiscUnits();
+    ASSERT_TRUE(wxtest::WaitFor([&] { return window->MenuMusicMilliseconds() > 0; }, 30000));
+    window->DiscUnits();
+    ASSERT_TRUE(wxtest::WaitFor([&] { return fs::exists(Started()); }, 30000));
+    ChooseFolder("Menu");
+    fs::path const converter = fs::path(bundle.exePath()).parent_path() / "ctt";
+    fs::remove(converter);
+    testsupport::write_script(converter, "touch '" + dir / "converted" + "'\nexit 3\n");
+
+    wxtest::ModalScript script;
+    script.Add(wxtest::ShowAndAct([&](wxDialog* shown) {
+        CProgressDialog* dialog = dynamic_cast<CProgressDialog*>(shown);
+        ASSERT_NE(dialog, nullptr);
+        testsupport::write_file(Release(), "");
+        EXPECT_TRUE(wxtest::WaitFor([&] { return dialog->ShowsFailure(); }, 120000));
+        Press(dialog->ExitButton());
+    }));
+    script.Answer(wxID_OK); // the run's failure
+    Press(View(window).BurnButton());
+    ASSERT_EQ(script.Seen().size(), 2u) << ::testing::PrintToString(script.Seen());
+    EXPECT_EQ(script.Seen()[0], "[CProgressDialog]");
+    EXPECT_NE(script.Seen()[1].find("The menu cannot be made with the music " + dir / "song.wav"),
+              std::string::npos)
+        << script.Seen()[1];
+    EXPECT_FALSE(fs::exists(dir / "converted"));
+}
+
 // A FIFO no writer opens and a device, named or through a link, as the music: the window neither
 // waits for it nor reads it. The bar counts the menu as silent at once, and the window's loop
 // goes on.
