@@ -252,10 +252,12 @@ void CMainDialog::OnCloseEvent(wxCloseEvent& event)
     }
     // An add still opening files ends now, its count of a raw stream or its trial coding with it:
     // no title of it is kept, and the window goes without waiting for the file to be read
-    // through. The titles' measures and the music's still under way end with it too.
+    // through. The titles' measures, the music's and the menu picture's still under way end with
+    // it too.
     m_pAddJob.reset();
     m_pRatesJob.reset();
     m_pMusicJob.reset();
+    m_pPictureJob.reset();
     if (m_pModalDialog) {
         // A modal loop still runs on the stack: end it, and go once it has returned.
         m_bClosePending = true;
@@ -304,6 +306,7 @@ CMainDialog::~CMainDialog()
     m_pAddJob.reset(); // its threads call back into this window
     m_pRatesJob.reset();
     m_pMusicJob.reset();
+    m_pPictureJob.reset();
     delete m_pWorker;  // so do the worker's
     m_pWorker = nullptr;
     if (m_pTitleList) {

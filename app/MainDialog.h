@@ -15,6 +15,7 @@
 #include "ForceClose.h"
 #include "GuiHandOff.h"
 #include "ModalCloseRoute.h"
+#include "MenuPictureJob.h"
 #include "MusicLengthJob.h"
 #include "TitleOpenJob.h"
 #include "TitleRatesJob.h"
@@ -153,13 +154,18 @@ class CMainDialog : public wxFrame
     static double TitleUnits(_VIDEO_QUALITY quality, TitleFile* title);
     // The menus' estimate with the menu chosen now, in those units: 0 with "No Menu" or without
     // pages; else the pages the titles make of the template's video buttons, each as
-    // dvdSimpleProject::MenuPageBytes counts it with the standard, the moving thumbnails and the
-    // music chosen (MenuEditDialog.cpp, MainDialogMenu.cpp).
+    // dvdSimpleProject::MenuPageBytes counts it with the standard, the moving thumbnails, the
+    // music chosen and the held picture as measured off this thread (MenuHeldPictureBytes)
+    // (MenuEditDialog.cpp, MainDialogMenu.cpp).
     double MenuUnits();
     // The menu music's length in ms as it is known without reading the file on this thread: 0 with
     // the music off or no regular file, else what was measured for the file as it is now, or 0
     // while its measure (m_pMusicJob, started here when none runs for it) is under way.
     uint64_t MenuMusicMilliseconds();
+    // The bytes of the menu's held picture (dvdSimpleProject::MenuHeldPictureBytes) as measured
+    // off this thread for the menu and titles chosen now; 0 (the most one takes) while its
+    // measure (m_pPictureJob, started here when none runs for it) is under way or when it failed.
+    uint64_t MenuHeldPictureBytes();
     // What the disc takes by the window's estimates: the titles' and the menus'.
     double DiscUnits() { return m_dTotalMB + MenuUnits(); }
 
@@ -249,6 +255,13 @@ class CMainDialog : public wxFrame
     void OnTitleRatesMeasured();
     // Takes the menu music's measured length and redraws the capacity bar with it.
     void OnMenuMusicMeasured();
+    // Takes the held picture's measure and redraws the capacity bar with it.
+    void OnMenuPictureMeasured();
+    // What the held picture's measure is made of: the menu's settings and the first page's titles
+    // (MenuPictureProject); empty without a menu page.
+    std::string MenuPictureKey();
+    // A project of the run's menu settings and its own copies of the titles, for the measure.
+    std::unique_ptr<dvdSimpleProject> MenuPictureProject();
     void HideCutMarkerColumn();
     bool ListShowsRows() const;
     std::vector<bool> RowSelection() const;
@@ -321,6 +334,9 @@ class CMainDialog : public wxFrame
     // ---- The burn command (MainDialogBurn.cpp)
     // Copies the "DVDConfig" settings and the menu choices into the project.
     void SetParameters();
+    // The part of it the menus are drawn from: the tools folder, the menu choices, the standard
+    // and its frame rate, the shape and the thumbnails' seconds.
+    void SetMenuParameters(dvdSimpleProject& project) const;
     // The free-space check of a run for the folder: true once the volume that holds it has twice
     // the estimate free, false when the user gave up. The free-space dialog says `text`
     // (txt::kFreeSpaceNeeded or txt::kEngineFreeSpace) naming `shown`, the folder or image whose
@@ -403,6 +419,11 @@ class CMainDialog : public wxFrame
     int m_menuButtons = 0;
     dvdSimpleProject::MusicLength m_menuMusicLength; // as last measured off this thread
     std::unique_ptr<CMusicLengthJob> m_pMusicJob;    // the music's length being measured
+    // The held picture's bytes as last measured off this thread, and the MenuPictureKey they were
+    // measured for.
+    dvdSimpleProject::HeldPicture m_menuHeldPicture;
+    std::string m_menuHeldPictureKey;
+    std::unique_ptr<CMenuPictureJob> m_pPictureJob; // the held picture being measured
     wxArrayString m_arrTemplateNames;
     wxArrayString m_arrTemplateTitles;
 

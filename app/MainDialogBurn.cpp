@@ -136,17 +136,20 @@ void CMainDialog::OnBurn(wxCommandEvent&)
         }
     }
     // Hours of converting would end in the same refusal: before any tool starts. The menus count
-    // by the pages of the template, and their music as measured off this thread: while that
-    // measure is still under way, the run itself refuses so before it converts anything.
+    // by the pages of the template, and their music and held picture as measured off this thread:
+    // while a measure is still under way (or the picture's failed), the run itself refuses so
+    // before it converts anything.
     if (m_project.m_menuOn) m_project.LoadMenu_selfdef();
-    bool musicKnown = true;
+    bool known = true;
     if (m_bMenuOn) {
-        MenuMusicMilliseconds(); // measures the music again when it changed
-        musicKnown = !m_pMusicJob;
+        // Each measures again when what it measured changed.
+        uint64_t const musicMs = MenuMusicMilliseconds();
+        known = !m_pMusicJob && (musicMs == 0 || MenuHeldPictureBytes() > 0);
     }
     m_project.SetMenuMusicLength(m_menuMusicLength);
-    std::string refusal = musicKnown ? m_project.MenuRefusalText() : std::string();
-    if (refusal.empty() && musicKnown) refusal = m_project.CannotFitText();
+    m_project.SetMenuHeldPicture(m_menuHeldPicture);
+    std::string refusal = known ? m_project.MenuRefusalText() : std::string();
+    if (refusal.empty() && known) refusal = m_project.CannotFitText();
     if (!refusal.empty()) {
         vesk_ShowMessageBox(this, wxString::FromUTF8(refusal), "", wxOK);
         return;
@@ -155,6 +158,7 @@ void CMainDialog::OnBurn(wxCommandEvent&)
     // The run's thread reads the titles' rates, which a measure's result would change under it:
     // the measures still under way are made again after the run.
     m_pRatesJob.reset();
+    m_pPictureJob.reset(); // the run measures the held picture itself
     CProgressDialog dialog(this, ID_PROGRESS_DIALOG, kProductTitle, wxDefaultPosition, wxDefaultSize,
                            wxDEFAULT_DIALOG_STYLE, m_pWorker);
     ProgressCloser closer(dialog);
@@ -191,8 +195,7 @@ bool CMainDialog::CheckFreeSpace(std::string const& folder, unsigned long text, 
 void CMainDialog::SetParameters()
 {
     std::string const bundle = g_pref ? std::string(g_pref->GetAppDir().fn_str()) : std::string();
-    // The engine escapes the paths of its command lines itself: plain paths.
-    m_project.SetCmdFolder((bundle + "/Contents/MacOS").c_str());
+    SetMenuParameters(m_project);
     std::string const dvd = m_nDstMode == kChooseFolder ? std::string(m_strDstPath.fn_str())
                                                         : CROZUderConfig::g_config.GetDvdDirectory();
     m_project.SetDvdFolder(dvd.c_str());
@@ -201,28 +204,39 @@ void CMainDialog::SetParameters()
     m_project.m_volumeName = name.empty() ? kDefaultDiscName : Utf8(name).c_str();
     m_project.DeleteAllVideo();
     m_project.m_silenceFile = (bundle + "/Contents/Resources/MenuTpl/silence.ac3").c_str();
-    m_project.m_menuOn = m_bMenuOn ? 1 : 0;
-    if (m_bMenuOn) {
-        m_project.SetMenuTplPath(Utf8(m_strTemplatePath).c_str());
-        m_project.SetMenuMusic(m_bMusicOn, m_bMusicOn ? Utf8(m_strMusicPath).c_str() : nullptr);
-        m_project.SetMenuTitle(m_strMenuTitle.empty() ? nullptr : Utf8(m_strMenuTitle).c_str());
-        m_project.SetMenuFontCustom(m_bFontColourOn, m_bFontColourOn ? m_nFontColour : kDefaultMenuColour,
-                                    kMenuFontSize);
-        m_project.SetMenuBackPictureCustom(m_bBackgroundOn,
-                                           m_bBackgroundOn ? Utf8(m_strBackgroundPath).c_str() : nullptr);
-    }
     m_project.m_chapterMinutes = settings::AddChapter() ? settings::ChapterMinutes() : 0;
     m_project.m_skipMenu = settings::SkipMenu() ? 1 : 0;
-    // The disc's standard and shape, as the titles' estimates were measured for them.
-    TitleFraming const disc = titles_Framing(wxString(), settings::VideoFormat(), settings::AspectRatio());
-    m_project.m_videoFormat = disc.videoFormat;
     m_project.SetVideoQuality(GetVideoQuality());
+    m_project.m_discCapacityMB = m_bD5 ? kD5CapacityMB : kD9CapacityMB;
+}
+
+void CMainDialog::SetMenuParameters(dvdSimpleProject& project) const
+{
+    std::string const bundle = g_pref ? std::string(g_pref->GetAppDir().fn_str()) : std::string();
+    // The engine escapes the paths of its command lines itself: plain paths.
+    project.SetCmdFolder((bundle + "/Contents/MacOS").c_str());
+    project.m_menuOn = m_bMenuOn ? 1 : 0;
+    if (m_bMenuOn) {
+        project.SetMenuTplPath(Utf8(m_strTemplatePath).c_str());
+        project.SetMenuMusic(m_bMusicOn, m_bMusicOn ? Utf8(m_strMusicPath).c_str() : nullptr);
+        project.SetMenuTitle(m_strMenuTitle.empty() ? nullptr : Utf8(m_strMenuTitle).c_str());
+        project.SetMenuFontCustom(m_bFontColourOn, m_bFontColourOn ? m_nFontColour : kDefaultMenuColour,
+                                  kMenuFontSize);
+        project.SetMenuBackPictureCustom(m_bBackgroundOn,
+                                         m_bBackgroundOn ? Utf8(m_strBackgroundPath).c_str() : nullptr);
+    }
+    // The disc's standard and shape, as the titles' estimates were measured for them; the frame
+    // rate as the run sets it, which the menu's measure before the run keys on.
+    TitleFraming const disc = titles_Framing(wxString(), settings::VideoFormat(), settings::AspectRatio());
+    project.m_videoFormat = disc.videoFormat;
+    bool const ntsc = disc.videoFormat == VIDEO_FORMAT_NTSC;
+    project.m_frameRateNum = ntsc ? 30000 : 25;
+    project.m_frameRateDen = ntsc ? 1001 : 1;
     // Moving thumbnails play `durationseconds`; without them the menu is a still (0 seconds),
     // whatever the run before had.
-    m_project.m_animatedThumbnails = settings::VideoMiniature() ? 1 : 0;
-    m_project.m_menuVideoSeconds = m_project.m_animatedThumbnails ? settings::DurationSeconds() : 0;
-    m_project.m_wideScreen = disc.wideScreen;
-    m_project.m_discCapacityMB = m_bD5 ? kD5CapacityMB : kD9CapacityMB;
+    project.m_animatedThumbnails = settings::VideoMiniature() ? 1 : 0;
+    project.m_menuVideoSeconds = project.m_animatedThumbnails ? settings::DurationSeconds() : 0;
+    project.m_wideScreen = disc.wideScreen;
 }
 
 void CMainDialog::OnQuality(wxCusterEvent&)

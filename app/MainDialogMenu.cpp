@@ -8,6 +8,7 @@
 #include "AboutDlg.h"
 #include "AppPref.h"
 #include "Language.h"
+#include "ListDataTile.h"
 #include "MenuEditDialog.h"
 #include "MenuTpl.h"
 #include "PreferencesDialog.h"
@@ -71,9 +72,78 @@ double CMainDialog::MenuUnits()
     if (m_menuButtons <= 0 || titles == 0) return 0;
     std::size_t const pages = (titles + std::size_t(m_menuButtons) - 1) / std::size_t(m_menuButtons);
     uint64_t const musicMs = MenuMusicMilliseconds();
+    // Without music nothing is held past the page's own pictures.
+    uint64_t const held = musicMs > 0 ? MenuHeldPictureBytes() : 0;
     // As the run takes them (SetParameters): without moving thumbnails the menu is a still.
     int const seconds = settings::VideoMiniature() ? settings::DurationSeconds() : 0;
-    return CalcGByteSize(pages * dvdSimpleProject::MenuPageBytes(seconds, musicMs, format));
+    return CalcGByteSize(pages * dvdSimpleProject::MenuPageBytes(seconds, musicMs, format, held));
+}
+
+uint64_t CMainDialog::MenuHeldPictureBytes()
+{
+    std::string const key = MenuPictureKey();
+    if (key.empty() || key == m_menuHeldPictureKey) {
+        m_pPictureJob.reset(); // a measure of another page is of no use
+        return key.empty() ? 0 : m_menuHeldPicture.bytes;
+    }
+    // The measure runs the menu encoder for a second or so: never on this thread.
+    if (!m_pPictureJob || m_pPictureJob->Key() != key)
+        m_pPictureJob =
+            std::make_unique<CMenuPictureJob>(MenuPictureProject(), key, [handOff = m_titlesHandOff, this] {
+                handOff.Post([this] { OnMenuPictureMeasured(); });
+            });
+    return 0;
+}
+
+void CMainDialog::OnMenuPictureMeasured()
+{
+    std::optional<dvdSimpleProject::HeldPicture> const measure =
+        m_pPictureJob ? m_pPictureJob->TakeMeasure() : std::nullopt;
+    if (!measure) return; // a later job's, or taken already
+    // A measure that failed is not made again for the same page: the bar counts the most.
+    m_menuHeldPictureKey = m_pPictureJob->Key();
+    m_menuHeldPicture = *measure;
+    m_pPictureJob.reset();
+    RefreshRect(wxRect(m_ptGauge, m_bmpCapacity.IsOk() ? m_bmpCapacity.GetSize() : wxSize()));
+}
+
+std::string CMainDialog::MenuPictureKey()
+{
+    std::vector<wxTreeItemId> const rows = GetTitleRows();
+    if (!m_bMenuOn || m_menuButtons <= 0 || rows.empty()) return {};
+    dvdSimpleProject settings;
+    SetMenuParameters(settings);
+    std::string key;
+    auto add = [&key](std::string const& part) { key += part + '\n'; };
+    add(settings.m_cmdFolder.c_str());
+    add(settings.m_menuTplPath.c_str());
+    add(settings.m_menuTitle.c_str());
+    add(std::to_string(settings.m_customFontOn) + ':' + std::to_string(settings.m_customFontColour));
+    // The picture's path, size and time: a picture changed on disc draws anew.
+    add(settings.m_customBgOn ? dvdSimpleProject::MusicLength::KeyOf(settings.m_customBgPath.c_str()) : "");
+    add(std::to_string(settings.m_videoFormat) + '/' + std::to_string(settings.m_wideScreen) + '/' +
+        std::to_string(settings.m_menuVideoSeconds));
+    // More pages than one show the first page's "next" button.
+    add(std::to_string(rows.size() > std::size_t(m_menuButtons)));
+    for (std::size_t i = 0; i < std::min(rows.size(), std::size_t(m_menuButtons)); ++i)
+        if (ListDataTile const* data = GetRowData(rows[i]); data && data->m_pTitle)
+            add(std::string(data->m_pTitle->filePath.c_str()) + '@' +
+                std::to_string(data->m_pTitle->titlePicStart));
+    return key;
+}
+
+std::unique_ptr<dvdSimpleProject> CMainDialog::MenuPictureProject()
+{
+    auto project = std::make_unique<dvdSimpleProject>();
+    SetMenuParameters(*project);
+    // Copies: this thread goes on changing the rows' records.
+    for (wxTreeItemId const& row : GetTitleRows())
+        if (ListDataTile const* data = GetRowData(row); data && data->m_pTitle) {
+            TitleFile* const copy = new TitleFile(*data->m_pTitle);
+            project->AddTitle(copy);
+            copy->Release();
+        }
+    return project;
 }
 
 uint64_t CMainDialog::MenuMusicMilliseconds()

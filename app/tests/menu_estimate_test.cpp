@@ -1,6 +1,8 @@
 // The main window counts the menu's cost: the capacity bar's figure holds the menu chosen (its
-// pages and its music) beside the titles, "No Menu" takes it away, and the burn command refuses a
-// menu that cannot be made before anything runs, naming its music.
+// pages, its music and the picture a page holds to the music's end, measured off the GUI thread)
+// beside the titles, "No Menu" takes it away, and the burn command refuses a menu that cannot be
+// made before anything runs, naming its music. Readers: the size of the VIDEO_TS.VOB a run made,
+// and the menu encoder's process as a stub in its place notes it.
 #include "AButton.h"
 #include "AppPref.h"
 #include "Language.h"
@@ -12,15 +14,20 @@
 #include "media.h"
 #include "menu_fixtures.h"
 #include "modal_script.h"
+#include "ProgressDialog.h"
 #include "Prompter.h"
 #include "wxtest.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/textctrl.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 
 namespace
@@ -48,8 +55,9 @@ class MenuEstimate : public ::testing::Test
   protected:
     void SetUp() override
     {
-        bundle.LinkTool("extractpic");
-        bundle.LinkTool("dvdinformation");
+        for (char const* tool : {"ctt", "dvdmaker", "dvdmux", "dvdencoder", "dvdcompress", "dvdburner",
+                                 "extractpic", "dvdinformation"})
+            bundle.LinkTool(tool);
         ASSERT_TRUE(testsupport::make_clip(dir / "clip.mp4", testsupport::Clip().lasting(2).with_sound()));
         // ffmpeg -f lavfi -i sine=frequency=330:sample_rate=8000:duration=7200 -c:a pcm_u8 song.wav
         ASSERT_TRUE(testsupport::run_ffmpeg(
@@ -89,6 +97,39 @@ class MenuEstimate : public ::testing::Test
         View(window).MusicPath() = wxString::FromUTF8(dir / "song.wav");
     }
 
+    // The destination box's folder entry, the chooser answering the test's folder, with a
+    // volume of room without end: the run goes into its folder `name`.
+    void ChooseFolder(wxString const& name)
+    {
+        window->SetFreeSpaceMeasure([&](std::string const&, unsigned long long& bytes) {
+            bytes = ~0ull;
+            return true;
+        });
+        View(window).DiscNameText()->SetValue(name);
+        prompter.folder = wxString::FromUTF8(dir.path());
+        int const index = View(window).DstBox()->FindString(g_language->GetString(txt::kFolderEntry), true);
+        ASSERT_NE(index, wxNOT_FOUND);
+        View(window).DstBox()->SetSelection(index);
+        wxCommandEvent choose(wxEVT_COMBOBOX, ID_COMBO_DST);
+        choose.SetInt(index);
+        window->GetEventHandler()->ProcessEvent(choose);
+    }
+    // The menu encoder in the bundle becomes a stub that writes its process id into Started()
+    // and runs the real encoder once Release() exists.
+    void HoldEncoder()
+    {
+        fs::path const tool = fs::path(bundle.exePath()).parent_path() / "dvdencoder";
+        fs::remove(tool);
+        testsupport::write_file(tool, "#!/bin/sh\necho $$ > '" + Started() + "'\nwhile [ ! -e '" + Release() +
+                                          "' ]; do sleep 0.05; done\nexec '" PALODREM_TEST_BUNDLE_DIR
+                                          "/Contents/MacOS/dvdencoder' \"$@\"\n");
+        chmod(tool.c_str(), 0700);
+    }
+    std::string Started() const { return dir / "encoder-started"; }
+    std::string Release() const { return dir / "encoder-release"; }
+    // The menu's part of the bar's figure, in bytes.
+    double MenuBytes() { return (window->DiscUnits() - View(window).TotalMB()) * kUnitBytes; }
+
     testsupport::TempDir dir;
     AppBundle bundle;
     CMainDialog* window = nullptr;
@@ -111,40 +152,115 @@ TEST_F(MenuEstimate, TheCapacityBarCountsTheMenusPagesAndMusic)
     ChooseMenu(true, true);
     EXPECT_LT((window->DiscUnits() - titles) * kUnitBytes, 2e6);
     ASSERT_TRUE(wxtest::WaitFor([&] { return window->MenuMusicMilliseconds() > 0; }, 30000));
+    ASSERT_TRUE(wxtest::WaitFor([&] { return window->MenuHeldPictureBytes() > 0; }, 60000));
     double const onePage = window->DiscUnits() - titles;
     EXPECT_GE(onePage * kUnitBytes, kSongSeconds * kSoundBytesPerSecond);
     ChooseMenu(true, false);
     EXPECT_LT((window->DiscUnits() - titles) * kUnitBytes, 2e6);
 
+    // The first of three pages shows its "next" button: its held picture is measured again.
     AddRows(2);
     ChooseMenu(true, true);
-    EXPECT_NEAR(window->DiscUnits() - View(window).TotalMB(), 3 * onePage, 0.01);
+    window->DiscUnits();
+    ASSERT_TRUE(wxtest::WaitFor([&] { return window->MenuHeldPictureBytes() > 0; }, 60000));
+    EXPECT_NEAR(window->DiscUnits() - View(window).TotalMB(), 3 * onePage, 0.02 * 3 * onePage);
 }
 
-// Ten pages of the two-hour song: the burn command refuses the menu, naming the music, before any
-// run (no progress dialog comes).
+// A page of the forest template with a one-minute song: until the held picture is measured (the
+// encoder held back meanwhile, the window's loop going on) the bar counts the most it takes; once
+// measured, no less than what the run writes for the menu and close above it.
+TEST_F(MenuEstimate, TheBarCountsTheHeldPictureAsMeasuredFromAboveWhatTheRunWrites)
+{
+    // ffmpeg -f lavfi -i sine=frequency=440:sample_rate=8000:duration=60 -c:a pcm_u8 minute.wav
+    constexpr int kMinute = 60;
+    ASSERT_TRUE(testsupport::run_ffmpeg(
+        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=" + std::to_string(kMinute),
+         "-c:a", "pcm_u8", dir / "minute.wav"}));
+    AddRows(1);
+    HoldEncoder();
+    View(window).MenuOn() = true;
+    View(window).TemplatePath() = wxString::FromUTF8(bundle.resources() + "/MenuTpl/menus/03_forest.menu");
+    View(window).MusicOn() = true;
+    View(window).MusicPath() = wxString::FromUTF8(dir / "minute.wav");
+    window->DiscUnits();
+    ASSERT_TRUE(wxtest::WaitFor([&] { return window->MenuMusicMilliseconds() > 0; }, 30000));
+    double const before = MenuBytes();
+    ASSERT_TRUE(wxtest::WaitFor([&] { return fs::exists(Started()); }, 30000));
+    bool looped = false;
+    window->CallAfter([&] { looped = true; });
+    EXPECT_TRUE(wxtest::WaitFor([&] { return looped; }));
+    EXPECT_EQ(window->MenuHeldPictureBytes(), 0u);
+    EXPECT_EQ(MenuBytes(), before);
+    EXPECT_GE(before, double(dvdSimpleProject::MenuPageBytes(0, kMinute * 1000, VIDEO_FORMAT_PAL)));
+
+    testsupport::write_file(Release(), "");
+    ASSERT_TRUE(wxtest::WaitFor([&] { return window->MenuHeldPictureBytes() > 0; }, 60000));
+    double const estimate = MenuBytes();
+    EXPECT_LT(estimate, before);
+
+    ChooseFolder("Minute");
+    wxtest::ModalScript script;
+    script.Add(wxtest::ShowAndAct([](wxDialog* shown) {
+        CProgressDialog* dialog = dynamic_cast<CProgressDialog*>(shown);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(wxtest::WaitFor([&] { return !dialog->Working(); }, 240000));
+        EXPECT_TRUE(dialog->ShowsSuccess());
+        Press(dialog->ExitButton());
+    }));
+    Press(View(window).BurnButton());
+    ASSERT_EQ(script.Seen(), std::vector<std::string>{"[CProgressDialog]"});
+    std::error_code error;
+    double const made = double(fs::file_size(dir / "Minute/VIDEO_TS/VIDEO_TS.VOB", error));
+    ASSERT_FALSE(error) << error.message();
+    std::printf("[ figures  ] a still page, a %d s song: made %.0f bytes, estimated %.0f (%.0f before the "
+                "measure)\n",
+                kMinute, made, estimate, before);
+    // Beside a short song the page's own second and the muxer's packs weigh more than beside a
+    // long one.
+    constexpr double kAboveShare = 1.25;
+    EXPECT_GE(estimate, made);
+    EXPECT_LE(estimate, made * kAboveShare);
+}
+
+// Closing the window while the held picture is measured ends the encoder it runs, at once.
+TEST_F(MenuEstimate, ClosingTheWindowStopsTheHeldPicturesMeasure)
+{
+    AddRows(1);
+    HoldEncoder();
+    ChooseMenu(true, true);
+    window->DiscUnits();
+    ASSERT_TRUE(wxtest::WaitFor([&] { return window->MenuMusicMilliseconds() > 0; }, 30000));
+    window->DiscUnits();
+    ASSERT_TRUE(
+        wxtest::WaitFor([&] { return fs::exists(Started()) && fs::file_size(Started()) > 0; }, 30000));
+    pid_t pid = 0;
+    std::ifstream(Started()) >> pid;
+    ASSERT_GT(pid, 0);
+    auto const start = std::chrono::steady_clock::now();
+    window->Destroy();
+    window = nullptr;
+    wxtest::Pump();
+    EXPECT_TRUE(wxtest::WaitFor([&] { return kill(pid, 0) != 0; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
+// Ten pages of the two-hour song, their held picture measured: the burn command refuses the menu,
+// naming the music, before any run (no progress dialog comes) and without running the encoder.
 TEST_F(MenuEstimate, TheBurnCommandRefusesAMenuPastWhatADvdsMenusHold)
 {
     AddRows(10);
     ChooseMenu(true, true);
     window->DiscUnits();
     ASSERT_TRUE(wxtest::WaitFor([&] { return window->MenuMusicMilliseconds() > 0; }, 30000));
-    window->SetFreeSpaceMeasure([&](std::string const&, unsigned long long& bytes) {
-        bytes = ~0ull;
-        return true;
-    });
-    View(window).DiscNameText()->SetValue("Menu");
-    prompter.folder = wxString::FromUTF8(dir.path());
-    int const index = View(window).DstBox()->FindString(g_language->GetString(txt::kFolderEntry), true);
-    ASSERT_NE(index, wxNOT_FOUND);
-    View(window).DstBox()->SetSelection(index);
-    wxCommandEvent choose(wxEVT_COMBOBOX, ID_COMBO_DST);
-    choose.SetInt(index);
-    window->GetEventHandler()->ProcessEvent(choose);
+    ASSERT_TRUE(wxtest::WaitFor([&] { return window->MenuHeldPictureBytes() > 0; }, 60000));
+    ChooseFolder("Menu");
+    HoldEncoder();
+    testsupport::write_file(Release(), "");
 
     wxtest::ModalScript script;
     script.Answer(wxID_OK);
     Press(View(window).BurnButton());
+    EXPECT_FALSE(fs::exists(Started()));
     ASSERT_EQ(script.Seen().size(), 1u) << ::testing::PrintToString(script.Seen());
     std::string const box = script.Seen()[0];
     EXPECT_EQ(
@@ -152,6 +268,40 @@ TEST_F(MenuEstimate, TheBurnCommandRefusesAMenuPastWhatADvdsMenusHold)
         0u)
         << box;
     EXPECT_NE(box.find("more than the 1073 MB a DVD's menus may hold"), std::string::npos) << box;
+}
+
+// The same menu while its held picture is still being measured (the encoder held back): the burn
+// command leaves the refusal to the run, which makes it before converting anything.
+TEST_F(MenuEstimate, WhileTheHeldPictureIsMeasuredTheRunRefusesTheMenu)
+{
+    AddRows(10);
+    HoldEncoder();
+    ChooseMenu(true, true);
+    window->DiscUnits();
+    ASSERT_TRUE(wxtest::WaitFor([&] { return window->MenuMusicMilliseconds() > 0; }, 30000));
+    window->DiscUnits();
+    ASSERT_TRUE(wxtest::WaitFor([&] { return fs::exists(Started()); }, 30000));
+    ChooseFolder("Menu");
+    fs::path const converter = fs::path(bundle.exePath()).parent_path() / "ctt";
+    fs::remove(converter);
+    testsupport::write_script(converter, "touch '" + dir / "converted" + "'\nexit 3\n");
+
+    wxtest::ModalScript script;
+    script.Add(wxtest::ShowAndAct([&](wxDialog* shown) {
+        CProgressDialog* dialog = dynamic_cast<CProgressDialog*>(shown);
+        ASSERT_NE(dialog, nullptr);
+        testsupport::write_file(Release(), "");
+        EXPECT_TRUE(wxtest::WaitFor([&] { return dialog->ShowsFailure(); }, 120000));
+        Press(dialog->ExitButton());
+    }));
+    script.Answer(wxID_OK); // the run's failure
+    Press(View(window).BurnButton());
+    ASSERT_EQ(script.Seen().size(), 2u) << ::testing::PrintToString(script.Seen());
+    EXPECT_EQ(script.Seen()[0], "[CProgressDialog]");
+    EXPECT_NE(script.Seen()[1].find("The menu cannot be made with the music " + dir / "song.wav"),
+              std::string::npos)
+        << script.Seen()[1];
+    EXPECT_FALSE(fs::exists(dir / "converted"));
 }
 
 // A FIFO no writer opens and a device, named or through a link, as the music: the window neither

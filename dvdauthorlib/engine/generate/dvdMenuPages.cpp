@@ -492,7 +492,7 @@ uint64_t dvdSimpleProject::MenuHeldPictureBytes()
                '\n';
     key.append(reinterpret_cast<char const*>(frame.data[0]),
                size_t(frame.linesize[0]) * size_t(work.builder.GetHeight()));
-    if (key == m_heldPictureKey) return m_heldPictureBytes;
+    if (key == m_heldPicture.key) return m_heldPicture.bytes;
 
     std::string const pictures = MakePrivateTempFile("menu-measure-"),
                       m2v = MakePrivateTempFile("menu-measure-");
@@ -525,9 +525,9 @@ uint64_t dvdSimpleProject::MenuHeldPictureBytes()
     uint64_t const gop =
         uint64_t(m_videoFormat == VIDEO_FORMAT_NTSC ? dvd::kGopFramesNtsc : dvd::kGopFramesPal);
     measured -= std::min(measured, (gop - 1) * kSkippedPictureBytes);
-    m_heldPictureKey = std::move(key);
-    m_heldPictureBytes = std::min(measured + measured * kHeldPictureMarginPerMille / kPerMille, most);
-    return m_heldPictureBytes;
+    m_heldPicture.key = std::move(key);
+    m_heldPicture.bytes = std::min(measured + measured * kHeldPictureMarginPerMille / kPerMille, most);
+    return m_heldPicture.bytes;
 }
 
 bool dvdSimpleProject::EncodeAndMuxMenuPage(MenuPageWork& work)

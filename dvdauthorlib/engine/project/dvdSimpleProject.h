@@ -363,6 +363,15 @@ class dvdSimpleProject
     // I-picture of the encoder's own last GOP. Kept while that page, its titles and the standard
     // stay the same. The most one takes when it cannot be measured (or the run is aborted).
     uint64_t MenuHeldPictureBytes();
+    // A measure of MenuHeldPictureBytes: the page it drew and its figure (no key: none).
+    struct HeldPicture {
+        std::string key;
+        uint64_t bytes = 0;
+    };
+    HeldPicture MenuHeldPicture() const { return m_heldPicture; }
+    // A measure made elsewhere (by a project of the same settings and titles), used while the
+    // first page draws as it did there.
+    void SetMenuHeldPicture(HeldPicture const& known) { m_heldPicture = known; }
     // A music file's length in milliseconds as its packets count it (0 when it cannot be read or
     // is no regular file after its links, as a missing one), kept for the file as it is: measured
     // again only when its path, size or time changed. interrupted (may be null) is asked for
@@ -535,8 +544,7 @@ class dvdSimpleProject
     int valueAt(int taskPercent) const;
     std::vector<dvdAuthorHelpBaseClass*> m_helpers; // tool wrappers of the run, owned
     MusicLength m_menuMusicLength;                  // of the menu music, for the estimate
-    std::string m_heldPictureKey;                   // the page picture MenuHeldPictureBytes measured
-    uint64_t m_heldPictureBytes = 0;                // and its figure
+    HeldPicture m_heldPicture;                      // the page MenuHeldPictureBytes measured last
 
     // The steps of GenerateMenu, each false after a diagnostic line: draw the page (picture,
     // layers, buttons and their commands), encode its video and multiplex it with its sound, add

@@ -1,0 +1,43 @@
+// Measuring the bytes of the menu page's held picture off the GUI thread: a worker thread draws the
+// first page and runs the menu encoder on it (dvdSimpleProject::MenuHeldPictureBytes) in a project
+// of its own, and the GUI thread takes the measure once it came.
+//
+// Threads: the constructor, Key, TakeMeasure and the destructor run on the GUI thread; the measure
+// and `ready` run on the job's worker thread, which alone touches the project meanwhile.
+#pragma once
+
+#include "dvdSimpleProject.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+class CMenuPictureJob
+{
+  public:
+    // Starts measuring the menus of the project (its settings and its own titles set as a run
+    // takes them; the template is loaded here); `key` names what the window set it up from.
+    // `ready` is called once the measure ended, unless the job was stopped.
+    CMenuPictureJob(std::unique_ptr<dvdSimpleProject> project, std::string key, std::function<void()> ready);
+    // Stops the measure under way (through the project's abort, which ends its encoder) and waits
+    // for the worker thread.
+    ~CMenuPictureJob();
+    CMenuPictureJob(CMenuPictureJob const&) = delete;
+    CMenuPictureJob& operator=(CMenuPictureJob const&) = delete;
+
+    std::string const& Key() const { return m_key; }
+    // The measure once made (no key when it failed); nothing while it is under way or after it
+    // was taken.
+    std::optional<dvdSimpleProject::HeldPicture> TakeMeasure();
+
+  private:
+    std::unique_ptr<dvdSimpleProject> const m_project;
+    std::string const m_key;
+    std::function<void()> const m_ready;
+    std::mutex m_lock; // m_measure
+    std::optional<dvdSimpleProject::HeldPicture> m_measure;
+    std::thread m_thread;
+};
