@@ -85,6 +85,11 @@ class MenuCost : public testing::Test
                                                        .at(format == VIDEO_FORMAT_PAL ? "25" : "30000/1001")
                                                        .lasting(3)
                                                        .with_sound());
+        // From black to fine grain over its five seconds: a moving thumbnail whose last picture
+        // costs far more than its first.
+        s_ready = s_ready && testsupport::make_clip(*s_dir / "fade.mp4",
+                                                    testsupport::Clip().lasting(6).with_sound().plus(
+                                                        {"-vf", "noise=alls=60:allf=u:all_seed=3,fade=in:st=0:d=5"}));
     }
     static void TearDownTestSuite()
     {
@@ -162,7 +167,8 @@ double PsnrAgainstFirst(std::string const& vob, int seconds)
 // A still and a moving menu page with a four-minute song: the page lasts the song, and costs its
 // sound and at most its largest I-picture a GOP (ffprobe's lengths and picture sizes,
 // VIDEO_TS.VOB's size against the song's AC-3); the estimate before the run is no less than what
-// was made, and close above it (a fifth for the still page, a few MB for the moving one).
+// was made, and close above it (a fifth for the still page, a few MB for the moving one), also
+// when the moving thumbnail ends far more detailed than it begins.
 TEST_F(MenuCost, APageHeldToItsSongsEndCostsItsSoundAndAnIPictureAGop)
 {
     ASSERT_TRUE(s_ready);
@@ -173,14 +179,13 @@ TEST_F(MenuCost, APageHeldToItsSongsEndCostsItsSoundAndAnIPictureAGop)
     constexpr double kMovingAboveMegabytes = 6.0;
     double const sound = kSongSeconds * kSoundBytesPerSecond;
     double const gops = kSongSeconds * 25.0 / 15 + 2;
-    for (int const menuSeconds : {0, 5}) {
-        SCOPED_TRACE(std::to_string(menuSeconds) + " s of menu video");
+    for (auto const& [menuSeconds, clip] :
+         {std::pair{0, Clip(VIDEO_FORMAT_PAL)}, {5, Clip(VIDEO_FORMAT_PAL)}, {5, *s_dir / "fade.mp4"}}) {
+        SCOPED_TRACE(std::to_string(menuSeconds) + " s of menu video from " + clip);
         TempDir dir;
         dvdSimpleProject project;
         std::string error;
-        ASSERT_TRUE(
-            Fill(project, dir, VIDEO_FORMAT_PAL, menuSeconds, Song(), {Clip(VIDEO_FORMAT_PAL)}, error))
-            << error;
+        ASSERT_TRUE(Fill(project, dir, VIDEO_FORMAT_PAL, menuSeconds, Song(), {clip}, error)) << error;
         project.LoadMenu_selfdef();
         uint64_t const estimate = project.MenuDiscBytes();
         ASSERT_EQ(project.Generate(&m_sink, nullptr), 0) << project.FailureReason();

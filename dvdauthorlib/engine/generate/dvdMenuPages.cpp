@@ -293,7 +293,6 @@ struct dvdSimpleProject::MenuPageWork {
     std::string pictures;                   // the raw pictures of the page's builder
     std::vector<std::string> toDelete;      // listed for deletion once the page ended
     std::atomic<int> const* stop = nullptr; // also ends the page's tools, besides the abort
-    bool still = false; // drawn as a still page whatever the menu's length (the estimate's measure)
     SideBySideProgress progress;
     CKeptProgress relay;
     dvdMenuMpegCreate builder;
@@ -417,7 +416,7 @@ bool dvdSimpleProject::DrawMenuPage(MenuPageWork& work)
     std::unique_ptr<CxImage> menu = NewMenuPicture(m_menuTpl);
     const int width = static_cast<int>(menu->GetWidth());
     const int height = static_cast<int>(menu->GetHeight());
-    if (work.builder.Open(width, height, work.still ? 0 : m_menuVideoSeconds,
+    if (work.builder.Open(width, height, m_menuVideoSeconds,
                           y4m_ratio_t{m_frameRateNum, m_frameRateDen}) != 0)
         return PageFailed("Start generate menu m2v failed.");
     // A longer music holds the page's last picture, and its buttons, to the music's end.
@@ -475,17 +474,16 @@ uint64_t dvdSimpleProject::MenuHeldPictureBytes()
 {
     uint64_t const most = uint64_t(dvd::kMenuHeldPictureMostBytes);
     if (m_frameRateNum <= 0 || m_frameRateDen <= 0) return most;
-    // The first page as the run draws it, a still (a moving page's thumbnails stand on their
-    // first pictures), held four GOPs past the encoder's own three.
+    // The first page as the run makes it, held four GOPs past the encoder's own: a moving page
+    // holds its last picture, whose thumbnails may cost far more than their first ones.
     constexpr uint64_t kMeasuredHoldMs = 4000;
-    MenuPageWork work(GetPrivateTempDir(), 0, std::string(), kMeasuredHoldMs);
-    work.still = true;
+    MenuPageWork work(GetPrivateTempDir(), 0, std::string(),
+                      uint64_t(std::max(m_menuVideoSeconds, 0)) * kMillisecondsPerSecond + kMeasuredHoldMs);
     if (!DrawMenuPage(work)) return most;
-    int const menuSeconds = m_menuVideoSeconds;
     av_picture_t const& frame = work.builder.GetFrame();
     std::string key = std::to_string(work.builder.GetWidth()) + 'x' +
                       std::to_string(work.builder.GetHeight()) + '/' + std::to_string(m_frameRateNum) + ':' +
-                      std::to_string(m_frameRateDen) + '/' + std::to_string(menuSeconds > 0) + '\n';
+                      std::to_string(m_frameRateDen) + '/' + std::to_string(m_menuVideoSeconds) + '\n';
     for (size_t i = 0; i < std::min(m_titles.size(), size_t(std::max(m_menuTpl.GetVideoButtonCount(), 0)));
          ++i)
         key += std::string(m_titles[i]->filePath.c_str()) + '@' + std::to_string(m_titles[i]->titlePicStart) +
@@ -508,19 +506,11 @@ uint64_t dvdSimpleProject::MenuHeldPictureBytes()
     }
     for (std::string const& file : {pictures, m2v})
         if (!file.empty()) unlink(file.c_str());
-    // The held GOPs are the last; the one before the last is whole. A moving page holds the
-    // I-picture of the encoder's own last GOP instead.
+    // The held GOPs are the last; the one before the last is whole.
     std::vector<size_t> const gops = SequenceHeaderOffsets(stream);
     constexpr size_t kOwnGops = 3, kHeldGops = 4;
     if (gops.size() < kOwnGops + kHeldGops) return most;
-    size_t const heldGop = gops[gops.size() - 2] - gops[gops.size() - 3];
-    std::string const pictureStart("\0\0\1\0", 4);
-    size_t const ownLastPicture = stream.find(pictureStart, gops[kOwnGops - 1]);
-    size_t const afterIt = ownLastPicture == std::string::npos
-                               ? ownLastPicture
-                               : stream.find(pictureStart, ownLastPicture + pictureStart.size());
-    size_t const ownLastIntra = std::min(afterIt, gops[kOwnGops]) - gops[kOwnGops - 1];
-    uint64_t measured = menuSeconds > 0 ? std::max(heldGop, ownLastIntra) : heldGop;
+    uint64_t measured = gops[gops.size() - 2] - gops[gops.size() - 3];
     // MenuPageBytes counts the skipped pictures beside the I-picture.
     uint64_t const gop =
         uint64_t(m_videoFormat == VIDEO_FORMAT_NTSC ? dvd::kGopFramesNtsc : dvd::kGopFramesPal);

@@ -358,10 +358,10 @@ class dvdSimpleProject
     static uint64_t MenuPageBytes(int menuSeconds, uint64_t musicMs, VideoFormat format,
                                   uint64_t heldPictureBytes = 0);
     // The bytes of the I-picture the menu encoder holds on the pages, from above: the held GOP the
-    // encoder writes for the first page as DrawMenuPage draws it (the thumbnails from the titles'
-    // sources, standing on their first pictures), a twentieth more; for moving pages at least the
-    // I-picture of the encoder's own last GOP. Kept while that page, its titles and the standard
-    // stay the same. The most one takes when it cannot be measured (or the run is aborted).
+    // encoder writes for the first page as the run makes it (the thumbnails from the titles'
+    // sources; a moving page holds its last picture), a twentieth more. Kept while that page, its
+    // titles and the standard stay the same. The most one takes when it cannot be measured (or
+    // the run is aborted).
     uint64_t MenuHeldPictureBytes();
     // A measure of MenuHeldPictureBytes: the page it drew and its figure (no key: none).
     struct HeldPicture {
