@@ -115,7 +115,7 @@ LangTextInfo const kTexts[] = {
     {txt::kFreeSpaceNeeded, LANG_STRING,
      "free-space dialog message, the work folder's volume is short; arguments: the work folder, the "
      "space needed in MB",
-     "There is not enough free space for the work files in %s.\\nAbout %d MB are needed.", "%s%d"},
+     "There is not enough free space for the work files in\\n%s\\nAbout %d MB are needed.", "%s%d"},
     {txt::kEditMenuButton, LANG_STRING, "main window: edit menu button", "Edit Menu", ""},
     {txt::kEngineMenusTask, LANG_STRING, "engine: task text of the menus step", "Creating menus", ""},
     {txt::kEngineMenuPage, LANG_STRING,

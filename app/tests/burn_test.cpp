@@ -537,8 +537,8 @@ TEST_F(Burn, FreeSpaceQuestionNamesTheShortVolumeUntilThereIsRoom)
     EXPECT_EQ(script.Seen().size(), 5u);
     EXPECT_EQ(script.StepsLeft(), 0u);
     ASSERT_EQ(messages.size(), 3u);
-    EXPECT_EQ(messages[2], "There is not enough free space for the work files in " + workFolder +
-                               wxString::Format(".\nAbout %d MB are needed.", neededMB));
+    EXPECT_EQ(messages[2], "There is not enough free space for the work files in\n" + workFolder +
+                               wxString::Format("\nAbout %d MB are needed.", neededMB));
     EXPECT_EQ(std::string(View(window).Project().m_volumeName.c_str()), "Room");
 }
 

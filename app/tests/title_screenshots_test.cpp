@@ -64,8 +64,8 @@ TEST(ScreenshotTitles, AboutAndLogDialogs)
     }
     {
         wxArrayString lines;
-        lines.Add("/home/user/Videos/notes.txt");
-        lines.Add("/home/user/Videos/empty.avi");
+        lines.Add("/home/user/Videos/notes.txt: it is text, not a video");
+        lines.Add("/home/user/Videos/empty.avi: the file is empty");
         CLogDialog log(window, wxID_ANY, "Log", wxPoint(20, 20), wxSize(50, 50), wxDEFAULT_DIALOG_STYLE,
                        lines);
         wxtest::ShowAndWait(&log);
