@@ -39,15 +39,21 @@ class ModalScript : public wxModalDialogHook
     // The dialog shows as usual whenever it enters ShowModal, without a step and unlisted (the
     // window under test).
     void LetThrough(wxDialog* dialog) { m_through.push_back(dialog); }
+    // Ends the shown dialog's modal loop with the code once no other dialog's loop runs inside it.
+    // The toolkit ends the innermost loop whichever dialog is told to end: a step acting inside
+    // another dialog's loop (which came first) would end that one instead.
+    void EndWhenInnermost(wxDialog* dialog, int code);
 
   protected:
     int Enter(wxDialog* dialog) override;
-    void Exit(wxDialog*) override {}
+    void Exit(wxDialog* dialog) override;
 
   private:
+    int Shown(wxDialog* dialog, int code);
     std::deque<Step> m_steps;
     std::vector<std::string> m_seen;
     std::vector<wxDialog*> m_through;
+    std::vector<wxDialog*> m_open; // shown and in their loops, the innermost last
 };
 
 // A step that shows the dialog and runs `act` on it from inside its modal loop once it is on

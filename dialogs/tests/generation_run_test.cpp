@@ -439,7 +439,9 @@ TEST_F(GenerationRun, ForceCloseDuringAQuestion)
     }));
     Run([&](CProgressDialog& dialog) {
         ASSERT_TRUE(wxtest::WaitFor([&] { return forced != -1; }, kRunLimitMs));
-        dialog.EndModal(wxID_CANCEL); // the main window ends the loop
+        // The main window ends the loop; the question may have come before this step, and its
+        // loop run around it.
+        m_script.EndWhenInnermost(&dialog, wxID_CANCEL);
     });
     EXPECT_EQ(forced, 1);
     EXPECT_FALSE(m_dialog->Thread()->IsAlive());
