@@ -820,6 +820,110 @@ TEST_F(Engine, AFileLeftOutNeverPassesForADisc)
     setenv("PATH", path.c_str(), 1);
 }
 
+// A tree that would not go on the disc whole is refused naming what would be left off, by the
+// source check, the image job and the burn, before anything is written: a folder deeper than
+// genisoimage images (whose files it leaves off) under a name with a line feed, and a link to a
+// file of /proc (size 0, yet it reads its text) or of /sys (a page, yet it reads less). A tree as
+// deep as genisoimage images goes on the disc, its deepest file read back from the image and the
+// burned disc.
+TEST_F(Engine, ATreeThatWouldNotGoOnTheDiscWholeIsRefusedNamingWhatWouldBeLeftOff)
+{
+    std::string const folder = MakeDvdFolder(), top = folder + "/a\nb";
+    std::string const deepest = top + "/1/2/3/4/5", image = dir / "deep.iso", disc = dir / "disc.img";
+    fs::create_directories(deepest);
+    testsupport::write_file(deepest + "/f", "kept");
+    for (std::uint32_t command : {kCmdMakeImage, kCmdBurnFolder}) {
+        SCOPED_TRACE(command);
+        std::string const target = command == kCmdMakeImage ? image : disc;
+        ASSERT_TRUE(Run(command, JobSlots(command, target, folder, image)))
+            << testsupport::read_file(gpcbOUTPUT_FILENAME);
+        ExpectTwoTitles(target);
+        EXPECT_EQ("kept", testsupport::output_of({"isoinfo", "-i", target, "-x", "/A_B/1/2/3/4/5/F.;1"}));
+    }
+
+    struct Case {
+        char const* what;
+        std::function<void()> make;
+        std::string refusal;
+    };
+    std::string const tooDeep = deepest + "/6", system = folder + "/system\nfile";
+    auto linkTo = [&system](std::string const& file) {
+        return [&system, file] { fs::create_symlink(file, system); };
+    };
+    std::vector<Case> cases = {
+        {"too deep",
+         [&] {
+             fs::create_directories(tooDeep + "/7");
+             testsupport::write_file(tooDeep + "/7/f", "left off");
+         },
+         "the folder " + tooDeep +
+             " lies deeper than a disc's folders go (6 below the DVD folder): what it "
+             "holds would be left off the disc"},
+        {"a file of /proc", linkTo("/proc/version"),
+         system +
+             " reads otherwise than its size of 0 bytes says (a file of the system, as in /proc or /sys): "
+             "it would not go on the disc as it reads"},
+    };
+    std::string const sysFile = "/sys/kernel/uevent_seqnum"; // a page, whose text is a number
+    if (fs::exists(sysFile))
+        cases.push_back({"a file of /sys", linkTo(sysFile),
+                         system +
+                             " reads otherwise than its size of 4096 bytes says (a file of the system, as in "
+                             "/proc or /sys): it would not go on the disc as it reads"});
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(tooDeep);
+        fs::remove(system);
+        c.make();
+        EXPECT_FALSE(Run(kCmdCheckSource, {{kOffSourcePath, folder}}));
+        EXPECT_EQ("error=" + c.refusal, testsupport::read_file(gpcbDVD_SRC_INFO_OUTPUT_FILE));
+        for (std::uint32_t command : {kCmdMakeImage, kCmdBurnFolder}) {
+            std::string const target = command == kCmdMakeImage ? image : disc;
+            fs::remove(target);
+            EXPECT_FALSE(Run(command, JobSlots(command, target, folder, image))) << command;
+            EXPECT_EQ("error=" + c.refusal, testsupport::read_file(gpcbOUTPUT_FILENAME)) << command;
+            EXPECT_FALSE(fs::exists(target)) << command;
+        }
+    }
+}
+
+// A folder that turns too deep after the engine's check, under a name with a line feed: the real
+// genisoimage says so over two lines (the name's line feed splits its line), while measuring the
+// image or while writing it, and the job fails with its whole message and leaves no disc. A stand-in
+// makes the folder, then runs genisoimage.
+TEST_F(Engine, GenisoimagesWordsThatItLeftAFolderOffFailTheJobWhateverTheFolderIsCalled)
+{
+    std::string const folder = MakeDvdFolder(), top = folder + "/a\nb", image = dir / "deep.iso";
+    std::string const disc = dir / "disc.img", bin = dir / "bin",
+                      path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ASSERT_EQ(0, mkdir(bin.c_str(), 0755));
+    std::string const measuring = "case \" $* \" in *\" -print-size \"*) run=measure;; *) run=write;; esac\n";
+    std::string const deepening = "[ \"$run\" = \"$DEEPEN\" ] && mkdir -p \"$DEEP_FOLDER\"\n";
+    // genisoimage begins its lines with the name it is run by.
+    testsupport::write_script(bin + "/genisoimage",
+                              measuring + deepening + "PATH='" + path + "' exec genisoimage \"$@\"\n");
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    setenv("DEEP_FOLDER", (top + "/1/2/3/4/5/6/7").c_str(), 1);
+    std::string const said = "genisoimage: Directories too deep for '" + top +
+                             "/1/2/3/4/5/6' (7) max is 6; "
+                             "ignored - continuing.";
+    for (char const* when : {"measure", "write"}) {
+        setenv("DEEPEN", when, 1);
+        for (std::uint32_t command : {kCmdMakeImage, kCmdBurnFolder}) {
+            SCOPED_TRACE(std::string(when) + " " + std::to_string(command));
+            std::string const target = command == kCmdMakeImage ? image : disc;
+            fs::remove(target);
+            fs::remove_all(top);
+            EXPECT_FALSE(Run(command, JobSlots(command, target, folder, image)));
+            EXPECT_EQ("error=" + said, testsupport::read_file(gpcbOUTPUT_FILENAME));
+            EXPECT_FALSE(fs::exists(target));
+        }
+    }
+    unsetenv("DEEPEN");
+    unsetenv("DEEP_FOLDER");
+    setenv("PATH", path.c_str(), 1);
+}
+
 // A job never writes into what it reads: a pseudo-drive file or an image that is (or leads by a
 // link to) a file of the folder being burned, or one a link of the folder names, or the image
 // being burned, is refused with its reason in the log. A pseudo-drive file that links elsewhere
