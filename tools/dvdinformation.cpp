@@ -34,7 +34,6 @@
 #include "toolcommon.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -244,30 +243,6 @@ void NoteNoRoom(int fd, std::string const& file)
     Fail("cannot write " + file + ": " + std::strerror(error));
 }
 
-// The partial file this process writes, for the ends that skip its owner's clean-up: a quit
-// signal, and exit (libburn's signal handler and a lost transport end the process by exit).
-// The name is complete before it is published.
-char g_partialPath[PATH_MAX];
-std::atomic<bool> g_partialSet{false};
-
-void RemovePartial()
-{
-    if (g_partialSet.load()) ::unlink(g_partialPath);
-}
-
-void OnQuitSignal(int signal)
-{
-    RemovePartial();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-void HandleQuitSignals()
-{
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        std::signal(signal, OnQuitSignal);
-}
-
 bool SameFile(struct stat const& a, struct stat const& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -343,13 +318,12 @@ class PartialFile
                 m_fd = fd;
                 m_path = path;
                 if (replaces) ::fchmod(fd, old.st_mode & 0777);
-                if (path.size() < sizeof g_partialPath) {
-                    std::memcpy(g_partialPath, path.c_str(), path.size() + 1);
-                    g_partialSet = true;
-                }
+                // A quit signal and an exit (libburn's signal handler and a lost transport end
+                // the process by exit) skip the clean-up here.
+                m_quitSlot = tools::removeOnQuit(path);
                 // libburn's handler, set at its start, would wait for the drive first and then
                 // exit: a file has nothing to wait for, and a stop must see its partial go at once.
-                HandleQuitSignals();
+                tools::handleQuitSignals();
                 return true;
             }
             ::close(fd);
@@ -378,7 +352,7 @@ class PartialFile
             Abandon();
             return false;
         }
-        g_partialSet = false;
+        tools::forgetOnQuit(m_quitSlot);
         ::close(m_fd);
         m_fd = -1;
         return true;
@@ -403,7 +377,7 @@ class PartialFile
     {
         if (m_fd < 0) return;
         ::unlink(m_path.c_str());
-        g_partialSet = false;
+        tools::forgetOnQuit(m_quitSlot);
         ::close(m_fd);
         m_fd = -1;
     }
@@ -411,6 +385,7 @@ class PartialFile
     std::string m_target;
     std::string m_path;
     int m_fd = -1;
+    int m_quitSlot = -1;
 };
 
 // Whether written, its links followed, is a file that a link of the folder names.
@@ -1133,8 +1108,8 @@ int main(int argc, char** argv)
     }
     // A job's partial file goes with it, however it ends but by SIGKILL (the next job in its
     // folder removes that).
-    std::atexit(RemovePartial);
-    HandleQuitSignals();
+    std::atexit(tools::removeQuitPaths);
+    tools::handleQuitSignals();
     // A write past a file-size limit fails with its reason, here and in genisoimage, instead of
     // ending the process.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -14,16 +14,21 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <spawn.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <numeric>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 using namespace tooltest;
 
@@ -483,6 +488,82 @@ mode_t modeOf(const std::string& path)
 {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A quit signal while the menu encoder writes (ffmpeg encoding a long page, or the encoder
+// appending a long hold) ends it at once with that signal, and ffmpeg with it, and leaves nothing
+// of its private folder and its partial stream.
+TEST(MenuVob, AQuitSignalLeavesNothingOfThePartialStream)
+{
+    TempDir dir;
+    const std::string longPage = dir.file("long.yuv"), out = dir.file("out");
+    ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-t", "120", "-pix_fmt",
+                            "yuv420p", "-f", "yuv4mpegpipe", longPage}));
+    const std::string stillPage = makeStillPage(dir, "testsrc2", false);
+    ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
+    struct Phase {
+        const char* what;
+        std::vector<std::string> args;
+        off_t written; // bytes of the partial stream before the signal: beyond ffmpeg's own, held
+        bool ffmpegRuns;
+    } const phases[] = {
+        {"encoding",
+         {toolPath("dvdencoder"), longPage, "-b", "3000", "-f", "8", "-o", out + "/menu.m2v"},
+         1,
+         true},
+        {"holding",
+         {toolPath("dvdencoder"), stillPage, "-b", "3000", "-f", "8", "-o", out + "/menu.m2v", "-hold",
+          "1000000"},
+         8 << 20,
+         false},
+    };
+    // The partial stream's size; -1 while there is none.
+    auto partialBytes = [&out]() -> off_t {
+        for (const std::string& name : testsupport::list_folder(out)) {
+            struct stat st;
+            if (name.rfind(tools::kPrivateFolderPrefix, 0) == 0 &&
+                stat((out + "/" + name + "/menu.m2v").c_str(), &st) == 0)
+                return st.st_size;
+        }
+        return -1;
+    };
+    for (const Phase& phase : phases) {
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::string(phase.what) + " " + strsignal(signal));
+            std::vector<char*> argv;
+            for (const std::string& arg : phase.args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            pid_t pid;
+            ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (partialBytes() < phase.written && !isGone(pid) &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const std::vector<pid_t> children = childrenOf(pid);
+            EXPECT_EQ(children.size(), phase.ffmpegRuns ? 1u : 0u);
+            EXPECT_GE(partialBytes(), phase.written);
+            const auto sent = std::chrono::steady_clock::now();
+            kill(pid, signal);
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+            EXPECT_LT(seconds, 1.0);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            EXPECT_EQ(testsupport::list_folder(out), std::vector<std::string>{});
+            for (pid_t child : children) {
+                bool gone = isGone(child);
+                for (int i = 0; i < 500 && !gone; ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    gone = isGone(child);
+                }
+                EXPECT_TRUE(gone) << "ffmpeg outlived the encoder";
+            }
+            for (const std::string& name : testsupport::list_folder(out))
+                testsupport::run_program({"rm", "-rf", out + "/" + name});
+        }
+    }
 }
 
 // The DVD folder is the user's, made as any program saves a user's files: whatever the umask,
