@@ -173,6 +173,46 @@ class Engine : public ::testing::Test
         return {{kOffSlot1, folder}, {kOffSlot2, "S0"}, {kOffSlot4, "JOB"}};
     }
 
+    // The image job and the burn of the folder each make a disc of its two titles; check reads
+    // each disc.
+    void ExpectJobsMakeTheDisc(std::string const& folder, std::string const& image, std::string const& disc,
+                               std::function<void(std::string const& written)> const& check)
+    {
+        for (std::uint32_t command : {kCmdMakeImage, kCmdBurnFolder}) {
+            SCOPED_TRACE(command);
+            std::string const target = command == kCmdMakeImage ? image : disc;
+            ASSERT_TRUE(Run(command, JobSlots(command, target, folder, image)))
+                << testsupport::read_file(gpcbOUTPUT_FILENAME);
+            ExpectTwoTitles(target);
+            check(target);
+        }
+    }
+
+    // The image job and the burn of the folder each fail with result in their result file and
+    // write neither the image nor the pseudo-drive's disc; before runs ahead of each.
+    void ExpectJobsFail(
+        std::string const& folder, std::string const& image, std::string const& disc,
+        std::string const& result, std::function<void()> const& before = [] {})
+    {
+        for (std::uint32_t command : {kCmdMakeImage, kCmdBurnFolder}) {
+            std::string const target = command == kCmdMakeImage ? image : disc;
+            fs::remove(target);
+            before();
+            EXPECT_FALSE(Run(command, JobSlots(command, target, folder, image))) << command;
+            EXPECT_EQ(result, testsupport::read_file(gpcbOUTPUT_FILENAME)) << command;
+            EXPECT_FALSE(fs::exists(target)) << command;
+        }
+    }
+
+    // The source check refuses the folder with result, and so does each job.
+    void ExpectRefused(std::string const& folder, std::string const& image, std::string const& disc,
+                       std::string const& result)
+    {
+        EXPECT_FALSE(Run(kCmdCheckSource, {{kOffSourcePath, folder}}));
+        EXPECT_EQ(result, testsupport::read_file(gpcbDVD_SRC_INFO_OUTPUT_FILE));
+        ExpectJobsFail(folder, image, disc, result);
+    }
+
     // The partial files of jobs in the folder.
     static std::vector<std::string> Partials(std::string const& folder)
     {
@@ -700,12 +740,7 @@ TEST_F(Engine, LinkedFilesGoOnTheDiscAsWhatTheyNameOrTheFolderIsRefused)
     std::string error;
     ASSERT_TRUE(dvd_test::ListTitles(source, sourceTitles, error)) << error;
     std::string const image = dir / "linked.iso", disc = dir / "disc.img";
-    for (std::uint32_t command : {kCmdMakeImage, kCmdBurnFolder}) {
-        SCOPED_TRACE(command);
-        std::string const target = command == kCmdMakeImage ? image : disc;
-        ASSERT_TRUE(Run(command, JobSlots(command, target, folder, image)))
-            << testsupport::read_file(gpcbOUTPUT_FILENAME);
-        ExpectTwoTitles(target);
+    ExpectJobsMakeTheDisc(folder, image, disc, [&](std::string const& target) {
         std::vector<dvd_test::DiscTitle> titles;
         ASSERT_TRUE(dvd_test::ListTitles(target, titles, error)) << error;
         std::optional<std::string> const stream = dvd_test::TitleProgramStream(source, sourceTitles[0]);
@@ -719,7 +754,7 @@ TEST_F(Engine, LinkedFilesGoOnTheDiscAsWhatTheyNameOrTheFolderIsRefused)
                         testsupport::read_file(file))
                 << onDisc;
         }
-    }
+    });
 
     ASSERT_EQ(0, mkfifo((outside + "/pipe").c_str(), 0600));
     struct Case {
@@ -741,16 +776,7 @@ TEST_F(Engine, LinkedFilesGoOnTheDiscAsWhatTheyNameOrTheFolderIsRefused)
         SCOPED_TRACE(c.what);
         fs::remove(vob);
         c.make(vob);
-        std::string const refusal = "unusable=" + vob;
-        EXPECT_FALSE(Run(kCmdCheckSource, {{kOffSourcePath, folder}}));
-        EXPECT_EQ(refusal, testsupport::read_file(gpcbDVD_SRC_INFO_OUTPUT_FILE));
-        for (std::uint32_t command : {kCmdMakeImage, kCmdBurnFolder}) {
-            std::string const target = command == kCmdMakeImage ? image : disc;
-            fs::remove(target);
-            EXPECT_FALSE(Run(command, JobSlots(command, target, folder, image))) << command;
-            EXPECT_EQ(refusal, testsupport::read_file(gpcbOUTPUT_FILENAME)) << command;
-            EXPECT_FALSE(fs::exists(target)) << command;
-        }
+        ExpectRefused(folder, image, disc, "unusable=" + vob);
     }
 }
 
@@ -832,14 +858,9 @@ TEST_F(Engine, ATreeThatWouldNotGoOnTheDiscWholeIsRefusedNamingWhatWouldBeLeftOf
     std::string const deepest = top + "/1/2/3/4/5", image = dir / "deep.iso", disc = dir / "disc.img";
     fs::create_directories(deepest);
     testsupport::write_file(deepest + "/f", "kept");
-    for (std::uint32_t command : {kCmdMakeImage, kCmdBurnFolder}) {
-        SCOPED_TRACE(command);
-        std::string const target = command == kCmdMakeImage ? image : disc;
-        ASSERT_TRUE(Run(command, JobSlots(command, target, folder, image)))
-            << testsupport::read_file(gpcbOUTPUT_FILENAME);
-        ExpectTwoTitles(target);
+    ExpectJobsMakeTheDisc(folder, image, disc, [](std::string const& target) {
         EXPECT_EQ("kept", testsupport::output_of({"isoinfo", "-i", target, "-x", "/A_B/1/2/3/4/5/F.;1"}));
-    }
+    });
 
     struct Case {
         char const* what;
@@ -875,15 +896,7 @@ TEST_F(Engine, ATreeThatWouldNotGoOnTheDiscWholeIsRefusedNamingWhatWouldBeLeftOf
         fs::remove_all(tooDeep);
         fs::remove(system);
         c.make();
-        EXPECT_FALSE(Run(kCmdCheckSource, {{kOffSourcePath, folder}}));
-        EXPECT_EQ("error=" + c.refusal, testsupport::read_file(gpcbDVD_SRC_INFO_OUTPUT_FILE));
-        for (std::uint32_t command : {kCmdMakeImage, kCmdBurnFolder}) {
-            std::string const target = command == kCmdMakeImage ? image : disc;
-            fs::remove(target);
-            EXPECT_FALSE(Run(command, JobSlots(command, target, folder, image))) << command;
-            EXPECT_EQ("error=" + c.refusal, testsupport::read_file(gpcbOUTPUT_FILENAME)) << command;
-            EXPECT_FALSE(fs::exists(target)) << command;
-        }
+        ExpectRefused(folder, image, disc, "error=" + c.refusal);
     }
 }
 
@@ -894,8 +907,7 @@ TEST_F(Engine, ATreeThatWouldNotGoOnTheDiscWholeIsRefusedNamingWhatWouldBeLeftOf
 TEST_F(Engine, GenisoimagesWordsThatItLeftAFolderOffFailTheJobWhateverTheFolderIsCalled)
 {
     std::string const folder = MakeDvdFolder(), top = folder + "/a\nb", image = dir / "deep.iso";
-    std::string const disc = dir / "disc.img", bin = dir / "bin",
-                      path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    std::string const bin = dir / "bin", path = std::getenv("PATH") ? std::getenv("PATH") : "";
     ASSERT_EQ(0, mkdir(bin.c_str(), 0755));
     std::string const measuring = "case \" $* \" in *\" -print-size \"*) run=measure;; *) run=write;; esac\n";
     std::string const deepening = "[ \"$run\" = \"$DEEPEN\" ] && mkdir -p \"$DEEP_FOLDER\"\n";
@@ -904,20 +916,12 @@ TEST_F(Engine, GenisoimagesWordsThatItLeftAFolderOffFailTheJobWhateverTheFolderI
                               measuring + deepening + "PATH='" + path + "' exec genisoimage \"$@\"\n");
     setenv("PATH", (bin + ":" + path).c_str(), 1);
     setenv("DEEP_FOLDER", (top + "/1/2/3/4/5/6/7").c_str(), 1);
-    std::string const said = "genisoimage: Directories too deep for '" + top +
-                             "/1/2/3/4/5/6' (7) max is 6; "
-                             "ignored - continuing.";
+    std::string const said =
+        "genisoimage: Directories too deep for '" + top + "/1/2/3/4/5/6' (7) max is 6; ignored - continuing.";
     for (char const* when : {"measure", "write"}) {
+        SCOPED_TRACE(when);
         setenv("DEEPEN", when, 1);
-        for (std::uint32_t command : {kCmdMakeImage, kCmdBurnFolder}) {
-            SCOPED_TRACE(std::string(when) + " " + std::to_string(command));
-            std::string const target = command == kCmdMakeImage ? image : disc;
-            fs::remove(target);
-            fs::remove_all(top);
-            EXPECT_FALSE(Run(command, JobSlots(command, target, folder, image)));
-            EXPECT_EQ("error=" + said, testsupport::read_file(gpcbOUTPUT_FILENAME));
-            EXPECT_FALSE(fs::exists(target));
-        }
+        ExpectJobsFail(folder, image, dir / "disc.img", "error=" + said, [&top] { fs::remove_all(top); });
     }
     unsetenv("DEEPEN");
     unsetenv("DEEP_FOLDER");
