@@ -1,8 +1,9 @@
 // The real tools end to end on clips ffmpeg makes here: ctt, dvdmaker and dvdburner give a
 // VIDEO_TS folder that lsdvd (libdvdread) reads with the right title length and whose VOB ffprobe
-// shows as a whole DVD frame, rate and aspect with AC-3 48 kHz stereo; dvdencoder and dvdmux make
-// a menu VOB that ffprobe reads with its subpicture stream; a menu stream held to a song's end
-// keeps the DVD's GOPs (the test's own stream reader) and decodes without a word (ffmpeg).
+// shows as a whole DVD frame, rate and aspect with AC-3 48 kHz stereo, its last pack timed to its
+// last picture's end (the test's own pack reader); dvdencoder and dvdmux make a menu VOB that
+// ffprobe reads with its subpicture stream; a menu stream held to a song's end keeps the DVD's
+// GOPs (the test's own stream reader) and decodes without a word (ffmpeg).
 #include "ctt_split.h"
 #include "dvd_limits.h"
 #include "dvd_reader.h"
@@ -57,6 +58,13 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+
+constexpr double kPtsTicksPerSecond = 90000, kScrTicksPerSecond = 27'000'000;
+// How far before the last picture's end a title's last pack may come: as far as ffmpeg's own
+// DVD multiplexing leaves it (0.005 to 0.06 s).
+constexpr double kMostPackLeadAtEndSeconds = 0.1;
+// How much sooner than the mux rate lets it a pack may come: its SCR is rounded to the clock.
+constexpr double kMuxRateTolerance = 1e-4;
 
 class DvdFromClip : public ::testing::TestWithParam<Clip>
 {
@@ -153,6 +161,25 @@ TEST_P(DvdFromClip, ConvertsMuxesAndAuthors)
     EXPECT_NEAR(static_cast<double>(vobus->size()),
                 std::ceil(clip.seconds * (clip.ntsc ? 30000.0 / 1001 : 25) / gopFrames), 1);
     EXPECT_EQ(dvd_test::VobusOutsideTheirLimits(*vobus), std::vector<std::string>{});
+    // The packs (the test's own reader): the last comes as the last picture ends, never before
+    // the rest of them has shown (a player may leave the cell there), and none comes sooner after
+    // the one before than the DVD's mux rate lets it.
+    std::optional<dvd_test::PackClocks> clocks = dvd_test::ReadPackClocks(read_file(title));
+    ASSERT_TRUE(clocks);
+    ASSERT_GE(clocks->firstVideoPtsTicks, 0);
+    const double frameSeconds = clip.ntsc ? 1001.0 / 30000 : 1.0 / 25;
+    const double picturesEnd = static_cast<double>(clocks->firstVideoPtsTicks) / kPtsTicksPerSecond +
+                               clocks->pictures * frameSeconds;
+    const double lastPack = static_cast<double>(clocks->scrTicks.back()) / kScrTicksPerSecond;
+    EXPECT_GE(picturesEnd, lastPack);
+    EXPECT_LE(picturesEnd - lastPack, kMostPackLeadAtEndSeconds) << "last pack at " << lastPack << " s";
+    const double packSeconds = static_cast<double>(dvd::kSectorBytes * 8) / (dvd::kMuxRateKbps * 1000.0);
+    int tooSoon = 0;
+    for (size_t i = 1; i < clocks->scrTicks.size(); ++i)
+        if (static_cast<double>(clocks->scrTicks[i] - clocks->scrTicks[i - 1]) / kScrTicksPerSecond <
+            packSeconds * (1 - kMuxRateTolerance))
+            ++tooSoon;
+    EXPECT_EQ(tooSoon, 0);
     EXPECT_EQ(probe_entry(title, "v:0", "codec_name"), "mpeg2video");
     EXPECT_EQ(probe_entry(title, "v:0", "width"), "720");
     EXPECT_EQ(probe_entry(title, "v:0", "height"), clip.ntsc ? "480" : "576");
@@ -182,6 +209,17 @@ INSTANTIATE_TEST_SUITE_P(
         Clip{"Ntsc43WithoutSound",
              {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-t", "2", "-c:v", "mpeg4"},
              false,
+             true,
+             false,
+             {"-s", "720x480"},
+             {},
+             2.0},
+        // Detailed pictures, each a large share of the DVD's buffer:
+        // ffmpeg -f lavfi -i mandelbrot=320x240:30 -f lavfi -i sine -t 2 -c:v libx264 -c:a aac
+        Clip{"Ntsc43DetailedWithSound",
+             {"-f", "lavfi", "-i", "mandelbrot=size=320x240:rate=30", "-f", "lavfi", "-i", "sine=f=440:r=48000",
+              "-t", "2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"},
+             true,
              true,
              false,
              {"-s", "720x480"},
