@@ -127,6 +127,15 @@ class MenuEstimate : public ::testing::Test
     }
     std::string Started() const { return dir / "encoder-started"; }
     std::string Release() const { return dir / "encoder-release"; }
+    // Whether the bar's text says the menu is being measured, after its figure.
+    bool BarSaysMeasuring()
+    {
+        wxString const text = window->CapacityText(window->DiscUnits());
+        wxString const measuring = g_language->GetString(txt::kCapacityMeasuring);
+        EXPECT_FALSE(measuring.empty());
+        EXPECT_TRUE(text.StartsWith(wxString::Format("%dMB", int(window->DiscUnits())))) << text;
+        return text.Contains(measuring);
+    }
     // The menu's part of the bar's figure, in bytes.
     double MenuBytes() { return (window->DiscUnits() - View(window).TotalMB()) * kUnitBytes; }
 
@@ -192,11 +201,13 @@ TEST_F(MenuEstimate, TheBarCountsTheHeldPictureAsMeasuredFromAboveWhatTheRunWrit
     EXPECT_EQ(window->MenuHeldPictureBytes(), 0u);
     EXPECT_EQ(MenuBytes(), before);
     EXPECT_GE(before, double(dvdSimpleProject::MenuPageBytes(0, kMinute * 1000, VIDEO_FORMAT_PAL)));
+    EXPECT_TRUE(BarSaysMeasuring());
 
     testsupport::write_file(Release(), "");
     ASSERT_TRUE(wxtest::WaitFor([&] { return window->MenuHeldPictureBytes() > 0; }, 60000));
     double const estimate = MenuBytes();
     EXPECT_LT(estimate, before);
+    EXPECT_FALSE(BarSaysMeasuring());
 
     ChooseFolder("Minute");
     wxtest::ModalScript script;
@@ -220,6 +231,50 @@ TEST_F(MenuEstimate, TheBarCountsTheHeldPictureAsMeasuredFromAboveWhatTheRunWrit
     constexpr double kAboveShare = 1.25;
     EXPECT_GE(estimate, made);
     EXPECT_LE(estimate, made * kAboveShare);
+}
+
+// A silent page is measured too (its whole stream): the bar says so meanwhile, and Create pressed
+// then hands the run's own measure back to the bar while the run goes on, which then counts less
+// than the most and says no more that it measures.
+TEST_F(MenuEstimate, TheRunHandsItsMeasureOfThePageBackToTheBar)
+{
+    AddRows(1);
+    HoldEncoder();
+    ChooseMenu(true, false);
+    window->DiscUnits();
+    ASSERT_TRUE(wxtest::WaitFor([&] { return fs::exists(Started()); }, 30000));
+    double const before = MenuBytes();
+    EXPECT_TRUE(BarSaysMeasuring());
+    EXPECT_GE(before, double(dvdSimpleProject::MenuPageBytes(0, 0, VIDEO_FORMAT_PAL)));
+    fs::remove(Started());
+
+    ChooseFolder("Silent");
+    wxtest::ModalScript script;
+    script.Add(wxtest::ShowAndAct([&](wxDialog* shown) {
+        CProgressDialog* dialog = dynamic_cast<CProgressDialog*>(shown);
+        ASSERT_NE(dialog, nullptr);
+        // The run's own measure, held back like the window's.
+        EXPECT_TRUE(wxtest::WaitFor([&] { return fs::exists(Started()); }, 60000));
+        EXPECT_TRUE(BarSaysMeasuring());
+        EXPECT_EQ(MenuBytes(), before);
+        testsupport::write_file(Release(), "");
+        EXPECT_TRUE(wxtest::WaitFor([&] { return !window->IsMeasuringMenu(); }, 60000));
+        EXPECT_FALSE(BarSaysMeasuring());
+        EXPECT_LT(MenuBytes(), before);
+        EXPECT_TRUE(wxtest::WaitFor([&] { return !dialog->Working(); }, 240000));
+        EXPECT_TRUE(dialog->ShowsSuccess());
+        Press(dialog->ExitButton());
+    }));
+    Press(View(window).BurnButton());
+    ASSERT_EQ(script.Seen(), std::vector<std::string>{"[CProgressDialog]"});
+    double const estimate = MenuBytes();
+    std::error_code error;
+    double const made = double(fs::file_size(dir / "Silent/VIDEO_TS/VIDEO_TS.VOB", error));
+    ASSERT_FALSE(error) << error.message();
+    std::printf("[ figures  ] a silent still page: made %.0f bytes, estimated %.0f (%.0f before the measure)\n",
+                made, estimate, before);
+    EXPECT_GE(estimate, made);
+    EXPECT_FALSE(BarSaysMeasuring());
 }
 
 // Closing the window while the held picture is measured ends the encoder it runs, at once.

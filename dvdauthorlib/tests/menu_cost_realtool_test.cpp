@@ -252,6 +252,60 @@ TEST_F(MenuCost, APageOfFineDetailKeepsItsPictureAndIsEstimatedClose)
     EXPECT_EQ(decoded.err, "");
 }
 
+// Silent pages, each as long as its own video: a still on that photograph (one page and three)
+// and a moving page whose thumbnail ends in fine grain. The encoder goes well past its average
+// rate on such a short page; the estimate before the run is no less than what was made
+// (VIDEO_TS.VOB's size) and within a fifth above it (of which the room kept for the button
+// overlay, the most a subpicture takes, is a ninth on a still page).
+TEST_F(MenuCost, SilentPagesOfFineDetailAreEstimatedFromAboveAndClose)
+{
+    ASSERT_TRUE(s_ready);
+    constexpr double kAboveShare = 1.2;
+    TempDir pictures;
+    std::string const picture = pictures / "detail.jpg";
+    ASSERT_TRUE(testsupport::run_ffmpeg({"-f", "lavfi", "-i",
+                                         "testsrc2=size=1440x1152,noise=alls=40:allf=u:all_seed=7",
+                                         "-frames:v", "1", "-q:v", "2", picture}));
+    struct Case {
+        int menuSeconds;
+        std::string clip, picture;
+        int pages;
+    } const cases[] = {{0, Clip(VIDEO_FORMAT_PAL), picture, 1},
+                       {0, Clip(VIDEO_FORMAT_PAL), picture, 3},
+                       {5, *s_dir / "fade.mp4", "", 1}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.menuSeconds) + " s of menu video from " + c.clip + ", " +
+                     std::to_string(c.pages) + " pages");
+        TempDir dir;
+        int buttons = 0;
+        {
+            dvdSimpleProject counting;
+            std::string error;
+            ASSERT_TRUE(Fill(counting, dir, VIDEO_FORMAT_PAL, c.menuSeconds, "", {c.clip}, error)) << error;
+            counting.LoadMenu_selfdef();
+            buttons = counting.m_menuTpl.GetVideoButtonCount();
+        }
+        ASSERT_GT(buttons, 0);
+        dvdSimpleProject project;
+        std::string error;
+        ASSERT_TRUE(Fill(project, dir, VIDEO_FORMAT_PAL, c.menuSeconds, "",
+                         std::vector<std::string>(size_t((c.pages - 1) * buttons + 1), c.clip), error))
+            << error;
+        if (!c.picture.empty()) project.SetMenuBackPictureCustom(true, c.picture.c_str());
+        project.LoadMenu_selfdef();
+        ASSERT_EQ(project.GetFrames(), c.pages);
+        uint64_t const estimate = project.MenuDiscBytes();
+        ASSERT_EQ(project.Generate(&m_sink, nullptr), 0) << project.FailureReason();
+        project.DeleteAllVideo();
+        uint64_t const made = SizeOf(dir / "dvd/VIDEO_TS/VIDEO_TS.VOB");
+        std::printf("[ figures  ] %d silent pages of %d s: made %llu bytes, estimated %llu (x%.3f)\n", c.pages,
+                    c.menuSeconds, static_cast<unsigned long long>(made),
+                    static_cast<unsigned long long>(estimate), double(estimate) / double(made));
+        EXPECT_GE(estimate, made);
+        EXPECT_LE(double(estimate), double(made) * kAboveShare);
+    }
+}
+
 // Pages on that photograph, each playing a song of half an hour: at their own quality they go
 // past the 1073 MB a DVD's menus hold (an I-picture of some 80 kB a GOP), and the run is refused
 // before any title is converted, naming the music; two pages fit.
