@@ -50,6 +50,18 @@ class FilePrompter : public CPrompter
     void ShowMessage(wxWindow*, wxString const&, wxString const&) override {}
 };
 
+// The menu encoder in the bundle becomes a stub that writes its process id into `started` and
+// runs the real encoder once `release` exists.
+void HoldBundlesEncoder(AppBundle& bundle, std::string const& started, std::string const& release)
+{
+    fs::path const tool = fs::path(bundle.exePath()).parent_path() / "dvdencoder";
+    fs::remove(tool);
+    testsupport::write_file(tool, "#!/bin/sh\necho $$ > '" + started + "'\nwhile [ ! -e '" + release +
+                                      "' ]; do sleep 0.05; done\nexec '" PALODREM_TEST_BUNDLE_DIR
+                                      "/Contents/MacOS/dvdencoder' \"$@\"\n");
+    chmod(tool.c_str(), 0700);
+}
+
 class MenuEstimate : public ::testing::Test
 {
   protected:
@@ -114,17 +126,7 @@ class MenuEstimate : public ::testing::Test
         choose.SetInt(index);
         window->GetEventHandler()->ProcessEvent(choose);
     }
-    // The menu encoder in the bundle becomes a stub that writes its process id into Started()
-    // and runs the real encoder once Release() exists.
-    void HoldEncoder()
-    {
-        fs::path const tool = fs::path(bundle.exePath()).parent_path() / "dvdencoder";
-        fs::remove(tool);
-        testsupport::write_file(tool, "#!/bin/sh\necho $$ > '" + Started() + "'\nwhile [ ! -e '" + Release() +
-                                          "' ]; do sleep 0.05; done\nexec '" PALODREM_TEST_BUNDLE_DIR
-                                          "/Contents/MacOS/dvdencoder' \"$@\"\n");
-        chmod(tool.c_str(), 0700);
-    }
+    void HoldEncoder() { HoldBundlesEncoder(bundle, Started(), Release()); }
     std::string Started() const { return dir / "encoder-started"; }
     std::string Release() const { return dir / "encoder-release"; }
     // Whether the bar's text says the menu is being measured, after its figure.
@@ -385,3 +387,37 @@ TEST_F(MenuEstimate, AMusicThatIsNoFileCountsAsSilenceAndNeverStopsTheWindow)
         EXPECT_EQ(window->MenuMusicMilliseconds(), 0u);
     }
 }
+
+// The main window with a title and the forest menu whose page is being measured (the encoder held
+// back): the bar's figure and the word that it measures (scripts/screenshots.sh).
+class ScreenshotMeasuringBar : public ::testing::TestWithParam<char const*>
+{
+};
+
+TEST_P(ScreenshotMeasuringBar, Saves)
+{
+    testsupport::TempDir dir;
+    AppBundle bundle(GetParam());
+    for (char const* tool : {"extractpic", "dvdinformation"})
+        bundle.LinkTool(tool);
+    std::string const started = dir / "encoder-started", release = dir / "encoder-release";
+    HoldBundlesEncoder(bundle, started, release);
+    ASSERT_TRUE(testsupport::make_clip(dir / "clip.mp4", testsupport::Clip().lasting(2).with_sound()));
+    CMainDialog* window = bundle.Start();
+    wxtest::ShowAndWait(window);
+    window->StartAddingTitles(wxArrayString(1, wxString::FromUTF8(dir / "clip.mp4")));
+    ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsAddingTitles(); }, 60000));
+    View(window).MenuOn() = true;
+    View(window).TemplatePath() = wxString::FromUTF8(bundle.resources() + "/MenuTpl/menus/03_forest.menu");
+    window->DiscUnits();
+    ASSERT_TRUE(wxtest::WaitFor([&] { return fs::exists(started); }, 30000));
+    ASSERT_TRUE(window->IsMeasuringMenu());
+    window->Refresh();
+    wxtest::Pump();
+    EXPECT_FALSE(wxtest::SaveScreenshot(window, std::string("main_window_measuring_") + GetParam()).empty());
+    testsupport::write_file(release, "");
+    window->Destroy();
+    wxtest::Pump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScreenshotMeasuringBar, ::testing::Values("English", "Japanese"));
