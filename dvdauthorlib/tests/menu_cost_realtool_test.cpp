@@ -85,6 +85,11 @@ class MenuCost : public testing::Test
                                                        .at(format == VIDEO_FORMAT_PAL ? "25" : "30000/1001")
                                                        .lasting(3)
                                                        .with_sound());
+        // A photograph of fine detail: lavfi's test picture with seeded grain, a JPEG twice the
+        // frame's size.
+        s_ready = s_ready && testsupport::run_ffmpeg({"-f", "lavfi", "-i",
+                                                      "testsrc2=size=1440x1152,noise=alls=40:allf=u:all_seed=7",
+                                                      "-frames:v", "1", "-q:v", "2", Photo()});
         // From black to fine grain over its five seconds: a moving thumbnail whose last picture
         // costs far more than its first.
         s_ready = s_ready && testsupport::make_clip(*s_dir / "fade.mp4",
@@ -98,6 +103,7 @@ class MenuCost : public testing::Test
     }
     static std::string Song() { return *s_dir / "song.mp3"; }
     static std::string ShortSong() { return *s_dir / "short.mp3"; }
+    static std::string Photo() { return *s_dir / "detail.jpg"; }
     static std::string Clip(VideoFormat format)
     {
         return *s_dir / (format == VIDEO_FORMAT_PAL ? "pal.mp4" : "ntsc.mp4");
@@ -223,10 +229,7 @@ TEST_F(MenuCost, APageOfFineDetailKeepsItsPictureAndIsEstimatedClose)
     constexpr double kLeastPsnr = 38;
     constexpr double kAboveShare = 1.1;
     TempDir dir;
-    std::string const picture = dir / "detail.jpg";
-    ASSERT_TRUE(testsupport::run_ffmpeg({"-f", "lavfi", "-i",
-                                         "testsrc2=size=1440x1152,noise=alls=40:allf=u:all_seed=7",
-                                         "-frames:v", "1", "-q:v", "2", picture}));
+    std::string const picture = Photo();
     dvdSimpleProject project;
     std::string error;
     ASSERT_TRUE(Fill(project, dir, VIDEO_FORMAT_PAL, 0, Song(), {Clip(VIDEO_FORMAT_PAL)}, error)) << error;
@@ -261,11 +264,7 @@ TEST_F(MenuCost, SilentPagesOfFineDetailAreEstimatedFromAboveAndClose)
 {
     ASSERT_TRUE(s_ready);
     constexpr double kAboveShare = 1.2;
-    TempDir pictures;
-    std::string const picture = pictures / "detail.jpg";
-    ASSERT_TRUE(testsupport::run_ffmpeg({"-f", "lavfi", "-i",
-                                         "testsrc2=size=1440x1152,noise=alls=40:allf=u:all_seed=7",
-                                         "-frames:v", "1", "-q:v", "2", picture}));
+    std::string const picture = Photo();
     struct Case {
         int menuSeconds;
         std::string clip, picture;
@@ -313,10 +312,7 @@ TEST_F(MenuCost, DetailedPagesWithALongSongAreRefusedBeforeTheRun)
 {
     ASSERT_TRUE(s_ready);
     TempDir dir;
-    std::string const picture = dir / "detail.jpg", song = dir / "long.wav";
-    ASSERT_TRUE(testsupport::run_ffmpeg({"-f", "lavfi", "-i",
-                                         "testsrc2=size=1440x1152,noise=alls=40:allf=u:all_seed=7",
-                                         "-frames:v", "1", "-q:v", "2", picture}));
+    std::string const picture = Photo(), song = dir / "long.wav";
     // ffmpeg -f lavfi -i sine=frequency=330:sample_rate=8000:duration=1800 -c:a pcm_u8 long.wav
     ASSERT_TRUE(testsupport::run_ffmpeg(
         {"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=8000:duration=1800", "-c:a", "pcm_u8", song}));
