@@ -239,10 +239,12 @@ VideoChain videoFilter(const OutputOptions& options, Standard standard, const So
     } else {
         // Each field a picture of its moment; those at the disc's field rate, counted from time 0
         // so that a segment weaves the same pairs as one pass. Scaled first, the fields are made
-        // whole at the title's size, not the source's. A top-first scan takes each frame in the
-        // order its flags give (a recording's may change within it; bwdif takes a frame flagged
-        // whole as top first); a bottom-first scan's order holds for every frame.
-        video.chain = fields + ",bwdif=mode=send_field:parity=" + (order == "tff" ? "auto" : order) +
+        // whole at the title's size, not the source's. Frames that flag their own order are taken
+        // in it (a recording's may turn within it), and so is a top-first scan's every frame (bwdif
+        // takes a frame flagged whole as top first); a bottom-first scan's frames that flag no
+        // order are taken in the scan's.
+        const bool ownOrder = order == "tff" || scan.ownOrder;
+        video.chain = fields + ",bwdif=mode=send_field:parity=" + (ownOrder ? "auto" : order) +
                       ":deint=all,fps=" + fieldRate(standard) + ":start_time=0";
     }
 

@@ -48,6 +48,9 @@ struct SourceScan {
     // the source gives by their 3:2 display; 0 for any other source.
     int filmRateNum = 0;
     int filmRateDen = 1;
+    // Its frames flag their own field order, which may turn within the recording (av_stream_scan's
+    // ownOrder); else each frame has the scan's.
+    bool ownOrder = false;
 };
 
 // Translates the converter's arguments (without the program name) into one ffmpeg run whose
@@ -59,7 +62,8 @@ struct SourceScan {
 // gives an interlaced title that shows its fields in their time order: at the disc's field rate
 // each field is scaled on its own and kept, in the scan's order (a frame flagged with the other
 // order, where a recording's order changes, is moved by a row); at another rate each field
-// becomes a picture of its own (in each frame's flagged order for a top-first scan), the rate is
+// becomes a picture of its own (in each frame's flagged order where frames flag their own or the
+// scan is top first, else in the scan's), the rate is
 // changed on those, and they are woven back into fields, top first. Its vertical sizes and
 // offsets are whole multiples of 4 rows, so that no field's rows or chroma rows mix with the
 // other's. Film carried by soft telecine keeps every picture on a PAL disc: its pictures are

@@ -498,7 +498,7 @@ class Source
         SourceScan scan;
         if (!video) return scan;
         AVRational film{0, 1};
-        scan.fieldOrder = av_stream_scan(m_context, video->index, &film);
+        scan.fieldOrder = av_stream_scan(m_context, video->index, &film, &scan.ownOrder);
         scan.filmRateNum = film.num;
         scan.filmRateDen = film.den;
         const AVRational rate = av_stream_frame_rate(m_context, video->index);

@@ -23,8 +23,9 @@ std::string const kBundle = PALODREM_TEST_BUNDLE_DIR;
 
 // The sources, made once: a TV recording (1080i50, top field first, MPEG-2 in MPEG-TS), a DV tape
 // (576i, bottom field first, in AVI, long enough to split), an NTSC camera's 480i (59.94 fields
-// a second, top field first, H.264 in MP4), a progressive 25 Hz clip and a recording whose
-// field order turns from top first to bottom first after 50 frames (each frame flagged in its own).
+// a second, top field first, H.264 in MP4), a progressive 25 Hz clip, and recordings whose field
+// order turns half way (each frame flagged in its own), at 50 and at 59.94 fields a second, from top
+// first to bottom first and the other way round.
 struct Source {
     char const* name;
     testsupport::FieldClip clip;
@@ -52,6 +53,8 @@ testsupport::FieldClip TurningClip(testsupport::FieldClip clip, double turnSecon
 std::vector<std::string> const kH264 = {"-c:v",    "libx264",   "-threads", "1",
                                         "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
 
+std::vector<std::string> const kMpeg2Fields = {"-c:v", "mpeg2video", "-b:v", "4M", "-flags", "+ildct+ilme"};
+
 std::vector<std::string> operator+(std::vector<std::string> a, std::vector<std::string> const& b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -65,9 +68,10 @@ Source const kSources[] = {
     {"camera.mp4",
      Clip("720x480", "60000/1001", true, true, 3, kH264 + std::vector<std::string>{"-flags", "+ildct+ilme"})},
     {"progressive.mp4", Clip("720x576", "25", false, true, 2, kH264)},
-    {"turn.ts", TurningClip(Clip("352x288", "50", true, true, 4,
-                                 {"-c:v", "mpeg2video", "-b:v", "4M", "-flags", "+ildct+ilme"}),
-                            2)},
+    {"turn.ts", TurningClip(Clip("352x288", "50", true, true, 4, kMpeg2Fields), 2)},
+    {"turn-bottom.ts", TurningClip(Clip("352x288", "50", true, false, 4, kMpeg2Fields), 2)},
+    {"turn480.ts", TurningClip(Clip("352x240", "60000/1001", true, true, 4, kMpeg2Fields), 2)},
+    {"turn480-bottom.ts", TurningClip(Clip("352x240", "60000/1001", true, false, 4, kMpeg2Fields), 2)},
 };
 
 // One title and what its fields must show.
@@ -107,8 +111,12 @@ DiscCase const kDiscs[] = {
         // 59.94 fields to 50: one field in six dropped, none shown twice or out of order.
         {"camera.mp4", VIDEO_ZOOM_FULLSCREEN, 0, 0, true, true, 0, 150, {1, 2}},
         {"progressive.mp4", VIDEO_ZOOM_LETTERBOX, 0, 0, false, true, 0, 100, {0, 1}},
-        // The bottom-first half moved by a row into the top-first title: no field steps back.
+        // The half in the other order moved by a row into the title's: no field steps back.
         {"turn.ts", VIDEO_ZOOM_FULLSCREEN, 0, 0, true, true, 0, 200, {1}},
+        {"turn-bottom.ts", VIDEO_ZOOM_FULLSCREEN, 0, 0, true, false, 0, 200, {1}},
+        // By fields, each frame's taken in the order its flags give, whichever comes first.
+        {"turn480.ts", VIDEO_ZOOM_FULLSCREEN, 0, 0, true, true, 0, 200, {1, 2}},
+        {"turn480-bottom.ts", VIDEO_ZOOM_FULLSCREEN, 0, 0, true, true, 0, 200, {1, 2}},
     }},
     {"Ntsc169", VIDEO_FORMAT_NTSC, true, false, {
         // 4:3 in a 16:9 frame, pan and scan: rows cropped above and below; 50 fields to 59.94:
@@ -117,8 +125,9 @@ DiscCase const kDiscs[] = {
         {"camera.mp4", VIDEO_ZOOM_FULLSCREEN, 0, 0, true, true, 0, 180, {1}},
         // A kept range of a transport stream, read from a key frame before it.
         {"tv.ts", VIDEO_ZOOM_LETTERBOX, 1, 2, true, true, 50, 60, {0, 1}},
-        // By fields, each frame's taken in the order its flags give.
+        // By fields, each frame's taken in the order its flags give, whichever comes first.
         {"turn.ts", VIDEO_ZOOM_FULLSCREEN, 0, 0, true, true, 0, 240, {0, 1}},
+        {"turn-bottom.ts", VIDEO_ZOOM_FULLSCREEN, 0, 0, true, true, 0, 240, {0, 1}},
     }},
 };
 // clang-format on

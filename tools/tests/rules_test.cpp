@@ -154,13 +154,16 @@ TEST(CttTranslation, EngineCommandLinesBecomeWholeDvdFrames)
 // An interlaced source by its scan: at the disc's field rate its fields are scaled each on its own,
 // each frame flagged with the other order moved by a row (its planes apart, paired with the
 // frame as it came) and all flagged in the scan's order; at another rate each field becomes a
-// picture, in the order of each frame's flags for a top-first scan, and they are woven back top
-// first; rows and offsets keep whole multiples of 4. A progressive scan, or none, gives the line
+// picture, in the order of each frame's flags where its frames flag their own or the scan is top
+// first (else in the scan's), and they are woven back top first; rows and offsets keep whole
+// multiples of 4. A progressive scan, or none, gives the line
 // of a progressive source. The chain's head is what segments and ranges cut after.
 TEST(CttTranslation, InterlacedSourcesKeepTheirFields)
 {
     const ctt::SourceScan tff50{1, 25, 1}, bff50{2, 25, 1}, tff5994{1, 30000, 1001}, unknownRate{1, 0, 1},
         progressive{0, 25, 1};
+    ctt::SourceScan bff50Flagged = bff50;
+    bff50Flagged.ownOrder = true;
     const std::string ntsc = "-y -i in.ts -f mpeg1video -b 6291456 -r 29.9 -s 720x480 -aspect 4:3 t.m2v";
     auto inOrder = [](const std::string& order, const std::string& other, const std::string& timeBase) {
         return "split[kept][moving];[moving]extractplanes=y+u+v[y][u][v];[y]fieldorder=" + order +
@@ -196,6 +199,11 @@ TEST(CttTranslation, InterlacedSourcesKeepTheirFields)
          "scale=720:480:interl=1,format=yuv420p,bwdif=mode=send_field:parity=bff:deint=all,"
          "fps=60000/1001:start_time=0,interlace=scan=tff:lowpass=linear,setfield=tff",
          "scale=720:480:interl=1,format=yuv420p,bwdif=mode=send_field:parity=bff:deint=all,"
+         "fps=60000/1001:start_time=0,interlace=scan=tff:lowpass=linear"},
+        {"50i whose frames flag their order to NTSC: by fields", ntsc, bff50Flagged,
+         "scale=720:480:interl=1,format=yuv420p,bwdif=mode=send_field:parity=auto:deint=all,"
+         "fps=60000/1001:start_time=0,interlace=scan=tff:lowpass=linear,setfield=tff",
+         "scale=720:480:interl=1,format=yuv420p,bwdif=mode=send_field:parity=auto:deint=all,"
          "fps=60000/1001:start_time=0,interlace=scan=tff:lowpass=linear"},
         {"59.94i to PAL, letterbox: by fields", kPal + "-s 720x432 -padtop 72 -padbottom 72" + kPalEnd,
          tff5994,
