@@ -1,5 +1,5 @@
-// Interlaced sources on discs that the real tools make (the converter, the muxer and the authoring
-// tool, as the titles step runs them). Each title's program stream is read from the disc by
+// Interlaced sources, and film carried by repeated fields, on discs that the real tools make (the
+// converter, the muxer and the authoring tool, as the titles step runs them). Each title's program stream is read from the disc by
 // libdvdread; FFmpeg decodes it, ffprobe gives each frame's flags, and each frame's fields are
 // read in the order the flags say they are shown (testsupport/fields.h). The sources' counted
 // moments are the reference: a title that shows them in their time order carries rising numbers.
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <set>
 
 using project_test::TempDir;
 
@@ -74,6 +75,11 @@ Source const kSources[] = {
     {"turn480-bottom.ts", TurningClip(Clip("352x240", "60000/1001", true, false, 4, kMpeg2Fields), 2)},
 };
 
+// Film carried by soft telecine for 2 s (its 48 pictures counted from 0), then 6 s of video at
+// 29.97 frames a second counted on (180 pictures), in one MPEG-2 stream.
+char const* const kFilmThenVideo = "film-video.m2v";
+int const kFilmPictures = 48;
+
 // One title and what its fields must show.
 struct TitleCase {
     char const* source;
@@ -85,6 +91,9 @@ struct TitleCase {
     int firstNumber;
     int fields;             // how many the title shows
     std::vector<int> steps; // between the numbers of neighbouring fields
+    // Film then video: the pictures before this number all shown; of those after, up to the last
+    // shown, no more than one in six missing (29.97 to 25). 0: no such check.
+    int filmPictures = 0;
 };
 
 struct DiscCase {
@@ -117,6 +126,8 @@ DiscCase const kDiscs[] = {
         // By fields, each frame's taken in the order its flags give, whichever comes first.
         {"turn480.ts", VIDEO_ZOOM_FULLSCREEN, 0, 0, true, true, 0, 200, {1, 2}},
         {"turn480-bottom.ts", VIDEO_ZOOM_FULLSCREEN, 0, 0, true, true, 0, 200, {1, 2}},
+        // Film timed as film where its pictures repeat fields, and the video after it as video.
+        {kFilmThenVideo, VIDEO_ZOOM_FULLSCREEN, 0, 0, false, true, 0, 402, {0, 1, 2}, kFilmPictures},
     }},
     {"Ntsc169", VIDEO_FORMAT_NTSC, true, false, {
         // 4:3 in a 16:9 frame, pan and scan: rows cropped above and below; 50 fields to 59.94:
@@ -142,6 +153,7 @@ class InterlacedDisc : public testing::TestWithParam<DiscCase>
         if (s_ready) disc_test::UseBundle(*s_dir / "Test.app");
         for (Source const& source : kSources)
             s_ready = s_ready && testsupport::make_field_clip(*s_dir / source.name, source.clip);
+        s_ready = s_ready && testsupport::make_soft_telecine_film(*s_dir / kFilmThenVideo, 2, "192x128", 6);
     }
     static void TearDownTestSuite()
     {
@@ -212,6 +224,16 @@ TEST_P(InterlacedDisc, ShowsEveryFieldInItsTimeOrder)
         EXPECT_EQ(static_cast<int>(shown.numbers.size()), expected.fields);
         EXPECT_EQ(shown.numbers.front(), expected.firstNumber);
         EXPECT_EQ(testsupport::number_steps(shown.numbers), expected.steps);
+        if (expected.filmPictures > 0) {
+            std::set<int> const pictures(shown.numbers.begin(), shown.numbers.end());
+            std::vector<int> lostFilm;
+            int lostVideo = 0;
+            for (int n = 0; n <= *pictures.rbegin(); ++n)
+                if (!pictures.count(n)) n < expected.filmPictures ? lostFilm.push_back(n) : void(++lostVideo);
+            EXPECT_EQ(lostFilm, std::vector<int>{}) << "film pictures lost";
+            int const video = *pictures.rbegin() + 1 - expected.filmPictures;
+            EXPECT_LE(lostVideo, (video + 5) / 6) << "of " << video << " video pictures";
+        }
         // Field-rate changes, segments and kept ranges keep whole groups: the NAV packs' spans.
         std::optional<std::vector<dvd_test::Vobu>> vobus = dvd_test::ReadVobus(*stream);
         ASSERT_TRUE(vobus);

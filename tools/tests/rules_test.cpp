@@ -238,22 +238,21 @@ TEST(CttTranslation, InterlacedSourcesKeepTheirFields)
     }
 }
 
-// Film carried by soft telecine: on PAL its pictures are timed evenly at the film's rate from the
-// first before the rate step, the head that segments and ranges cut after; on NTSC the line of a
-// progressive source.
+// Film carried by soft telecine: on PAL a picture that follows one shown three fields (at 29.97,
+// 1.2 film pictures) is moved a quarter frame back onto the film's even times before the rate
+// step, in the head that segments and ranges cut after; on NTSC the line of a progressive source.
 TEST(CttTranslation, SoftTelecinedFilmIsTimedEvenlyOnPal)
 {
     ctt::SourceScan film{0, 30000, 1001};
     film.filmRateNum = 24000;
     film.filmRateDen = 1001;
-    const std::string even =
-        "setpts=(STARTPTS)+round(round((PTS-(STARTPTS))*TB*(24000/1001))/(24000/1001)/TB)";
-    EXPECT_EQ(ctt::evenTimes("24000/1001", "STARTPTS"), even);
+    const std::string even = "setpts='PTS-if(between((PTS-PREV_INPTS)*TB*(24000/1001),1.1,1.4),"
+                             "round(0.2/(24000/1001)/TB),0)'";
+    EXPECT_EQ(ctt::filmTimes("24000/1001"), even);
     std::optional<ctt::FfmpegPlan> pal = ctt::translate(words(kPal + "-s 720x576" + kPalEnd), nullptr, film);
     ASSERT_TRUE(pal);
     EXPECT_EQ(valueOf(pal->argv, "-vf"), even + ",fps=25,scale=720:576");
     EXPECT_EQ(pal->files[0].frameHead, even + ",fps=25");
-    EXPECT_EQ(pal->files[0].filmRate, "24000/1001");
     EXPECT_EQ(valueOf(pal->argv, "-flags"), "+cgop");
 
     const std::string ntsc = "-y -i in.mkv -f mpeg1video -b 6291456 -r 29.9 -s 720x480 -aspect 4:3 t.m2v";
@@ -261,7 +260,7 @@ TEST(CttTranslation, SoftTelecinedFilmIsTimedEvenlyOnPal)
     std::optional<ctt::FfmpegPlan> plain = ctt::translate(words(ntsc), nullptr);
     ASSERT_TRUE(filmOnNtsc && plain);
     EXPECT_EQ(filmOnNtsc->argv, plain->argv);
-    EXPECT_EQ(filmOnNtsc->files[0].filmRate, "");
+    EXPECT_EQ(filmOnNtsc->files[0].frameHead, plain->files[0].frameHead);
 }
 
 TEST(CttTranslation, QuantiserScaleIsTheFinestQuantiser)
