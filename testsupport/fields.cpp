@@ -64,7 +64,8 @@ bool encode_counted(std::string const& path, std::string const& rate, long long 
                     std::string const& size, bool pulldown)
 {
     std::string const pictures = path + ".y4m";
-    std::string const from = first > 0 ? "trim=start_frame=" + std::to_string(first) + ",setpts=PTS-STARTPTS," : "";
+    std::string const from =
+        first > 0 ? "trim=start_frame=" + std::to_string(first) + ",setpts=PTS-STARTPTS," : "";
     std::vector<std::string> encode = {"mpeg2enc", "-v", "0", "-f", "3", "-b", "2000", "-o", path};
     if (pulldown) encode.insert(encode.end() - 2, "-p");
     bool const made = run_ffmpeg({"-f", "lavfi", "-i", counted_moments(rate), "-vf",

@@ -1,8 +1,9 @@
 // Interlaced sources, and film carried by repeated fields, on discs that the real tools make (the
-// converter, the muxer and the authoring tool, as the titles step runs them). Each title's program stream is read from the disc by
-// libdvdread; FFmpeg decodes it, ffprobe gives each frame's flags, and each frame's fields are
-// read in the order the flags say they are shown (testsupport/fields.h). The sources' counted
-// moments are the reference: a title that shows them in their time order carries rising numbers.
+// converter, the muxer and the authoring tool, as the titles step runs them). Each title's program
+// stream is read from the disc by libdvdread; FFmpeg decodes it, ffprobe gives each frame's flags,
+// and each frame's fields are read in the order the flags say they are shown (testsupport/fields.h).
+// The sources' counted moments are the reference: a title that shows them in their time order
+// carries rising numbers.
 #include "disc_run.h"
 #include "dvd_reader.h"
 #include "fields.h"
