@@ -417,7 +417,8 @@ TEST(Picture, AnInterlacedPictureShowsOneMoment)
 }
 
 // How a stream is scanned: what its parameters state, else what its first pictures say; film is
-// progressive whatever its pictures say. Pictures flagged as fields flag their own order. The encoders' settings are the reference.
+// progressive whatever its pictures say. Pictures flagged as fields flag their own order. The
+// encoders' settings are the reference.
 TEST(Scan, TellsFieldsFromWholePictures)
 {
     struct Case {
