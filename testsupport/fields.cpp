@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -54,16 +55,40 @@ bool make_field_clip(std::string const& path, FieldClip const& clip)
     return run_ffmpeg(args);
 }
 
-bool make_soft_telecine_film(std::string const& path, double seconds, std::string const& size)
+namespace
+{
+
+// Counted pictures at `rate` from number `first` on, for `seconds`, coded by mpeg2enc into path,
+// with 3:2 pulldown flags when pulldown.
+bool encode_counted(std::string const& path, std::string const& rate, long long first, double seconds,
+                    std::string const& size, bool pulldown)
 {
     std::string const pictures = path + ".y4m";
-    bool const made = run_ffmpeg({"-f", "lavfi", "-i", counted_moments("24000/1001"), "-t",
-                                  std::to_string(seconds), "-vf", "scale=" + size + ":flags=neighbor",
+    std::string const from =
+        first > 0 ? "trim=start_frame=" + std::to_string(first) + ",setpts=PTS-STARTPTS," : "";
+    std::vector<std::string> encode = {"mpeg2enc", "-v", "0", "-f", "3", "-b", "2000", "-o", path};
+    if (pulldown) encode.insert(encode.end() - 2, "-p");
+    bool const made = run_ffmpeg({"-f", "lavfi", "-i", counted_moments(rate), "-vf",
+                                  from + "scale=" + size + ":flags=neighbor", "-t", std::to_string(seconds),
                                   "-pix_fmt", "yuv420p", "-f", "yuv4mpegpipe", pictures}) &&
-                      run_capture({"mpeg2enc", "-v", "0", "-f", "3", "-b", "2000", "-p", "-o", path},
-                                  RunOptions::reading(pictures))
-                          .ok();
+                      run_capture(encode, RunOptions::reading(pictures)).ok();
     std::remove(pictures.c_str());
+    return made;
+}
+
+} // namespace
+
+bool make_soft_telecine_film(std::string const& path, double seconds, std::string const& size,
+                             double videoSeconds)
+{
+    if (!encode_counted(path, "24000/1001", 0, seconds, size, true)) return false;
+    if (videoSeconds <= 0) return true;
+    // The film's pictures are those before `seconds`; the video's sequence follows its end.
+    std::string const video = path + ".video.m2v";
+    long long const filmPictures = static_cast<long long>(std::ceil(seconds * 24000 / 1001));
+    bool const made = encode_counted(video, "30000/1001", filmPictures, videoSeconds, size, false);
+    if (made) write_file(path, read_file(path) + read_file(video));
+    std::remove(video.c_str());
     return made;
 }
 

@@ -40,8 +40,11 @@ std::string counted_moments(std::string const& rate);
 // `size` (its height a multiple of 32, or mpeg2enc codes no fields to repeat), each its own counted
 // moment, coded by mjpegtools' mpeg2enc with 3:2 pulldown flags (an MPEG-2 elementary stream at
 // 29.97 frames a second whose pictures repeat fields), from a YUV4MPEG2 file ffmpeg makes beside
-// path. True on success.
-bool make_soft_telecine_film(std::string const& path, double seconds, std::string const& size = "192x128");
+// path. With videoSeconds above 0, video at 29.97 frames a second follows for that long, its
+// pictures counted on from the film's and coded without repeated fields (a sequence of its own in
+// the same stream), as a recording that mixes film with video. True on success.
+bool make_soft_telecine_film(std::string const& path, double seconds, std::string const& size = "192x128",
+                             double videoSeconds = 0);
 
 // The number the counter band of a grey picture shows, read along row `row` (width x height
 // bytes, rows of width bytes); -1 when a cell is neither clearly black nor clearly white (a blend

@@ -193,9 +193,9 @@ std::string inFieldOrder(const std::string& order, const std::string& timeBase)
     return graph + ",settb=" + timeBase;
 }
 
-// The video's "-vf" chain, its head and its film rate (FfmpegOutput::frameHead, filmRate).
+// The video's "-vf" chain and its head (FfmpegOutput::frameHead).
 struct VideoChain {
-    std::string chain, head, filmRate;
+    std::string chain, head;
 };
 
 // The rate of film carried by soft telecine, as "NUM/DEN", for a PAL disc; else empty.
@@ -228,8 +228,8 @@ VideoChain videoFilter(const OutputOptions& options, Standard standard, const So
         video.head = frames;
         // Film's pictures timed by their 3:2 display would lose about one in twelve to the 25 Hz
         // rate and show others twice.
-        video.filmRate = filmRateOnPal(scan, standard);
-        if (!video.filmRate.empty()) video.head = evenTimes(video.filmRate, "STARTPTS") + "," + frames;
+        if (const std::string film = filmRateOnPal(scan, standard); !film.empty())
+            video.head = filmTimes(film) + "," + frames;
         video.chain = video.head + "," + scale;
     } else if (conversion == Conversion::KeptFields) {
         // A recording's field order may change within it: each frame is shown in the scan's.
@@ -239,10 +239,12 @@ VideoChain videoFilter(const OutputOptions& options, Standard standard, const So
     } else {
         // Each field a picture of its moment; those at the disc's field rate, counted from time 0
         // so that a segment weaves the same pairs as one pass. Scaled first, the fields are made
-        // whole at the title's size, not the source's. A top-first scan takes each frame in the
-        // order its flags give (a recording's may change within it; bwdif takes a frame flagged
-        // whole as top first); a bottom-first scan's order holds for every frame.
-        video.chain = fields + ",bwdif=mode=send_field:parity=" + (order == "tff" ? "auto" : order) +
+        // whole at the title's size, not the source's. Frames that flag their own order are taken
+        // in it (a recording's may turn within it), and so is a top-first scan's every frame (bwdif
+        // takes a frame flagged whole as top first); a bottom-first scan's frames that flag no
+        // order are taken in the scan's.
+        const bool ownOrder = order == "tff" || scan.ownOrder;
+        video.chain = fields + ",bwdif=mode=send_field:parity=" + (ownOrder ? "auto" : order) +
                       ":deint=all,fps=" + fieldRate(standard) + ":start_time=0";
     }
 
@@ -279,13 +281,12 @@ VideoChain videoFilter(const OutputOptions& options, Standard standard, const So
 }
 
 void addOutput(FfmpegPlan& plan, std::vector<std::string> options, const std::string& path, bool isVideo,
-               std::string rate = {}, std::string head = {}, std::string filmRate = {})
+               std::string rate = {}, std::string head = {})
 {
     plan.argv.insert(plan.argv.end(), options.begin(), options.end());
     plan.argv.push_back(tools::asFileUrl(path));
     plan.outputs.push_back(path);
-    plan.files.push_back(
-        {path, path, std::move(options), isVideo, std::move(rate), std::move(head), std::move(filmRate)});
+    plan.files.push_back({path, path, std::move(options), isVideo, std::move(rate), std::move(head)});
 }
 
 bool addVideoOutput(FfmpegPlan& plan, const OutputOptions& options, const std::string& path,
@@ -327,8 +328,7 @@ bool addVideoOutput(FfmpegPlan& plan, const OutputOptions& options, const std::s
     out.insert(out.end(), {"-vf", video.chain, "-pix_fmt", "yuv420p", "-r", frameRate(*standard), "-fps_mode",
                            "cfr", "-aspect", options.aspect.empty() ? "4:3" : options.aspect,
                            "-max_muxing_queue_size", kMuxingQueuePackets, "-f", "mpeg2video"});
-    addOutput(plan, std::move(out), path, true, frameRate(*standard), std::move(video.head),
-              std::move(video.filmRate));
+    addOutput(plan, std::move(out), path, true, frameRate(*standard), std::move(video.head));
     plan.files.back().startBufferBits = startBits;
     return true;
 }
@@ -481,12 +481,13 @@ std::optional<FfmpegPlan> translate(const std::vector<std::string>& args, std::s
     return plan;
 }
 
-std::string evenTimes(const std::string& filmRate, const std::string& anchor)
+std::string filmTimes(const std::string& filmRate)
 {
-    // The picture's number from the anchor, then its time, both rounded from what the picture's own
-    // offset from the anchor gives: an anchor moved by whole ticks moves every time by as many.
-    const std::string a = "(" + anchor + ")", rate = "(" + filmRate + ")";
-    return "setpts=" + a + "+round(round((PTS-" + a + ")*TB*" + rate + ")/" + rate + "/TB)";
+    // The gap from the picture before in film pictures: 1.2 after a picture shown three fields, 1
+    // for even film, 0.8 for video at the coded rate; none (NAN) for the first. The move is a whole
+    // number of ticks, so that times shifted by whole ticks move by as many.
+    const std::string rate = "(" + filmRate + ")";
+    return "setpts='PTS-if(between((PTS-PREV_INPTS)*TB*" + rate + ",1.1,1.4),round(0.2/" + rate + "/TB),0)'";
 }
 
 std::vector<std::string> withCodingLevel(std::vector<std::string> args, int level)

@@ -20,8 +20,6 @@ struct FfmpegOutput {
                                    // frames at frameRate, one a tick of the time base ("fps=RATE" but for
                                    // an interlaced source whose field rate is not the disc's, or film
                                    // timed evenly first); the chain begins with it and a comma
-    std::string filmRate;          // video: the film rate whose pictures its head times evenly from the
-                                   // first (evenTimes(filmRate, "STARTPTS") leads the head); else empty
     long long startBufferBits = 0; // video: the buffer fullness its encoder starts from, the
                                    // "-rc_init_occupancy" among its options
 };
@@ -48,6 +46,9 @@ struct SourceScan {
     // the source gives by their 3:2 display; 0 for any other source.
     int filmRateNum = 0;
     int filmRateDen = 1;
+    // Its frames flag their own field order, which may turn within the recording (av_stream_scan's
+    // ownOrder); else each frame has the scan's.
+    bool ownOrder = false;
 };
 
 // Translates the converter's arguments (without the program name) into one ffmpeg run whose
@@ -59,21 +60,24 @@ struct SourceScan {
 // gives an interlaced title that shows its fields in their time order: at the disc's field rate
 // each field is scaled on its own and kept, in the scan's order (a frame flagged with the other
 // order, where a recording's order changes, is moved by a row); at another rate each field
-// becomes a picture of its own (in each frame's flagged order for a top-first scan), the rate is
+// becomes a picture of its own (in each frame's flagged order where frames flag their own or the
+// scan is top first, else in the scan's), the rate is
 // changed on those, and they are woven back into fields, top first. Its vertical sizes and
 // offsets are whole multiples of 4 rows, so that no field's rows or chroma rows mix with the
-// other's. Film carried by soft telecine keeps every picture on a PAL disc: its pictures are
-// timed evenly at the film's rate, from the first on, before the rate step (evenTimes). Returns
-// nothing, with the reason in *error,
-// when the arguments cannot be translated.
+// other's. Film carried by soft telecine keeps every picture on a PAL disc: before the rate step,
+// the pictures that its repeated fields put off the film's even times are moved back onto them
+// (filmTimes), and video mixed with the film keeps its own times. Returns nothing, with the reason
+// in *error, when the arguments cannot be translated.
 std::optional<FfmpegPlan> translate(const std::vector<std::string>& args, std::string* error,
                                     const SourceScan& scan = {});
 
-// The filter that times pictures evenly at filmRate ("24000/1001") from `anchor`, the time of
-// one of them in the time base (an expression: "STARTPTS", the first picture's): each picture
-// at the film's time nearest its own. Only its picture's own time counts, so that a segment of a
-// conversion whose anchor is the same picture on its own time line gives the same times.
-std::string evenTimes(const std::string& filmRate, const std::string& anchor);
+// The filter that times film at filmRate ("24000/1001") carried by 3:2 pulldown evenly: a
+// picture shown three fields of the coded rate (1.2 film pictures) after the one before, which
+// its repeated field put a quarter of a coded frame late, moves back by that; every other picture
+// keeps its time (film already even, and video at the coded rate, one coded frame apart). Only a
+// picture's gap from the one before counts, so a segment of a conversion gives the times of one
+// pass from its second picture on, and the first keeps its own.
+std::string filmTimes(const std::string& filmRate);
 
 // The coarsest coding level of withCodingLevel.
 inline constexpr int kCoarsestCodingLevel = 3;

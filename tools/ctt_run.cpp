@@ -461,19 +461,10 @@ class Source
     // fails or no picture follows.
     std::optional<long long> firstPictureFrom(long long startUs)
     {
-        std::optional<int64_t> pts = firstPicturePts(startUs);
-        if (!pts) return std::nullopt;
-        return microsecondsDown(*pts);
-    }
-
-    // That picture's own time, in the video's time base.
-    std::optional<int64_t> firstPicturePts(long long startUs)
-    {
         const int64_t target = startUs + this->startUs - m_seekEarlierUs;
         if (avformat_seek_file(m_context, -1, INT64_MIN, target, target, 0) < 0) return std::nullopt;
         AVPacket* packet = av_packet_alloc();
         std::optional<long long> firstUs;
-        std::optional<int64_t> firstPts;
         while (packet && av_read_frame(m_context, packet) >= 0) {
             const bool isVideo = packet->stream_index == video->index;
             const int64_t shown = packet->pts, decoded = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
@@ -483,13 +474,10 @@ class Source
             if (firstUs && decoded != AV_NOPTS_VALUE && microseconds(decoded) >= *firstUs) break;
             if (shown == AV_NOPTS_VALUE) continue;
             const long long shownUs = microsecondsDown(shown);
-            if (shownUs >= startUs && (!firstUs || shownUs < *firstUs)) {
-                firstUs = shownUs;
-                firstPts = shown;
-            }
+            if (shownUs >= startUs && (!firstUs || shownUs < *firstUs)) firstUs = shownUs;
         }
         av_packet_free(&packet);
-        return firstPts;
+        return firstUs;
     }
 
     // How the video is scanned; reads on in the file.
@@ -498,7 +486,7 @@ class Source
         SourceScan scan;
         if (!video) return scan;
         AVRational film{0, 1};
-        scan.fieldOrder = av_stream_scan(m_context, video->index, &film);
+        scan.fieldOrder = av_stream_scan(m_context, video->index, &film, &scan.ownOrder);
         scan.filmRateNum = film.num;
         scan.filmRateDen = film.den;
         const AVRational rate = av_stream_frame_rate(m_context, video->index);
@@ -717,17 +705,6 @@ std::optional<SplitJob> planSplit(const FfmpegPlan& plan)
     if (!atKeyFrames.empty() && longestSegment(atKeyFrames, job.grid, lengthUs) <=
                                     longestSegment(job.segments, job.grid, lengthUs) + leadInFrames)
         job.segments = std::move(atKeyFrames);
-    // Film timed evenly: every segment from the picture one pass times it from.
-    if (!job.video->filmRate.empty()) {
-        std::optional<int64_t> first = source.firstPicturePts(job.startUs);
-        if (!first) return std::nullopt;
-        for (Segment& segment : job.segments) {
-            const long long originUs = job.startUs + segmentOriginFrame(job.grid, segment) *
-                                                         job.grid.microsecondsPerStep /
-                                                         job.grid.framesPerStep;
-            segment.filmAnchor = shiftedPts(source, *first, originUs);
-        }
-    }
     return job;
 }
 

@@ -16,8 +16,9 @@ namespace ctt
 int runPlan(const FfmpegPlan& plan);
 
 // How the video of the plan's source is scanned (av_stream_scan), the rate of the film it carries
-// by soft telecine, and its frame rate, read here; progressive when the plan makes no video, or
-// its source is no regular file (ffmpeg alone may read a FIFO) or cannot be read here.
+// by soft telecine, whether its frames flag their own field order, and its frame rate, read here;
+// progressive when the plan makes no video, or its source is no regular file (ffmpeg alone may
+// read a FIFO) or cannot be read here.
 SourceScan scanSource(const FfmpegPlan& plan);
 
 } // namespace ctt

@@ -206,16 +206,7 @@ std::vector<std::string> segmentCommand(const FfmpegPlan& plan, const FfmpegOutp
             occupancy[1] = formatNumber(rcStartBits);
     }
     auto filter = std::find(options.begin(), options.end(), "-vf");
-    std::string head = video.frameHead + ",";
-    // Film is timed from the conversion's first picture, not the segment's.
-    const std::string evenFromFirst = video.filmRate.empty() ? "" : evenTimes(video.filmRate, "STARTPTS");
-    if (segment.filmAnchor && !evenFromFirst.empty() && filter != options.end() &&
-        filter + 1 != options.end() && head.rfind(evenFromFirst, 0) == 0 &&
-        filter[1].rfind(evenFromFirst, 0) == 0) {
-        const std::string evenFromAnchor = evenTimes(video.filmRate, formatNumber(*segment.filmAnchor));
-        head.replace(0, evenFromFirst.size(), evenFromAnchor);
-        filter[1].replace(0, evenFromFirst.size(), evenFromAnchor);
-    }
+    const std::string head = video.frameHead + ",";
     if (leadInFrames > 0 && !video.frameHead.empty() && filter != options.end() &&
         filter + 1 != options.end() && filter[1].rfind(head, 0) == 0) {
         // The lead-in goes; the segment's first frame gets time 0.

@@ -54,10 +54,6 @@ struct Segment {
     long long firstFrame = 0;
     long long frames = 0;                  // 0 for the last segment: up to the end
     std::optional<KeyFrameStart> keyFrame = std::nullopt; // none: it seeks a lead-in before its first frame
-    // Film timed evenly (FfmpegOutput::filmRate): the time of the conversion's first picture on the
-    // segment's time line, in ticks of the source's video time base, from which the segment times
-    // its pictures as one pass does; none: from the segment's own first picture.
-    std::optional<long long> filmAnchor = std::nullopt;
 };
 
 // The frame of the conversion that is the segment's time 0: a whole microsecond, its key frame's

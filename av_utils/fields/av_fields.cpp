@@ -153,9 +153,10 @@ AVRational av_stream_frame_rate(const AVFormatContext* ic, int stream)
     return AVRational{0, 1};
 }
 
-av_scan_t av_stream_scan(AVFormatContext* ic, int stream, AVRational* filmRate)
+av_scan_t av_stream_scan(AVFormatContext* ic, int stream, AVRational* filmRate, bool* ownOrder)
 {
     if (filmRate) *filmRate = AVRational{0, 1};
+    if (ownOrder) *ownOrder = false;
     if (!ic || stream < 0 || static_cast<unsigned>(stream) >= ic->nb_streams) return AV_SCAN_PROGRESSIVE;
     const AVCodecParameters* par = ic->streams[stream]->codecpar;
     if (par->codec_type != AVMEDIA_TYPE_VIDEO) return AV_SCAN_PROGRESSIVE;
@@ -167,6 +168,7 @@ av_scan_t av_stream_scan(AVFormatContext* ic, int stream, AVRational* filmRate)
     // Stated interlaced, the pictures may still be film with fields repeated; stated nothing,
     // they tell.
     PictureFlags const flags = first_picture_flags(ic, stream);
+    if (ownOrder) *ownOrder = flags.interlaced > 0;
     if (flags.repeating > 0) {
         // The coded rate is exact; the container's may be guessed from the uneven times.
         AVRational const shown = flags.codedRate.num > 0 ? flags.codedRate : rate;

@@ -26,7 +26,12 @@ enum av_scan_t {
 // *filmRate is the rate of the film that the stream carries by soft telecine (its first pictures
 // repeat fields, so their times follow the 3:2 display, not the film): its frame rate where that is
 // film's, else four fifths of it (23.976 of 29.97); 0/1 for any other stream.
-av_scan_t av_stream_scan(AVFormatContext* ic, int stream, AVRational* filmRate = nullptr);
+// With ownOrder given, *ownOrder tells whether the pictures flag their own field order (some of
+// the first pictures decoded are flagged as fields), so that a frame's order may differ from the
+// scan's (a recording whose order turns) and a frame flagged whole is whole; false where only the
+// parameters state an order, or nothing was decoded.
+av_scan_t av_stream_scan(AVFormatContext* ic, int stream, AVRational* filmRate = nullptr,
+                         bool* ownOrder = nullptr);
 
 // The frames per second of stream `stream` of ic as a frame rate of whole frames (two fields each
 // for an interlaced stream): its average rate where known, else the rate its timestamps give.

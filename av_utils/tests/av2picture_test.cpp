@@ -417,7 +417,8 @@ TEST(Picture, AnInterlacedPictureShowsOneMoment)
 }
 
 // How a stream is scanned: what its parameters state, else what its first pictures say; film is
-// progressive whatever its pictures say. The encoders' settings are the reference.
+// progressive whatever its pictures say. Pictures flagged as fields flag their own order. The
+// encoders' settings are the reference.
 TEST(Scan, TellsFieldsFromWholePictures)
 {
     struct Case {
@@ -425,6 +426,7 @@ TEST(Scan, TellsFieldsFromWholePictures)
         std::function<std::string()> fixture;
         av_scan_t scan;
         int frameRateNum;
+        bool ownOrder;                // the pictures flag their field order
         AVRational filmRate = {0, 1}; // of film carried by soft telecine
     };
     auto telecined = [] {
@@ -461,16 +463,16 @@ TEST(Scan, TellsFieldsFromWholePictures)
         };
     };
     const Case cases[] = {
-        {"MPEG-2 fields", fields_top_first, AV_SCAN_TOP_FIRST, 25},
-        {"stated top first, one picture flagged", stated("tt"), AV_SCAN_TOP_FIRST, 25},
-        {"stated bottom first, one picture flagged top first", stated("bb"), AV_SCAN_TOP_FIRST, 25},
-        {"DV, whose stream states no order", fields_bottom_first, AV_SCAN_BOTTOM_FIRST, 25},
-        {"H.264 fields", mbaff, AV_SCAN_TOP_FIRST, 30000},
-        {"H.264 frames", video_4x3, AV_SCAN_PROGRESSIVE, 25},
-        {"MPEG-4 part 2, whose stream states no order", video_no_audio, AV_SCAN_PROGRESSIVE, 25},
-        {"film coded as fields", film, AV_SCAN_PROGRESSIVE, 24000},
+        {"MPEG-2 fields", fields_top_first, AV_SCAN_TOP_FIRST, 25, true},
+        {"stated top first, one picture flagged", stated("tt"), AV_SCAN_TOP_FIRST, 25, true},
+        {"stated bottom first, one picture flagged top first", stated("bb"), AV_SCAN_TOP_FIRST, 25, true},
+        {"DV, whose stream states no order", fields_bottom_first, AV_SCAN_BOTTOM_FIRST, 25, true},
+        {"H.264 fields", mbaff, AV_SCAN_TOP_FIRST, 30000, true},
+        {"H.264 frames", video_4x3, AV_SCAN_PROGRESSIVE, 25, false},
+        {"MPEG-4 part 2, whose stream states no order", video_no_audio, AV_SCAN_PROGRESSIVE, 25, false},
+        {"film coded as fields", film, AV_SCAN_PROGRESSIVE, 24000, true},
         // 3:2 pulldown flags: the stream's rate is 29.97, its pictures the film's.
-        {"film by soft telecine", telecined, AV_SCAN_PROGRESSIVE, 30000, {24000, 1001}},
+        {"film by soft telecine", telecined, AV_SCAN_PROGRESSIVE, 30000, false, {24000, 1001}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -483,8 +485,10 @@ TEST(Scan, TellsFieldsFromWholePictures)
         Av again(av_open(fixture.c_str()));
         ASSERT_TRUE(again);
         AVRational filmRate{-1, 1};
-        EXPECT_EQ(av_stream_scan(again->input_file, again->video_number, &filmRate), c.scan);
+        bool ownOrder = !c.ownOrder;
+        EXPECT_EQ(av_stream_scan(again->input_file, again->video_number, &filmRate, &ownOrder), c.scan);
         EXPECT_EQ(av_cmp_q(filmRate, c.filmRate), 0) << filmRate.num << "/" << filmRate.den;
+        EXPECT_EQ(ownOrder, c.ownOrder);
     }
     EXPECT_EQ(av_stream_scan(nullptr, 0), AV_SCAN_PROGRESSIVE);
 }

@@ -1,8 +1,9 @@
-// Interlaced sources on discs that the real tools make (the converter, the muxer and the authoring
-// tool, as the titles step runs them). Each title's program stream is read from the disc by
-// libdvdread; FFmpeg decodes it, ffprobe gives each frame's flags, and each frame's fields are
-// read in the order the flags say they are shown (testsupport/fields.h). The sources' counted
-// moments are the reference: a title that shows them in their time order carries rising numbers.
+// Interlaced sources, and film carried by repeated fields, on discs that the real tools make (the
+// converter, the muxer and the authoring tool, as the titles step runs them). Each title's program
+// stream is read from the disc by libdvdread; FFmpeg decodes it, ffprobe gives each frame's flags,
+// and each frame's fields are read in the order the flags say they are shown (testsupport/fields.h).
+// The sources' counted moments are the reference: a title that shows them in their time order
+// carries rising numbers.
 #include "disc_run.h"
 #include "dvd_reader.h"
 #include "fields.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <set>
 
 using project_test::TempDir;
 
@@ -23,8 +25,9 @@ std::string const kBundle = PALODREM_TEST_BUNDLE_DIR;
 
 // The sources, made once: a TV recording (1080i50, top field first, MPEG-2 in MPEG-TS), a DV tape
 // (576i, bottom field first, in AVI, long enough to split), an NTSC camera's 480i (59.94 fields
-// a second, top field first, H.264 in MP4), a progressive 25 Hz clip and a recording whose
-// field order turns from top first to bottom first after 50 frames (each frame flagged in its own).
+// a second, top field first, H.264 in MP4), a progressive 25 Hz clip, and recordings whose field
+// order turns half way (each frame flagged in its own), at 50 and at 59.94 fields a second, from top
+// first to bottom first and the other way round.
 struct Source {
     char const* name;
     testsupport::FieldClip clip;
@@ -52,6 +55,8 @@ testsupport::FieldClip TurningClip(testsupport::FieldClip clip, double turnSecon
 std::vector<std::string> const kH264 = {"-c:v",    "libx264",   "-threads", "1",
                                         "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
 
+std::vector<std::string> const kMpeg2Fields = {"-c:v", "mpeg2video", "-b:v", "4M", "-flags", "+ildct+ilme"};
+
 std::vector<std::string> operator+(std::vector<std::string> a, std::vector<std::string> const& b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -65,10 +70,16 @@ Source const kSources[] = {
     {"camera.mp4",
      Clip("720x480", "60000/1001", true, true, 3, kH264 + std::vector<std::string>{"-flags", "+ildct+ilme"})},
     {"progressive.mp4", Clip("720x576", "25", false, true, 2, kH264)},
-    {"turn.ts", TurningClip(Clip("352x288", "50", true, true, 4,
-                                 {"-c:v", "mpeg2video", "-b:v", "4M", "-flags", "+ildct+ilme"}),
-                            2)},
+    {"turn.ts", TurningClip(Clip("352x288", "50", true, true, 4, kMpeg2Fields), 2)},
+    {"turn-bottom.ts", TurningClip(Clip("352x288", "50", true, false, 4, kMpeg2Fields), 2)},
+    {"turn480.ts", TurningClip(Clip("352x240", "60000/1001", true, true, 4, kMpeg2Fields), 2)},
+    {"turn480-bottom.ts", TurningClip(Clip("352x240", "60000/1001", true, false, 4, kMpeg2Fields), 2)},
 };
+
+// Film carried by soft telecine for 2 s (its 48 pictures counted from 0), then 6 s of video at
+// 29.97 frames a second counted on (180 pictures), in one MPEG-2 stream.
+char const* const kFilmThenVideo = "film-video.m2v";
+int const kFilmPictures = 48;
 
 // One title and what its fields must show.
 struct TitleCase {
@@ -81,6 +92,9 @@ struct TitleCase {
     int firstNumber;
     int fields;             // how many the title shows
     std::vector<int> steps; // between the numbers of neighbouring fields
+    // Film then video: the pictures before this number all shown; of those after, up to the last
+    // shown, no more than one in six missing (29.97 to 25). 0: no such check.
+    int filmPictures = 0;
 };
 
 struct DiscCase {
@@ -107,8 +121,14 @@ DiscCase const kDiscs[] = {
         // 59.94 fields to 50: one field in six dropped, none shown twice or out of order.
         {"camera.mp4", VIDEO_ZOOM_FULLSCREEN, 0, 0, true, true, 0, 150, {1, 2}},
         {"progressive.mp4", VIDEO_ZOOM_LETTERBOX, 0, 0, false, true, 0, 100, {0, 1}},
-        // The bottom-first half moved by a row into the top-first title: no field steps back.
+        // The half in the other order moved by a row into the title's: no field steps back.
         {"turn.ts", VIDEO_ZOOM_FULLSCREEN, 0, 0, true, true, 0, 200, {1}},
+        {"turn-bottom.ts", VIDEO_ZOOM_FULLSCREEN, 0, 0, true, false, 0, 200, {1}},
+        // By fields, each frame's taken in the order its flags give, whichever comes first.
+        {"turn480.ts", VIDEO_ZOOM_FULLSCREEN, 0, 0, true, true, 0, 200, {1, 2}},
+        {"turn480-bottom.ts", VIDEO_ZOOM_FULLSCREEN, 0, 0, true, true, 0, 200, {1, 2}},
+        // Film timed as film where its pictures repeat fields, and the video after it as video.
+        {kFilmThenVideo, VIDEO_ZOOM_FULLSCREEN, 0, 0, false, true, 0, 402, {0, 1, 2}, kFilmPictures},
     }},
     {"Ntsc169", VIDEO_FORMAT_NTSC, true, false, {
         // 4:3 in a 16:9 frame, pan and scan: rows cropped above and below; 50 fields to 59.94:
@@ -117,8 +137,9 @@ DiscCase const kDiscs[] = {
         {"camera.mp4", VIDEO_ZOOM_FULLSCREEN, 0, 0, true, true, 0, 180, {1}},
         // A kept range of a transport stream, read from a key frame before it.
         {"tv.ts", VIDEO_ZOOM_LETTERBOX, 1, 2, true, true, 50, 60, {0, 1}},
-        // By fields, each frame's taken in the order its flags give.
+        // By fields, each frame's taken in the order its flags give, whichever comes first.
         {"turn.ts", VIDEO_ZOOM_FULLSCREEN, 0, 0, true, true, 0, 240, {0, 1}},
+        {"turn-bottom.ts", VIDEO_ZOOM_FULLSCREEN, 0, 0, true, true, 0, 240, {0, 1}},
     }},
 };
 // clang-format on
@@ -133,6 +154,7 @@ class InterlacedDisc : public testing::TestWithParam<DiscCase>
         if (s_ready) disc_test::UseBundle(*s_dir / "Test.app");
         for (Source const& source : kSources)
             s_ready = s_ready && testsupport::make_field_clip(*s_dir / source.name, source.clip);
+        s_ready = s_ready && testsupport::make_soft_telecine_film(*s_dir / kFilmThenVideo, 2, "192x128", 6);
     }
     static void TearDownTestSuite()
     {
@@ -203,6 +225,16 @@ TEST_P(InterlacedDisc, ShowsEveryFieldInItsTimeOrder)
         EXPECT_EQ(static_cast<int>(shown.numbers.size()), expected.fields);
         EXPECT_EQ(shown.numbers.front(), expected.firstNumber);
         EXPECT_EQ(testsupport::number_steps(shown.numbers), expected.steps);
+        if (expected.filmPictures > 0) {
+            std::set<int> const pictures(shown.numbers.begin(), shown.numbers.end());
+            std::vector<int> lostFilm;
+            int lostVideo = 0;
+            for (int n = 0; n <= *pictures.rbegin(); ++n)
+                if (!pictures.count(n)) n < expected.filmPictures ? lostFilm.push_back(n) : void(++lostVideo);
+            EXPECT_EQ(lostFilm, std::vector<int>{}) << "film pictures lost";
+            int const video = *pictures.rbegin() + 1 - expected.filmPictures;
+            EXPECT_LE(lostVideo, (video + 5) / 6) << "of " << video << " video pictures";
+        }
         // Field-rate changes, segments and kept ranges keep whole groups: the NAV packs' spans.
         std::optional<std::vector<dvd_test::Vobu>> vobus = dvd_test::ReadVobus(*stream);
         ASSERT_TRUE(vobus);

@@ -154,13 +154,16 @@ TEST(CttTranslation, EngineCommandLinesBecomeWholeDvdFrames)
 // An interlaced source by its scan: at the disc's field rate its fields are scaled each on its own,
 // each frame flagged with the other order moved by a row (its planes apart, paired with the
 // frame as it came) and all flagged in the scan's order; at another rate each field becomes a
-// picture, in the order of each frame's flags for a top-first scan, and they are woven back top
-// first; rows and offsets keep whole multiples of 4. A progressive scan, or none, gives the line
+// picture, in the order of each frame's flags where its frames flag their own or the scan is top
+// first (else in the scan's), and they are woven back top first; rows and offsets keep whole
+// multiples of 4. A progressive scan, or none, gives the line
 // of a progressive source. The chain's head is what segments and ranges cut after.
 TEST(CttTranslation, InterlacedSourcesKeepTheirFields)
 {
     const ctt::SourceScan tff50{1, 25, 1}, bff50{2, 25, 1}, tff5994{1, 30000, 1001}, unknownRate{1, 0, 1},
         progressive{0, 25, 1};
+    ctt::SourceScan bff50Flagged = bff50;
+    bff50Flagged.ownOrder = true;
     const std::string ntsc = "-y -i in.ts -f mpeg1video -b 6291456 -r 29.9 -s 720x480 -aspect 4:3 t.m2v";
     auto inOrder = [](const std::string& order, const std::string& other, const std::string& timeBase) {
         return "split[kept][moving];[moving]extractplanes=y+u+v[y][u][v];[y]fieldorder=" + order +
@@ -197,6 +200,11 @@ TEST(CttTranslation, InterlacedSourcesKeepTheirFields)
          "fps=60000/1001:start_time=0,interlace=scan=tff:lowpass=linear,setfield=tff",
          "scale=720:480:interl=1,format=yuv420p,bwdif=mode=send_field:parity=bff:deint=all,"
          "fps=60000/1001:start_time=0,interlace=scan=tff:lowpass=linear"},
+        {"50i whose frames flag their order to NTSC: by fields", ntsc, bff50Flagged,
+         "scale=720:480:interl=1,format=yuv420p,bwdif=mode=send_field:parity=auto:deint=all,"
+         "fps=60000/1001:start_time=0,interlace=scan=tff:lowpass=linear,setfield=tff",
+         "scale=720:480:interl=1,format=yuv420p,bwdif=mode=send_field:parity=auto:deint=all,"
+         "fps=60000/1001:start_time=0,interlace=scan=tff:lowpass=linear"},
         {"59.94i to PAL, letterbox: by fields", kPal + "-s 720x432 -padtop 72 -padbottom 72" + kPalEnd,
          tff5994,
          "scale=720:432:interl=1,format=yuv420p,bwdif=mode=send_field:parity=auto:deint=all,"
@@ -230,22 +238,21 @@ TEST(CttTranslation, InterlacedSourcesKeepTheirFields)
     }
 }
 
-// Film carried by soft telecine: on PAL its pictures are timed evenly at the film's rate from the
-// first before the rate step, the head that segments and ranges cut after; on NTSC the line of a
-// progressive source.
+// Film carried by soft telecine: on PAL a picture that follows one shown three fields (at 29.97,
+// 1.2 film pictures) is moved a quarter frame back onto the film's even times before the rate
+// step, in the head that segments and ranges cut after; on NTSC the line of a progressive source.
 TEST(CttTranslation, SoftTelecinedFilmIsTimedEvenlyOnPal)
 {
     ctt::SourceScan film{0, 30000, 1001};
     film.filmRateNum = 24000;
     film.filmRateDen = 1001;
-    const std::string even =
-        "setpts=(STARTPTS)+round(round((PTS-(STARTPTS))*TB*(24000/1001))/(24000/1001)/TB)";
-    EXPECT_EQ(ctt::evenTimes("24000/1001", "STARTPTS"), even);
+    const std::string even = "setpts='PTS-if(between((PTS-PREV_INPTS)*TB*(24000/1001),1.1,1.4),"
+                             "round(0.2/(24000/1001)/TB),0)'";
+    EXPECT_EQ(ctt::filmTimes("24000/1001"), even);
     std::optional<ctt::FfmpegPlan> pal = ctt::translate(words(kPal + "-s 720x576" + kPalEnd), nullptr, film);
     ASSERT_TRUE(pal);
     EXPECT_EQ(valueOf(pal->argv, "-vf"), even + ",fps=25,scale=720:576");
     EXPECT_EQ(pal->files[0].frameHead, even + ",fps=25");
-    EXPECT_EQ(pal->files[0].filmRate, "24000/1001");
     EXPECT_EQ(valueOf(pal->argv, "-flags"), "+cgop");
 
     const std::string ntsc = "-y -i in.mkv -f mpeg1video -b 6291456 -r 29.9 -s 720x480 -aspect 4:3 t.m2v";
@@ -253,7 +260,7 @@ TEST(CttTranslation, SoftTelecinedFilmIsTimedEvenlyOnPal)
     std::optional<ctt::FfmpegPlan> plain = ctt::translate(words(ntsc), nullptr);
     ASSERT_TRUE(filmOnNtsc && plain);
     EXPECT_EQ(filmOnNtsc->argv, plain->argv);
-    EXPECT_EQ(filmOnNtsc->files[0].filmRate, "");
+    EXPECT_EQ(filmOnNtsc->files[0].frameHead, plain->files[0].frameHead);
 }
 
 TEST(CttTranslation, QuantiserScaleIsTheFinestQuantiser)
