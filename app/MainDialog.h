@@ -164,12 +164,21 @@ class CMainDialog : public wxFrame
     // the music off or no regular file, else what was measured for the file as it is now, or 0
     // while its measure (m_pMusicJob, started here when none runs for it) is under way.
     uint64_t MenuMusicMilliseconds();
-    // The bytes of the menu's held picture (dvdSimpleProject::MenuHeldPictureBytes) as measured
-    // off this thread for the menu and titles chosen now; 0 (the most one takes) while its
-    // measure (m_pPictureJob, started here when none runs for it) is under way or when it failed.
+    // The first menu page's measure (dvdSimpleProject::MenuHeldPictureBytes) made off this thread
+    // for the menu, music and titles chosen now; null (the bar counts the most) while the music's
+    // length or the page is measured, or when the measure failed. The page's measure
+    // (m_pPictureJob) is started here once the music's length is known and none runs for it;
+    // during a run none is, and the run's own measure comes back.
+    dvdSimpleProject::HeldPicture const* MenuPageMeasure();
+    // Its held I-picture's bytes; 0 when there is none.
     uint64_t MenuHeldPictureBytes();
+    // Whether the menus' figure waits for a measure of the music or the page (the bar says so).
+    bool IsMeasuringMenu();
     // What the disc takes by the window's estimates: the titles' and the menus'.
     double DiscUnits() { return m_dTotalMB + MenuUnits(); }
+    // The capacity bar's text for `total` units: the figure, and while the menu is being measured
+    // (IsMeasuringMenu) a word that it is.
+    wxString CapacityText(double total);
 
     // Set, the next paint composes the whole window even while the preview refreshes; nothing
     // calls these.
@@ -257,10 +266,11 @@ class CMainDialog : public wxFrame
     void OnTitleRatesMeasured();
     // Takes the menu music's measured length and redraws the capacity bar with it.
     void OnMenuMusicMeasured();
-    // Takes the held picture's measure and redraws the capacity bar with it.
-    void OnMenuPictureMeasured();
-    // What the held picture's measure is made of: the menu's settings and the first page's titles
-    // (MenuPictureProject); empty without a menu page.
+    // Takes the page's measure for the MenuPictureKey `key` (the window's job's or the run's) and
+    // redraws the capacity bar with it.
+    void OnMenuPictureMeasured(std::string const& key, dvdSimpleProject::HeldPicture const& measure);
+    // What the page's measure is made of: the menu's settings, whether music plays, and the first
+    // page's titles (MenuPictureProject); empty without a menu page.
     std::string MenuPictureKey();
     // A project of the run's menu settings and its own copies of the titles, for the measure.
     std::unique_ptr<dvdSimpleProject> MenuPictureProject();

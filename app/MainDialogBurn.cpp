@@ -143,8 +143,8 @@ void CMainDialog::OnBurn(wxCommandEvent&)
     bool known = true;
     if (m_bMenuOn) {
         // Each measures again when what it measured changed.
-        uint64_t const musicMs = MenuMusicMilliseconds();
-        known = !m_pMusicJob && (musicMs == 0 || MenuHeldPictureBytes() > 0);
+        MenuMusicMilliseconds();
+        known = !m_pMusicJob && MenuPageMeasure();
     }
     m_project.SetMenuMusicLength(m_menuMusicLength);
     m_project.SetMenuHeldPicture(m_menuHeldPicture);
@@ -158,7 +158,11 @@ void CMainDialog::OnBurn(wxCommandEvent&)
     // The run's thread reads the titles' rates, which a measure's result would change under it:
     // the measures still under way are made again after the run.
     m_pRatesJob.reset();
-    m_pPictureJob.reset(); // the run measures the held picture itself
+    m_pPictureJob.reset(); // the run measures the page itself, and hands its measure back
+    m_project.SetMenuMeasuredHandler(
+        [handOff = m_titlesHandOff, this, key = MenuPictureKey()](dvdSimpleProject::HeldPicture const& measure) {
+            handOff.Post([this, key, measure] { OnMenuPictureMeasured(key, measure); });
+        });
     CProgressDialog dialog(this, ID_PROGRESS_DIALOG, kProductTitle, wxDefaultPosition, wxDefaultSize,
                            wxDEFAULT_DIALOG_STYLE, m_pWorker);
     ProgressCloser closer(dialog);

@@ -368,6 +368,12 @@ void CMainDialog::SetSizeProgress(double total, wxDC& dc)
     if (m_bmpColumns.IsOk()) dc.DrawBitmap(m_bmpColumns, m_ptGauge, true);
     wxBitmap const& marker = m_bD5 ? m_bmp4700 : m_bmp8500;
     if (marker.IsOk()) dc.DrawBitmap(marker, m_ptSizeMarker, true);
-    dc.DrawText(wxString::Format("%dMB", static_cast<int>(total)),
-                m_ptGauge + wxPoint(kSizeTextOffsetX, kSizeTextOffsetY));
+    dc.DrawText(CapacityText(total), m_ptGauge + wxPoint(kSizeTextOffsetX, kSizeTextOffsetY));
+}
+
+wxString CMainDialog::CapacityText(double total)
+{
+    wxString text = wxString::Format("%dMB", static_cast<int>(total));
+    if (IsMeasuringMenu()) text += "  " + Text(txt::kCapacityMeasuring);
+    return text;
 }

@@ -72,38 +72,60 @@ double CMainDialog::MenuUnits()
     if (m_menuButtons <= 0 || titles == 0) return 0;
     std::size_t const pages = (titles + std::size_t(m_menuButtons) - 1) / std::size_t(m_menuButtons);
     uint64_t const musicMs = MenuMusicMilliseconds();
-    // Without music nothing is held past the page's own pictures.
-    uint64_t const held = musicMs > 0 ? MenuHeldPictureBytes() : 0;
+    // Without music nothing is held past the page's own pictures; unmeasured, the most.
+    dvdSimpleProject::HeldPicture const* const measure = MenuPageMeasure();
+    uint64_t const held = measure && musicMs > 0 ? measure->bytes : 0;
+    uint64_t const own = measure ? measure->ownVideoBytes : 0;
     // As the run takes them (SetParameters): without moving thumbnails the menu is a still.
     int const seconds = settings::VideoMiniature() ? settings::DurationSeconds() : 0;
-    return CalcGByteSize(pages * dvdSimpleProject::MenuPageBytes(seconds, musicMs, format, held));
+    return CalcGByteSize(pages * dvdSimpleProject::MenuPageBytes(seconds, musicMs, format, held, own));
 }
 
-uint64_t CMainDialog::MenuHeldPictureBytes()
+dvdSimpleProject::HeldPicture const* CMainDialog::MenuPageMeasure()
 {
     std::string const key = MenuPictureKey();
     if (key.empty() || key == m_menuHeldPictureKey) {
         m_pPictureJob.reset(); // a measure of another page is of no use
-        return key.empty() ? 0 : m_menuHeldPicture.bytes;
+        return key.empty() || m_menuHeldPicture.key.empty() ? nullptr : &m_menuHeldPicture;
     }
+    // Measured as the music's length has it, and never from the title records the run's thread
+    // uses: the run hands its own measure back.
+    if (m_pMusicJob || m_bBurning) return nullptr;
     // The measure runs the menu encoder for a second or so: never on this thread.
     if (!m_pPictureJob || m_pPictureJob->Key() != key)
         m_pPictureJob =
             std::make_unique<CMenuPictureJob>(MenuPictureProject(), key, [handOff = m_titlesHandOff, this] {
-                handOff.Post([this] { OnMenuPictureMeasured(); });
+                handOff.Post([this] {
+                    std::optional<dvdSimpleProject::HeldPicture> const measure =
+                        m_pPictureJob ? m_pPictureJob->TakeMeasure() : std::nullopt;
+                    if (!measure) return; // a later job's, or taken already
+                    std::string const measured = m_pPictureJob->Key();
+                    m_pPictureJob.reset();
+                    OnMenuPictureMeasured(measured, *measure);
+                });
             });
-    return 0;
+    return nullptr;
 }
 
-void CMainDialog::OnMenuPictureMeasured()
+uint64_t CMainDialog::MenuHeldPictureBytes()
 {
-    std::optional<dvdSimpleProject::HeldPicture> const measure =
-        m_pPictureJob ? m_pPictureJob->TakeMeasure() : std::nullopt;
-    if (!measure) return; // a later job's, or taken already
+    dvdSimpleProject::HeldPicture const* const measure = MenuPageMeasure();
+    return measure ? measure->bytes : 0;
+}
+
+bool CMainDialog::IsMeasuringMenu()
+{
+    if (MenuUnits() == 0) return false; // no page
+    if (m_pMusicJob) return true;
+    std::string const key = MenuPictureKey();
+    return !key.empty() && key != m_menuHeldPictureKey;
+}
+
+void CMainDialog::OnMenuPictureMeasured(std::string const& key, dvdSimpleProject::HeldPicture const& measure)
+{
     // A measure that failed is not made again for the same page: the bar counts the most.
-    m_menuHeldPictureKey = m_pPictureJob->Key();
-    m_menuHeldPicture = *measure;
-    m_pPictureJob.reset();
+    m_menuHeldPictureKey = key;
+    m_menuHeldPicture = measure;
     RefreshRect(wxRect(m_ptGauge, m_bmpCapacity.IsOk() ? m_bmpCapacity.GetSize() : wxSize()));
 }
 
@@ -125,6 +147,8 @@ std::string CMainDialog::MenuPictureKey()
         std::to_string(settings.m_menuVideoSeconds));
     // More pages than one show the first page's "next" button.
     add(std::to_string(rows.size() > std::size_t(m_menuButtons)));
+    // A page with music is measured held past its own pictures.
+    add(MenuMusicMilliseconds() > 0 ? "held" : "");
     for (std::size_t i = 0; i < std::min(rows.size(), std::size_t(m_menuButtons)); ++i)
         if (ListDataTile const* data = GetRowData(rows[i]); data && data->m_pTitle)
             add(std::string(data->m_pTitle->filePath.c_str()) + '@' +
@@ -136,6 +160,7 @@ std::unique_ptr<dvdSimpleProject> CMainDialog::MenuPictureProject()
 {
     auto project = std::make_unique<dvdSimpleProject>();
     SetMenuParameters(*project);
+    project->SetMenuMusicLength(m_menuMusicLength);
     // Copies: this thread goes on changing the rows' records.
     for (wxTreeItemId const& row : GetTitleRows())
         if (ListDataTile const* data = GetRowData(row); data && data->m_pTitle) {

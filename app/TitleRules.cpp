@@ -28,15 +28,20 @@ std::vector<FileKind> const kFileKinds = {
     {"Raw MPEG4 Video Files(*.m4v)", {"m4v"}},
     {"QuickTime Files(*.mov)", {"mov"}},
     {"Motion JPEG Files(*.mjpg;*.mjpeg)", {"mjpg", "mjpeg"}},
-    {"Raw Video Files(*.yuv)", {"yuv"}},
     {"NUT Files(*.nut)", {"nut"}},
     {"Windows Media Files(*.wmv;*.asf)", {"wmv", "asf"}},
     {"DV Video Files(*.dv;*.dif)", {"dv", "dif"}},
     {"Raw h264 Files(*.h261;*.h264)", {"h261", "h264"}},
-    {"MPEG Files(*.mpg;*.mpeg;*.mpa;*.dat;*.vob)", {"mpg", "mpeg", "mpa", "dat", "vob"}},
-    // What camcorders and recorders write: AVCHD and HDV transport streams.
+    {"MPEG Files(*.mpg;*.mpeg;*.dat;*.vob)", {"mpg", "mpeg", "dat", "vob"}},
+    {"MPEG-2 Video Files(*.m2v)", {"m2v"}},
+    // What camcorders and recorders write: AVCHD and HDV transport streams, and the camcorders'
+    // own program and transport streams.
     {"MPEG Transport Stream Files(*.ts;*.m2ts;*.mts;*.m2t)", {"ts", "m2ts", "mts", "m2t"}},
+    {"Camcorder Files(*.mod;*.tod)", {"mod", "tod"}},
     {"Matroska Files(*.mkv;*.webm)", {"mkv", "webm"}},
+    {"Flash Video Files(*.flv)", {"flv"}},
+    {"Ogg Video Files(*.ogv)", {"ogv"}},
+    {"MXF Files(*.mxf)", {"mxf"}},
 };
 constexpr char kSupportedDescription[] = "Supported Files";
 // Every name: "*.*" would leave out the names without a dot, which the folder add takes.

@@ -337,6 +337,10 @@ LangTextInfo const kTexts[] = {
      "list of files not added, after the path: the program's picture reader did not start; argument: its "
      "path",
      "the picture reader %s could not be started", "%s"},
+    {txt::kCapacityMeasuring, LANG_STRING,
+     "main window: after the capacity bar's figure while the menu's cost is still being measured (the figure "
+     "counts the most it may take meanwhile); short, the bar is narrow",
+     "measuring...", ""},
     {txt::kMenuBarEdit, LANG_MENU, "menu bar title of menu 1 (edit)", "Edit", ""},
     {txt::kMenuBarAdd, LANG_MENU, "menu bar title of menu 0 (add)", "Add", ""},
     {txt::kMenuBarBurn, LANG_MENU, "menu bar title of menu 2 (burn)", "Burn", ""},

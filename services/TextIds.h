@@ -172,6 +172,8 @@ constexpr unsigned long kTitleIsText = 30264;
 constexpr unsigned long kTitleOnePicture = 30265;
 constexpr unsigned long kTitleTooSlow = 30266;
 constexpr unsigned long kTitleNoReader = 30267;
+// Beside the capacity bar's figure while the menu's cost is being measured.
+constexpr unsigned long kCapacityMeasuring = 30270;
 
 // Menu texts (KVXLanguage::GetSubMenuItem).
 constexpr unsigned long kMenuBarEdit = 28671;

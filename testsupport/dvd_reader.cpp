@@ -324,6 +324,49 @@ std::optional<std::vector<Vobu>> ReadVobus(std::string const& programStream)
     return vobus;
 }
 
+std::optional<PackClocks> ReadPackClocks(std::string const& programStream)
+{
+    constexpr unsigned char kFirstVideoCode = 0xE0, kLastVideoCode = 0xEF;
+    auto const byte = [](std::string_view bytes, size_t at) -> long long {
+        return static_cast<unsigned char>(bytes[at]);
+    };
+    PackClocks clocks;
+    std::string video;
+    for (size_t offset = 0; offset + DVD_VIDEO_LB_LEN <= programStream.size(); offset += DVD_VIDEO_LB_LEN) {
+        std::string_view const pack(programStream.data() + offset, DVD_VIDEO_LB_LEN);
+        if (!StartCodeAt(pack, 0, kPackCode)) return std::nullopt;
+        // system_clock_reference_base (33 bits) and _extension (9 bits), between marker bits
+        long long const base = (byte(pack, 4) >> 3 & 7) << 30 | (byte(pack, 4) & 3) << 28 |
+                               byte(pack, 5) << 20 | (byte(pack, 6) >> 3) << 15 | (byte(pack, 6) & 3) << 13 |
+                               byte(pack, 7) << 5 | byte(pack, 8) >> 3;
+        long long const extension = (byte(pack, 8) & 3) << 7 | byte(pack, 9) >> 1;
+        clocks.scrTicks.push_back(base * 300 + extension);
+        size_t at = kPackHeaderBytes + (byte(pack, kPackHeaderBytes - 1) & 7);
+        while (at + kPacketHeaderBytes <= pack.size() && pack[at] == 0 && pack[at + 1] == 0 &&
+               pack[at + 2] == 1) {
+            auto const code = static_cast<unsigned char>(pack[at + 3]);
+            size_t const next = at + kPacketHeaderBytes + BigEndian(pack, at + 4, 2);
+            if (code >= kFirstVideoCode && code <= kLastVideoCode && next <= pack.size()) {
+                // MPEG-2 PES header: two flag bytes, its length, then the PTS when flagged
+                size_t const payload = at + 9 + static_cast<size_t>(byte(pack, at + 8));
+                if ((byte(pack, at + 7) & 0x80) != 0) {
+                    long long const pts = (byte(pack, at + 9) >> 1 & 7) << 30 | byte(pack, at + 10) << 22 |
+                                          (byte(pack, at + 11) >> 1) << 15 | byte(pack, at + 12) << 7 |
+                                          byte(pack, at + 13) >> 1;
+                    if (clocks.firstVideoPtsTicks < 0 || pts < clocks.firstVideoPtsTicks)
+                        clocks.firstVideoPtsTicks = pts;
+                }
+                if (payload <= next) video.append(pack.substr(payload, next - payload));
+            }
+            at = next;
+        }
+    }
+    for (size_t at = video.find(std::string_view("\0\0\1\0", 4)); at != std::string::npos;
+         at = video.find(std::string_view("\0\0\1\0", 4), at + 4))
+        ++clocks.pictures;
+    return clocks;
+}
+
 std::vector<std::string> VobusOutsideTheirLimits(std::vector<Vobu> const& vobus)
 {
     std::vector<std::string> outside;

@@ -53,6 +53,17 @@ std::optional<std::vector<Vobu>> ReadVobus(std::string const& programStream);
 // cell but its last shows 0.4 to 1 s (dvd_limits.h).
 std::vector<std::string> VobusOutsideTheirLimits(std::vector<Vobu> const& vobus);
 
+// A program stream's clocks as its packs tell them.
+struct PackClocks {
+    std::vector<long long> scrTicks;   // each pack's SCR in stream order, 27 MHz ticks
+    long long firstVideoPtsTicks = -1; // the earliest PTS of its video packets, 90 kHz ticks
+    int pictures = 0;                  // picture start codes in its video packets' payload
+};
+
+// The clocks of a DVD program stream (a VOB), read byte by byte: every 2048-byte pack's header
+// and the MPEG-2 PES packets of its video. Nothing when a pack does not begin with a pack header.
+std::optional<PackClocks> ReadPackClocks(std::string const& programStream);
+
 // What libdvdread says while it reads the disc's tables (the video manager's and every title
 // set's), one line a message ("CHECK_VALUE failed ..."); empty when it reads them without a word.
 // Nothing when the disc or its video manager cannot be opened.

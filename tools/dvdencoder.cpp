@@ -137,6 +137,7 @@ bool appendHeldGops(int out, std::string const& outputName, dvdencoder::StreamIn
 
 int main(int argc, char** argv)
 {
+    tools::handleQuitSignals();
     std::optional<dvdencoder::Job> job = tools::jobFromArguments(kTool, argc, argv, dvdencoder::parse);
     if (!job) return tools::kExitFailure;
     std::ifstream in(job->input, std::ios::binary);
@@ -181,9 +182,14 @@ int main(int argc, char** argv)
     }
     // The stream is written in a private folder beside the output, through ffmpeg's standard
     // output, and renamed into place once whole: a failed run leaves nothing under the output's
-    // name, and no link under it is followed.
+    // name, and no link under it is followed. A quit signal takes the folder and the partial
+    // stream with it, as a failure does.
     tools::PrivateFolder folder(tools::folderOf(job->output));
     std::string const inside = folder.path() + "/" + tools::nameOf(job->output);
+    if (!folder.path().empty()) {
+        tools::removeOnQuit(folder.path());
+        tools::removeOnQuit(inside);
+    }
     int const out = folder.path().empty() ? -1 : tools::createOutput(inside);
     if (out < 0) {
         tools::report(kTool, "cannot make " + job->output);

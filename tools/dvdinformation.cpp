@@ -24,15 +24,16 @@
 //
 // A DVD folder's links to regular files go on the disc as the files they name, under the links'
 // names (genisoimage -f); the folder's tree is checked first, so that genisoimage meets no link
-// to a folder, a pipe or a device, and no link loop. A file that genisoimage still leaves out
-// (its "ignored" and "- ignoring" lines) fails the job.
+// to a folder, a pipe or a device, no link loop, no folder deeper than it images, and no file
+// that reads otherwise than its size says (those of /proc and /sys). A file that genisoimage still
+// leaves out (its "ignored" and "- ignoring" messages, over lines a file name's line feed splits)
+// fails the job.
 #include "DiscProtocol.h"
 #include "InsideFolder.h"
 #include "dvdinformation.h"
 #include "toolcommon.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -99,8 +100,8 @@ void Fail(std::string const& message)
 }
 
 // A Debian tool's standard error, read on a thread of its own while the tool runs: every line is
-// passed on to ours, and the tool's own error lines (those it begins with its name) are kept, the
-// first that says it left a file out apart.
+// passed on to ours, and the tool's own error messages (those it begins with its name) are kept,
+// the first that says it left a file out apart.
 class ToolErrors
 {
   public:
@@ -129,15 +130,9 @@ class ToolErrors
         m_reader = std::thread([this] {
             tools::forEachLine(m_read, [this](std::string_view line) {
                 tools::passLine(line);
-                if (line.substr(0, m_prefix.size()) != m_prefix) return;
-                bool const leftOut = line.find(" ignored") != std::string_view::npos ||
-                                     line.find("- ignoring") != std::string_view::npos;
-                if (leftOut && m_leftOut.empty()) m_leftOut = line;
-                if (m_first.empty())
-                    m_first = line;
-                else
-                    m_last = line;
+                Take(line);
             });
+            Close();
         });
     }
 
@@ -157,9 +152,38 @@ class ToolErrors
     std::string const& LeftOut() const { return m_leftOut; }
 
   private:
+    // A message of the tool begins with its name. A file name with a line feed carries it on over
+    // lines without the name: those that follow while a quote of it is open belong to it, and any
+    // before the next message may say that the file was left out.
+    void Take(std::string_view line)
+    {
+        if (line.starts_with(m_prefix)) {
+            Close();
+            m_message = m_span = line;
+        } else if (!m_span.empty()) {
+            m_span.append("\n").append(line);
+            if (std::count(m_message.begin(), m_message.end(), '\'') % 2 != 0)
+                m_message.append("\n").append(line);
+        } else {
+            return;
+        }
+        bool const leftOut = line.find(" ignored") != std::string_view::npos ||
+                             line.find("- ignoring") != std::string_view::npos;
+        if (leftOut && m_leftOut.empty()) m_leftOut = m_span;
+    }
+
+    // The message read is whole: the first kept, or else the last.
+    void Close()
+    {
+        if (m_message.empty()) return;
+        (m_first.empty() ? m_first : m_last) = std::move(m_message);
+        m_message.clear();
+    }
+
     std::string m_prefix;
     int m_read = -1, m_write = -1;
     std::thread m_reader;
+    std::string m_message, m_span; // the message being read; it and every line after it
     std::string m_first, m_last, m_leftOut;
 };
 
@@ -217,30 +241,6 @@ void NoteNoRoom(int fd, std::string const& file)
     if (!IsNoRoomError(error)) return;
     KeepNoRoom(file, error);
     Fail("cannot write " + file + ": " + std::strerror(error));
-}
-
-// The partial file this process writes, for the ends that skip its owner's clean-up: a quit
-// signal, and exit (libburn's signal handler and a lost transport end the process by exit).
-// The name is complete before it is published.
-char g_partialPath[PATH_MAX];
-std::atomic<bool> g_partialSet{false};
-
-void RemovePartial()
-{
-    if (g_partialSet.load()) ::unlink(g_partialPath);
-}
-
-void OnQuitSignal(int signal)
-{
-    RemovePartial();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-void HandleQuitSignals()
-{
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        std::signal(signal, OnQuitSignal);
 }
 
 bool SameFile(struct stat const& a, struct stat const& b)
@@ -318,13 +318,12 @@ class PartialFile
                 m_fd = fd;
                 m_path = path;
                 if (replaces) ::fchmod(fd, old.st_mode & 0777);
-                if (path.size() < sizeof g_partialPath) {
-                    std::memcpy(g_partialPath, path.c_str(), path.size() + 1);
-                    g_partialSet = true;
-                }
+                // A quit signal and an exit (libburn's signal handler and a lost transport end
+                // the process by exit) skip the clean-up here.
+                m_quitSlot = tools::removeOnQuit(path);
                 // libburn's handler, set at its start, would wait for the drive first and then
                 // exit: a file has nothing to wait for, and a stop must see its partial go at once.
-                HandleQuitSignals();
+                tools::handleQuitSignals();
                 return true;
             }
             ::close(fd);
@@ -353,7 +352,7 @@ class PartialFile
             Abandon();
             return false;
         }
-        g_partialSet = false;
+        tools::forgetOnQuit(m_quitSlot);
         ::close(m_fd);
         m_fd = -1;
         return true;
@@ -378,7 +377,7 @@ class PartialFile
     {
         if (m_fd < 0) return;
         ::unlink(m_path.c_str());
-        g_partialSet = false;
+        tools::forgetOnQuit(m_quitSlot);
         ::close(m_fd);
         m_fd = -1;
     }
@@ -386,6 +385,7 @@ class PartialFile
     std::string m_target;
     std::string m_path;
     int m_fd = -1;
+    int m_quitSlot = -1;
 };
 
 // Whether written, its links followed, is a file that a link of the folder names.
@@ -626,15 +626,37 @@ bool IsDvdFolder(std::string const& folder)
     return stat((folder + "/VIDEO_TS").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Whether every entry of the DVD folder's tree goes on a disc as a regular file it can read and
-// its files hold all that its IFO files list; after the message when not.
+// Why the entry cannot go on the disc whole, as the message says it.
+std::string UnusableReason(dvdinfo::UnusableFile const& unusable)
+{
+    using Why = dvdinfo::UnusableFile::Why;
+    switch (unusable.why) {
+    case Why::kSpecial:
+        return unusable.path + " is no regular file nor a link to one";
+    case Why::kUnreadable:
+        return "cannot read " + unusable.path + ": " + std::strerror(unusable.error);
+    case Why::kTooDeep:
+        return "the folder " + unusable.path + " lies deeper than a disc's folders go (" +
+               std::to_string(dvdinfo::kMaxImagedFolderDepth) +
+               " below the DVD folder): what it holds would be left off the disc";
+    case Why::kMisSized:
+        return unusable.path + " reads otherwise than its size of " + std::to_string(unusable.bytes) +
+               " bytes says (a file of the system, as in /proc or /sys): it would not go on the disc as it "
+               "reads";
+    }
+    return {};
+}
+
+// Whether every entry of the DVD folder's tree goes on a disc whole as a regular file it can read
+// and its files hold all that its IFO files list; after the message when not.
 bool CompleteDvdFolder(std::string const& folder)
 {
+    using Why = dvdinfo::UnusableFile::Why;
     if (dvdinfo::UnusableFile const unusable = dvdinfo::UnusableFileOfDvdFolder(folder);
         !unusable.path.empty()) {
-        Fail(unusable.error == 0 ? unusable.path + " is no regular file nor a link to one"
-                                 : "cannot read " + unusable.path + ": " + std::strerror(unusable.error));
-        g_unusable = unusable;
+        Fail(UnusableReason(unusable));
+        // The result file names these two by their keys; the others by the message.
+        if (unusable.why == Why::kSpecial || unusable.why == Why::kUnreadable) g_unusable = unusable;
         return false;
     }
     std::string const file = dvdinfo::ShortFileOfDvdFolder(folder);
@@ -1053,7 +1075,7 @@ void WriteFailure(unsigned char const* block)
 {
     if (GetText(block, kOffResultPath).empty()) return;
     std::string text;
-    if (!g_unusable.path.empty() && g_unusable.error == 0)
+    if (!g_unusable.path.empty() && g_unusable.why == dvdinfo::UnusableFile::Why::kSpecial)
         text = kNotRegularFileKey + g_unusable.path;
     else if (!g_unusable.path.empty())
         text = kUnreadableReasonKey + std::string(std::strerror(g_unusable.error)) + kUnreadableFileKey +
@@ -1086,8 +1108,8 @@ int main(int argc, char** argv)
     }
     // A job's partial file goes with it, however it ends but by SIGKILL (the next job in its
     // folder removes that).
-    std::atexit(RemovePartial);
-    HandleQuitSignals();
+    std::atexit(tools::removeQuitPaths);
+    tools::handleQuitSignals();
     // A write past a file-size limit fails with its reason, here and in genisoimage, instead of
     // ending the process.
     std::signal(SIGXFSZ, SIG_IGN);

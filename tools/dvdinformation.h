@@ -1,7 +1,7 @@
 // The disc engine's drives and burns, as its command part sees them; every libburn call is in
 // dvdinformation_burn.cpp (libburn's header does not mix with others in C++), the checks of a DVD
-// folder's files (against its IFO files, and that each is a regular file it can read) in
-// dvdinformation_folder.cpp.
+// folder's files (against its IFO files, and that each goes on the disc whole as a regular file it
+// can read) in dvdinformation_folder.cpp.
 #pragma once
 
 #include <cstdint>
@@ -46,17 +46,29 @@ bool BurnTrack(std::string const& address, int fd, std::uint64_t size, BurnObser
 // folder whose VIDEO_TS.IFO is none (genisoimage refuses that itself).
 std::string ShortFileOfDvdFolder(std::string const& folder);
 
-// A file of a DVD folder that cannot go on its disc: its path, and the system's reason where it
-// (or a folder of the tree) cannot be read; error 0 for one that is neither a regular file nor a
-// link to one (a pipe, a device, a link to a folder, a link that loops or leads nowhere).
+// An entry of a DVD folder that cannot go on its disc, or not whole: its path, why, and the
+// system's reason where it (or a folder of the tree) cannot be read.
 struct UnusableFile {
+    enum class Why {
+        kSpecial,    // neither a regular file nor a link to one: a pipe, a device, a link to a
+                     // folder, a link that loops or leads nowhere
+        kUnreadable, // error says why
+        kTooDeep,    // a folder deeper than kMaxImagedFolderDepth: genisoimage leaves off what it holds
+        kMisSized,   // a file that reads more or less than its size (bytes): one of /proc or /sys
+    };
     std::string path;
+    Why why = Why::kSpecial;
     int error = 0;
+    std::uint64_t bytes = 0;
 };
 
-// The first entry of the folder's tree, in name order, that cannot go on its disc as a regular
-// file; an empty path when every one can. Links to regular files can: the image takes what they
-// name.
+// The deepest folder, counted from the DVD folder (its own folders are 1), whose files genisoimage
+// puts on the disc: it keeps ISO 9660's limit of 8 levels and leaves off what lies deeper.
+inline constexpr int kMaxImagedFolderDepth = 6;
+
+// The first entry of the folder's tree, in name order, that cannot go on its disc whole as a
+// regular file; an empty path when every one can. Links to regular files can: the image takes
+// what they name.
 UnusableFile UnusableFileOfDvdFolder(std::string const& folder);
 
 // Ejects the disc of the drive at address; a pseudo-drive has nothing to eject. True or false.

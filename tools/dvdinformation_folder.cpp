@@ -278,15 +278,25 @@ std::string ShortFileOfTitleSet(std::string const& videoTs, int set)
     return ShortTitleVob(prefix, TitleBytes(*ifo));
 }
 
-// The first entry of the open folder at (named path) and its subfolders that cannot go on a disc
-// as a regular file; at is closed.
-UnusableFile UnusableFileIn(int at, std::string const& path)
+// Whether the open regular file reads as many bytes as its size says: a file of /proc has size
+// 0 yet reads its text, one of /sys a page yet reads less, and genisoimage takes the size.
+bool ReadsItsSize(int fd, std::uint64_t bytes)
 {
+    unsigned char byte;
+    auto readsAt = [&](std::uint64_t at) { return ::pread(fd, &byte, 1, static_cast<off_t>(at)) == 1; };
+    return (bytes == 0 || readsAt(bytes - 1)) && !readsAt(bytes);
+}
+
+// The first entry of the open folder at (named path, depth folders below the DVD folder) and its
+// subfolders that cannot go on a disc whole as a regular file; at is closed.
+UnusableFile UnusableFileIn(int at, std::string const& path, int depth)
+{
+    using Why = UnusableFile::Why;
     DIR* dir = ::fdopendir(at);
     if (!dir) {
         int const error = errno;
         ::close(at);
-        return {path, error};
+        return {path, Why::kUnreadable, error};
     }
     std::vector<std::string> names; // in order, so that the same entry is named every time
     errno = 0;
@@ -296,7 +306,7 @@ UnusableFile UnusableFileIn(int at, std::string const& path)
     if (errno != 0) {
         int const error = errno;
         ::closedir(dir);
-        return {path, error};
+        return {path, Why::kUnreadable, error};
     }
     std::sort(names.begin(), names.end());
     UnusableFile found;
@@ -304,21 +314,28 @@ UnusableFile UnusableFileIn(int at, std::string const& path)
         std::string const file = path + "/" + name;
         struct stat st;
         if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            found = {file, errno};
+            found = {file, Why::kUnreadable, errno};
+        } else if (S_ISDIR(st.st_mode) && depth + 1 > kMaxImagedFolderDepth) {
+            found = {file, Why::kTooDeep};
         } else if (S_ISDIR(st.st_mode)) {
             int const sub = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            found = sub < 0 ? UnusableFile{file, errno} : UnusableFileIn(sub, file);
+            found =
+                sub < 0 ? UnusableFile{file, Why::kUnreadable, errno} : UnusableFileIn(sub, file, depth + 1);
         } else if (S_ISLNK(st.st_mode) && ::fstatat(at, name.c_str(), &st, 0) != 0) {
-            found = {file, errno == EACCES ? errno : 0}; // else a loop, or nothing at its end
+            // Else a loop, or nothing at its end.
+            found = errno == EACCES ? UnusableFile{file, Why::kUnreadable, errno} : UnusableFile{file};
         } else if (!S_ISREG(st.st_mode)) {
-            found = {file, 0}; // a special file, or a link to one or to a folder
+            found = {file}; // a special file, or a link to one or to a folder
         } else {
             // Not blocking: what the link names may have become a pipe since.
             int const fd = ::openat(at, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             if (fd < 0)
-                found = {file, errno};
+                found = {file, Why::kUnreadable, errno};
             else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-                found = {file, 0};
+                found = {file};
+            else if (std::uint64_t const bytes = static_cast<std::uint64_t>(st.st_size);
+                     !ReadsItsSize(fd, bytes))
+                found = {file, Why::kMisSized, 0, bytes};
             if (fd >= 0) ::close(fd);
         }
         if (!found.path.empty()) break;
@@ -332,8 +349,8 @@ UnusableFile UnusableFileIn(int at, std::string const& path)
 UnusableFile UnusableFileOfDvdFolder(std::string const& folder)
 {
     int const at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (at < 0) return {folder, errno};
-    return UnusableFileIn(at, folder);
+    if (at < 0) return {folder, UnusableFile::Why::kUnreadable, errno};
+    return UnusableFileIn(at, folder, 0);
 }
 
 std::string ShortFileOfDvdFolder(std::string const& folder)

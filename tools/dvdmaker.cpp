@@ -1,8 +1,9 @@
-// The muxer: mplex with the mux rate held to the DVD limit. mplex's standard error and exit code
-// reach the engine unchanged; a crash of mplex, or a write of the VOB that failed, becomes a
-// failure with a message saying so. An abort that kills us kills mplex too (it stays in our
-// process group).
+// The muxer: mplex with the mux rate held to the DVD limit, its VOB's closing pack timed to the
+// end of its pictures (dvdmaker_end.h). mplex's standard error and exit code reach the engine
+// unchanged; a crash of mplex, or a write of the VOB that failed, becomes a failure with a
+// message saying so. An abort that kills us kills mplex too (it stays in our process group).
 #include "dvdmaker_args.h"
+#include "dvdmaker_end.h"
 #include "toolcommon.h"
 
 #include <fcntl.h>
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
             return tools::kExitFailure;
         }
     }
+    if (out >= 0 && writeError == 0 && WIFEXITED(status)) writeError = dvdmaker::moveClosingClock(out);
     if (out >= 0 && close(out) != 0 && writeError == 0) writeError = errno;
     if (writeError != 0) {
         tools::report("dvdmaker", outName + ": " + strerror(writeError));

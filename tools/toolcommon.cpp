@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -363,6 +365,54 @@ void PrivateFolder::remove()
     if (m_path.empty()) return;
     removeEntry(AT_FDCWD, m_path.c_str());
     m_path.clear();
+}
+
+namespace
+{
+
+// The paths a quit signal removes: each complete before its slot is marked.
+char g_quitPaths[kQuitPaths][PATH_MAX];
+std::atomic<bool> g_quitPathKept[kQuitPaths];
+
+void onQuitSignal(int signal)
+{
+    int const error = errno;
+    removeQuitPaths();
+    errno = error;
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+} // namespace
+
+int removeOnQuit(const std::string& path)
+{
+    for (int slot = 0; slot < kQuitPaths; ++slot) {
+        if (g_quitPathKept[slot].load() || path.size() >= sizeof g_quitPaths[slot]) continue;
+        memcpy(g_quitPaths[slot], path.c_str(), path.size() + 1);
+        g_quitPathKept[slot] = true;
+        return slot;
+    }
+    return -1;
+}
+
+void forgetOnQuit(int slot)
+{
+    if (slot >= 0 && slot < kQuitPaths) g_quitPathKept[slot] = false;
+}
+
+void removeQuitPaths()
+{
+    for (int slot = 0; slot < kQuitPaths; ++slot)
+        if (g_quitPathKept[slot].load()) unlink(g_quitPaths[slot]);
+    for (int slot = 0; slot < kQuitPaths; ++slot)
+        if (g_quitPathKept[slot].load()) rmdir(g_quitPaths[slot]);
+}
+
+void handleQuitSignals()
+{
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::signal(signal, onQuitSignal);
 }
 
 std::string folderOf(const std::string& path)

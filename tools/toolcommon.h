@@ -169,6 +169,20 @@ class PrivateFolder
     std::string m_path;
 };
 
+// What a quit signal (SIGTERM, SIGINT, SIGHUP) removes before it ends the process as that signal
+// does: what a tool is writing, which its own ends remove or put in place. Files go first, then
+// folders (a folder only when empty). Kept from one thread; the handler removes nothing else, as
+// a signal handler may.
+inline constexpr int kQuitPaths = 4;
+// Keeps path; its slot for forgetOnQuit, -1 when kQuitPaths are kept or it is too long.
+int removeOnQuit(const std::string& path);
+// Forgets the path of the slot (-1: none): it was put in place or removed.
+void forgetOnQuit(int slot);
+// Removes every path kept, as the handler does: for an end by exit (a library's handler).
+void removeQuitPaths();
+// Sets the handler of the quit signals; again after a library has set its own.
+void handleQuitSignals();
+
 // The folder part of a path ("." for a bare name, "/" for a name in the root) and its last part.
 std::string folderOf(const std::string& path);
 std::string nameOf(const std::string& path);

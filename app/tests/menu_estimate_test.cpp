@@ -53,6 +53,18 @@ class FilePrompter : public CPrompter
     void ShowMessage(wxWindow*, wxString const&, wxString const&) override {}
 };
 
+// The menu encoder in the bundle becomes a stub that writes its process id into `started` and
+// runs the real encoder once `release` exists.
+void HoldBundlesEncoder(AppBundle& bundle, std::string const& started, std::string const& release)
+{
+    fs::path const tool = fs::path(bundle.exePath()).parent_path() / "dvdencoder";
+    fs::remove(tool);
+    testsupport::write_file(tool, "#!/bin/sh\necho $$ > '" + started + "'\nwhile [ ! -e '" + release +
+                                      "' ]; do sleep 0.05; done\nexec '" PALODREM_TEST_BUNDLE_DIR
+                                      "/Contents/MacOS/dvdencoder' \"$@\"\n");
+    chmod(tool.c_str(), 0700);
+}
+
 class MenuEstimate : public ::testing::Test
 {
   protected:
@@ -117,19 +129,18 @@ class MenuEstimate : public ::testing::Test
         choose.SetInt(index);
         window->GetEventHandler()->ProcessEvent(choose);
     }
-    // The menu encoder in the bundle becomes a stub that writes its process id into Started()
-    // and runs the real encoder once Release() exists.
-    void HoldEncoder()
-    {
-        fs::path const tool = fs::path(bundle.exePath()).parent_path() / "dvdencoder";
-        fs::remove(tool);
-        testsupport::write_file(tool, "#!/bin/sh\necho $$ > '" + Started() + "'\nwhile [ ! -e '" + Release() +
-                                          "' ]; do sleep 0.05; done\nexec '" PALODREM_TEST_BUNDLE_DIR
-                                          "/Contents/MacOS/dvdencoder' \"$@\"\n");
-        chmod(tool.c_str(), 0700);
-    }
+    void HoldEncoder() { HoldBundlesEncoder(bundle, Started(), Release()); }
     std::string Started() const { return dir / "encoder-started"; }
     std::string Release() const { return dir / "encoder-release"; }
+    // Whether the bar's text says the menu is being measured, after its figure.
+    bool BarSaysMeasuring()
+    {
+        wxString const text = window->CapacityText(window->DiscUnits());
+        wxString const measuring = g_language->GetString(txt::kCapacityMeasuring);
+        EXPECT_FALSE(measuring.empty());
+        EXPECT_TRUE(text.StartsWith(wxString::Format("%dMB", int(window->DiscUnits())))) << text;
+        return text.Contains(measuring);
+    }
     // The menu's part of the bar's figure, in bytes.
     double MenuBytes() { return (window->DiscUnits() - View(window).TotalMB()) * kUnitBytes; }
 
@@ -195,11 +206,13 @@ TEST_F(MenuEstimate, TheBarCountsTheHeldPictureAsMeasuredFromAboveWhatTheRunWrit
     EXPECT_EQ(window->MenuHeldPictureBytes(), 0u);
     EXPECT_EQ(MenuBytes(), before);
     EXPECT_GE(before, double(dvdSimpleProject::MenuPageBytes(0, kMinute * 1000, VIDEO_FORMAT_PAL)));
+    EXPECT_TRUE(BarSaysMeasuring());
 
     testsupport::write_file(Release(), "");
     ASSERT_TRUE(wxtest::WaitFor([&] { return window->MenuHeldPictureBytes() > 0; }, 60000));
     double const estimate = MenuBytes();
     EXPECT_LT(estimate, before);
+    EXPECT_FALSE(BarSaysMeasuring());
 
     ChooseFolder("Minute");
     wxtest::ModalScript script;
@@ -223,6 +236,50 @@ TEST_F(MenuEstimate, TheBarCountsTheHeldPictureAsMeasuredFromAboveWhatTheRunWrit
     constexpr double kAboveShare = 1.25;
     EXPECT_GE(estimate, made);
     EXPECT_LE(estimate, made * kAboveShare);
+}
+
+// A silent page is measured too (its whole stream): the bar says so meanwhile, and Create pressed
+// then hands the run's own measure back to the bar while the run goes on, which then counts less
+// than the most and says no more that it measures.
+TEST_F(MenuEstimate, TheRunHandsItsMeasureOfThePageBackToTheBar)
+{
+    AddRows(1);
+    HoldEncoder();
+    ChooseMenu(true, false);
+    window->DiscUnits();
+    ASSERT_TRUE(wxtest::WaitFor([&] { return fs::exists(Started()); }, 30000));
+    double const before = MenuBytes();
+    EXPECT_TRUE(BarSaysMeasuring());
+    EXPECT_GE(before, double(dvdSimpleProject::MenuPageBytes(0, 0, VIDEO_FORMAT_PAL)));
+    fs::remove(Started());
+
+    ChooseFolder("Silent");
+    wxtest::ModalScript script;
+    script.Add(wxtest::ShowAndAct([&](wxDialog* shown) {
+        CProgressDialog* dialog = dynamic_cast<CProgressDialog*>(shown);
+        ASSERT_NE(dialog, nullptr);
+        // The run's own measure, held back like the window's.
+        EXPECT_TRUE(wxtest::WaitFor([&] { return fs::exists(Started()); }, 60000));
+        EXPECT_TRUE(BarSaysMeasuring());
+        EXPECT_EQ(MenuBytes(), before);
+        testsupport::write_file(Release(), "");
+        EXPECT_TRUE(wxtest::WaitFor([&] { return !window->IsMeasuringMenu(); }, 60000));
+        EXPECT_FALSE(BarSaysMeasuring());
+        EXPECT_LT(MenuBytes(), before);
+        EXPECT_TRUE(wxtest::WaitFor([&] { return !dialog->Working(); }, 240000));
+        EXPECT_TRUE(dialog->ShowsSuccess());
+        Press(dialog->ExitButton());
+    }));
+    Press(View(window).BurnButton());
+    ASSERT_EQ(script.Seen(), std::vector<std::string>{"[CProgressDialog]"});
+    double const estimate = MenuBytes();
+    std::error_code error;
+    double const made = double(fs::file_size(dir / "Silent/VIDEO_TS/VIDEO_TS.VOB", error));
+    ASSERT_FALSE(error) << error.message();
+    std::printf("[ figures  ] a silent still page: made %.0f bytes, estimated %.0f (%.0f before the measure)\n",
+                made, estimate, before);
+    EXPECT_GE(estimate, made);
+    EXPECT_FALSE(BarSaysMeasuring());
 }
 
 // Closing the window while the held picture is measured ends the encoder it runs, at once.
@@ -470,3 +527,37 @@ TEST_F(MenuEstimate, ATitleThatBecameAFifoNeverStopsTheWindow)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_FALSE(watch.Released()) << "waited for the FIFO";
 }
+
+// The main window with a title and the forest menu whose page is being measured (the encoder held
+// back): the bar's figure and the word that it measures (scripts/screenshots.sh).
+class ScreenshotMeasuringBar : public ::testing::TestWithParam<char const*>
+{
+};
+
+TEST_P(ScreenshotMeasuringBar, Saves)
+{
+    testsupport::TempDir dir;
+    AppBundle bundle(GetParam());
+    for (char const* tool : {"extractpic", "dvdinformation"})
+        bundle.LinkTool(tool);
+    std::string const started = dir / "encoder-started", release = dir / "encoder-release";
+    HoldBundlesEncoder(bundle, started, release);
+    ASSERT_TRUE(testsupport::make_clip(dir / "clip.mp4", testsupport::Clip().lasting(2).with_sound()));
+    CMainDialog* window = bundle.Start();
+    wxtest::ShowAndWait(window);
+    window->StartAddingTitles(wxArrayString(1, wxString::FromUTF8(dir / "clip.mp4")));
+    ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsAddingTitles(); }, 60000));
+    View(window).MenuOn() = true;
+    View(window).TemplatePath() = wxString::FromUTF8(bundle.resources() + "/MenuTpl/menus/03_forest.menu");
+    window->DiscUnits();
+    ASSERT_TRUE(wxtest::WaitFor([&] { return fs::exists(started); }, 30000));
+    ASSERT_TRUE(window->IsMeasuringMenu());
+    window->Refresh();
+    wxtest::Pump();
+    EXPECT_FALSE(wxtest::SaveScreenshot(window, std::string("main_window_measuring_") + GetParam()).empty());
+    testsupport::write_file(release, "");
+    window->Destroy();
+    wxtest::Pump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScreenshotMeasuringBar, ::testing::Values("English", "Japanese"));

@@ -1,12 +1,17 @@
 #include "TitleFile.h"
 #include "TitleRules.h"
+#include "dvdSimpleProject.h"
 
+#include "media.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/image.h>
 
+#include <future>
+#include <map>
+#include <set>
 #include <sys/stat.h>
 
 TEST(TitleRules, DurationText)
@@ -43,6 +48,88 @@ TEST(TitleRules, WildcardIsTheKinds)
     for (char const* pattern :
          {"*.avi", "*.mp4", "*.mpg", "*.vob", "*.mov", "*.ts", "*.m2ts", "*.mts", "*.mkv"})
         EXPECT_NE(wxNOT_FOUND, supported.Index(pattern)) << pattern;
+}
+
+// "Supported Files" lists what the title opener takes and nothing it always refuses: a small
+// clip of each listed extension, made by ffmpeg as such files are, opens as a title with the
+// bundle's picture extractor; audio alone (.mpa) and raw pictures without their size (.yuv)
+// never do, and are not listed.
+TEST(TitleRules, SupportedFilesAreWhatTheOpenerTakes)
+{
+    std::string const extractpic = PALODREM_TEST_BUNDLE_DIR "/Contents/MacOS/extractpic";
+    std::vector<std::string> const mpeg2 = {"-c:v", "mpeg2video", "-c:a", "mp2"};
+    // ffmpeg -f lavfi -i testsrc=size=176x144:rate=25:duration=1 -f lavfi -i sine=duration=1 ARGS clip.EXT
+    std::map<std::string, std::vector<std::string>> const made = {
+        {"3gp", {"-c:v", "h263", "-c:a", "aac", "-ar", "8000", "-ac", "1"}},
+        {"3g2", {"-c:v", "h263", "-c:a", "aac", "-ar", "8000", "-ac", "1"}},
+        {"avi", {"-c:v", "mpeg4"}},
+        {"mp4", {"-c:v", "mpeg4"}},
+        {"m4v", {"-c:v", "mpeg4", "-an", "-f", "m4v"}},
+        {"mov", {"-c:v", "mjpeg"}},
+        {"mjpg", {"-c:v", "mjpeg", "-an", "-f", "mjpeg"}},
+        {"mjpeg", {"-c:v", "mjpeg", "-an", "-f", "mjpeg"}},
+        {"nut", {"-c:v", "mpeg4"}},
+        {"wmv", {"-c:v", "wmv2", "-c:a", "wmav2"}},
+        {"asf", {"-c:v", "wmv2", "-c:a", "wmav2"}},
+        {"dv", {"-s", "720x576", "-pix_fmt", "yuv420p", "-c:v", "dvvideo", "-c:a", "pcm_s16le", "-ar", "48000", "-ac", "2", "-f", "dv"}},
+        {"dif", {"-s", "720x576", "-pix_fmt", "yuv420p", "-c:v", "dvvideo", "-c:a", "pcm_s16le", "-ar", "48000", "-ac", "2", "-f", "dv"}},
+        {"h261", {"-s", "176x144", "-c:v", "h261", "-an", "-f", "h261"}},
+        {"h264", {"-c:v", "libx264", "-an", "-f", "h264"}},
+        {"mpg", {"-c:v", "mpeg1video", "-c:a", "mp2"}},
+        {"mpeg", {"-c:v", "mpeg1video", "-c:a", "mp2"}},
+        {"dat", {"-c:v", "mpeg1video", "-c:a", "mp2", "-f", "mpeg"}},
+        {"vob", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"}},
+        {"mod", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"}},
+        {"tod", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts"}},
+        {"m2v", {"-c:v", "mpeg2video", "-an", "-f", "mpeg2video"}},
+        {"ts", mpeg2},
+        {"m2ts", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts"}},
+        {"mts", {"-c:v", "libx264", "-c:a", "mp2", "-f", "mpegts"}},
+        {"m2t", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts"}},
+        {"mkv", {"-c:v", "mpeg4"}},
+        {"webm", {"-c:v", "libvpx", "-c:a", "libvorbis"}},
+        {"flv", {"-c:v", "flv", "-ar", "44100"}},
+        {"ogv", {"-c:v", "libtheora", "-c:a", "libvorbis", "-f", "ogg"}},
+        {"mxf", {"-s", "720x576", "-c:v", "mpeg2video", "-b:v", "8M", "-c:a", "pcm_s16le", "-ar", "48000", "-f",
+                 "mxf"}},
+        // Refused whatever they hold.
+        {"mpa", {"-vn", "-c:a", "mp2", "-f", "mp2"}},
+        {"yuv", {"-an", "-f", "rawvideo"}},
+    };
+    wxArrayString const parts = wxSplit(titles_FileWildcard(), '|', 0);
+    ASSERT_GE(parts.size(), 2u);
+    std::set<std::string> listed;
+    for (wxString const& pattern : wxSplit(parts[1], ';', 0))
+        listed.insert(pattern.Mid(2).utf8_string());
+    testsupport::TempDir dir;
+    // Each kind made and opened beside the others.
+    struct Tried {
+        bool made = false, opened = false;
+        std::string reason;
+    };
+    std::map<std::string, std::future<Tried>> tries;
+    for (auto const& [extension, args] : made)
+        tries[extension] = std::async(std::launch::async, [&, extension = extension, args = args] {
+            Tried tried;
+            std::string const path = dir / ("clip." + extension);
+            std::vector<std::string> all = {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=1", "-f",
+                                            "lavfi", "-i", "sine=duration=1"};
+            all.insert(all.end(), args.begin(), args.end());
+            all.push_back(path);
+            tried.made = testsupport::run_ffmpeg(all);
+            TitleFile* const title = dvdSimpleProject::OpenTitleWithExtractor(
+                extractpic.c_str(), path.c_str(), dvdSimpleProject::kTitleOpenTimeLimit, nullptr, {}, &tried.reason);
+            tried.opened = title != nullptr;
+            if (title) title->Release();
+            return tried;
+        });
+    for (auto& [extension, future] : tries) {
+        Tried const tried = future.get();
+        EXPECT_TRUE(tried.made) << extension;
+        EXPECT_EQ(tried.opened, listed.count(extension) == 1) << extension << ": " << tried.reason;
+    }
+    for (std::string const& extension : listed)
+        EXPECT_EQ(made.count(extension), 1u) << extension << " is listed but not tried";
 }
 
 TEST(TitleRules, FolderTakesVisibleRegularFilesWhateverTheirNames)

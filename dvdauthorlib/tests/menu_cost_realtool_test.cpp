@@ -85,6 +85,11 @@ class MenuCost : public testing::Test
                                                        .at(format == VIDEO_FORMAT_PAL ? "25" : "30000/1001")
                                                        .lasting(3)
                                                        .with_sound());
+        // A photograph of fine detail: lavfi's test picture with seeded grain, a JPEG twice the
+        // frame's size.
+        s_ready = s_ready && testsupport::run_ffmpeg({"-f", "lavfi", "-i",
+                                                      "testsrc2=size=1440x1152,noise=alls=40:allf=u:all_seed=7",
+                                                      "-frames:v", "1", "-q:v", "2", Photo()});
         // From black to fine grain over its five seconds: a moving thumbnail whose last picture
         // costs far more than its first.
         s_ready = s_ready && testsupport::make_clip(*s_dir / "fade.mp4",
@@ -98,6 +103,7 @@ class MenuCost : public testing::Test
     }
     static std::string Song() { return *s_dir / "song.mp3"; }
     static std::string ShortSong() { return *s_dir / "short.mp3"; }
+    static std::string Photo() { return *s_dir / "detail.jpg"; }
     static std::string Clip(VideoFormat format)
     {
         return *s_dir / (format == VIDEO_FORMAT_PAL ? "pal.mp4" : "ntsc.mp4");
@@ -223,10 +229,7 @@ TEST_F(MenuCost, APageOfFineDetailKeepsItsPictureAndIsEstimatedClose)
     constexpr double kLeastPsnr = 38;
     constexpr double kAboveShare = 1.1;
     TempDir dir;
-    std::string const picture = dir / "detail.jpg";
-    ASSERT_TRUE(testsupport::run_ffmpeg({"-f", "lavfi", "-i",
-                                         "testsrc2=size=1440x1152,noise=alls=40:allf=u:all_seed=7",
-                                         "-frames:v", "1", "-q:v", "2", picture}));
+    std::string const picture = Photo();
     dvdSimpleProject project;
     std::string error;
     ASSERT_TRUE(Fill(project, dir, VIDEO_FORMAT_PAL, 0, Song(), {Clip(VIDEO_FORMAT_PAL)}, error)) << error;
@@ -252,6 +255,56 @@ TEST_F(MenuCost, APageOfFineDetailKeepsItsPictureAndIsEstimatedClose)
     EXPECT_EQ(decoded.err, "");
 }
 
+// Silent pages, each as long as its own video: a still on that photograph (one page and three)
+// and a moving page whose thumbnail ends in fine grain. The encoder goes well past its average
+// rate on such a short page; the estimate before the run is no less than what was made
+// (VIDEO_TS.VOB's size) and within a fifth above it (of which the room kept for the button
+// overlay, the most a subpicture takes, is a ninth on a still page).
+TEST_F(MenuCost, SilentPagesOfFineDetailAreEstimatedFromAboveAndClose)
+{
+    ASSERT_TRUE(s_ready);
+    constexpr double kAboveShare = 1.2;
+    std::string const picture = Photo();
+    struct Case {
+        int menuSeconds;
+        std::string clip, picture;
+        int pages;
+    } const cases[] = {{0, Clip(VIDEO_FORMAT_PAL), picture, 1},
+                       {0, Clip(VIDEO_FORMAT_PAL), picture, 3},
+                       {5, *s_dir / "fade.mp4", "", 1}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.menuSeconds) + " s of menu video from " + c.clip + ", " +
+                     std::to_string(c.pages) + " pages");
+        TempDir dir;
+        int buttons = 0;
+        {
+            dvdSimpleProject counting;
+            std::string error;
+            ASSERT_TRUE(Fill(counting, dir, VIDEO_FORMAT_PAL, c.menuSeconds, "", {c.clip}, error)) << error;
+            counting.LoadMenu_selfdef();
+            buttons = counting.m_menuTpl.GetVideoButtonCount();
+        }
+        ASSERT_GT(buttons, 0);
+        dvdSimpleProject project;
+        std::string error;
+        ASSERT_TRUE(Fill(project, dir, VIDEO_FORMAT_PAL, c.menuSeconds, "",
+                         std::vector<std::string>(size_t((c.pages - 1) * buttons + 1), c.clip), error))
+            << error;
+        if (!c.picture.empty()) project.SetMenuBackPictureCustom(true, c.picture.c_str());
+        project.LoadMenu_selfdef();
+        ASSERT_EQ(project.GetFrames(), c.pages);
+        uint64_t const estimate = project.MenuDiscBytes();
+        ASSERT_EQ(project.Generate(&m_sink, nullptr), 0) << project.FailureReason();
+        project.DeleteAllVideo();
+        uint64_t const made = SizeOf(dir / "dvd/VIDEO_TS/VIDEO_TS.VOB");
+        std::printf("[ figures  ] %d silent pages of %d s: made %llu bytes, estimated %llu (x%.3f)\n", c.pages,
+                    c.menuSeconds, static_cast<unsigned long long>(made),
+                    static_cast<unsigned long long>(estimate), double(estimate) / double(made));
+        EXPECT_GE(estimate, made);
+        EXPECT_LE(double(estimate), double(made) * kAboveShare);
+    }
+}
+
 // Pages on that photograph, each playing a song of half an hour: at their own quality they go
 // past the 1073 MB a DVD's menus hold (an I-picture of some 80 kB a GOP), and the run is refused
 // before any title is converted, naming the music; two pages fit.
@@ -259,10 +312,7 @@ TEST_F(MenuCost, DetailedPagesWithALongSongAreRefusedBeforeTheRun)
 {
     ASSERT_TRUE(s_ready);
     TempDir dir;
-    std::string const picture = dir / "detail.jpg", song = dir / "long.wav";
-    ASSERT_TRUE(testsupport::run_ffmpeg({"-f", "lavfi", "-i",
-                                         "testsrc2=size=1440x1152,noise=alls=40:allf=u:all_seed=7",
-                                         "-frames:v", "1", "-q:v", "2", picture}));
+    std::string const picture = Photo(), song = dir / "long.wav";
     // ffmpeg -f lavfi -i sine=frequency=330:sample_rate=8000:duration=1800 -c:a pcm_u8 long.wav
     ASSERT_TRUE(testsupport::run_ffmpeg(
         {"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=8000:duration=1800", "-c:a", "pcm_u8", song}));

@@ -95,7 +95,9 @@ class MenuRefusal : public testing::Test
         for (char const* tool : {"ctt", "dvdencoder", "dvdmaker", "dvdmux"})
             for (std::string const& line : run.Runs(tool))
                 for (std::string const& read : {music, names})
-                    if (!read.empty()) EXPECT_EQ(line.find(read), std::string::npos) << tool << ": " << line;
+                    if (!read.empty()) {
+                        EXPECT_EQ(line.find(read), std::string::npos) << tool << ": " << line;
+                    }
         EXPECT_NE(errors.find("the menu music " + music + " " + reason), std::string::npos) << errors;
     }
 

@@ -1,8 +1,9 @@
 // The real tools end to end on clips ffmpeg makes here: ctt, dvdmaker and dvdburner give a
 // VIDEO_TS folder that lsdvd (libdvdread) reads with the right title length and whose VOB ffprobe
-// shows as a whole DVD frame, rate and aspect with AC-3 48 kHz stereo; dvdencoder and dvdmux make
-// a menu VOB that ffprobe reads with its subpicture stream; a menu stream held to a song's end
-// keeps the DVD's GOPs (the test's own stream reader) and decodes without a word (ffmpeg).
+// shows as a whole DVD frame, rate and aspect with AC-3 48 kHz stereo, its last pack timed to its
+// last picture's end (the test's own pack reader); dvdencoder and dvdmux make a menu VOB that
+// ffprobe reads with its subpicture stream; a menu stream held to a song's end keeps the DVD's
+// GOPs (the test's own stream reader) and decodes without a word (ffmpeg).
 #include "ctt_split.h"
 #include "dvd_limits.h"
 #include "dvd_reader.h"
@@ -14,16 +15,21 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <spawn.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <numeric>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 using namespace tooltest;
 
@@ -52,6 +58,13 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+
+constexpr double kPtsTicksPerSecond = 90000, kScrTicksPerSecond = 27'000'000;
+// How far before the last picture's end a title's last pack may come: as far as ffmpeg's own
+// DVD multiplexing leaves it (0.005 to 0.06 s).
+constexpr double kMostPackLeadAtEndSeconds = 0.1;
+// How much sooner than the mux rate lets it a pack may come: its SCR is rounded to the clock.
+constexpr double kMuxRateTolerance = 1e-4;
 
 class DvdFromClip : public ::testing::TestWithParam<Clip>
 {
@@ -148,6 +161,25 @@ TEST_P(DvdFromClip, ConvertsMuxesAndAuthors)
     EXPECT_NEAR(static_cast<double>(vobus->size()),
                 std::ceil(clip.seconds * (clip.ntsc ? 30000.0 / 1001 : 25) / gopFrames), 1);
     EXPECT_EQ(dvd_test::VobusOutsideTheirLimits(*vobus), std::vector<std::string>{});
+    // The packs (the test's own reader): the last comes as the last picture ends, never before
+    // the rest of them has shown (a player may leave the cell there), and none comes sooner after
+    // the one before than the DVD's mux rate lets it.
+    std::optional<dvd_test::PackClocks> clocks = dvd_test::ReadPackClocks(read_file(title));
+    ASSERT_TRUE(clocks);
+    ASSERT_GE(clocks->firstVideoPtsTicks, 0);
+    const double frameSeconds = clip.ntsc ? 1001.0 / 30000 : 1.0 / 25;
+    const double picturesEnd = static_cast<double>(clocks->firstVideoPtsTicks) / kPtsTicksPerSecond +
+                               clocks->pictures * frameSeconds;
+    const double lastPack = static_cast<double>(clocks->scrTicks.back()) / kScrTicksPerSecond;
+    EXPECT_GE(picturesEnd, lastPack);
+    EXPECT_LE(picturesEnd - lastPack, kMostPackLeadAtEndSeconds) << "last pack at " << lastPack << " s";
+    const double packSeconds = static_cast<double>(dvd::kSectorBytes * 8) / (dvd::kMuxRateKbps * 1000.0);
+    int tooSoon = 0;
+    for (size_t i = 1; i < clocks->scrTicks.size(); ++i)
+        if (static_cast<double>(clocks->scrTicks[i] - clocks->scrTicks[i - 1]) / kScrTicksPerSecond <
+            packSeconds * (1 - kMuxRateTolerance))
+            ++tooSoon;
+    EXPECT_EQ(tooSoon, 0);
     EXPECT_EQ(probe_entry(title, "v:0", "codec_name"), "mpeg2video");
     EXPECT_EQ(probe_entry(title, "v:0", "width"), "720");
     EXPECT_EQ(probe_entry(title, "v:0", "height"), clip.ntsc ? "480" : "576");
@@ -177,6 +209,17 @@ INSTANTIATE_TEST_SUITE_P(
         Clip{"Ntsc43WithoutSound",
              {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-t", "2", "-c:v", "mpeg4"},
              false,
+             true,
+             false,
+             {"-s", "720x480"},
+             {},
+             2.0},
+        // Detailed pictures, each a large share of the DVD's buffer:
+        // ffmpeg -f lavfi -i mandelbrot=320x240:30 -f lavfi -i sine -t 2 -c:v libx264 -c:a aac
+        Clip{"Ntsc43DetailedWithSound",
+             {"-f", "lavfi", "-i", "mandelbrot=size=320x240:rate=30", "-f", "lavfi", "-i", "sine=f=440:r=48000",
+              "-t", "2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"},
+             true,
              true,
              false,
              {"-s", "720x480"},
@@ -483,6 +526,82 @@ mode_t modeOf(const std::string& path)
 {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A quit signal while the menu encoder writes (ffmpeg encoding a long page, or the encoder
+// appending a long hold) ends it at once with that signal, and ffmpeg with it, and leaves nothing
+// of its private folder and its partial stream.
+TEST(MenuVob, AQuitSignalLeavesNothingOfThePartialStream)
+{
+    TempDir dir;
+    const std::string longPage = dir.file("long.yuv"), out = dir.file("out");
+    ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-t", "120", "-pix_fmt",
+                            "yuv420p", "-f", "yuv4mpegpipe", longPage}));
+    const std::string stillPage = makeStillPage(dir, "testsrc2", false);
+    ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
+    struct Phase {
+        const char* what;
+        std::vector<std::string> args;
+        off_t written; // bytes of the partial stream before the signal: beyond ffmpeg's own, held
+        bool ffmpegRuns;
+    } const phases[] = {
+        {"encoding",
+         {toolPath("dvdencoder"), longPage, "-b", "3000", "-f", "8", "-o", out + "/menu.m2v"},
+         1,
+         true},
+        {"holding",
+         {toolPath("dvdencoder"), stillPage, "-b", "3000", "-f", "8", "-o", out + "/menu.m2v", "-hold",
+          "1000000"},
+         8 << 20,
+         false},
+    };
+    // The partial stream's size; -1 while there is none.
+    auto partialBytes = [&out]() -> off_t {
+        for (const std::string& name : testsupport::list_folder(out)) {
+            struct stat st;
+            if (name.rfind(tools::kPrivateFolderPrefix, 0) == 0 &&
+                stat((out + "/" + name + "/menu.m2v").c_str(), &st) == 0)
+                return st.st_size;
+        }
+        return -1;
+    };
+    for (const Phase& phase : phases) {
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::string(phase.what) + " " + strsignal(signal));
+            std::vector<char*> argv;
+            for (const std::string& arg : phase.args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            pid_t pid;
+            ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (partialBytes() < phase.written && !isGone(pid) &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const std::vector<pid_t> children = childrenOf(pid);
+            EXPECT_EQ(children.size(), phase.ffmpegRuns ? 1u : 0u);
+            EXPECT_GE(partialBytes(), phase.written);
+            const auto sent = std::chrono::steady_clock::now();
+            kill(pid, signal);
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+            EXPECT_LT(seconds, 1.0);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            EXPECT_EQ(testsupport::list_folder(out), std::vector<std::string>{});
+            for (pid_t child : children) {
+                bool gone = isGone(child);
+                for (int i = 0; i < 500 && !gone; ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    gone = isGone(child);
+                }
+                EXPECT_TRUE(gone) << "ffmpeg outlived the encoder";
+            }
+            for (const std::string& name : testsupport::list_folder(out))
+                testsupport::run_program({"rm", "-rf", out + "/" + name});
+        }
+    }
 }
 
 // The DVD folder is the user's, made as any program saves a user's files: whatever the umask,

@@ -173,6 +173,46 @@ class Engine : public ::testing::Test
         return {{kOffSlot1, folder}, {kOffSlot2, "S0"}, {kOffSlot4, "JOB"}};
     }
 
+    // The image job and the burn of the folder each make a disc of its two titles; check reads
+    // each disc.
+    void ExpectJobsMakeTheDisc(std::string const& folder, std::string const& image, std::string const& disc,
+                               std::function<void(std::string const& written)> const& check)
+    {
+        for (std::uint32_t command : {kCmdMakeImage, kCmdBurnFolder}) {
+            SCOPED_TRACE(command);
+            std::string const target = command == kCmdMakeImage ? image : disc;
+            ASSERT_TRUE(Run(command, JobSlots(command, target, folder, image)))
+                << testsupport::read_file(gpcbOUTPUT_FILENAME);
+            ExpectTwoTitles(target);
+            check(target);
+        }
+    }
+
+    // The image job and the burn of the folder each fail with result in their result file and
+    // write neither the image nor the pseudo-drive's disc; before runs ahead of each.
+    void ExpectJobsFail(
+        std::string const& folder, std::string const& image, std::string const& disc,
+        std::string const& result, std::function<void()> const& before = [] {})
+    {
+        for (std::uint32_t command : {kCmdMakeImage, kCmdBurnFolder}) {
+            std::string const target = command == kCmdMakeImage ? image : disc;
+            fs::remove(target);
+            before();
+            EXPECT_FALSE(Run(command, JobSlots(command, target, folder, image))) << command;
+            EXPECT_EQ(result, testsupport::read_file(gpcbOUTPUT_FILENAME)) << command;
+            EXPECT_FALSE(fs::exists(target)) << command;
+        }
+    }
+
+    // The source check refuses the folder with result, and so does each job.
+    void ExpectRefused(std::string const& folder, std::string const& image, std::string const& disc,
+                       std::string const& result)
+    {
+        EXPECT_FALSE(Run(kCmdCheckSource, {{kOffSourcePath, folder}}));
+        EXPECT_EQ(result, testsupport::read_file(gpcbDVD_SRC_INFO_OUTPUT_FILE));
+        ExpectJobsFail(folder, image, disc, result);
+    }
+
     // The partial files of jobs in the folder.
     static std::vector<std::string> Partials(std::string const& folder)
     {
@@ -700,12 +740,7 @@ TEST_F(Engine, LinkedFilesGoOnTheDiscAsWhatTheyNameOrTheFolderIsRefused)
     std::string error;
     ASSERT_TRUE(dvd_test::ListTitles(source, sourceTitles, error)) << error;
     std::string const image = dir / "linked.iso", disc = dir / "disc.img";
-    for (std::uint32_t command : {kCmdMakeImage, kCmdBurnFolder}) {
-        SCOPED_TRACE(command);
-        std::string const target = command == kCmdMakeImage ? image : disc;
-        ASSERT_TRUE(Run(command, JobSlots(command, target, folder, image)))
-            << testsupport::read_file(gpcbOUTPUT_FILENAME);
-        ExpectTwoTitles(target);
+    ExpectJobsMakeTheDisc(folder, image, disc, [&](std::string const& target) {
         std::vector<dvd_test::DiscTitle> titles;
         ASSERT_TRUE(dvd_test::ListTitles(target, titles, error)) << error;
         std::optional<std::string> const stream = dvd_test::TitleProgramStream(source, sourceTitles[0]);
@@ -719,7 +754,7 @@ TEST_F(Engine, LinkedFilesGoOnTheDiscAsWhatTheyNameOrTheFolderIsRefused)
                         testsupport::read_file(file))
                 << onDisc;
         }
-    }
+    });
 
     ASSERT_EQ(0, mkfifo((outside + "/pipe").c_str(), 0600));
     struct Case {
@@ -741,16 +776,7 @@ TEST_F(Engine, LinkedFilesGoOnTheDiscAsWhatTheyNameOrTheFolderIsRefused)
         SCOPED_TRACE(c.what);
         fs::remove(vob);
         c.make(vob);
-        std::string const refusal = "unusable=" + vob;
-        EXPECT_FALSE(Run(kCmdCheckSource, {{kOffSourcePath, folder}}));
-        EXPECT_EQ(refusal, testsupport::read_file(gpcbDVD_SRC_INFO_OUTPUT_FILE));
-        for (std::uint32_t command : {kCmdMakeImage, kCmdBurnFolder}) {
-            std::string const target = command == kCmdMakeImage ? image : disc;
-            fs::remove(target);
-            EXPECT_FALSE(Run(command, JobSlots(command, target, folder, image))) << command;
-            EXPECT_EQ(refusal, testsupport::read_file(gpcbOUTPUT_FILENAME)) << command;
-            EXPECT_FALSE(fs::exists(target)) << command;
-        }
+        ExpectRefused(folder, image, disc, "unusable=" + vob);
     }
 }
 
@@ -817,6 +843,88 @@ TEST_F(Engine, AFileLeftOutNeverPassesForADisc)
         }
     }
     unsetenv("LEAVE_OUT");
+    setenv("PATH", path.c_str(), 1);
+}
+
+// A tree that would not go on the disc whole is refused naming what would be left off, by the
+// source check, the image job and the burn, before anything is written: a folder deeper than
+// genisoimage images (whose files it leaves off) under a name with a line feed, and a link to a
+// file of /proc (size 0, yet it reads its text) or of /sys (a page, yet it reads less). A tree as
+// deep as genisoimage images goes on the disc, its deepest file read back from the image and the
+// burned disc.
+TEST_F(Engine, ATreeThatWouldNotGoOnTheDiscWholeIsRefusedNamingWhatWouldBeLeftOff)
+{
+    std::string const folder = MakeDvdFolder(), top = folder + "/a\nb";
+    std::string const deepest = top + "/1/2/3/4/5", image = dir / "deep.iso", disc = dir / "disc.img";
+    fs::create_directories(deepest);
+    testsupport::write_file(deepest + "/f", "kept");
+    ExpectJobsMakeTheDisc(folder, image, disc, [](std::string const& target) {
+        EXPECT_EQ("kept", testsupport::output_of({"isoinfo", "-i", target, "-x", "/A_B/1/2/3/4/5/F.;1"}));
+    });
+
+    struct Case {
+        char const* what;
+        std::function<void()> make;
+        std::string refusal;
+    };
+    std::string const tooDeep = deepest + "/6", system = folder + "/system\nfile";
+    auto linkTo = [&system](std::string const& file) {
+        return [&system, file] { fs::create_symlink(file, system); };
+    };
+    std::vector<Case> cases = {
+        {"too deep",
+         [&] {
+             fs::create_directories(tooDeep + "/7");
+             testsupport::write_file(tooDeep + "/7/f", "left off");
+         },
+         "the folder " + tooDeep +
+             " lies deeper than a disc's folders go (6 below the DVD folder): what it "
+             "holds would be left off the disc"},
+        {"a file of /proc", linkTo("/proc/version"),
+         system +
+             " reads otherwise than its size of 0 bytes says (a file of the system, as in /proc or /sys): "
+             "it would not go on the disc as it reads"},
+    };
+    std::string const sysFile = "/sys/kernel/uevent_seqnum"; // a page, whose text is a number
+    if (fs::exists(sysFile))
+        cases.push_back({"a file of /sys", linkTo(sysFile),
+                         system +
+                             " reads otherwise than its size of 4096 bytes says (a file of the system, as in "
+                             "/proc or /sys): it would not go on the disc as it reads"});
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(tooDeep);
+        fs::remove(system);
+        c.make();
+        ExpectRefused(folder, image, disc, "error=" + c.refusal);
+    }
+}
+
+// A folder that turns too deep after the engine's check, under a name with a line feed: the real
+// genisoimage says so over two lines (the name's line feed splits its line), while measuring the
+// image or while writing it, and the job fails with its whole message and leaves no disc. A stand-in
+// makes the folder, then runs genisoimage.
+TEST_F(Engine, GenisoimagesWordsThatItLeftAFolderOffFailTheJobWhateverTheFolderIsCalled)
+{
+    std::string const folder = MakeDvdFolder(), top = folder + "/a\nb", image = dir / "deep.iso";
+    std::string const bin = dir / "bin", path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ASSERT_EQ(0, mkdir(bin.c_str(), 0755));
+    std::string const measuring = "case \" $* \" in *\" -print-size \"*) run=measure;; *) run=write;; esac\n";
+    std::string const deepening = "[ \"$run\" = \"$DEEPEN\" ] && mkdir -p \"$DEEP_FOLDER\"\n";
+    // genisoimage begins its lines with the name it is run by.
+    testsupport::write_script(bin + "/genisoimage",
+                              measuring + deepening + "PATH='" + path + "' exec genisoimage \"$@\"\n");
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    setenv("DEEP_FOLDER", (top + "/1/2/3/4/5/6/7").c_str(), 1);
+    std::string const said =
+        "genisoimage: Directories too deep for '" + top + "/1/2/3/4/5/6' (7) max is 6; ignored - continuing.";
+    for (char const* when : {"measure", "write"}) {
+        SCOPED_TRACE(when);
+        setenv("DEEPEN", when, 1);
+        ExpectJobsFail(folder, image, dir / "disc.img", "error=" + said, [&top] { fs::remove_all(top); });
+    }
+    unsetenv("DEEPEN");
+    unsetenv("DEEP_FOLDER");
     setenv("PATH", path.c_str(), 1);
 }
 

@@ -154,7 +154,7 @@ bool PageFailed(char const* line)
 } // namespace
 
 uint64_t dvdSimpleProject::MenuPageBytes(int menuSeconds, uint64_t musicMs, VideoFormat format,
-                                         uint64_t heldPictureBytes)
+                                         uint64_t heldPictureBytes, uint64_t ownVideoBytes)
 {
     if (heldPictureBytes == 0) heldPictureBytes = uint64_t(dvd::kMenuHeldPictureMostBytes);
     bool const ntsc = format == VIDEO_FORMAT_NTSC;
@@ -167,10 +167,13 @@ uint64_t dvdSimpleProject::MenuPageBytes(int menuSeconds, uint64_t musicMs, Vide
     // rate, and makes the last held GOP a VOBU's least.
     uint64_t const fullRateFrames = own + std::min(held, 2 * gop);
     uint64_t const heldGops = held > 0 ? held / gop + 2 : 0;
-    uint64_t const fullRateMs = fullRateFrames * uint64_t(rate.d) * kMillisecondsPerSecond / uint64_t(rate.n);
+    // Unmeasured, the encoder's pictures at its peak rate from the buffer it starts with: its own
+    // rate is an average it goes well past on a short page of fine detail.
+    if (ownVideoBytes == 0)
+        ownVideoBytes = (fullRateFrames + uint64_t(dvd::kMuxStartFrames)) * uint64_t(rate.d) *
+                        uint64_t(dvd::kMenuVideoPeakBitsPerSecond) / uint64_t(rate.n) / kBitsPerByte;
     uint64_t const video =
-        fullRateMs * uint64_t(dvd::kMenuVideoBitsPerSecond) / kBitsPerByte / kMillisecondsPerSecond +
-        heldGops * (heldPictureBytes + (gop - 1) * kSkippedPictureBytes + kHeldGopHeaderBytes);
+        ownVideoBytes + heldGops * (heldPictureBytes + (gop - 1) * kSkippedPictureBytes + kHeldGopHeaderBytes);
     uint64_t const soundMs =
         musicMs > 0 ? musicMs : uint64_t(MenuAudioSeconds(menuSeconds)) * kMillisecondsPerSecond;
     uint64_t const sound =
@@ -229,9 +232,12 @@ uint64_t dvdSimpleProject::MenuDiscBytes(bool withMusic)
     int const pages = m_menuOn ? GetFrames() : 0;
     if (pages <= 0) return 0;
     uint64_t const musicMs = withMusic ? MenuMusicMilliseconds() : 0;
-    // Without music nothing is held past the page's own frames.
-    uint64_t const held = musicMs > 0 ? MenuHeldPictureBytes() : 0;
-    return uint64_t(pages) * MenuPageBytes(m_menuVideoSeconds, musicMs, m_videoFormat, held);
+    uint64_t const held = MenuHeldPictureBytes();
+    // Without music nothing is held past the page's own frames. The silent figure beside a music
+    // takes the held page's stream before its held GOPs, which holds more pictures than a silent
+    // page's.
+    uint64_t const own = m_heldPicture.key.empty() ? 0 : m_heldPicture.ownVideoBytes;
+    return uint64_t(pages) * MenuPageBytes(m_menuVideoSeconds, musicMs, m_videoFormat, held, own);
 }
 
 std::string dvdSimpleProject::MenuRefusalText()
@@ -474,24 +480,36 @@ bool dvdSimpleProject::DrawMenuPage(MenuPageWork& work)
 uint64_t dvdSimpleProject::MenuHeldPictureBytes()
 {
     uint64_t const most = uint64_t(dvd::kMenuHeldPictureMostBytes);
-    if (m_frameRateNum <= 0 || m_frameRateDen <= 0) return most;
-    // The first page as the run makes it, held four GOPs past the encoder's own: a moving page
-    // holds its last picture, whose thumbnails may cost far more than their first ones.
+    // What no longer holds counts the most.
+    auto unmeasured = [&] {
+        m_heldPicture = {};
+        return most;
+    };
+    // A page longer than the longest moving thumbnails the window offers would write hundreds of
+    // MB of pictures to be measured.
+    constexpr int kMostMeasuredSeconds = 20;
+    if (m_frameRateNum <= 0 || m_frameRateDen <= 0 || m_menuVideoSeconds > kMostMeasuredSeconds)
+        return unmeasured();
+    // With music, the first page as the run makes it held four GOPs past the encoder's own: a
+    // moving page holds its last picture, whose thumbnails may cost far more than their first
+    // ones. Without, the page as it is.
     constexpr uint64_t kMeasuredHoldMs = 4000;
-    MenuPageWork work(GetPrivateTempDir(), 0, std::string(),
-                      uint64_t(std::max(m_menuVideoSeconds, 0)) * kMillisecondsPerSecond + kMeasuredHoldMs);
-    if (!DrawMenuPage(work)) return most;
+    bool const holds = MenuMusicMilliseconds() > 0;
+    uint64_t const ownMs = uint64_t(std::max(m_menuVideoSeconds, 0)) * kMillisecondsPerSecond;
+    MenuPageWork work(GetPrivateTempDir(), 0, std::string(), holds ? ownMs + kMeasuredHoldMs : 0);
+    if (!DrawMenuPage(work)) return unmeasured();
     av_picture_t const& frame = work.builder.GetFrame();
     std::string key = std::to_string(work.builder.GetWidth()) + 'x' +
                       std::to_string(work.builder.GetHeight()) + '/' + std::to_string(m_frameRateNum) + ':' +
-                      std::to_string(m_frameRateDen) + '/' + std::to_string(m_menuVideoSeconds) + '\n';
+                      std::to_string(m_frameRateDen) + '/' + std::to_string(m_menuVideoSeconds) +
+                      (holds ? "/held\n" : "\n");
     for (size_t i = 0; i < std::min(m_titles.size(), size_t(std::max(m_menuTpl.GetVideoButtonCount(), 0)));
          ++i)
         key += std::string(m_titles[i]->filePath.c_str()) + '@' + std::to_string(m_titles[i]->titlePicStart) +
                '\n';
     key.append(reinterpret_cast<char const*>(frame.data[0]),
                size_t(frame.linesize[0]) * size_t(work.builder.GetHeight()));
-    if (key == m_heldPicture.key) return m_heldPicture.bytes;
+    if (key == m_heldPicture.key) return holds ? m_heldPicture.bytes : most;
 
     std::string const pictures = MakePrivateTempFile("menu-measure-"),
                       m2v = MakePrivateTempFile("menu-measure-");
@@ -507,18 +525,32 @@ uint64_t dvdSimpleProject::MenuHeldPictureBytes()
     }
     for (std::string const& file : {pictures, m2v})
         if (!file.empty()) unlink(file.c_str());
-    // The held GOPs are the last; the one before the last is whole.
+    auto withMargin = [](uint64_t bytes) { return bytes + bytes * kHeldPictureMarginPerMille / kPerMille; };
     std::vector<size_t> const gops = SequenceHeaderOffsets(stream);
-    constexpr size_t kOwnGops = 3, kHeldGops = 4;
-    if (gops.size() < kOwnGops + kHeldGops) return most;
-    uint64_t measured = gops[gops.size() - 2] - gops[gops.size() - 3];
-    // MenuPageBytes counts the skipped pictures beside the I-picture.
-    uint64_t const gop =
-        uint64_t(m_videoFormat == VIDEO_FORMAT_NTSC ? dvd::kGopFramesNtsc : dvd::kGopFramesPal);
-    measured -= std::min(measured, (gop - 1) * kSkippedPictureBytes);
-    m_heldPicture.key = std::move(key);
-    m_heldPicture.bytes = std::min(measured + measured * kHeldPictureMarginPerMille / kPerMille, most);
-    return m_heldPicture.bytes;
+    HeldPicture measure;
+    if (!holds) {
+        if (gops.empty()) return unmeasured();
+        measure.ownVideoBytes = withMargin(stream.size());
+    } else {
+        // The encoder's own GOPs (the page's pictures and the padding to a whole GOP and one more)
+        // come first, then the held ones; the one before the last held GOP is whole.
+        y4m_ratio_t const rate{m_frameRateNum, m_frameRateDen};
+        uint64_t const gop =
+            uint64_t(m_videoFormat == VIDEO_FORMAT_NTSC ? dvd::kGopFramesNtsc : dvd::kGopFramesPal);
+        uint64_t const own = uint64_t(dvdMenuMpegCreate::FrameCount(m_menuVideoSeconds, rate));
+        uint64_t const ownGops = (own + (gop - own % gop) % gop + gop) / gop;
+        constexpr size_t kHeldGops = 4;
+        if (gops.size() < ownGops + kHeldGops) return unmeasured();
+        uint64_t held = gops[gops.size() - 2] - gops[gops.size() - 3];
+        // MenuPageBytes counts the skipped pictures beside the I-picture.
+        held -= std::min(held, (gop - 1) * kSkippedPictureBytes);
+        measure.bytes = std::min(withMargin(held), most);
+        measure.ownVideoBytes = withMargin(gops[ownGops]);
+    }
+    measure.key = std::move(key);
+    m_heldPicture = measure;
+    if (m_menuMeasured) m_menuMeasured(m_heldPicture);
+    return holds ? m_heldPicture.bytes : most;
 }
 
 bool dvdSimpleProject::EncodeAndMuxMenuPage(MenuPageWork& work)

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -351,27 +352,35 @@ class dvdSimpleProject
     // run was aborted.
     xmlnode_t* GenerateMenus();
     // Bytes one menu page takes on the disc, estimated from above before it is made: its video of
-    // `menuSeconds` (0: a still of dvdMenuMpegCreate::kStillSeconds) at the menu encoder's rate,
-    // its last picture held to the end of a music of `musicMs` (0: no music, the page plays
-    // silence as long as its video) as GOPs of an I-picture of `heldPictureBytes` (0: the most one
-    // takes) and skipped pictures, its sound, and the muxer's packs.
+    // `menuSeconds` (0: a still of dvdMenuMpegCreate::kStillSeconds) as the menu encoder writes it,
+    // `ownVideoBytes` as measured (0: the most its peak rate lets it write), its last picture held
+    // to the end of a music of `musicMs` (0: no music, the page plays silence as long as its
+    // video) as GOPs of an I-picture of `heldPictureBytes` (0: the most one takes) and skipped
+    // pictures, its sound, and the muxer's packs.
     static uint64_t MenuPageBytes(int menuSeconds, uint64_t musicMs, VideoFormat format,
-                                  uint64_t heldPictureBytes = 0);
-    // The bytes of the I-picture the menu encoder holds on the pages, from above: the held GOP the
-    // encoder writes for the first page as the run makes it (the thumbnails from the titles'
-    // sources; a moving page holds its last picture), a twentieth more. Kept while that page, its
-    // titles and the standard stay the same. The most one takes when it cannot be measured (or
-    // the run is aborted).
+                                  uint64_t heldPictureBytes = 0, uint64_t ownVideoBytes = 0);
+    // Measures the first page as the run makes it (the thumbnails from the titles' sources) with
+    // the menu encoder, each figure a twentieth more: with music, held past its own pictures (a
+    // moving page holds its last picture), the held GOP's I-picture and the stream before the
+    // held GOPs; without, the page's whole stream. Kept while that page, its titles, the standard
+    // and whether music plays stay the same. Returns the held I-picture's bytes; the most one
+    // takes when it cannot be measured (or the run is aborted).
     uint64_t MenuHeldPictureBytes();
-    // A measure of MenuHeldPictureBytes: the page it drew and its figure (no key: none).
+    // A measure of MenuHeldPictureBytes: the page it drew, how, and its figures (no key: none).
     struct HeldPicture {
         std::string key;
-        uint64_t bytes = 0;
+        uint64_t bytes = 0;         // the held I-picture (0 when nothing is held)
+        uint64_t ownVideoBytes = 0; // the video before the held GOPs
     };
     HeldPicture MenuHeldPicture() const { return m_heldPicture; }
     // A measure made elsewhere (by a project of the same settings and titles), used while the
     // first page draws as it did there.
     void SetMenuHeldPicture(HeldPicture const& known) { m_heldPicture = known; }
+    // Called with each measure MenuHeldPictureBytes makes, on the thread that made it.
+    void SetMenuMeasuredHandler(std::function<void(HeldPicture const&)> handler)
+    {
+        m_menuMeasured = std::move(handler);
+    }
     // A music file's length in milliseconds as its packets count it (0 when it cannot be read or
     // is no regular file after its links, as a missing one), kept for the file as it is: measured
     // again only when its path, size or time changed. interrupted (may be null) is asked for
@@ -545,6 +554,7 @@ class dvdSimpleProject
     std::vector<dvdAuthorHelpBaseClass*> m_helpers; // tool wrappers of the run, owned
     MusicLength m_menuMusicLength;                  // of the menu music, for the estimate
     HeldPicture m_heldPicture;                      // the page MenuHeldPictureBytes measured last
+    std::function<void(HeldPicture const&)> m_menuMeasured;
 
     // The steps of GenerateMenu, each false after a diagnostic line: draw the page (picture,
     // layers, buttons and their commands), encode its video and multiplex it with its sound, add
