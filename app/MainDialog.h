@@ -145,6 +145,8 @@ class CMainDialog : public wxFrame
     bool IsAddingTitles() const { return m_pAddJob != nullptr; }
     // Titles are being measured again for the framing their rows now ask (RemeasureTitles).
     bool IsMeasuringTitles() const { return m_pRatesJob != nullptr; }
+    // The menu music's length is being measured (MenuMusicMilliseconds).
+    bool IsMeasuringMusic() const { return m_pMusicJob != nullptr; }
     // Adds the paths as titles, as the add commands do after their dialog.
     void StartAddingTitles(wxArrayString const& paths);
 

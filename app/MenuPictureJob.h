@@ -6,6 +6,7 @@
 // and `ready` run on the job's worker thread, which alone touches the project meanwhile.
 #pragma once
 
+#include "DetachableThread.h"
 #include "dvdSimpleProject.h"
 
 #include <functional>
@@ -13,7 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+#include <utility>
 
 class CMenuPictureJob
 {
@@ -22,22 +23,30 @@ class CMenuPictureJob
     // takes them; the template is loaded here); `key` names what the window set it up from.
     // `ready` is called once the measure ended, unless the job was stopped.
     CMenuPictureJob(std::unique_ptr<dvdSimpleProject> project, std::string key, std::function<void()> ready);
-    // Stops the measure under way (through the project's abort, which ends its encoder) and waits
-    // for the worker thread.
+    // Stops the measure under way through the project's abort (which ends its encoder and fails
+    // its reads) without waiting for it: the worker ends by itself, and frees the project then.
     ~CMenuPictureJob();
     CMenuPictureJob(CMenuPictureJob const&) = delete;
     CMenuPictureJob& operator=(CMenuPictureJob const&) = delete;
 
-    std::string const& Key() const { return m_key; }
+    std::string const& Key() const { return m_state->key; }
     // The measure once made (no key when it failed); nothing while it is under way or after it
     // was taken.
     std::optional<dvdSimpleProject::HeldPicture> TakeMeasure();
 
   private:
-    std::unique_ptr<dvdSimpleProject> const m_project;
-    std::string const m_key;
-    std::function<void()> const m_ready;
-    std::mutex m_lock; // m_measure
-    std::optional<dvdSimpleProject::HeldPicture> m_measure;
-    std::thread m_thread;
+    // What the worker uses, shared with it: it may outlive the job.
+    struct State {
+        State(std::unique_ptr<dvdSimpleProject> p, std::string k, std::function<void()> r)
+            : project(std::move(p)), key(std::move(k)), ready(std::move(r))
+        {
+        }
+        std::unique_ptr<dvdSimpleProject> const project;
+        std::string const key;
+        std::function<void()> const ready;
+        std::mutex lock; // measure
+        std::optional<dvdSimpleProject::HeldPicture> measure;
+    };
+    std::shared_ptr<State> const m_state;
+    CDetachableThread m_thread;
 };

@@ -11,6 +11,10 @@
 #include <iterator>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace testsupport
 {
 
@@ -183,6 +187,66 @@ int open_descriptors_on(std::string const& path)
         if (std::filesystem::read_symlink(entry.path(), unreadable) == file) ++count;
     }
     return count;
+}
+
+std::vector<Playlist> make_playlists(std::string const& folder, std::string const& fifo,
+                                     std::string const& outside, std::string const& extension)
+{
+    namespace fs = std::filesystem;
+    struct stat st;
+    if (::stat(fifo.c_str(), &st) != 0) ::mkfifo(fifo.c_str(), 0600);
+    std::string const linked = folder + "/outside" + fs::path(outside).extension().string();
+    std::error_code ignored;
+    fs::remove(linked, ignored);
+    fs::create_symlink(outside, linked, ignored);
+    std::string const address = "http://127.0.0.1:9/song" + extension;
+    struct Named {
+        std::string what, asConcat, asHls;
+    } const named[] = {
+        {"fifo", fs::path(fifo).filename().string(), fifo},
+        {"outside", fs::path(linked).filename().string(), outside},
+        {"address", address, address},
+    };
+    std::vector<Playlist> lists;
+    for (Named const& n : named) {
+        std::string const concat = folder + "/" + n.what + extension + ".ffconcat";
+        write_file(concat, "ffconcat version 1.0\nfile '" + n.asConcat + "'\n");
+        lists.push_back({concat, n.asConcat});
+        std::string const hls = folder + "/" + n.what + extension + ".m3u8";
+        write_file(hls, "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:0\n"
+                        "#EXTINF:10.0,\n" +
+                            n.asHls + "\n#EXT-X-ENDLIST\n");
+        lists.push_back({hls, n.asHls});
+    }
+    return lists;
+}
+
+FifoWatch::FifoWatch(std::vector<std::string> fifos, std::chrono::milliseconds limit)
+    : m_fifos(std::move(fifos))
+{
+    m_thread = std::thread([this, limit] {
+        std::unique_lock<std::mutex> hold(m_lock);
+        if (m_wake.wait_for(hold, limit, [this] { return m_ended; })) return;
+        m_released.store(true);
+        while (!m_ended) {
+            for (std::string const& fifo : m_fifos) {
+                // Opens only while a reader waits; that reader then reads the end.
+                int const fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) ::close(fd);
+            }
+            m_wake.wait_for(hold, std::chrono::milliseconds(10), [this] { return m_ended; });
+        }
+    });
+}
+
+FifoWatch::~FifoWatch()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_ended = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
 }
 
 } // namespace testsupport

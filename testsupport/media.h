@@ -2,7 +2,12 @@
 // ffprobe reads back of a media file.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -86,5 +91,39 @@ bool make_long_raw_stream(std::string const& path, int copies);
 
 // How many of this process's descriptors are open on the file (0 when none or it is missing).
 int open_descriptors_on(std::string const& path);
+
+// Playlists that name other media files, made in `folder`: an ffconcat file and an HLS playlist
+// (.m3u8) each naming a FIFO in the folder that no writer opens (the FIFO `fifo` is made when
+// missing), `outside` (a regular media file elsewhere, by its absolute path; the ffconcat file
+// names it through a link beside it, which it takes as a file of its own folder) and a network
+// address; `extension` ends the playlists' names besides their own (".ffconcat" or ".m3u8"
+// comes last). What each names is in `names`.
+struct Playlist {
+    std::string path;
+    std::string names;
+};
+std::vector<Playlist> make_playlists(std::string const& folder, std::string const& fifo,
+                                     std::string const& outside, std::string const& extension);
+
+// Watches for a wait on FIFOs that no writer opens: once `limit` has passed while it lives, it
+// opens each for writing (and closes it) over and over, so that whatever waits to read one goes on
+// (and reads its end). Released() tells whether it came to that.
+class FifoWatch
+{
+  public:
+    FifoWatch(std::vector<std::string> fifos, std::chrono::milliseconds limit);
+    ~FifoWatch();
+    FifoWatch(FifoWatch const&) = delete;
+    FifoWatch& operator=(FifoWatch const&) = delete;
+    bool Released() const { return m_released.load(); }
+
+  private:
+    std::vector<std::string> const m_fifos;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_ended = false; // m_lock
+    std::atomic<bool> m_released{false};
+    std::thread m_thread;
+};
 
 } // namespace testsupport

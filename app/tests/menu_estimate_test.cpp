@@ -7,6 +7,7 @@
 #include "AppPref.h"
 #include "Language.h"
 #include "MainDialog.h"
+#include "MusicLengthJob.h"
 #include "ROZUderConfig.h"
 #include "TextIds.h"
 #include "app_fixture.h"
@@ -25,9 +26,11 @@
 #include <wx/textctrl.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace
@@ -386,6 +389,143 @@ TEST_F(MenuEstimate, AMusicThatIsNoFileCountsAsSilenceAndNeverStopsTheWindow)
         EXPECT_TRUE(wxtest::WaitFor([&] { return looped; }));
         EXPECT_EQ(window->MenuMusicMilliseconds(), 0u);
     }
+}
+
+namespace
+{
+
+// Holds every music measure where it first asks whether to stop, as a read that waits would,
+// until released (at the latest after kHoldLimit, so that a window that waits for it ends).
+class HeldMusicMeasures
+{
+  public:
+    static constexpr auto kHoldLimit = std::chrono::seconds(20);
+    HeldMusicMeasures()
+    {
+        s_held = 0;
+        s_released = false;
+        CMusicLengthJob::SetStopCheckHook(Hold);
+    }
+    ~HeldMusicMeasures()
+    {
+        Release();
+        CMusicLengthJob::SetStopCheckHook(nullptr);
+    }
+    // Until `count` measures are held; false after 30 s.
+    static bool WaitHeld(int count)
+    {
+        std::unique_lock<std::mutex> hold(s_lock);
+        return s_wake.wait_for(hold, std::chrono::seconds(30), [count] { return s_held >= count; });
+    }
+    static void Release()
+    {
+        std::lock_guard<std::mutex> hold(s_lock);
+        s_released = true;
+        s_wake.notify_all();
+    }
+
+  private:
+    static void Hold()
+    {
+        std::unique_lock<std::mutex> hold(s_lock);
+        if (s_released) return;
+        ++s_held;
+        s_wake.notify_all();
+        if (!s_wake.wait_for(hold, kHoldLimit, [] { return s_released; })) s_released = true;
+    }
+    static inline std::mutex s_lock;
+    static inline std::condition_variable s_wake;
+    static inline int s_held = 0;
+    static inline bool s_released = false;
+};
+
+} // namespace
+
+// A music that is a playlist (ffconcat, HLS) naming a FIFO no writer opens, the song outside its
+// folder or a network address: its measure ends at once with no length, the bar counts the menu
+// as silent meanwhile and after, and the window's loop goes on.
+TEST_F(MenuEstimate, AMusicThatIsAPlaylistCountsAsSilence)
+{
+    AddRows(1);
+    ChooseMenu(true, false);
+    double const silent = window->DiscUnits();
+    fs::create_directory(dir / "lists");
+    std::string const fifo = dir / "lists/pipe.wav";
+    for (testsupport::Playlist const& list :
+         testsupport::make_playlists(dir / "lists", fifo, dir / "song.wav", ".wav")) {
+        SCOPED_TRACE(list.path + " naming " + list.names);
+        testsupport::FifoWatch watch({fifo}, std::chrono::seconds(10));
+        ChooseMenu(true, true);
+        View(window).MusicPath() = wxString::FromUTF8(list.path);
+        window->Refresh();
+        window->Update(); // the bar's paint asks for the music's length
+        EXPECT_EQ(window->DiscUnits(), silent);
+        EXPECT_TRUE(wxtest::WaitFor([&] { return !window->IsMeasuringMusic(); }, 30000));
+        EXPECT_EQ(window->MenuMusicMilliseconds(), 0u);
+        EXPECT_EQ(window->DiscUnits(), silent);
+        EXPECT_FALSE(watch.Released()) << "waited for the FIFO";
+    }
+}
+
+// A music measure whose read waits (held here): the next music change and the window's close
+// return at once without it, and the measures end by themselves once their reads go on, the
+// song's file then closed.
+TEST_F(MenuEstimate, AMusicChangeAndACloseDoNotWaitForTheMeasure)
+{
+    AddRows(1);
+    HeldMusicMeasures held;
+    ChooseMenu(true, true);
+    window->DiscUnits();
+    ASSERT_TRUE(held.WaitHeld(1));
+    EXPECT_EQ(testsupport::open_descriptors_on(dir / "song.wav"), 1);
+    auto const start = std::chrono::steady_clock::now();
+    View(window).MusicOn() = false;
+    window->DiscUnits(); // the music change stops the measure
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(window->IsMeasuringMusic());
+
+    View(window).MusicOn() = true;
+    window->DiscUnits();
+    ASSERT_TRUE(held.WaitHeld(2));
+    auto const closing = std::chrono::steady_clock::now();
+    window->Destroy();
+    window = nullptr;
+    wxtest::Pump();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(5));
+
+    held.Release();
+    EXPECT_TRUE(wxtest::WaitFor([&] { return testsupport::open_descriptors_on(dir / "song.wav") == 0; }));
+}
+
+// A title whose file became a FIFO after it was added: the held picture's measure does not wait
+// for it, and neither a menu change while a measure runs nor the window's close waits.
+TEST_F(MenuEstimate, ATitleThatBecameAFifoNeverStopsTheWindow)
+{
+    AddRows(1);
+    std::string const title = dir / "clip0.mp4";
+    fs::remove(title);
+    ASSERT_EQ(mkfifo(title.c_str(), 0600), 0);
+    fs::create_directory(dir / "other");
+    menu_test::WriteTemplate(dir / "other", 1, true);
+    testsupport::FifoWatch watch({title}, std::chrono::seconds(10));
+    ChooseMenu(true, true);
+    window->DiscUnits();
+    ASSERT_TRUE(wxtest::WaitFor([&] { return window->MenuMusicMilliseconds() > 0; }, 30000));
+    window->DiscUnits();
+    EXPECT_TRUE(wxtest::WaitFor([&] { return window->MenuHeldPictureBytes() > 0; }, 60000));
+
+    auto const start = std::chrono::steady_clock::now();
+    View(window).TemplatePath() = wxString::FromUTF8(dir / "other");
+    window->DiscUnits(); // measures the other template's page
+    View(window).TemplatePath() = wxString::FromUTF8(dir / "template");
+    window->DiscUnits(); // measured already: the other's measure is stopped
+    View(window).TemplatePath() = wxString::FromUTF8(dir / "other");
+    window->DiscUnits();
+    window->Destroy();
+    window = nullptr;
+    wxtest::Pump();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(watch.Released()) << "waited for the FIFO";
 }
 
 // The main window with a title and the forest menu whose page is being measured (the encoder held

@@ -13,6 +13,7 @@
 #include "Heartbeat.h"
 #include "Language.h"
 #include "MainDialog.h"
+#include "MusicLengthJob.h"
 #include "MessageBox.h"
 #include "Prompter.h"
 #include "QuitSignals.h"
@@ -60,6 +61,7 @@ constexpr char kImageScene[] = "image job";
 constexpr char kDriveScene[] = "pseudo-drive burn";
 constexpr char kCountScene[] = "raw stream count";
 constexpr char kTrialScene[] = "trial coding";
+constexpr char kMusicScene[] = "music measure";
 constexpr char kSlowStopScene[] = "slow stop";
 constexpr char kWaitedStopScene[] = "waited stop";
 constexpr char kTargetVariable[] = "PALODREM_QUIT_TARGET"; // the file the disc job writes, or is added
@@ -307,6 +309,37 @@ void AddUntilTheSignal(bool trial)
     ::_exit(128 + app_QuitSignal());
 }
 
+std::atomic<bool> g_musicHeld{false};
+
+// Holds the music's measure at its first ask whether to stop, as a read of a stalled file system
+// would, for a minute whatever it is told.
+void HoldTheMusicMeasure()
+{
+    if (g_musicHeld.exchange(true)) return;
+    std::this_thread::sleep_for(1min);
+}
+
+// The test's file measured as the menu's music, told once the measure is held; the program's
+// signal handling ends the loop.
+void MeasureMusicUntilTheSignal()
+{
+    AppBundle bundle;
+    bundle.LinkTool("dvdinformation");
+    app_WatchQuitSignals([](int) { app_QuitOnSignal(); });
+    CMusicLengthJob::SetStopCheckHook(HoldTheMusicMeasure);
+    CMainDialog* window = bundle.Start();
+    ASSERT_TRUE(wxtest::ShowAndWait(window));
+    View(window).MusicOn() = true;
+    View(window).MusicPath() = wxString::FromUTF8(std::getenv(kTargetVariable));
+    window->MenuMusicMilliseconds();
+    ASSERT_TRUE(wxtest::WaitFor([] { return g_musicHeld.load(); }, 60000)) << "no measure was seen";
+    Say("measuring music");
+    wxTheApp->OnRun();
+    wxTheApp->CleanUp();
+    std::fflush(nullptr);
+    ::_exit(128 + app_QuitSignal());
+}
+
 // Opens the scene's dialog over the window; returns once it has been answered.
 void OpenScene(std::string const& scene, CMainDialog* window)
 {
@@ -420,6 +453,8 @@ TEST(QuitSignalDriver, PlaysTheSceneUntilTheSignal)
         DiscJobUntilTheSignal(std::string(scene) == kImageScene);
     else if (std::string(scene) == kCountScene || std::string(scene) == kTrialScene)
         AddUntilTheSignal(std::string(scene) == kTrialScene);
+    else if (std::string(scene) == kMusicScene)
+        MeasureMusicUntilTheSignal();
     else
         PlayUntilTheSignal(scene);
 }
@@ -648,6 +683,16 @@ TEST(QuitSignalDuringAnAdd, EndsTheTrialCodingAndTheProgramWithinASecond)
     std::string const clip = dir / "clip.mp4";
     ASSERT_TRUE(testsupport::make_clip(clip, testsupport::Clip().lasting(2)));
     EndsWithinASecondOfTheSignal(kTrialScene, clip, "measuring");
+}
+
+// SIGTERM while the menu music's measure is held in a read (as on a stalled file system): the
+// window closes without waiting for it and the program ends within a second.
+TEST(QuitSignalDuringAMeasure, EndsTheProgramWithinASecondWhileTheMusicMeasureWaits)
+{
+    testsupport::TempDir dir;
+    std::string const song = dir / "song.wav";
+    ASSERT_TRUE(testsupport::make_silence(song, 2));
+    EndsWithinASecondOfTheSignal(kMusicScene, song, "measuring music");
 }
 
 namespace

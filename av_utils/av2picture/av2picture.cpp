@@ -264,7 +264,7 @@ namespace
 av_decoder_t* probed_handle(AVFormatContext* ic)
 {
     if (avformat_find_stream_info(ic, nullptr) < 0) {
-        avformat_close_input(&ic);
+        av_close_input(&ic);
         return nullptr;
     }
     auto* p_av = new (std::nothrow) av_decoder_t{};
@@ -272,7 +272,7 @@ av_decoder_t* probed_handle(AVFormatContext* ic)
     if (!p_av || !pkt) {
         delete p_av;
         av_packet_free(&pkt);
-        avformat_close_input(&ic);
+        av_close_input(&ic);
         return nullptr;
     }
     p_av->input_file = ic;
@@ -321,7 +321,7 @@ int64_t regular_seek(void* opaque, int64_t offset, int whence)
     return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
 }
 
-// Frees the reader of a file opened by av_open_regular_file, after its format context is closed.
+// Frees the reader of a file opened by av_open_input, after its format context is closed.
 void free_regular_io(AVIOContext** io)
 {
     if (!*io) return;
@@ -334,30 +334,43 @@ void free_regular_io(AVIOContext** io)
     }
 }
 
-} // namespace
-
-av_decoder_t* av_open(const char* s_file, int (*interrupted)(void*), void* opaque)
+// Every file or address a container names (its demuxer's own opens, and the nested demuxers'
+// that take it over) is refused.
+int refuse_named_file(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
 {
-    if (!s_file) return nullptr;
-    AVFormatContext* ic = avformat_alloc_context();
-    if (!ic) return nullptr;
-    // The file's reader takes its own copy when it opens: set before, or never asked.
-    if (interrupted) ic->interrupt_callback = AVIOInterruptCB{interrupted, opaque};
-    if (avformat_open_input(&ic, s_file, nullptr, nullptr) < 0) return nullptr;
-    return probed_handle(ic);
+    return AVERROR(EPERM);
 }
 
-av_decoder_t* av_open_regular_file(const char* s_file, int (*interrupted)(void*), void* opaque)
+// The nested demuxers that open through a protocol of their own are given none: a protocol list
+// that names no protocol.
+constexpr char NO_PROTOCOL[] = "";
+
+} // namespace
+
+int av_open_regular_fd(const char* path)
 {
-    if (!s_file) return nullptr;
-    // Without waiting for a writer: a FIFO opens at once, and its descriptor refuses it.
-    int const fd = ::open(s_file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
+    if (!path) {
+        errno = EINVAL;
+        return -1;
     }
+    // Without waiting for a writer: a FIFO opens at once, and its descriptor refuses it.
+    int const fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    int const error = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+    if (error == 0) return fd;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
+int av_open_input(AVFormatContext** ic, const char* path, int (*interrupted)(void*), void* opaque,
+                  AVDictionary** options)
+{
+    if (!ic) return AVERROR(EINVAL);
+    *ic = nullptr;
+    int const fd = av_open_regular_fd(path);
+    if (fd < 0) return AVERROR(errno);
     auto* in = new (std::nothrow) regular_input_t{fd, interrupted, opaque};
     auto* buffer = in ? static_cast<unsigned char*>(av_malloc(REGULAR_IO_BYTES)) : nullptr;
     AVIOContext* io =
@@ -367,27 +380,45 @@ av_decoder_t* av_open_regular_file(const char* s_file, int (*interrupted)(void*)
         av_free(buffer);
         delete in;
         ::close(fd);
-        return nullptr;
+        return AVERROR(ENOMEM);
     }
-    AVFormatContext* ic = avformat_alloc_context();
-    if (!ic) {
+    AVFormatContext* context = avformat_alloc_context();
+    char* protocols = av_strdup(NO_PROTOCOL);
+    if (!context || !protocols) {
+        av_free(protocols);
+        avformat_free_context(context);
         free_regular_io(&io);
-        return nullptr;
+        return AVERROR(ENOMEM);
     }
-    ic->pb = io;
-    ic->flags |= AVFMT_FLAG_CUSTOM_IO;
-    if (interrupted) ic->interrupt_callback = AVIOInterruptCB{interrupted, opaque};
-    // The path still names the format (its extension), as it does for av_open.
-    if (avformat_open_input(&ic, s_file, nullptr, nullptr) < 0) {
+    context->pb = io;
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    context->opaque = io; // freed after the context, which leaves a reader of its own alone
+    context->io_open = refuse_named_file;
+    context->protocol_whitelist = protocols;
+    if (interrupted) context->interrupt_callback = AVIOInterruptCB{interrupted, opaque};
+    // The path still names the format (its extension), as it does for FFmpeg's own reader.
+    int const ret = avformat_open_input(&context, path, nullptr, options);
+    if (ret < 0) {
         free_regular_io(&io);
-        return nullptr;
+        return ret;
     }
-    av_decoder_t* p_av = probed_handle(ic);
-    if (!p_av)
-        free_regular_io(&io);
-    else
-        p_av->own_io = io;
-    return p_av;
+    *ic = context;
+    return 0;
+}
+
+void av_close_input(AVFormatContext** ic)
+{
+    if (!ic || !*ic) return;
+    auto* io = static_cast<AVIOContext*>((*ic)->opaque);
+    avformat_close_input(ic);
+    free_regular_io(&io);
+}
+
+av_decoder_t* av_open(const char* s_file, int (*interrupted)(void*), void* opaque)
+{
+    AVFormatContext* ic = nullptr;
+    if (av_open_input(&ic, s_file, interrupted, opaque) < 0) return nullptr;
+    return probed_handle(ic);
 }
 
 void av_close(av_decoder_t* p_av)
@@ -398,8 +429,7 @@ void av_close(av_decoder_t* p_av)
     av_packet_free(&p_av->pkt);
     drop_pending(p_av);
     av_frame_free(&p_av->ahead);
-    avformat_close_input(&p_av->input_file);
-    free_regular_io(&p_av->own_io);
+    av_close_input(&p_av->input_file);
     delete p_av;
 }
 
@@ -774,16 +804,16 @@ int av_dectet_video_info(const char* s_file, av_info_t* p_info, uint32_t* durati
     if (!s_file || !p_info) return AVERROR(EINVAL);
     std::memset(p_info, 0, sizeof *p_info);
     AVFormatContext* ic = nullptr;
-    int ret = avformat_open_input(&ic, s_file, nullptr, nullptr);
+    int ret = av_open_input(&ic, s_file, nullptr, nullptr);
     if (ret < 0) return ret;
     ret = avformat_find_stream_info(ic, nullptr);
     if (ret < 0) {
-        avformat_close_input(&ic);
+        av_close_input(&ic);
         return ret;
     }
     fill_streams(ic, p_info);
     if (duration) *duration = ic->duration == AV_NOPTS_VALUE ? 0 : static_cast<uint32_t>(ic->duration);
-    avformat_close_input(&ic);
+    av_close_input(&ic);
     return p_info->video_number >= 1 ? 0 : 1;
 }
 
@@ -846,7 +876,7 @@ uint64_t counted_stream_duration(av_decoder_t* p_av, int index, int64_t step, in
 
 uint64_t av_counted_duration(const char* s_file, int (*interrupted)(void*), void* opaque)
 {
-    av_decoder_t* p_av = av_open(s_file);
+    av_decoder_t* p_av = av_open(s_file, interrupted, opaque);
     if (!p_av) return 0;
     const int video = p_av->video_number;
     uint64_t length = 0;
@@ -863,7 +893,7 @@ uint64_t av_counted_duration(const char* s_file, int (*interrupted)(void*), void
 
 uint64_t av_counted_sound_duration(const char* s_file, int (*interrupted)(void*), void* opaque)
 {
-    av_decoder_t* p_av = av_open_regular_file(s_file, interrupted, opaque);
+    av_decoder_t* p_av = av_open(s_file, interrupted, opaque);
     if (!p_av) return 0;
     AVFormatContext* ic = p_av->input_file;
     uint64_t length = 0;

@@ -70,7 +70,6 @@ typedef struct av_decoder_s {
     AVFrame* ahead;                     // the picture a seek landed on, given by the next decode;
                                         // null or blank when none waits
     std::deque<AVPacket*> pending;      // video packets read by a seek, decoded before the file's next
-    AVIOContext* own_io = nullptr;      // the file's reader when av_open_regular_file opened it
 } av_decoder_t;
 
 // A file opened for picture extraction: its decoder, what it holds, and where pictures go.
@@ -92,16 +91,27 @@ typedef struct av_to_picture_s {
 // is nothing left to do; kept so start-up has one place for it. Safe to call any number of times.
 void av_register_formats();
 
-// A new handle with the file opened and its streams probed, or null when the file cannot be opened
-// or probed. video_number is the first video stream's index (-1 when none); no decoder is open yet.
-// interrupted (may be null) is asked for opaque before each read of the file, the probe's
-// included, as long as the handle lives: once it returns nonzero every read fails.
+// A descriptor (read only, closed on exec) of the file when it is a regular file after its links,
+// opened without waiting: a FIFO or a device is neither waited for nor kept. -1 otherwise, with
+// errno telling why (EINVAL for a file of another kind). The caller closes it.
+int av_open_regular_fd(const char* path);
+
+// Opens a user's file for FFmpeg into a new *ic with options as avformat_open_input takes them:
+// only a regular file (av_open_regular_fd), read through the descriptor that was checked, so that
+// one swapped in for the path meanwhile is not read either. It is read on its own: whatever other
+// file or address it names (a playlist, a concatenation, a stream's segments) is not opened, so
+// such a container fails. interrupted (may be null) is asked for opaque before each read, the
+// probe's included, as long as the context lives: once it returns nonzero every read fails.
+// 0, or a negative error code with *ic null. Closed by av_close_input only.
+int av_open_input(AVFormatContext** ic, const char* path, int (*interrupted)(void*), void* opaque,
+                  AVDictionary** options = nullptr);
+// Closes a context of av_open_input and its file; sets *ic to null. Null is allowed.
+void av_close_input(AVFormatContext** ic);
+
+// A new handle with the file opened by av_open_input and its streams probed, or null when it
+// cannot be opened (also when it is no regular file) or probed. video_number is the first video
+// stream's index (-1 when none); no decoder is open yet.
 av_decoder_t* av_open(const char* s_file, int (*interrupted)(void*) = nullptr, void* opaque = nullptr);
-// As av_open, for a file opened only when it is a regular file (after links) and read through the
-// descriptor that was checked: a FIFO or a device is neither waited for nor read, even one swapped
-// in for the path meanwhile. Null for those too. interrupted is asked before each read as well.
-av_decoder_t* av_open_regular_file(const char* s_file, int (*interrupted)(void*) = nullptr,
-                                   void* opaque = nullptr);
 
 // Closes every opened decoder and the file, and frees the handle. Null is allowed.
 void av_close(av_decoder_t* p_av);
@@ -239,8 +249,8 @@ uint64_t av_counted_duration(const char* s_file, int (*interrupted)(void*) = nul
 // without video or for a null handle.
 bool av_video_is_text(const av_decoder_t* p_av);
 
-// Opens and probes the file without keeping it: clears p_info and fills its stream lists and first
-// video size (not duration, file size or tentative duration); stores the duration in microseconds,
+// Opens (av_open_input) and probes the file without keeping it: clears p_info and fills its stream lists and
+// first video size (not duration, file size or tentative duration); stores the duration in microseconds,
 // truncated to 32 bits (0 when unknown). 0 with at least one video stream, 1 without, or the media
 // library's negative error code when the file cannot be opened or probed.
 int av_dectet_video_info(const char* s_file, av_info_t* p_info, uint32_t* duration);

@@ -2,12 +2,16 @@
 
 #include "jpeg2yuv/lg_log.h"
 
+#include "av2picture/av2picture.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include <unistd.h>
 
 extern "C" {
 #include <jpeglib.h>
@@ -382,10 +386,24 @@ int jpeg2yuv_init(jpeg2yuv_t* p, const uint8_t* data, size_t length)
     return init_from_facts(p, facts, false);
 }
 
+namespace
+{
+
+// The file for reading when it is a regular file: a FIFO or a device is not waited for.
+FILE* open_regular_file(const char* path)
+{
+    int const fd = av_open_regular_fd(path);
+    FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (!file && fd >= 0) close(fd);
+    return file;
+}
+
+} // namespace
+
 int jpeg2yuv_init_by_file(jpeg2yuv_t* p, const char* path)
 {
     if (!p || !path) return JPEG2YUV_ERR_COLORSPACE;
-    FILE* file = std::fopen(path, "rbe");
+    FILE* file = open_regular_file(path);
     if (!file) return -1;
     header_facts facts;
     bool read = read_header(nullptr, 0, file, &facts);
@@ -417,7 +435,7 @@ int jpeg2yuv_decode(jpeg2yuv_t* p, const uint8_t* data, size_t length)
 int jpeg2yuv_decode_file(jpeg2yuv_t* p, const char* path)
 {
     if (!p || !path) return -1;
-    FILE* file = std::fopen(path, "rbe");
+    FILE* file = open_regular_file(path);
     if (!file) return -1;
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);

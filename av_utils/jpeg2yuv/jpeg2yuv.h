@@ -61,15 +61,16 @@ void jpeg2yuv_destroy(jpeg2yuv_t* p);
 // planes. 0 or a jpeg2yuv_error_e code.
 int jpeg2yuv_init(jpeg2yuv_t* p, const uint8_t* data, size_t length);
 
-// Header step from a file: as jpeg2yuv_init; -1 also when the file cannot be opened.
+// Header step from a file: as jpeg2yuv_init; -1 also when the file cannot be opened or is no
+// regular file (a FIFO is not waited for).
 int jpeg2yuv_init_by_file(jpeg2yuv_t* p, const char* path);
 
 // Decodes the picture of the header step into the planes and collects one frame in the output
 // buffer. 0, or JPEG2YUV_ERR_LOGIC, _CORRUPT, _MISMATCH or _NO_MEMORY.
 int jpeg2yuv_decode(jpeg2yuv_t* p, const uint8_t* data, size_t length);
 
-// Reads the whole file and decodes it. 0, -1 file not opened, -2 short read, -3 empty file or no
-// memory, or the result of jpeg2yuv_decode.
+// Reads the whole file and decodes it. 0, -1 file not opened (or no regular file), -2 short read,
+// -3 empty file or no memory, or the result of jpeg2yuv_decode.
 int jpeg2yuv_decode_file(jpeg2yuv_t* p, const char* path);
 
 // The collected output (still owned by the record) with its size in *size, and resets the used

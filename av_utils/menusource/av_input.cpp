@@ -213,9 +213,9 @@ AVCodecContext* video_codec(const video_input_t* v)
     return p_av->codec[static_cast<size_t>(p_av->video_number)];
 }
 
-av_input_s* open_video(const char* path)
+av_input_s* open_video(const char* path, int (*interrupted)(void*), void* opaque)
 {
-    av_to_picture_t* v2p = v2p_open(path);
+    av_to_picture_t* v2p = v2p_open(path, interrupted, opaque);
     if (!v2p) return nullptr;
     auto* v = new (std::nothrow) video_input_t{};
     AVFrame* frame = av_frame_alloc();
@@ -280,7 +280,7 @@ bool extension_is(std::string_view ext, const char* name)
 
 } // namespace
 
-av_input_s* video_input_open_file(const char* path)
+av_input_s* video_input_open_file(const char* path, int (*interrupted)(void*), void* opaque)
 {
     if (!path) return nullptr;
     std::string_view p(path);
@@ -291,7 +291,7 @@ av_input_s* video_input_open_file(const char* path)
         ext = p.substr(dot + 1);
     if (extension_is(ext, "jpg") || extension_is(ext, "jpeg")) return open_still_file(path);
     if (extension_is(ext, "bmp") || extension_is(ext, "png") || extension_is(ext, "gif")) return nullptr;
-    return open_video(path);
+    return open_video(path, interrupted, opaque);
 }
 
 av_input_s* jpeg_open_data(const uint8_t* data, size_t length)

@@ -88,8 +88,10 @@ typedef struct jpg_input_s : av_input_s {
 
 // A source for the file, by its extension (after the last ".", only when that comes after the
 // last "/", compared without regard to case): "jpg" and "jpeg" a still; "bmp", "png" and "gif"
-// null; anything else a video source, null unless the file opens with a decodable video stream.
-av_input_s* video_input_open_file(const char* path);
+// null; anything else a video source, null unless the file opens (av_open) with a decodable
+// video stream. A video's reads are interrupted as av_open's while the source lives.
+av_input_s* video_input_open_file(const char* path, int (*interrupted)(void*) = nullptr,
+                                  void* opaque = nullptr);
 
 // A still source from JPEG bytes (not kept), or null when they cannot be decoded.
 av_input_s* jpeg_open_data(const uint8_t* data, size_t length);

@@ -199,11 +199,8 @@ int decode_thread(player_state* is)
 {
     int ret = -1;
     AVPacket* pkt = av_packet_alloc();
-    is->ic = avformat_alloc_context();
-    if (!pkt || !is->ic) goto end;
-    is->ic->interrupt_callback.callback = decode_interrupt_cb;
-    is->ic->interrupt_callback.opaque = is;
-    if (avformat_open_input(&is->ic, is->filename, nullptr, nullptr) < 0) goto end; // frees ic
+    // A FIFO or a device is not waited for, nor a file a playlist names.
+    if (!pkt || av_open_input(&is->ic, is->filename, decode_interrupt_cb, is) < 0) goto end;
     if (avformat_find_stream_info(is->ic, nullptr) < 0) {
         if (!is->abort_request) fprintf(stderr, "%s: could not find codec parameters\n", is->filename);
         goto end;
@@ -250,7 +247,7 @@ int decode_thread(player_state* is)
 end:
     if (is->audio_stream >= 0) stream_component_close(is, is->audio_stream);
     if (is->video_stream >= 0) stream_component_close(is, is->video_stream);
-    avformat_close_input(&is->ic);
+    av_close_input(&is->ic);
     is->duration_us = 0;
     av_packet_free(&pkt);
     if (ret != 0) push_player_event(is->serial, PLAYER_EVENT_QUIT);

@@ -7,6 +7,7 @@
 #include "fields/av_fields.h"
 #include "media.h"
 #include "media_fixtures.h"
+#include "menusource/av_input.h"
 
 #include <gtest/gtest.h>
 
@@ -707,13 +708,65 @@ TEST(Probe, CountsASoundOnlyInARegularFile)
           link("zero.wav", "/dev/zero"), dir}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(av_counted_sound_duration(path.c_str()), 0u);
-        EXPECT_EQ(av_open_regular_file(path.c_str()), nullptr);
+        EXPECT_EQ(av_open(path.c_str()), nullptr);
     }
     int (*const stopped)(void*) = [](void*) { return 1; };
     EXPECT_EQ(av_counted_sound_duration(wav.c_str(), stopped, nullptr), 0u);
-    Av p_av(av_open_regular_file(wav.c_str()));
+    Av p_av(av_open(wav.c_str()));
     ASSERT_TRUE(p_av);
     EXPECT_EQ(av_get_audio_number(p_av.get()), 1);
+}
+
+// A playlist (ffconcat, HLS) names other files: a FIFO no writer opens, a media file outside its
+// folder, a network address. None of them is opened, by any of the engine's opens (a title's,
+// a music's, a probe's, a menu page's source, the preview player's): each refuses the playlist at
+// once, while the same media file opens by its own name.
+TEST(Open, AFileIsReadOnItsOwn)
+{
+    using testsupport::FifoWatch;
+    namespace fs = std::filesystem;
+    std::string const dir = temp_dir() + "/playlists";
+    fs::create_directories(dir);
+    std::string const fifo = dir + "/pipe.mp4";
+    for (std::string const& outside : {video_4x3(), audio_only()}) {
+        SCOPED_TRACE(outside);
+        std::string const ext = fs::path(outside).extension().string();
+        struct Opener {
+            char const* name;
+            std::function<bool(char const*)> opens;
+        } const openers[] = {
+            {"av_open", [](char const* p) { return Av(av_open(p)) != nullptr; }},
+            {"v2p_open", [](char const* p) { return V2p(v2p_open(p)) != nullptr; }},
+            {"av_counted_sound_duration", [](char const* p) { return av_counted_sound_duration(p) > 0; }},
+            {"av_counted_duration", [](char const* p) { return av_counted_duration(p) > 0; }},
+            {"av_dectet_video_info",
+             [](char const* p) {
+                 av_info_t info;
+                 uint32_t duration = 0;
+                 return av_dectet_video_info(p, &info, &duration) >= 0;
+             }},
+            {"video_input_open_file",
+             [](char const* p) {
+                 av_input_s* source = video_input_open_file(p);
+                 if (source) source->close(source);
+                 return source != nullptr;
+             }},
+        };
+        bool const video = outside == video_4x3();
+        for (Opener const& opener : openers) {
+            SCOPED_TRACE(opener.name);
+            bool const needsVideo = std::string(opener.name) == "v2p_open" ||
+                                    std::string(opener.name) == "av_counted_duration" ||
+                                    std::string(opener.name) == "video_input_open_file";
+            EXPECT_EQ(opener.opens(outside.c_str()), video || !needsVideo) << "by its own name";
+            for (testsupport::Playlist const& list : testsupport::make_playlists(dir, fifo, outside, ext)) {
+                SCOPED_TRACE(list.path + " naming " + list.names);
+                FifoWatch watch({fifo}, std::chrono::seconds(10));
+                EXPECT_FALSE(opener.opens(list.path.c_str()));
+                EXPECT_FALSE(watch.Released()) << "waited for the FIFO";
+            }
+        }
+    }
 }
 
 // FFmpeg opens a text file as pictures of its characters; videos are not text.

@@ -2,6 +2,7 @@
 // decoding of the same still is the reference; and the log shim's levels and handler.
 #include "jpeg2yuv/jpeg2yuv.h"
 #include "jpeg2yuv/lg_log.h"
+#include "media.h"
 #include "media_fixtures.h"
 #include "still_fixtures.h"
 
@@ -12,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 extern "C" {
 #include <mjpeg_logging.h>
@@ -227,13 +230,21 @@ TEST(Jpeg2Yuv, DecodeNeedsTheHeaderStepsPicture)
     EXPECT_EQ(jpeg2yuv_decode(conv.get(), large.data(), large.size()), JPEG2YUV_ERR_MISMATCH);
 }
 
+// A FIFO no writer opens and a device are not files: refused at once, as a missing file.
 TEST(Jpeg2Yuv, FileErrors)
 {
     std::string missing = media_test::temp_dir() + "/missing.jpg";
     std::string empty = write_file("empty.jpg", {});
+    std::string fifo = media_test::temp_dir() + "/pipe.jpg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     Converter conv = make_converter();
-    EXPECT_EQ(jpeg2yuv_init_by_file(conv.get(), missing.c_str()), -1);
-    EXPECT_EQ(jpeg2yuv_decode_file(conv.get(), missing.c_str()), -1);
+    for (std::string const& path : {missing, fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        testsupport::FifoWatch watch({fifo}, std::chrono::seconds(10));
+        EXPECT_EQ(jpeg2yuv_init_by_file(conv.get(), path.c_str()), -1);
+        EXPECT_EQ(jpeg2yuv_decode_file(conv.get(), path.c_str()), -1);
+        EXPECT_FALSE(watch.Released()) << "waited for the FIFO";
+    }
     EXPECT_EQ(jpeg2yuv_decode_file(conv.get(), empty.c_str()), -3);
     EXPECT_EQ(jpeg2yuv_init_by_file(conv.get(), empty.c_str()), JPEG2YUV_ERR_HEADER);
 }

@@ -73,6 +73,34 @@ class MenuRefusal : public testing::Test
         run.project.LoadMenu_selfdef();
     }
 
+    // A run of two titles with the music: its length is 0, the run is not refused for it and makes
+    // its menus with silence within seconds (instead of waiting or reading for good), no tool is
+    // given the music or what it names, and the log tells why (`reason` after the music's path).
+    static void ExpectPlayedAsSilence(std::string const& music, std::string const& names,
+                                      std::string const& reason)
+    {
+        FakeRun run;
+        UseMenu(run, 2, 0, false, 4700);
+        run.project.SetMenuMusic(true, music.c_str());
+        run.tools.Write("dvdencoder",
+                        "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && printf m2v > \"$2\"; shift; done");
+        run.tools.Write("dvdmux",
+                        "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && printf vob > \"$2\"; shift; done");
+        EXPECT_EQ(run.project.MenuMusicMilliseconds(), 0u);
+        EXPECT_EQ(run.project.MenuRefusalText(), "");
+        std::string errors;
+        auto result = std::async(std::launch::async, [&] { return Generate(run, &errors); });
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_EQ(result.get(), 0) << errors;
+        for (char const* tool : {"ctt", "dvdencoder", "dvdmaker", "dvdmux"})
+            for (std::string const& line : run.Runs(tool))
+                for (std::string const& read : {music, names})
+                    if (!read.empty()) {
+                        EXPECT_EQ(line.find(read), std::string::npos) << tool << ": " << line;
+                    }
+        EXPECT_NE(errors.find("the menu music " + music + " " + reason), std::string::npos) << errors;
+    }
+
     static testsupport::TempDir* s_dir;
     static bool s_ready;
 };
@@ -142,8 +170,7 @@ TEST_F(MenuRefusal, AMenuThatCannotBeMadeIsRefusedBeforeAnyTitleIsConverted)
 }
 
 // A music that is no regular file (a FIFO no writer opens, a device, named or through a link)
-// is as a missing one: the run is not refused for it, its length is 0 and no tool reads it, and
-// the run makes its menus with silence within seconds instead of waiting or reading for good.
+// is as a missing one.
 TEST_F(MenuRefusal, AMusicThatIsNoFileIsPlayedAsSilence)
 {
     testsupport::TempDir dir;
@@ -155,24 +182,22 @@ TEST_F(MenuRefusal, AMusicThatIsNoFileIsPlayedAsSilence)
     for (std::string const& music :
          {fifo, dir / "to-pipe.mp3", dir / "urandom.mp3", dir / "zero.wav", std::string("/dev/zero")}) {
         SCOPED_TRACE(music);
-        FakeRun run;
-        UseMenu(run, 2, 0, false, 4700);
-        run.project.SetMenuMusic(true, music.c_str());
-        run.tools.Write("dvdencoder",
-                        "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && printf m2v > \"$2\"; shift; done");
-        run.tools.Write("dvdmux",
-                        "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && printf vob > \"$2\"; shift; done");
-        EXPECT_EQ(run.project.MenuMusicMilliseconds(), 0u);
-        EXPECT_EQ(run.project.MenuRefusalText(), "");
-        std::string errors;
-        auto result = std::async(std::launch::async, [&] { return Generate(run, &errors); });
-        ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-        EXPECT_EQ(result.get(), 0) << errors;
-        for (char const* tool : {"ctt", "dvdencoder", "dvdmaker", "dvdmux"})
-            for (std::string const& line : run.Runs(tool))
-                EXPECT_EQ(line.find(music), std::string::npos) << tool << ": " << line;
-        EXPECT_NE(errors.find("the menu music " + music + " is no regular file"), std::string::npos)
-            << errors;
+        ExpectPlayedAsSilence(music, "", "is no regular file");
+    }
+}
+
+// So is a music that is a playlist (ffconcat, HLS) naming a FIFO no writer opens, a song outside
+// its folder or a network address: neither the playlist nor what it names is read.
+TEST_F(MenuRefusal, AMusicThatIsAPlaylistIsPlayedAsSilence)
+{
+    ASSERT_TRUE(s_ready);
+    testsupport::TempDir dir;
+    std::string const fifo = dir / "pipe.wav";
+    for (testsupport::Playlist const& list : testsupport::make_playlists(dir.path(), fifo, Song(), ".wav")) {
+        SCOPED_TRACE(list.path + " naming " + list.names);
+        testsupport::FifoWatch watch({fifo}, std::chrono::seconds(10));
+        ExpectPlayedAsSilence(list.path, list.names, "cannot be read");
+        EXPECT_FALSE(watch.Released()) << "waited for the FIFO";
     }
 }
 

@@ -3,7 +3,9 @@
 #include "AppPref.h"
 #include "MediaConvertor.h"
 #include "PrivateTemp.h"
+#include "TextIds.h"
 #include "VideoQuality.h"
+#include "dvdEngineText.h"
 #include "dvdSimpleProject.h"
 #include "media.h"
 #include "mp4_rotation.h"
@@ -151,6 +153,30 @@ TEST_F(OpenTitle, RefusedFiles)
               nullptr);
     EXPECT_EQ(dvdSimpleProject::getFileSize(fifo.c_str()), -1);
     EXPECT_EQ(filesIn(GetPrivateTempDir()), 0);
+}
+
+// A playlist (ffconcat, HLS) naming a FIFO no writer opens, a clip outside its folder or a network
+// address makes no title, by the extractor or by this process (after an extractor that accepts
+// anything), and what it names is not waited for.
+TEST_F(OpenTitle, APlaylistIsRefused)
+{
+    ASSERT_FALSE(s_clip.empty());
+    std::string const fifo = m_dir / "pipe.mp4";
+    for (testsupport::Playlist const& list :
+         testsupport::make_playlists(m_dir.path(), fifo, s_clip, ".mp4")) {
+        SCOPED_TRACE(list.path + " naming " + list.names);
+        testsupport::FifoWatch watch({fifo}, std::chrono::seconds(10));
+        for (std::string const& extractor : {kExtractpic, fakeExtractor("success")}) {
+            std::string reason;
+            EXPECT_EQ(dvdSimpleProject::OpenTitleWithExtractor(extractor.c_str(), list.path.c_str(),
+                                                               std::chrono::seconds(60), nullptr, {},
+                                                               &reason),
+                      nullptr)
+                << extractor;
+            EXPECT_EQ(reason, dvdEngineText(txt::kTitleNoVideo)) << extractor;
+        }
+        EXPECT_FALSE(watch.Released()) << "waited for the FIFO";
+    }
 }
 
 // A still picture or a video of one frame is refused when it is added (the muxer cannot carry a

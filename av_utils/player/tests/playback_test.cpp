@@ -1,3 +1,4 @@
+#include "media.h"
 #include "mp4_rotation.h"
 #include "player_fixtures.h"
 
@@ -55,6 +56,26 @@ TEST(PlayerLifecycle, MissingFileEndsTheLoopSilently)
     host.stop();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(avp_run(nullptr, nullptr), 1); // after stop: at once
+}
+
+// A playlist plays nothing it names (a FIFO no writer opens, a clip outside its folder, a network
+// address): the loop ends as for a missing file, without waiting.
+TEST(PlayerLifecycle, APlaylistEndsTheLoop)
+{
+    testsupport::TempDir dir("player-test");
+    std::string const fifo = dir / "pipe.mp4";
+    for (testsupport::Playlist const& list :
+         testsupport::make_playlists(dir.path(), fifo, clip_3s(), ".mp4")) {
+        SCOPED_TRACE(list.path + " naming " + list.names);
+        testsupport::FifoWatch watch({fifo}, std::chrono::seconds(10));
+        preview_host host(64, 48);
+        ASSERT_EQ(host.open(list.path), 1);
+        host.run();
+        EXPECT_TRUE(wait_until([&] { return host.loop_ended(); }));
+        EXPECT_EQ(avp_get_length(), 0.0);
+        host.stop();
+        EXPECT_FALSE(watch.Released()) << "waited for the FIFO";
+    }
 }
 
 TEST(PlayerPlayback, ClipPlaysToTheEndShowingEveryPicture)

@@ -214,10 +214,10 @@ void dvdMenuMpegCreate::AddImage(CxImage* picture, int left, int top, int right,
 }
 
 void dvdMenuMpegCreate::AddVideo(char const* file, int left, int top, int right, int bottom, int startSecond,
-                                 int secondsToMove)
+                                 int secondsToMove, int (*interrupted)(void*), void* opaque)
 {
     if (!file) return;
-    av_input_s* video = video_input_open_file(file);
+    av_input_s* video = video_input_open_file(file, interrupted, opaque);
     if (!video) return;
     video->user = startSecond;
     const int x = roundUpEven(left);

@@ -43,9 +43,9 @@ class dvdMenuMpegCreate final : public dvdAuthorHelpBaseClass
     // rounded inwards to even pixels, from second `startSecond`, for `secondsToMove` seconds;
     // afterwards it stands on its last picture. The picture is shown as the titles show it (its
     // pixel shape applied, turned upright), scaled whole into the window of the 4:3 menu with
-    // black bars. A file that cannot be opened adds nothing.
+    // black bars. A file that cannot be opened adds nothing. Its reads are interrupted as av_open's.
     void AddVideo(char const* file, int left, int top, int right, int bottom, int startSecond,
-                  int secondsToMove);
+                  int secondsToMove, int (*interrupted)(void*) = nullptr, void* opaque = nullptr);
 
     // Writes every frame to yuvPath, reporting 0 to 100 through progress (may be null) with its
     // context, then starts the encoder to write outPath. The abort flag (may be null) is read once

@@ -23,6 +23,7 @@
 #include "dvd_limits.h"
 #include "PrivateTemp.h"
 
+#include "av2picture/av2picture.h"
 #include "av2picture/av_sound_length.h"
 
 #include <wx/image.h>
@@ -445,7 +446,7 @@ bool dvdSimpleProject::DrawMenuPage(MenuPageWork& work)
             // its own length for the next run.
             int const seconds = m_animatedThumbnails ? title->titlePicSeconds : 1;
             work.builder.AddVideo(title->filePath.c_str(), window.left, window.top, window.right,
-                                  window.bottom, title->titlePicStart, seconds);
+                                  window.bottom, title->titlePicStart, seconds, AbortIsSet, &m_abort);
             tagRECT frame = {window.left - kVideoWindowFrame, window.top - kVideoWindowFrame,
                              window.right + kVideoWindowFrame, window.bottom + kVideoWindowFrame};
             high->FillSolid(kWhite, &frame);
@@ -619,11 +620,23 @@ int dvdSimpleProject::create_menu_music(char const* source, wxString& out, int* 
     if (noRoomError) *noRoomError = 0;
     if (!source || !*source) return 0;
     // A FIFO or a device would keep the converter waiting or reading for good: as a missing music
-    // (whose conversion fails).
-    if (struct stat st; stat(source, &st) == 0 && !S_ISREG(st.st_mode)) {
-        dvdErrMsg("Run in : GenerateMenu -- the menu music %s is no regular file: the menus play silence\n",
-                  source);
-        return 0;
+    // (whose conversion fails). So is a file that opens only through others it names (a
+    // playlist): its files, a FIFO or an address among them, are not read.
+    if (struct stat st; stat(source, &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            dvdErrMsg(
+                "Run in : GenerateMenu -- the menu music %s is no regular file: the menus play silence\n",
+                source);
+            return 0;
+        }
+        av_decoder_t* const probe = av_open(source, AbortIsSet, &m_abort);
+        bool const readable = probe != nullptr;
+        av_close(probe);
+        if (!readable) {
+            dvdErrMsg("Run in : GenerateMenu -- the menu music %s cannot be read: the menus play silence\n",
+                      source);
+            return 0;
+        }
     }
     AddToDeleteFile(output.c_str());
     return MediaConvertor::MakeMenuAudio(m_cmdFolder.c_str(), source, output.c_str(), &m_abort, noRoomError);
