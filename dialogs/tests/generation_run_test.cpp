@@ -445,8 +445,8 @@ TEST_F(GenerationRun, ForceCloseDuringAQuestion)
     });
     EXPECT_EQ(forced, 1);
     EXPECT_FALSE(m_dialog->Thread()->IsAlive());
-    EXPECT_EQ(m_script.Seen(),
-              (std::vector<std::string>{"[CRetryIgnoreCancelDialog]", DiscText(txt::kAskStopCreating).utf8_string()}));
+    EXPECT_EQ(m_script.Seen(), (std::vector<std::string>{"[CRetryIgnoreCancelDialog]",
+                                                         DiscText(txt::kAskStopCreating).utf8_string()}));
 }
 
 // A close while the engine's next question is on its way: the answer to the first (retry, the
@@ -476,7 +476,8 @@ TEST_F(GenerationRun, CloseWhileTheNextQuestionIsOnItsWay)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             EXPECT_TRUE(m_dialog->HandOff().Asking()) << "no second question";
             if (c.stopShown)
-                m_script.Add(wxtest::ShowAndAct([](wxDialog* box) { wxtest::Press(box->FindWindow(wxID_YES)); }));
+                m_script.Add(
+                    wxtest::ShowAndAct([](wxDialog* box) { wxtest::Press(box->FindWindow(wxID_YES)); }));
             else
                 m_script.Answer(wxID_YES);
             if (c.mainWindow) {
@@ -495,12 +496,15 @@ TEST_F(GenerationRun, CloseWhileTheNextQuestionIsOnItsWay)
             m_dialog->CallAfter(close);
             return static_cast<int>(RIC_RETRY);
         });
-        EXPECT_EQ(Run([&](CProgressDialog&) { ASSERT_TRUE(wxtest::WaitFor([&] { return closed; }, kRunLimitMs)); }),
-                  wxID_CANCEL);
+        EXPECT_EQ(
+            Run([&](CProgressDialog&) { ASSERT_TRUE(wxtest::WaitFor([&] { return closed; }, kRunLimitMs)); }),
+            wxID_CANCEL);
         EXPECT_FALSE(m_dialog->Thread()->IsAlive());
         EXPECT_FALSE(m_dialog->ShowsFailure());
-        EXPECT_EQ(std::vector<std::string>(m_script.Seen().begin() + static_cast<long>(seen), m_script.Seen().end()),
-                  (std::vector<std::string>{"[CRetryIgnoreCancelDialog]", DiscText(txt::kAskStopCreating).utf8_string()}));
+        EXPECT_EQ(std::vector<std::string>(m_script.Seen().begin() + static_cast<long>(seen),
+                                           m_script.Seen().end()),
+                  (std::vector<std::string>{"[CRetryIgnoreCancelDialog]",
+                                            DiscText(txt::kAskStopCreating).utf8_string()}));
         m_dialog.reset();
         m_project.DeleteAllVideo();
     }

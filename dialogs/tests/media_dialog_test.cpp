@@ -357,8 +357,8 @@ TEST_F(MediaDialogTest, PausedStepsInARowEachMoveThePicture)
                     return moved >= clicks - 0.15 && moved <= clicks + kLateLanding;
                 },
                 10000))
-                << clicks << " from " << before << ": picture at " << shown << ", position " << avp_get_cur_pos()
-                << ", target " << avp_get_target_pos();
+                << clicks << " from " << before << ": picture at " << shown << ", position "
+                << avp_get_cur_pos() << ", target " << avp_get_target_pos();
         }
         click(ID_MEDIA_STOP);
     }

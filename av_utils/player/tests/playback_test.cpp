@@ -295,6 +295,19 @@ char bmp_colour(const std::string& bmp)
     return r > 200 && b < 60 ? 'r' : b > 200 && r < 60 ? 'b' : '?';
 }
 
+// Plays the seek fixture with sound (name: its file name) in the host, until it is open and past
+// its first pictures.
+testing::AssertionResult play_seek_clip(preview_host& host, const char* name)
+{
+    const std::string clip = media_test::red_then_blue(name, true);
+    if (clip.empty()) return testing::AssertionFailure() << "no " << name;
+    if (host.open(clip) != 1) return testing::AssertionFailure() << name << " does not open";
+    host.run();
+    if (!wait_until([] { return avp_get_cur_pos() > 0.2 && avp_get_length() == 8.0; }))
+        return testing::AssertionFailure() << name << " does not play";
+    return testing::AssertionSuccess();
+}
+
 } // namespace
 
 // The seek fixture with sound (red until 4 s, blue after, its only key frame at 0), in MP4 and in
@@ -316,12 +329,8 @@ TEST(PlayerSeek, ShowsThePictureAtOrAfterItsTargetPlayingOrPaused)
     const std::string capture = dir / "seek.bmp";
     for (const char* name : {"seek-sound.mp4", "seek-sound.ts"}) {
         SCOPED_TRACE(name);
-        const std::string clip = media_test::red_then_blue(name, true);
-        ASSERT_FALSE(clip.empty());
         preview_host host(160, 120);
-        ASSERT_EQ(host.open(clip), 1);
-        host.run();
-        ASSERT_TRUE(wait_until([] { return avp_get_cur_pos() > 0.2; }));
+        ASSERT_TRUE(play_seek_clip(host, name));
         const double start = double(host.player()->start_time_us) / 1e6;
         for (const row& r : rows) {
             SCOPED_TRACE(testing::Message() << r.target << (r.paused ? " paused" : " playing"));
@@ -374,12 +383,8 @@ TEST(PlayerSeek, StepsFromTheTargetMoveOnWhereverTheClockStands)
 {
     for (const char* name : {"seek-sound.mp4", "seek-sound.ts"}) {
         SCOPED_TRACE(name);
-        const std::string clip = media_test::red_then_blue(name, true);
-        ASSERT_FALSE(clip.empty());
         preview_host host(160, 120);
-        ASSERT_EQ(host.open(clip), 1);
-        host.run();
-        ASSERT_TRUE(wait_until([] { return avp_get_cur_pos() > 0.2 && avp_get_length() == 8.0; }));
+        ASSERT_TRUE(play_seek_clip(host, name));
         avp_toggle_pause();
         const SDL_AudioDeviceID sound = host.player()->audio_dev;
         ASSERT_NE(sound, 0u);
