@@ -284,14 +284,17 @@ void CMediaDialog::StopPreview()
     m_pBtnSetTitle->Enable(false);
 }
 
+// A step goes from the picture shown, or from the target of a step or seek still under way: the
+// clock can stand behind both (a paused seek's sound lands after its picture), and a step from it
+// went nowhere.
 void CMediaDialog::OnNextPlayView(wxCommandEvent& /*event*/)
 {
-    avp_set_cur_pos(avp_get_cur_pos() + STEP_SECONDS);
+    avp_set_cur_pos(avp_get_target_pos() + STEP_SECONDS);
 }
 
 void CMediaDialog::OnPreviousPlayView(wxCommandEvent& /*event*/)
 {
-    avp_set_cur_pos(avp_get_cur_pos() - STEP_SECONDS);
+    avp_set_cur_pos(avp_get_target_pos() - STEP_SECONDS);
 }
 
 void CMediaDialog::OnProcMsgPlayView(wxCusterEvent& event)

@@ -208,17 +208,37 @@ void CProgressDialog::CancelQuestions()
     m_handOff.Stop();
 }
 
+bool CProgressDialog::QuestionMayShow(wxCusterEvent const& event)
+{
+    if (m_closing) return false;
+    if (m_confirmingStop) {
+        m_heldQuestions.emplace_back(event.Clone());
+        return false;
+    }
+    return true;
+}
+
+int CProgressDialog::ShowQuestion(wxDialog& box)
+{
+    wxDialog* const outer = m_question;
+    m_question = &box;
+    int const result = box.ShowModal();
+    m_question = outer;
+    return result;
+}
+
 void CProgressDialog::OnProcMsgGenerateError(wxCusterEvent& event)
 {
-    if (!m_handOff.Asking()) return;
+    // Once the run is stopped no question waits: its asker goes on with no / cancel.
+    if (!m_handOff.Asking() || !QuestionMayShow(event)) return;
     int answer = -1; // an unknown kind: counts as no / cancel
     if (event.GetInt() == kQuestionYesNo) {
-        answer =
-            vesk_ShowMessageBox(this, event.GetString(), "", wxYES_NO) == wxID_YES ? kAnswerYes : kAnswerNo;
+        CMessageBox box(this, vesk_MessageBoxText(event.GetString()), vesk_MessageBoxCaption(""), wxYES_NO);
+        answer = ShowQuestion(box) == wxID_YES ? kAnswerYes : kAnswerNo;
     } else if (event.GetInt() == kQuestionRetryIgnoreCancel) {
         CRetryIgnoreCancelDialog dialog(this, wxID_ANY, "", wxPoint(20, 20), wxSize(50, 50),
                                         wxDEFAULT_DIALOG_STYLE, event.GetString());
-        int const result = dialog.ShowModal();
+        int const result = ShowQuestion(dialog);
         answer = result == RIC_IGNORE || result == RIC_RETRY ? result : kAnswerCancel;
     }
     m_handOff.Answer(answer); // nothing when the run was stopped meanwhile
@@ -231,9 +251,9 @@ void CProgressDialog::WaitDialog()
     vesk_PostCusterEvent(this, CUSTER_NEED_BLANK_DISC);
 }
 
-void CProgressDialog::OnProcMsgWaitDialog(wxCusterEvent&)
+void CProgressDialog::OnProcMsgWaitDialog(wxCusterEvent& event)
 {
-    if (!m_thread || m_thread->Stopped() || !m_handOff.Asking()) return;
+    if (!m_thread || m_thread->Stopped() || !m_handOff.Asking() || !QuestionMayShow(event)) return;
     bool const ready = m_worker->RefreshDVDDstAsyn(true, true) == 1 || m_worker->CreateWaitDialog(true);
     m_handOff.Answer(ready ? DISC_READY : DISC_GIVEN_UP);
 }
@@ -241,6 +261,8 @@ void CProgressDialog::OnProcMsgWaitDialog(wxCusterEvent&)
 void CProgressDialog::OnProcMsgBurn(wxCusterEvent& event)
 {
     int const p = event.GetInt();
+    if (m_closing) return; // a stopped job's last report
+    if (p < 0 && !QuestionMayShow(event)) return;
     if (m_next->IsEnabled()) m_next->Disable();
     if (!m_working) {
         m_gauge->SetValue(kFullPercent);
@@ -321,6 +343,7 @@ void CProgressDialog::StartAgain()
 void CProgressDialog::RequestFail(wxString const& reason)
 {
     m_handOff.Post([this, reason] {
+        if (m_closing) return;
         OnFail();
         if (!reason.empty()) vesk_ShowMessageBox(this, reason, "", wxOK);
     });
@@ -410,6 +433,10 @@ void CProgressDialog::BindParent()
 
 void CProgressDialog::StopRun()
 {
+    m_closing = true;
+    m_heldQuestions.clear(); // their askers get nothing from the stop
+    CancelQuestions();
+    if (m_question && m_question->IsModal()) m_question->EndModal(wxID_CANCEL);
     if (m_nextDiscMode)
         m_worker->EndBurnProcess();
     else if (m_thread)
@@ -417,15 +444,27 @@ void CProgressDialog::StopRun()
     m_timer.Stop();
 }
 
+bool CProgressDialog::ConfirmStop()
+{
+    bool const burning = m_thread && m_thread->BurnStarted();
+    m_confirmingStop = true;
+    bool const yes = vesk_ShowMessageBox(this, DiscText(burning ? txt::kAskStopBurn : txt::kAskStopCreating),
+                                         "", wxYES_NO) == wxID_YES;
+    m_confirmingStop = false;
+    if (yes) {
+        StopRun();
+    } else {
+        for (std::unique_ptr<wxEvent>& question : m_heldQuestions)
+            QueueEvent(question.release());
+        m_heldQuestions.clear();
+    }
+    return yes;
+}
+
 void CProgressDialog::OnCancel()
 {
-    if (m_working) {
-        bool const burning = m_thread && m_thread->BurnStarted();
-        if (vesk_ShowMessageBox(this, DiscText(burning ? txt::kAskStopBurn : txt::kAskStopCreating), "",
-                                wxYES_NO) != wxID_YES)
-            return;
-        StopRun();
-    }
+    if (m_confirmingStop || (m_working && !ConfirmStop())) return;
+    m_closing = true;
     m_handOff.Close();
     BindParent();
     if (IsModal()) EndModal(wxID_CANCEL);
@@ -444,11 +483,6 @@ void CProgressDialog::OnCloseEvent(wxCloseEvent& event)
 
 int CProgressDialog::ForceClose()
 {
-    if (!m_working) return 0;
-    bool const burning = m_thread && m_thread->BurnStarted();
-    if (vesk_ShowMessageBox(this, DiscText(burning ? txt::kAskStopBurn : txt::kAskStopCreating), "",
-                            wxYES_NO) != wxID_YES)
-        return 0;
-    StopRun();
-    return 1;
+    if (!m_working || m_confirmingStop) return 0;
+    return ConfirmStop() ? 1 : 0;
 }

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 class CDVDGenerateThread;
 class CROZUderWorker;
@@ -63,7 +64,9 @@ class CProgressDialog : public wxDialog
     // run was stopped (the binding and the modal loop are left as they are).
     int ForceClose();
     // Stops the run (the further-disc burn, or the generation thread) and the clock, as Cancel
-    // does once the user said yes.
+    // does once the user said yes. The close has begun: the run's question on screen is ended as
+    // cancelled, and no question of the run shows any more (one still on its way is answered as
+    // cancelled).
     void StopRun();
 
     // The sink's operations (any thread).
@@ -136,6 +139,14 @@ class CProgressDialog : public wxDialog
     // The calling thread waits for the GUI thread's answer to the question (kind 0 or 1); none
     // after a stop.
     int Ask(char const* text, int kind, int none);
+    // The stop question of Cancel and of the main window's close; the run's questions that come
+    // while it is open wait for its answer, and show after a no.
+    bool ConfirmStop();
+    // Whether a question of the run (its event) may show now: false once the close has begun, and
+    // while the stop question is open (the event is then kept for after it).
+    bool QuestionMayShow(wxCusterEvent const& event);
+    // Shows the run's question box, which the close ends as cancelled.
+    int ShowQuestion(wxDialog& box);
 
     std::unique_ptr<CDVDGenerateThread> m_thread;
     VeskGauge* m_gauge = nullptr;  // current step
@@ -166,6 +177,10 @@ class CProgressDialog : public wxDialog
     std::unique_ptr<tSimpleGeSink<CProgressDialog>> m_sink;
     dvdSimpleProject* m_project = nullptr;
     CGuiHandOff m_handOff{this}; // closed once the dialog is closing
+    bool m_closing = false;      // the run was stopped, or the dialog is closing: no question shows
+    bool m_confirmingStop = false;
+    std::vector<std::unique_ptr<wxEvent>> m_heldQuestions; // came while the stop question was open
+    wxDialog* m_question = nullptr;                        // the run's question box on screen
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -95,6 +95,12 @@ bool seek_under_way(player_state* is)
     return is->audio_skipping || is->audioq.holds(PacketKind::Flush);
 }
 
+// A file without pictures has landed its seek once its sound stands at the target.
+void sound_landed(player_state* is)
+{
+    if (is->video_stream < 0) note_seek_landed(is, is->audio_seek_serial);
+}
+
 bool may_decode(player_state* is)
 {
     return !is->paused || seek_under_way(is);
@@ -130,9 +136,13 @@ int audio_decode_frame(player_state* is)
                     continue;
                 }
                 is->audio_clock = end_s;
+                sound_landed(is);
                 return kept;
             }
-            if (ret == AVERROR_EOF && is->audio_skipping) is->audio_clock = is->audio_dropped_end;
+            if (ret == AVERROR_EOF && is->audio_skipping) {
+                is->audio_clock = is->audio_dropped_end;
+                sound_landed(is);
+            }
             if (ret == AVERROR_EOF) is->audio_ended = true;
             is->audio_need_packet = true; // EAGAIN, the end of the drained stream, or an error
         }
@@ -142,6 +152,7 @@ int audio_decode_frame(player_state* is)
         if (is->audioq.get(pkt, &kind) < 0) return -1;
         switch (kind) {
         case PacketKind::Flush:
+            is->audio_seek_serial = is->flush_serial;
             is->audio_ended = false;
             avcodec_flush_buffers(ctx);
             if (is->swr) swr_init(is->swr); // drops what the resampler holds

@@ -152,6 +152,21 @@ double avp_get_shown_pos()
     return shown >= 0 ? shown : avp_get_cur_pos();
 }
 
+double avp_get_target_pos()
+{
+    {
+        std::lock_guard lock(state_mutex);
+        if (!cur_stream) return 0.0;
+        player_state* is = cur_stream;
+        std::lock_guard seek(is->seek_mutex);
+        if (is->landed_serial < is->seek_serial) {
+            double const pos = static_cast<double>(is->seek_pos - is->start_time_us) / AV_TIME_BASE;
+            return pos > 0 ? pos : 0.0;
+        }
+    }
+    return avp_get_shown_pos();
+}
+
 double avp_get_length()
 {
     std::lock_guard lock(state_mutex);

@@ -53,9 +53,15 @@ double avp_get_cur_pos();
 // its picture, and past the end of a shorter sound track the clock stands at the sound's end.
 double avp_get_shown_pos();
 
-// Asks for a seek to pos seconds from the start of the file; dropped while an earlier request is
-// still pending; nothing without a player.
+// Asks for a seek to pos seconds from the start of the file; an earlier request that still waits
+// to be served takes this target instead; nothing without a player.
 void avp_set_cur_pos(double pos);
+
+// Where the player is going: the target of the last seek while it is under way (asked for, and
+// its picture not shown yet; for a file without video, its sound not reached yet), else
+// avp_get_shown_pos(). A step goes from here, so that steps asked one after the other each move
+// on, however far the clock and the picture are behind. 0.0 without a player.
+double avp_get_target_pos();
 
 // The file's duration in whole seconds (truncated); 0.0 without a player, while the file is not
 // open, or when the file has no known duration.

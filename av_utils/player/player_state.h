@@ -55,6 +55,7 @@ struct picture_slot {
     double pts = 0;                 // presentation time, seconds on the file's time line
     AVRational sample_aspect{0, 1}; // pixel aspect of the picture, 0/1 when unknown
     int turn = 0;                   // clockwise degrees (0, 90, 180, 270) that show the picture upright
+    int seek_serial = 0;            // the seek the picture comes after (see player_state::seek_serial)
 };
 
 struct player_state {
@@ -68,7 +69,11 @@ struct player_state {
     std::mutex seek_mutex;             // guards the seek request
     bool seek_req = false;             // a seek waits to be served
     int seek_flags = 0;                // flags for the demuxer's seek
-    int64_t seek_pos = 0;              // microseconds on the file's time line
+    int64_t seek_pos = 0;              // microseconds on the file's time line: the last target asked for
+    int seek_serial = 0;               // seeks asked for, counted (under seek_mutex)
+    std::atomic<int> flush_serial{0};  // read thread: the seek whose flush markers were queued last
+    std::atomic<int> landed_serial{0}; // the last seek whose picture (a file without video: its
+                                       // sound) was shown; below seek_serial while one is under way
     std::atomic<int64_t> skip_until_us{0}; // decoders drop what lies before this after a flush
 
     AVFormatContext* ic = nullptr;         // the open file; read thread (and the video thread it joins)
@@ -101,6 +106,7 @@ struct player_state {
     bool audio_skipping = false;   // after a flush: dropping samples before skip_until_us
     double audio_dropped_end = 0;  // seconds: the end of the last sound dropped while skipping
     bool audio_need_packet = true; // the decoder has nothing more to give without a packet
+    int audio_seek_serial = 0;     // sound callback: the seek of the last flush taken
     std::atomic<bool> audio_ended{false}; // the sound track has given its last sound (until a seek)
 
     std::atomic<int> show_audio{0}; // 1 when the file has no video stream: the sound is drawn
@@ -126,6 +132,7 @@ struct player_state {
     AVFrame* video_passed = nullptr; // video thread: the last picture dropped while skipping, shown
                                      // when the stream ends before the target
     double video_passed_pts = 0;     // its presentation time
+    int video_seek_serial = 0;       // video thread: the seek of the last flush taken
 
     std::atomic<SDL_TimerID> refresh_timer{0}; // the pending one-shot refresh timer
 
@@ -171,8 +178,11 @@ int decode_thread(player_state* is);
 int stream_component_open(player_state* is, int stream_index);
 // Closes one open stream; an index out of range or of a closed stream does nothing.
 void stream_component_close(player_state* is, int stream_index);
-// Records a seek request (microseconds on the file's time line) unless one is pending.
+// Records a seek request (microseconds on the file's time line); one still waiting to be served
+// takes the new target instead.
 void stream_seek(player_state* is, int64_t pos_us, int rel);
+// Marks the seek of that serial (and every one before it) as landed.
+void note_seek_landed(player_state* is, int serial);
 // Demuxer interrupt hook (opaque = the player). Result: 1 when the player aborts, else 0.
 int decode_interrupt_cb(void* opaque);
 

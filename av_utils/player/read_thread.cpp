@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -74,20 +75,17 @@ void queue_packet(player_state* is, AVPacket* pkt)
     av_packet_unref(pkt);
 }
 
-void serve_seek(player_state* is)
+void serve_seek(player_state* is, int64_t target_us, int serial)
 {
-    int64_t target_us;
-    {
-        std::lock_guard lock(is->seek_mutex);
-        target_us = is->seek_pos;
-    }
     // From a key frame at or before the target; the decoders then skip up to the target itself.
     std::vector<AVPacket*> read;
     int ret = -1;
     if (is->video_stream >= 0 || is->audio_stream >= 0)
         ret = av_seek_key_frame(is->ic, is->video_stream, target_us, &read);
     if (ret >= 0) {
+        // The target before its serial: a decoder that takes the serial finds its target set.
         is->skip_until_us = target_us;
+        is->flush_serial = serial;
         if (is->audio_stream >= 0) {
             is->audioq.flush();
             is->audioq.put_marker(PacketKind::Flush);
@@ -98,6 +96,7 @@ void serve_seek(player_state* is)
         }
     } else {
         fprintf(stderr, "%s: error while seeking\n", is->ic->url);
+        note_seek_landed(is, serial); // nothing will land: no seek is under way any more
     }
     for (AVPacket*& pkt : read) {
         if (ret >= 0) queue_packet(is, pkt);
@@ -131,14 +130,16 @@ void read_loop(player_state* is, AVPacket* pkt)
                 av_read_play(is->ic);
         }
         bool seek_pending;
+        int64_t target_us = 0;
+        int serial = 0;
         {
             std::lock_guard lock(is->seek_mutex);
-            seek_pending = is->seek_req;
+            seek_pending = std::exchange(is->seek_req, false);
+            target_us = is->seek_pos;
+            serial = is->seek_serial;
         }
         if (seek_pending) {
-            serve_seek(is);
-            std::lock_guard lock(is->seek_mutex);
-            is->seek_req = false;
+            serve_seek(is, target_us, serial); // a request that comes meanwhile is served next
             at_end = false;
         }
         if (at_end || queues_full(is)) {
@@ -350,8 +351,15 @@ void stream_component_close(player_state* is, int stream_index)
 void stream_seek(player_state* is, int64_t pos_us, int rel)
 {
     std::lock_guard lock(is->seek_mutex);
-    if (is->seek_req) return;
     is->seek_pos = pos_us;
     is->seek_flags = rel < 0 ? AVSEEK_FLAG_BACKWARD : 0;
     is->seek_req = true;
+    ++is->seek_serial;
+}
+
+void note_seek_landed(player_state* is, int serial)
+{
+    int landed = is->landed_serial;
+    while (landed < serial && !is->landed_serial.compare_exchange_weak(landed, serial)) {
+    }
 }

@@ -88,6 +88,7 @@ void video_refresh_timer(player_state* is)
                 double const from_start = pts - static_cast<double>(is->start_time_us) / AV_TIME_BASE;
                 shown_picture_pos = from_start > 0 ? from_start : 0.0;
             }
+            note_seek_landed(is, is->pictq.seek_serial);
         }
         is->pictures_shown++;
         std::lock_guard lock(is->pictq_mutex);

@@ -54,6 +54,7 @@ int queue_picture(player_state* is, AVFrame* frame, double pts)
     is->pictq.pts = pts;
     is->pictq.sample_aspect = av_guess_sample_aspect_ratio(is->ic, is->video_st, frame);
     is->pictq.turn = av_stream_rotation(is->video_st);
+    is->pictq.seek_serial = is->video_seek_serial;
     is->pictures_decoded++;
     std::lock_guard lock(is->pictq_mutex);
     is->pictq_size = 1;
@@ -120,6 +121,7 @@ int video_thread(player_state* is)
         PacketKind kind;
         if (is->videoq.get(pkt, &kind) < 0) break;
         if (kind == PacketKind::Flush) {
+            is->video_seek_serial = is->flush_serial; // before its target (serve_seek sets both)
             avcodec_flush_buffers(is->video_ctx);
             av_landing_start(&is->video_landing, is->ic, is->video_st, is->skip_until_us);
             av_frame_unref(is->video_passed);

@@ -424,7 +424,8 @@ TEST_F(GenerationRun, TheOnlySourceIgnoredFailsNamingIt)
                                             "\nThese source files could not be found:\n" + m_dir / "b.mp4"}));
 }
 
-// A stop while the engine's question is open answers it: the run ends, nothing hangs.
+// The main window's close while the engine's question is open: the close ends the question as
+// cancelled (nobody else does), the run ends, nothing hangs.
 TEST_F(GenerationRun, ForceCloseDuringAQuestion)
 {
     Fill({"a.mp4"}, Dvd());
@@ -432,10 +433,9 @@ TEST_F(GenerationRun, ForceCloseDuringAQuestion)
     fs::remove(m_dir / "a.mp4");
     int forced = -1;
     // The main window's close comes while the question is open.
-    m_script.Add(wxtest::ShowAndAct([&](wxDialog* question) {
+    m_script.Add(wxtest::ShowAndAct([&](wxDialog*) {
         m_script.Answer(wxID_YES);
         forced = m_dialog->ForceClose();
-        question->EndModal(wxID_CANCEL);
     }));
     Run([&](CProgressDialog& dialog) {
         ASSERT_TRUE(wxtest::WaitFor([&] { return forced != -1; }, kRunLimitMs));
@@ -445,6 +445,87 @@ TEST_F(GenerationRun, ForceCloseDuringAQuestion)
     });
     EXPECT_EQ(forced, 1);
     EXPECT_FALSE(m_dialog->Thread()->IsAlive());
+    EXPECT_EQ(m_script.Seen(), (std::vector<std::string>{"[CRetryIgnoreCancelDialog]",
+                                                         DiscText(txt::kAskStopCreating).utf8_string()}));
+}
+
+// A close while the engine's next question is on its way: the answer to the first (retry, the
+// source is still missing) brings the second, which is posted before the close is handled. No box
+// of the run opens after it, also while the stop question is open (its loop handles the posted
+// question), and the run ends. The close of the main window and the dialog's own Cancel; after a
+// no to the stop question the second question shows, and the run goes on (to its failure).
+TEST_F(GenerationRun, CloseWhileTheNextQuestionIsOnItsWay)
+{
+    struct Case {
+        char const* name;
+        bool mainWindow; // the main window's close, or the Cancel button
+        bool stopShown;  // the stop question shows (and is answered from its loop), or is answered at once
+        bool stop;       // the answer to it
+    };
+    m_worker.SetDstInfo(kChooseFolder, Dvd().c_str());
+    std::string const question = "[CRetryIgnoreCancelDialog]";
+    std::string const stopQuestion = DiscText(txt::kAskStopCreating).utf8_string();
+    for (Case const c : {Case{"main window, stop answered at once", true, false, true},
+                         Case{"main window, stop question shown", true, true, true},
+                         Case{"Cancel button, stop question shown", false, true, true},
+                         Case{"main window, no to the stop question", true, true, false}}) {
+        SCOPED_TRACE(c.name);
+        Fill({"a.mp4"}, Dvd());
+        fs::remove(m_dir / "a.mp4");
+        std::size_t const seen = m_script.Seen().size();
+        bool closed = false;
+        // The close waits, handling nothing, until the second question is asked.
+        auto close = [&] {
+            auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunLimitMs);
+            while (!m_dialog->HandOff().Asking() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_TRUE(m_dialog->HandOff().Asking()) << "no second question";
+            int const answer = c.stop ? wxID_YES : wxID_NO;
+            if (c.stopShown)
+                m_script.Add(wxtest::ShowAndAct(
+                    [answer](wxDialog* box) { wxtest::Press(box->FindWindow(answer)); }));
+            else
+                m_script.Answer(answer);
+            if (c.mainWindow) {
+                EXPECT_EQ(m_dialog->ForceClose(), c.stop ? 1 : 0);
+                if (c.stop) m_script.EndWhenInnermost(m_dialog.get(), wxID_CANCEL);
+            } else {
+                // The click as handled (a real one would let the question in before it).
+                wxCommandEvent click(wxEVT_BUTTON, ID_PROGRESS_EXIT);
+                click.SetEventObject(m_dialog->ExitButton());
+                m_dialog->ExitButton()->ProcessWindowEvent(click);
+            }
+            if (!c.stop) {
+                m_script.Answer(wxID_CANCEL); // the second question
+                m_script.Answer(wxID_OK);     // the failure
+            }
+            closed = true;
+        };
+        // Queued before the answer reaches the engine, so ahead of the second question.
+        m_script.Add([&](wxDialog*) {
+            m_dialog->CallAfter(close);
+            return static_cast<int>(RIC_RETRY);
+        });
+        EXPECT_EQ(Run([&](CProgressDialog& dialog) {
+                      ASSERT_TRUE(wxtest::WaitFor([&] { return closed; }, kRunLimitMs));
+                      if (c.stop) return;
+                      ASSERT_TRUE(wxtest::WaitFor([&] { return dialog.ShowsFailure(); }, kRunLimitMs));
+                      wxtest::Press(dialog.ExitButton());
+                  }),
+                  wxID_CANCEL);
+        EXPECT_FALSE(m_dialog->Thread()->IsAlive());
+        EXPECT_EQ(m_dialog->ShowsFailure(), !c.stop);
+        std::vector<std::string> expected = {question, stopQuestion};
+        if (!c.stop)
+            expected.insert(expected.end(), {question, DiscText(30122).utf8_string() +
+                                                           "\nThese source files could not be found:\n" +
+                                                           m_dir / "a.mp4"});
+        EXPECT_EQ(std::vector<std::string>(m_script.Seen().begin() + static_cast<long>(seen),
+                                           m_script.Seen().end()),
+                  expected);
+        m_dialog.reset();
+        m_project.DeleteAllVideo();
+    }
 }
 
 // A run that fails by itself (no titles) shows the failure state one second later.

@@ -329,6 +329,41 @@ TEST_F(MediaDialogTest, PausedStepsAndSeeksLabelTheSecondOfThePictureShown)
     }
 }
 
+// Paused, each Next moves the picture on by a second, the second of two in a row too, and two or
+// three clicked at once move it by as many seconds; on an MP4 (whose pictures come every 0.24 s
+// in its sparse seconds) and an MPEG-TS. On a busy machine the sound of a paused step lands after
+// its picture: steps went from the clock that stood behind, and the second went nowhere.
+TEST_F(MediaDialogTest, PausedStepsInARowEachMoveThePicture)
+{
+    constexpr double kLateLanding = 0.35; // the sparse pictures' gap, and the picture's tenths
+    for (std::string const& clip : {preview_test::timed_vfr_clip(5), preview_test::timed_ts_clip()}) {
+        SCOPED_TRACE(clip);
+        ASSERT_FALSE(clip.empty());
+        CMediaDialog* d = open(clip);
+        click(ID_MEDIA_PLAY);
+        ASSERT_TRUE(wxtest::WaitFor([] { return avp_get_length() >= 11.0 && avp_get_cur_pos() > 0.3; }));
+        click(ID_MEDIA_PLAY);
+        ASSERT_TRUE(d->m_bPreviewPaused);
+        ASSERT_TRUE(wxtest::WaitFor([&] { return ShownTime(d) >= 0; }));
+        for (int const clicks : {1, 1, 2, 1, -3}) { // Next for more than 0, Previous for less
+            double const before = ShownTime(d);
+            for (int i = 0; i < std::abs(clicks); ++i)
+                click(clicks > 0 ? ID_MEDIA_NEXT : ID_MEDIA_PREVIOUS);
+            double shown = -1;
+            EXPECT_TRUE(wxtest::WaitFor(
+                [&] {
+                    shown = ShownTime(d);
+                    double const moved = shown - before;
+                    return moved >= clicks - 0.15 && moved <= clicks + kLateLanding;
+                },
+                10000))
+                << clicks << " from " << before << ": picture at " << shown << ", position "
+                << avp_get_cur_pos() << ", target " << avp_get_target_pos();
+        }
+        click(ID_MEDIA_STOP);
+    }
+}
+
 TEST_F(MediaDialogTest, EndAtOrBeforeTheBeginIsIgnored)
 {
     CMediaDialog* d = open(preview_test::counting_clip());

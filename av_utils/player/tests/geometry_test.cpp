@@ -131,14 +131,17 @@ TEST(PlayerGeometry, SnapshotPathsAndFileLayout)
     EXPECT_EQ(static_cast<uint8_t>(bmp[54 + 603]), 0); // the fill byte of the row
 }
 
-TEST(PlayerGeometry, SecondSeekWhilePendingIsDropped)
+// A step asked while the one before still waits is not lost: the request takes its target.
+TEST(PlayerGeometry, SecondSeekWhilePendingTakesItsTarget)
 {
     auto is = std::make_unique<player_state>();
     stream_seek(is.get(), 1'000'000, 0);
     stream_seek(is.get(), 2'000'000, -1);
     EXPECT_TRUE(is->seek_req);
-    EXPECT_EQ(is->seek_pos, 1'000'000);
-    EXPECT_EQ(is->seek_flags, 0);
+    EXPECT_EQ(is->seek_pos, 2'000'000);
+    EXPECT_EQ(is->seek_flags, AVSEEK_FLAG_BACKWARD);
+    EXPECT_EQ(is->seek_serial, 2);
+    EXPECT_EQ(is->landed_serial, 0);
 }
 
 } // namespace

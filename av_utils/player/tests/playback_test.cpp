@@ -316,6 +316,19 @@ char bmp_colour(const std::string& bmp)
     return r > 200 && b < 60 ? 'r' : b > 200 && r < 60 ? 'b' : '?';
 }
 
+// Plays the seek fixture with sound (name: its file name) in the host, until it is open and past
+// its first pictures.
+testing::AssertionResult play_seek_clip(preview_host& host, const char* name)
+{
+    const std::string clip = media_test::red_then_blue(name, true);
+    if (clip.empty()) return testing::AssertionFailure() << "no " << name;
+    if (host.open(clip) != 1) return testing::AssertionFailure() << name << " does not open";
+    host.run();
+    if (!wait_until([] { return avp_get_cur_pos() > 0.2 && avp_get_length() == 8.0; }))
+        return testing::AssertionFailure() << name << " does not play";
+    return testing::AssertionSuccess();
+}
+
 } // namespace
 
 // The seek fixture with sound (red until 4 s, blue after, its only key frame at 0), in MP4 and in
@@ -337,12 +350,8 @@ TEST(PlayerSeek, ShowsThePictureAtOrAfterItsTargetPlayingOrPaused)
     const std::string capture = dir / "seek.bmp";
     for (const char* name : {"seek-sound.mp4", "seek-sound.ts"}) {
         SCOPED_TRACE(name);
-        const std::string clip = media_test::red_then_blue(name, true);
-        ASSERT_FALSE(clip.empty());
         preview_host host(160, 120);
-        ASSERT_EQ(host.open(clip), 1);
-        host.run();
-        ASSERT_TRUE(wait_until([] { return avp_get_cur_pos() > 0.2; }));
+        ASSERT_TRUE(play_seek_clip(host, name));
         const double start = double(host.player()->start_time_us) / 1e6;
         for (const row& r : rows) {
             SCOPED_TRACE(testing::Message() << r.target << (r.paused ? " paused" : " playing"));
@@ -384,6 +393,43 @@ TEST(PlayerSeek, ShowsThePictureAtOrAfterItsTargetPlayingOrPaused)
             EXPECT_EQ(centre[2] > 200 ? 'r' : centre[0] > 200 ? 'b' : '?', r.colour);
             avp_unlock();
         }
+    }
+}
+
+// Paused, with the sound output held so that the clock cannot follow a seek (as on a busy
+// machine, where the sound lands after the picture): the target is where the player goes until
+// the seek's picture shows, then that picture's time, wherever the clock stands. Steps from it
+// each move on, also two asked at once (the second takes the first's place while it waits).
+TEST(PlayerSeek, StepsFromTheTargetMoveOnWhereverTheClockStands)
+{
+    for (const char* name : {"seek-sound.mp4", "seek-sound.ts"}) {
+        SCOPED_TRACE(name);
+        preview_host host(160, 120);
+        ASSERT_TRUE(play_seek_clip(host, name));
+        avp_toggle_pause();
+        const SDL_AudioDeviceID sound = host.player()->audio_dev;
+        ASSERT_NE(sound, 0u);
+        SDL_LockAudioDevice(sound);
+        const double clock = avp_get_cur_pos();
+        auto shows = [](double at) {
+            return wait_until([at] {
+                const double shown = avp_get_shown_pos();
+                return shown >= at - 1e-6 && shown < at + FRAME_S && avp_get_target_pos() == shown;
+            });
+        };
+        avp_set_cur_pos(3.0);
+        EXPECT_EQ(avp_get_target_pos(), 3.0);
+        EXPECT_TRUE(shows(3.0)) << avp_get_shown_pos() << " target " << avp_get_target_pos();
+        EXPECT_NEAR(avp_get_cur_pos(), clock, 0.1); // held where the sound stood
+        avp_set_cur_pos(avp_get_target_pos() + 1);
+        EXPECT_TRUE(shows(4.0)) << avp_get_shown_pos() << " target " << avp_get_target_pos();
+        avp_set_cur_pos(avp_get_target_pos() + 1);
+        avp_set_cur_pos(avp_get_target_pos() + 1);
+        EXPECT_TRUE(shows(6.0)) << avp_get_shown_pos() << " target " << avp_get_target_pos();
+        SDL_UnlockAudioDevice(sound);
+        // Released, the sound lands too and the clock follows the picture.
+        EXPECT_TRUE(wait_until([] { return std::abs(avp_get_cur_pos() - avp_get_shown_pos()) < FRAME_S; }))
+            << avp_get_cur_pos();
     }
 }
 
