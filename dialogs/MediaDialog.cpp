@@ -347,7 +347,7 @@ void CMediaDialog::OnSetBeginEnd(wxCusterEvent& event)
 
 void CMediaDialog::OnSetBegin(wxCommandEvent& /*event*/)
 {
-    int const begin = WholeSeconds(avp_get_cur_pos());
+    int const begin = WholeSeconds(avp_get_shown_pos());
     m_nBeginTime = begin;
     if (!m_strSnapshotFolder.empty()) {
         wxString const path = m_strSnapshotFolder + "/" + SnapshotFileName(begin);
@@ -360,7 +360,7 @@ void CMediaDialog::OnSetBegin(wxCommandEvent& /*event*/)
 void CMediaDialog::OnSetEnd(wxCommandEvent& /*event*/)
 {
     if (!m_bBeginSet) return;
-    int const end = WholeSeconds(avp_get_cur_pos());
+    int const end = WholeSeconds(avp_get_shown_pos());
     if (end <= m_nBeginTime) return; // an empty or backward range: the begin mark stays pending
     m_pClipSlider->AddSelEndPos(m_pClipSlider->m_nPos, RangeLabel(m_nBeginTime, end), m_nBeginTime, end);
     InitWithIconItems();
@@ -369,7 +369,7 @@ void CMediaDialog::OnSetEnd(wxCommandEvent& /*event*/)
 
 void CMediaDialog::OnSetTitle(wxCommandEvent& /*event*/)
 {
-    m_nTitlePicTime = WholeSeconds(avp_get_cur_pos());
+    m_nTitlePicTime = WholeSeconds(avp_get_shown_pos());
     if (m_strSnapshotFolder.empty()) return;
     wxString const path = m_strSnapshotFolder + "/" + wxNow() + ".bmp";
     avp_capture(path.fn_str());

@@ -241,7 +241,7 @@ TEST_F(MediaDialogTest, PausedSeeksGiveTheTitlePictureOfTheirSecond)
     // The paused player has shown a picture of the colour (red level) and stands in the second.
     auto showsAt = [&](int second, int red) {
         return wxtest::WaitFor([&] {
-            double const pos = avp_get_cur_pos();
+            double const pos = avp_get_shown_pos();
             return pos >= second && pos < second + 1 && avp_capture(shown.c_str()) == 1 &&
                    std::abs(preview_test::snapshot_red(shown) - red) < 40;
         });
@@ -258,9 +258,9 @@ TEST_F(MediaDialogTest, PausedSeeksGiveTheTitlePictureOfTheirSecond)
     EXPECT_EQ(d->m_nTitlePicTime, 5);
     EXPECT_LT(preview_test::snapshot_red(d->m_strPicturePath.utf8_string()), 40);
 
-    double const at = avp_get_cur_pos();
+    double const at = avp_get_shown_pos();
     click(ID_MEDIA_PREVIOUS);
-    ASSERT_TRUE(wxtest::WaitFor([&] { return avp_get_cur_pos() < at - 0.9; })) << avp_get_cur_pos();
+    ASSERT_TRUE(wxtest::WaitFor([&] { return avp_get_shown_pos() < at - 0.9; })) << avp_get_shown_pos();
     click(ID_MEDIA_PREVIOUS);
     ASSERT_TRUE(showsAt(static_cast<int>(at) - 2, 255))
         << at << " " << avp_get_cur_pos() << " " << preview_test::snapshot_red(shown);
