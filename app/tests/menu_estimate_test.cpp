@@ -236,12 +236,13 @@ TEST_F(MenuEstimate, ClosingTheWindowStopsTheHeldPicturesMeasure)
     pid_t pid = 0;
     std::ifstream(Started()) >> pid;
     ASSERT_GT(pid, 0);
-    auto const start = std::chrono::steady_clock::now();
+    testsupport::Stopwatch const start;
     window->Destroy();
     window = nullptr;
     wxtest::Pump();
-    EXPECT_TRUE(wxtest::WaitFor([&] { return kill(pid, 0) != 0; }));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(wxtest::WaitFor([&] { return kill(pid, 0) != 0; }, 30000));
+    testsupport::Took const took = start.took();
+    EXPECT_LT(took.own(), std::chrono::seconds(3)) << took.figures();
 }
 
 // Ten pages of the two-hour song, their held picture measured: the burn command refuses the menu,

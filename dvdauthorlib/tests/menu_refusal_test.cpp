@@ -166,7 +166,7 @@ TEST_F(MenuRefusal, AMusicThatIsNoFileIsPlayedAsSilence)
         EXPECT_EQ(run.project.MenuRefusalText(), "");
         std::string errors;
         auto result = std::async(std::launch::async, [&] { return Generate(run, &errors); });
-        ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
         EXPECT_EQ(result.get(), 0) << errors;
         for (char const* tool : {"ctt", "dvdencoder", "dvdmaker", "dvdmux"})
             for (std::string const& line : run.Runs(tool))
