@@ -4,6 +4,8 @@
 #include "UserDirs.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -14,7 +16,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <grp.h>
 #include <sched.h>
 #include <set>
@@ -119,33 +120,49 @@ std::string Took::figures() const
 namespace
 {
 
-// The nanoseconds each thread of this process has waited in the run queue so far, by its id.
-std::map<std::string, long long> queued_by_thread()
+// The nanoseconds each thread of the process (its /proc folder) has waited in the run queue so
+// far, by its id, over what `seen` holds.
+void queued_by_thread(std::string const& process, std::map<std::string, long long>& seen)
 {
-    std::map<std::string, long long> queued;
     std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
+    for (auto it = std::filesystem::directory_iterator(process + "/task", ec);
          !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-        queued[it->path().filename()] = queued_ns(it->path());
-    return queued;
+        seen[it->path().filename()] = queued_ns(it->path());
+}
+
+std::map<std::string, long long> queued_by_thread(std::string const& process)
+{
+    std::map<std::string, long long> seen;
+    queued_by_thread(process, seen);
+    return seen;
+}
+
+// The longest that one of the threads waited in the run queue from `before` to `after`, in
+// milliseconds. Not their sum: threads waiting side by side would count that time more than once.
+long long queued_between(std::map<std::string, long long> const& before,
+                         std::map<std::string, long long> const& after)
+{
+    long long queued = 0;
+    for (auto const& [thread, now] : after) {
+        auto const then = before.find(thread);
+        queued = std::max(queued, now - (then == before.end() ? 0 : then->second));
+    }
+    return queued / 1000000;
 }
 
 } // namespace
 
-Stopwatch::Stopwatch() : m_start(std::chrono::steady_clock::now()), m_queued(queued_by_thread())
+Stopwatch::Stopwatch() : m_start(std::chrono::steady_clock::now()), m_queued(queued_by_thread("/proc/self"))
 {
 }
 
 Took Stopwatch::took() const
 {
     Took took;
-    took.seen = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
-    long long queued = 0;
-    for (auto const& [thread, now] : queued_by_thread()) {
-        auto const before = m_queued.find(thread);
-        queued += now - (before == m_queued.end() ? 0 : before->second);
-    }
-    took.queued = std::chrono::milliseconds(std::clamp<long long>(queued / 1000000, 0, took.seen.count()));
+    took.seen =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
+    long long const queued = queued_between(m_queued, queued_by_thread("/proc/self"));
+    took.queued = std::chrono::milliseconds(std::clamp<long long>(queued, 0, took.seen.count()));
     return took;
 }
 
@@ -153,13 +170,24 @@ SignalledEnd signal_and_time_end(pid_t pid, int sig, std::chrono::milliseconds l
 {
     std::string const child = "/proc/" + std::to_string(pid);
     int const pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    long long const childBefore = queued_ns(child);
-    Stopwatch const watch;
+    std::map<std::string, long long> const childBefore = queued_by_thread(child);
+    // The child's threads are looked at while they run (one that ends takes its figures with it),
+    // by a thread of its own: the waiting one stays off the run queue until the end wakes it.
+    std::map<std::string, long long> childLast = childBefore;
+    std::atomic<bool> over{false};
+    std::thread looker([&] {
+        while (!over) {
+            queued_by_thread(child, childLast);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    auto const signalled = std::chrono::steady_clock::now();
+    long long const selfBefore = queued_ns("/proc/thread-self");
     ::kill(pid, sig);
-    // Blocked in poll, the waiting thread is off the run queue until the end wakes it.
     bool ended = false;
-    for (auto const deadline = std::chrono::steady_clock::now() + limit; pidfd >= 0 && !ended;) {
-        auto const left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    for (auto const deadline = signalled + limit; pidfd >= 0 && !ended;) {
+        auto const left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd ready{pidfd, POLLIN, 0};
         int const rc = ::poll(&ready, 1, static_cast<int>(left.count()));
@@ -167,8 +195,13 @@ SignalledEnd signal_and_time_end(pid_t pid, int sig, std::chrono::milliseconds l
         ended = rc > 0;
     }
     SignalledEnd end;
-    static_cast<Took&>(end) = watch.took();
-    long long const queued = (queued_ns(child) - childBefore) / 1000000 + end.queued.count();
+    end.seen =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
+    long long const self = (queued_ns("/proc/thread-self") - selfBefore) / 1000000;
+    over = true;
+    looker.join();
+    childLast[std::to_string(pid)] = queued_ns(child); // a zombie keeps its figures
+    long long const queued = queued_between(childBefore, childLast) + self;
     end.queued = std::chrono::milliseconds(std::clamp<long long>(queued, 0, end.seen.count()));
     if (pidfd >= 0) ::close(pidfd);
     end.status = WaitChildWithin(pid, ended ? limit : std::chrono::milliseconds(0));
@@ -237,23 +270,42 @@ std::string const& owner_tag()
     return tag;
 }
 
+// The owner's "PID" and "START" in a folder name PREFIX-PID.START-XXXXXX (as mkdtemp fills
+// XXXXXX), empty for any other name.
+std::pair<std::string, std::string> owner_in_name(std::string_view name)
+{
+    auto const digits = [](std::string_view part) {
+        return !part.empty() &&
+               std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    std::size_t const random = name.size() - std::min<std::size_t>(name.size(), 7);
+    if (random == 0 || name[random] != '-' || !std::all_of(name.begin() + random + 1, name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c));
+        }))
+        return {};
+    std::size_t const tag = name.rfind('-', random - 1);
+    if (tag == std::string_view::npos || tag == 0) return {};
+    std::string_view const owner = name.substr(tag + 1, random - tag - 1);
+    std::size_t const dot = owner.find('.');
+    if (dot == std::string_view::npos || !digits(owner.substr(0, dot)) || !digits(owner.substr(dot + 1)))
+        return {};
+    return {std::string(owner.substr(0, dot)), std::string(owner.substr(dot + 1))};
+}
+
 // Removes the folders of the temporary folder that test programs no longer running made and
 // could not remove (ended by a signal): names PREFIX-PID.START-XXXXXX of this account whose
 // process is gone. Nothing else is touched.
 void sweep_folders_of_ended_programs()
 {
-    static std::regex const name("[A-Za-z0-9-]+-([0-9]+)\\.([0-9]+)-[A-Za-z0-9]{6}");
     std::error_code ec;
     for (auto it = std::filesystem::directory_iterator(std::filesystem::temp_directory_path(ec), ec);
          !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         std::string const folder = it->path().string();
-        std::smatch owner;
-        std::string const file = it->path().filename().string();
+        auto const [pid, start] = owner_in_name(it->path().filename().string());
         struct stat st;
-        if (!std::regex_match(file, owner, name) || lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-            st.st_uid != geteuid())
+        if (pid.empty() || lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
             continue;
-        if (start_time_of(owner[1]) != owner[2].str()) remove_tree(folder);
+        if (start_time_of(pid) != start) remove_tree(folder);
     }
 }
 

@@ -133,8 +133,8 @@ struct Took {
     std::string figures() const;
 };
 
-// Measures from its making: the time seen, and what this process's threads spent in the run
-// queue meanwhile (a thread that ends between the two is not counted).
+// Measures from its making: the time seen, and the longest that one of this process's threads
+// spent in the run queue meanwhile (a thread that ends between the two is not counted).
 class Stopwatch
 {
   public:
@@ -146,8 +146,9 @@ class Stopwatch
     std::map<std::string, long long> m_queued; // each thread's nanoseconds, by its id
 };
 
-// A child's end after a signal, and the time it took: what its main thread (which runs the quit)
-// and this process's threads spent in the run queue meanwhile counts as queued.
+// A child's end after a signal, and the time it took: the longest that one of its threads spent
+// in the run queue meanwhile, and the waiting thread's wait to be woken at the end, count as
+// queued.
 struct SignalledEnd : Took {
     std::optional<int> status; // its wait status; none when it had not ended at the limit
 };

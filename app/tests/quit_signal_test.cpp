@@ -529,7 +529,8 @@ TEST_P(QuitSignalOver, EndsTheProgramInTimeWithTheSignalsStatus)
     }
 
     // No input event comes: the signal alone has to end the program.
-    testsupport::SignalledEnd const end = testsupport::signal_and_time_end(copy, scene.signal, kQuitWaitLimit);
+    testsupport::SignalledEnd const end =
+        testsupport::signal_and_time_end(copy, scene.signal, kQuitWaitLimit);
     std::optional<int> const status = end.status; // else killed and reaped
     std::string const said = ReadToTheEnd(out);
     if (!status) FAIL() << "the program did not end";

@@ -13,7 +13,6 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <ostream>
 #include <regex>
@@ -463,7 +462,6 @@ std::string StartTwice(TwoStarts const& c, AppBundle const& bundle,
 
     // SIGTERM ends it as its own quit does, within a second, with the signal's exit status.
     testsupport::SignalledEnd const end = testsupport::signal_and_time_end(firstPid, SIGTERM, kQuitWaitLimit);
-    std::cerr << "QUITFIGURE " << end.figures() << "\n";
     std::optional<int> const ended = end.status;
     if (!check(ended.has_value(), "the first start did not end")) return failures;
     check(end.own() < kQuitWithin, "the first start ended late: " + end.figures());

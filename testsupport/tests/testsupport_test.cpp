@@ -101,7 +101,6 @@ TEST_F(RunCapture, FileModesHoldOnTheirThreadOnly)
     EXPECT_EQ(opens(), root);
 }
 
-
 // A child's end after a signal, and what the child itself took of the time: a quick end, one
 // that takes its half second, and one that does not come before the limit (then the child is
 // killed and reaped).
@@ -154,7 +153,8 @@ constexpr char kLeaverVariable[] = "PALODREM_TEST_LEAVER";
 
 TEST(TempDirLeaver, MakesItsFoldersAndWaits)
 {
-    if (!std::getenv(kLeaverVariable)) GTEST_SKIP() << "a copy that TempDir.FoldersOfAProgramEndedByASignalGoAtTheNextStart runs";
+    if (!std::getenv(kLeaverVariable))
+        GTEST_SKIP() << "a copy that TempDir.FoldersOfAProgramEndedByASignalGoAtTheNextStart runs";
     static testsupport::TempDir const folder; // never removed: the program is ended by a signal
     testsupport::write_file(folder / "file", "x");
     std::filesystem::create_directory(folder / "read-only");
@@ -173,9 +173,9 @@ pid_t StartLeaver(std::string const& temp, std::vector<std::string>& said)
     if (::pipe2(pipe, O_CLOEXEC) != 0) return -1;
     SpawnOptions options;
     options.environment = {"TMPDIR=" + temp, std::string(kLeaverVariable) + "=1"};
-    pid_t const pid = SpawnChild(
-        {std::filesystem::read_symlink("/proc/self/exe"), "--gtest_filter=TempDirLeaver.*"},
-        ChildStreams{-1, pipe[1], -1}, options);
+    pid_t const pid =
+        SpawnChild({std::filesystem::read_symlink("/proc/self/exe"), "--gtest_filter=TempDirLeaver.*"},
+                   ChildStreams{-1, pipe[1], -1}, options);
     ::close(pipe[1]);
     std::string text;
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
