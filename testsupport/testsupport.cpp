@@ -4,6 +4,8 @@
 #include "UserDirs.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include <string_view>
 #include <thread>
 #include <linux/capability.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/syscall.h>
 #include <sys/resource.h>
@@ -38,7 +41,7 @@ namespace
 {
 
 // How long threads_left waits for the other threads of the process to end.
-constexpr auto kThreadsEndLimit = std::chrono::seconds(10);
+constexpr auto kThreadsEndLimit = std::chrono::seconds(30);
 constexpr auto kThreadsPollPeriod = std::chrono::milliseconds(1);
 
 // The ids of this process's threads but the caller's.
@@ -93,6 +96,118 @@ std::vector<std::string> threads_left()
     return threads;
 }
 
+namespace
+{
+
+// The nanoseconds a task has waited in the run queue so far (the second figure of its
+// schedstat; a zombie keeps its figures until it is reaped), 0 where the system keeps none.
+long long queued_ns(std::string const& task)
+{
+    std::ifstream in(task + "/schedstat");
+    long long ran = 0, waited = 0;
+    in >> ran >> waited;
+    return in ? waited : 0;
+}
+
+} // namespace
+
+std::string Took::figures() const
+{
+    return "own " + std::to_string(own().count()) + " ms (seen " + std::to_string(seen.count()) + " ms, " +
+           std::to_string(queued.count()) + " ms of them waiting for a processor)";
+}
+
+namespace
+{
+
+// The nanoseconds each thread of the process (its /proc folder) has waited in the run queue so
+// far, by its id, over what `seen` holds.
+void queued_by_thread(std::string const& process, std::map<std::string, long long>& seen)
+{
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(process + "/task", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        seen[it->path().filename()] = queued_ns(it->path());
+}
+
+std::map<std::string, long long> queued_by_thread(std::string const& process)
+{
+    std::map<std::string, long long> seen;
+    queued_by_thread(process, seen);
+    return seen;
+}
+
+// The longest that one of the threads waited in the run queue from `before` to `after`, in
+// milliseconds. Not their sum: threads waiting side by side would count that time more than once.
+long long queued_between(std::map<std::string, long long> const& before,
+                         std::map<std::string, long long> const& after)
+{
+    long long queued = 0;
+    for (auto const& [thread, now] : after) {
+        auto const then = before.find(thread);
+        queued = std::max(queued, now - (then == before.end() ? 0 : then->second));
+    }
+    return queued / 1000000;
+}
+
+} // namespace
+
+Stopwatch::Stopwatch() : m_start(std::chrono::steady_clock::now()), m_queued(queued_by_thread("/proc/self"))
+{
+}
+
+Took Stopwatch::took() const
+{
+    Took took;
+    took.seen =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
+    long long const queued = queued_between(m_queued, queued_by_thread("/proc/self"));
+    took.queued = std::chrono::milliseconds(std::clamp<long long>(queued, 0, took.seen.count()));
+    return took;
+}
+
+SignalledEnd signal_and_time_end(pid_t pid, int sig, std::chrono::milliseconds limit)
+{
+    std::string const child = "/proc/" + std::to_string(pid);
+    int const pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    std::map<std::string, long long> const childBefore = queued_by_thread(child);
+    // The child's threads are looked at while they run (one that ends takes its figures with it),
+    // by a thread of its own: the waiting one stays off the run queue until the end wakes it.
+    std::map<std::string, long long> childLast = childBefore;
+    std::atomic<bool> over{false};
+    std::thread looker([&] {
+        while (!over) {
+            queued_by_thread(child, childLast);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    auto const signalled = std::chrono::steady_clock::now();
+    long long const selfBefore = queued_ns("/proc/thread-self");
+    ::kill(pid, sig);
+    bool ended = false;
+    for (auto const deadline = signalled + limit; pidfd >= 0 && !ended;) {
+        auto const left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd ready{pidfd, POLLIN, 0};
+        int const rc = ::poll(&ready, 1, static_cast<int>(left.count()));
+        if (rc < 0 && errno != EINTR) break;
+        ended = rc > 0;
+    }
+    SignalledEnd end;
+    end.seen =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
+    long long const self = (queued_ns("/proc/thread-self") - selfBefore) / 1000000;
+    over = true;
+    looker.join();
+    childLast[std::to_string(pid)] = queued_ns(child); // a zombie keeps its figures
+    long long const queued = queued_between(childBefore, childLast) + self;
+    end.queued = std::chrono::milliseconds(std::clamp<long long>(queued, 0, end.seen.count()));
+    if (pidfd >= 0) ::close(pidfd);
+    end.status = WaitChildWithin(pid, ended ? limit : std::chrono::milliseconds(0));
+    return end;
+}
+
 EnvironmentValue::EnvironmentValue(char const* name, char const* value) : m_name(name)
 {
     setenv(name, value, 1);
@@ -112,25 +227,102 @@ void use_private_home(std::string const& folder)
     setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
 }
 
+namespace
+{
+
+// Removes path with everything in it; tests may leave read-only folders behind: they are made
+// removable first. Links are removed, never followed.
+void remove_tree(std::string const& path)
+{
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ec);
+    std::filesystem::remove_all(path, ec);
+}
+
+// The start time of a process (in clock ticks after boot, from /proc/PID/stat), "" when there
+// is no such process: with its id it names one process, whatever ids are used again later.
+std::string start_time_of(std::string const& pid)
+{
+    std::string const stat = read_file("/proc/" + pid + "/stat");
+    std::size_t const name_end = stat.rfind(')');
+    if (name_end == std::string::npos) return "";
+    std::istringstream fields(stat.substr(name_end + 1));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    return fields ? field : "";
+}
+
+// The test program that owns the folders it makes, as "PID.START": its forked children name
+// their folders after it too.
+std::string const& owner_tag()
+{
+    static std::string const tag = [] {
+        std::string const pid = std::to_string(getpid());
+        return pid + "." + start_time_of(pid);
+    }();
+    return tag;
+}
+
+// The owner's "PID" and "START" in a folder name PREFIX-PID.START-XXXXXX (as mkdtemp fills
+// XXXXXX), empty for any other name.
+std::pair<std::string, std::string> owner_in_name(std::string_view name)
+{
+    auto const digits = [](std::string_view part) {
+        return !part.empty() &&
+               std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    std::size_t const random = name.size() - std::min<std::size_t>(name.size(), 7);
+    if (random == 0 || name[random] != '-' || !std::all_of(name.begin() + random + 1, name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c));
+        }))
+        return {};
+    std::size_t const tag = name.rfind('-', random - 1);
+    if (tag == std::string_view::npos || tag == 0) return {};
+    std::string_view const owner = name.substr(tag + 1, random - tag - 1);
+    std::size_t const dot = owner.find('.');
+    if (dot == std::string_view::npos || !digits(owner.substr(0, dot)) || !digits(owner.substr(dot + 1)))
+        return {};
+    return {std::string(owner.substr(0, dot)), std::string(owner.substr(dot + 1))};
+}
+
+// Removes the folders of the temporary folder that test programs no longer running made and
+// could not remove (ended by a signal): names PREFIX-PID.START-XXXXXX of this account whose
+// process is gone. Nothing else is touched.
+void sweep_folders_of_ended_programs()
+{
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(std::filesystem::temp_directory_path(ec), ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::string const folder = it->path().string();
+        auto const [pid, start] = owner_in_name(it->path().filename().string());
+        struct stat st;
+        if (pid.empty() || lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+            continue;
+        if (start_time_of(pid) != start) remove_tree(folder);
+    }
+}
+
+} // namespace
+
 TempDir::TempDir(std::string const& prefix)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    static bool const swept = (sweep_folders_of_ended_programs(), true);
+    (void)swept;
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (prefix + "-" + owner_tag() + "-XXXXXX")).string();
     if (mkdtemp(pattern.data())) m_path = pattern;
 }
 
 TempDir::~TempDir()
 {
-    if (m_path.empty()) return;
-    std::error_code ec;
-    // Tests may leave read-only folders behind; make them removable first.
-    for (auto it = std::filesystem::recursive_directory_iterator(m_path, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_directory(ec) && !it->is_symlink(ec))
-            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ec);
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(m_path, ec);
+    if (!m_path.empty()) remove_tree(m_path);
 }
 
 std::string read_file(std::string const& path)

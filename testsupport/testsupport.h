@@ -3,7 +3,9 @@
 // dvd_reader.h, the gtest fixture of a private folder in folder_test.h.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -97,7 +99,7 @@ int run_program(std::vector<std::string> const& argv, RunOptions const& options 
 bool compile_locale(std::string const& folder, std::string const& name, std::string const& charset);
 
 // The names of this process's threads but the caller's, the spawn core's idle one and the
-// sanitizer's, once those that are ending (a finished job's) have ended: it waits up to ten
+// sanitizer's, once those that are ending (a finished job's) have ended: it waits up to thirty
 // seconds for them. Empty when no other thread is left.
 std::vector<std::string> threads_left();
 
@@ -119,6 +121,41 @@ int in_small_volume(std::string const& folder, unsigned long long bytes,
 // the write fail with EFBIG ("File too large"). Gives body's exit code (0 to 125), -1 when the
 // child could not be run or did not exit. The same rule on threads as in_small_volume's.
 int under_file_size_limit(unsigned long long bytes, std::function<int()> const& body);
+
+// A time a test measures, and of it what was spent waiting for a processor: on a busy machine
+// the run queue, not the program, makes most of it.
+struct Took {
+    std::chrono::milliseconds seen{0};   // as the clock saw it
+    std::chrono::milliseconds queued{0}; // of that, in the run queue
+    // What the program itself took: running, or waiting for anything but a processor.
+    std::chrono::milliseconds own() const { return seen - queued; }
+    // "own 120 ms (seen 2300 ms, 2180 ms of them waiting for a processor)", for a failure.
+    std::string figures() const;
+};
+
+// Measures from its making: the time seen, and the longest that one of this process's threads
+// spent in the run queue meanwhile (a thread that ends between the two is not counted).
+class Stopwatch
+{
+  public:
+    Stopwatch();
+    Took took() const;
+
+  private:
+    std::chrono::steady_clock::time_point m_start;
+    std::map<std::string, long long> m_queued; // each thread's nanoseconds, by its id
+};
+
+// A child's end after a signal, and the time it took: the longest that one of its threads spent
+// in the run queue meanwhile, and the waiting thread's wait to be woken at the end, count as
+// queued.
+struct SignalledEnd : Took {
+    std::optional<int> status; // its wait status; none when it had not ended at the limit
+};
+
+// Sends sig to the child pid and waits for its end, at most `limit` (the child's process group
+// is then killed and it is reaped); the child is reaped either way.
+SignalledEnd signal_and_time_end(pid_t pid, int sig, std::chrono::milliseconds limit);
 
 // The account without privileges that tests run children as, where permissions matter: "nobody".
 inline constexpr uid_t kUnprivilegedUser = 65534;

@@ -365,7 +365,7 @@ void MoveTo(wxWindow* window, wxPoint const& pos)
     wxUIActionSimulator sim;
     wxPoint const screen = window->ClientToScreen(pos);
     sim.MouseMove(screen);
-    WaitFor([&] { return wxGetMousePosition() == screen; }, 2000);
+    WaitFor([&] { return wxGetMousePosition() == screen; });
     Pump();
 }
 

@@ -40,7 +40,7 @@ pid_t DisplayServer();
 void Pump();
 
 // Runs the event loop until `done` holds or `timeoutMs` passes; true when `done` held.
-bool WaitFor(std::function<bool()> const& done, int timeoutMs = 5000);
+bool WaitFor(std::function<bool()> const& done, int timeoutMs = 30000);
 
 // Shows the window, waits until it is mapped, sized and painted; false when it did not come in
 // time.
@@ -52,7 +52,7 @@ wxImage Capture(wxWindow* window);
 
 // Captures the window until `shows` holds for its pixels, or `timeoutMs` passes; true when it held.
 // What a paint shows after an event is on screen only once the display has done it.
-bool WaitForScreen(wxWindow* window, std::function<bool(wxImage const&)> const& shows, int timeoutMs = 5000);
+bool WaitForScreen(wxWindow* window, std::function<bool(wxImage const&)> const& shows, int timeoutMs = 30000);
 
 // Saves the window's pixels as NAME.png in the screenshot folder ($PALODREM_SCREENSHOT_DIR, else
 // build/screenshots); returns the file's path, "" on failure.

@@ -6,10 +6,16 @@
 #include <chrono>
 #include <string>
 
-// How soon a quit signal ends the program: by its own quit, before the last resort would end it
-// after five quiet seconds. The goal of a second is a quiet machine's, which
-// scripts/bench-startup.sh measures; a loaded one stretches it.
-inline constexpr std::chrono::milliseconds kQuitWithin{4000};
+// How soon a quit signal ends the program by its own quit, before the last resort would end it
+// after five quiet seconds: the program's own time (testsupport::signal_and_time_end), which a
+// busy machine's run queue does not stretch. Under a sanitizer its instrumented code and the leak
+// check at the exit take their share of that time. The wait for the end is far longer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr std::chrono::milliseconds kQuitWithin{3000};
+#else
+inline constexpr std::chrono::milliseconds kQuitWithin{1000};
+#endif
+inline constexpr std::chrono::seconds kQuitWaitLimit{60};
 
 class CMainDialog;
 

@@ -213,7 +213,7 @@ TEST_F(MenuCommands, HelpStartsTheDesktopHandlerWithOneArgument)
         std::string(PALODREM_TEST_BUNDLE_DIR) + "/Contents/Resources/Palodrem_Help.html", page);
     g_pref->GetAppInfo()->m_strHtmlHelp = "Palodrem_Help.html";
     Send(window, wxEVT_MENU, ID_MENU_HELP);
-    bool const started = wxtest::WaitFor([&] { return std::filesystem::exists(record); }, 10000);
+    bool const started = wxtest::WaitFor([&] { return std::filesystem::exists(record); });
     setenv("PATH", path.c_str(), 1);
     ASSERT_TRUE(started);
     EXPECT_EQ(testsupport::read_file(record), "1\n" + page + "\n"); // the toolkit hands over the path

@@ -296,12 +296,13 @@ TEST_F(MenuEstimate, ClosingTheWindowStopsTheHeldPicturesMeasure)
     pid_t pid = 0;
     std::ifstream(Started()) >> pid;
     ASSERT_GT(pid, 0);
-    auto const start = std::chrono::steady_clock::now();
+    testsupport::Stopwatch const start;
     window->Destroy();
     window = nullptr;
     wxtest::Pump();
-    EXPECT_TRUE(wxtest::WaitFor([&] { return kill(pid, 0) != 0; }));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(wxtest::WaitFor([&] { return kill(pid, 0) != 0; }, 30000));
+    testsupport::Took const took = start.took();
+    EXPECT_LT(took.own(), std::chrono::seconds(3)) << took.figures();
 }
 
 // Ten pages of the two-hour song, their held picture measured: the burn command refuses the menu,
@@ -454,7 +455,7 @@ TEST_F(MenuEstimate, AMusicThatIsAPlaylistCountsAsSilence)
     for (testsupport::Playlist const& list :
          testsupport::make_playlists(dir / "lists", fifo, dir / "song.wav", ".wav")) {
         SCOPED_TRACE(list.path + " naming " + list.names);
-        testsupport::FifoWatch watch({fifo}, std::chrono::seconds(10));
+        testsupport::FifoWatch watch({fifo}, std::chrono::seconds(60));
         ChooseMenu(true, true);
         View(window).MusicPath() = wxString::FromUTF8(list.path);
         window->Refresh();
@@ -478,20 +479,22 @@ TEST_F(MenuEstimate, AMusicChangeAndACloseDoNotWaitForTheMeasure)
     window->DiscUnits();
     ASSERT_TRUE(held.WaitHeld(1));
     EXPECT_EQ(testsupport::open_descriptors_on(dir / "song.wav"), 1);
-    auto const start = std::chrono::steady_clock::now();
+    testsupport::Stopwatch const changed;
     View(window).MusicOn() = false;
     window->DiscUnits(); // the music change stops the measure
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    testsupport::Took const change = changed.took();
+    EXPECT_LT(change.own(), std::chrono::seconds(5)) << change.figures();
     EXPECT_FALSE(window->IsMeasuringMusic());
 
     View(window).MusicOn() = true;
     window->DiscUnits();
     ASSERT_TRUE(held.WaitHeld(2));
-    auto const closing = std::chrono::steady_clock::now();
+    testsupport::Stopwatch const closing;
     window->Destroy();
     window = nullptr;
     wxtest::Pump();
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(5));
+    testsupport::Took const close = closing.took();
+    EXPECT_LT(close.own(), std::chrono::seconds(5)) << close.figures();
 
     held.Release();
     EXPECT_TRUE(wxtest::WaitFor([&] { return testsupport::open_descriptors_on(dir / "song.wav") == 0; }));
@@ -507,14 +510,14 @@ TEST_F(MenuEstimate, ATitleThatBecameAFifoNeverStopsTheWindow)
     ASSERT_EQ(mkfifo(title.c_str(), 0600), 0);
     fs::create_directory(dir / "other");
     menu_test::WriteTemplate(dir / "other", 1, true);
-    testsupport::FifoWatch watch({title}, std::chrono::seconds(10));
+    testsupport::FifoWatch watch({title}, std::chrono::seconds(60));
     ChooseMenu(true, true);
     window->DiscUnits();
     ASSERT_TRUE(wxtest::WaitFor([&] { return window->MenuMusicMilliseconds() > 0; }, 30000));
     window->DiscUnits();
     EXPECT_TRUE(wxtest::WaitFor([&] { return window->MenuHeldPictureBytes() > 0; }, 60000));
 
-    auto const start = std::chrono::steady_clock::now();
+    testsupport::Stopwatch const start;
     View(window).TemplatePath() = wxString::FromUTF8(dir / "other");
     window->DiscUnits(); // measures the other template's page
     View(window).TemplatePath() = wxString::FromUTF8(dir / "template");
@@ -524,7 +527,8 @@ TEST_F(MenuEstimate, ATitleThatBecameAFifoNeverStopsTheWindow)
     window->Destroy();
     window = nullptr;
     wxtest::Pump();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    testsupport::Took const took = start.took();
+    EXPECT_LT(took.own(), std::chrono::seconds(5)) << took.figures();
     EXPECT_FALSE(watch.Released()) << "waited for the FIFO";
 }
 

@@ -157,7 +157,7 @@ struct SeenBox {
 wxtest::ModalScript::Step LookThenAct(SeenBox& seen, std::function<void(wxDialog*)> act)
 {
     return wxtest::ShowAndAct([&seen, act](wxDialog* dialog) {
-        wxtest::WaitFor([&] { return !wxtest::TitleOnScreen(dialog).empty(); }, 2000);
+        wxtest::WaitFor([&] { return !wxtest::TitleOnScreen(dialog).empty(); });
         seen.title = wxtest::TitleOnScreen(dialog);
         seen.width = dialog->GetSize().x;
         seen.titleWidth = CMessageBox::MinWidthFor(dialog, dialog->GetTitle());

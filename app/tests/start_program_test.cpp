@@ -51,7 +51,6 @@ bool WaitForFile(std::string const& path, std::chrono::seconds limit)
 
 using testsupport::kUnprivilegedUser;
 constexpr auto kWindowLimit = std::chrono::seconds(30);
-constexpr auto kQuitLimit = std::chrono::seconds(15);
 constexpr auto kPollPeriod = std::chrono::milliseconds(20);
 
 // What is at a path, as lstat and the bytes of a regular file tell it.
@@ -174,7 +173,7 @@ std::string WaitForWindows(SettingsStart const& start, bool told, unsigned long&
 std::optional<int> QuitBySignal(pid_t pid)
 {
     ::kill(pid, SIGTERM);
-    return WaitChildWithin(pid, kQuitLimit);
+    return WaitChildWithin(pid, kQuitWaitLimit);
 }
 
 // The paths under folder that are not the unprivileged user's.
@@ -446,7 +445,7 @@ std::string StartTwice(TwoStarts const& c, AppBundle const& bundle,
         int const err = open(secondLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         pid_t const secondPid = SpawnChild(second, ChildStreams{-1, -1, err});
         close(err);
-        std::optional<int> const answered = WaitChildWithin(secondPid, std::chrono::seconds(15));
+        std::optional<int> const answered = WaitChildWithin(secondPid, std::chrono::seconds(60));
         check(secondPid > 0 && answered && WIFEXITED(*answered) && WEXITSTATUS(*answered) == 0,
               "the second start ran on");
         std::string const said = testsupport::read_file(secondLog);
@@ -462,11 +461,10 @@ std::string StartTwice(TwoStarts const& c, AppBundle const& bundle,
     }
 
     // SIGTERM ends it as its own quit does, within a second, with the signal's exit status.
-    auto const signalled = std::chrono::steady_clock::now();
-    ::kill(firstPid, SIGTERM);
-    std::optional<int> const ended = WaitChildWithin(firstPid, std::chrono::seconds(30));
+    testsupport::SignalledEnd const end = testsupport::signal_and_time_end(firstPid, SIGTERM, kQuitWaitLimit);
+    std::optional<int> const ended = end.status;
     if (!check(ended.has_value(), "the first start did not end")) return failures;
-    check(std::chrono::steady_clock::now() - signalled < kQuitWithin, "the first start ended late");
+    check(end.own() < kQuitWithin, "the first start ended late: " + end.figures());
     check(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 128 + SIGTERM,
           "the first start ended with " + std::to_string(*ended));
     check(testsupport::read_file(firstLog).find(kAloneNotice) == std::string::npos,

@@ -469,11 +469,12 @@ class RealTitles : public TitleList
     void CloseWithinASecond()
     {
         wxWeakRef<CMainDialog> alive(window);
-        auto const closed = std::chrono::steady_clock::now();
+        testsupport::Stopwatch const closed;
         window->Close();
         ASSERT_TRUE(wxtest::WaitFor([&] { return !alive; }, 30000));
         window = nullptr;
-        EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(1));
+        testsupport::Took const took = closed.took();
+        EXPECT_LT(took.own(), std::chrono::seconds(1)) << took.figures();
     }
     testsupport::TempDir media;
 };

@@ -761,7 +761,7 @@ TEST(Open, AFileIsReadOnItsOwn)
             EXPECT_EQ(opener.opens(outside.c_str()), video || !needsVideo) << "by its own name";
             for (testsupport::Playlist const& list : testsupport::make_playlists(dir, fifo, outside, ext)) {
                 SCOPED_TRACE(list.path + " naming " + list.names);
-                FifoWatch watch({fifo}, std::chrono::seconds(10));
+                FifoWatch watch({fifo}, std::chrono::seconds(60));
                 EXPECT_FALSE(opener.opens(list.path.c_str()));
                 EXPECT_FALSE(watch.Released()) << "waited for the FIFO";
             }

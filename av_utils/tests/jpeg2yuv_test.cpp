@@ -240,7 +240,7 @@ TEST(Jpeg2Yuv, FileErrors)
     Converter conv = make_converter();
     for (std::string const& path : {missing, fifo, std::string("/dev/zero")}) {
         SCOPED_TRACE(path);
-        testsupport::FifoWatch watch({fifo}, std::chrono::seconds(10));
+        testsupport::FifoWatch watch({fifo}, std::chrono::seconds(60));
         EXPECT_EQ(jpeg2yuv_init_by_file(conv.get(), path.c_str()), -1);
         EXPECT_EQ(jpeg2yuv_decode_file(conv.get(), path.c_str()), -1);
         EXPECT_FALSE(watch.Released()) << "waited for the FIFO";

@@ -613,7 +613,7 @@ TEST_F(GenerationRun, DeleteTempRemovesTheMadeFolders)
     g_pref->PutString("deletetemp", "1", "DVDConfig");
     m_worker.SetDstInfo(kChooseFolder, Dvd().c_str());
     Run([](CProgressDialog& dialog) {
-        wxtest::WaitFor([&] { return dialog.ShowsFailure(); }, 10000);
+        wxtest::WaitFor([&] { return dialog.ShowsFailure(); });
         wxtest::Press(dialog.ExitButton());
     });
     m_dialog.reset();
@@ -643,7 +643,7 @@ TEST_F(ScreenshotGenerationRun, ProgressDialog)
                 return !held.empty() || !dialog.Working();
             },
             kRunLimitMs);
-        wxtest::WaitFor([&] { return dialog.TimeLabel()->GetLabel() != DiscText(30123); }, 3000);
+        wxtest::WaitFor([&] { return dialog.TimeLabel()->GetLabel() != DiscText(30123); });
         wxtest::Pump();
         EXPECT_FALSE(wxtest::SaveScreenshot(&dialog, "progress_running").empty());
         for (pid_t pid : held)

@@ -168,10 +168,11 @@ TEST_F(Handler, BurnJobKeepsItsSlotsAndAppendsTheEngineOutputToTheLog)
 TEST_F(Handler, HangingSynchronousCommandIsKilledAtItsLimit)
 {
     Scenario("pid,hang");
-    auto const start = std::chrono::steady_clock::now();
+    testsupport::Stopwatch const start;
     EXPECT_EQ(0,
               handler.ExecProcessAndReadResult(gpcbALL_DVD_INFO_OUTPUT_FILE, kCmdListDrives, nullptr, 0, 1));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    testsupport::Took const took = start.took();
+    EXPECT_LT(took.own(), std::chrono::seconds(5)) << took.figures();
     EXPECT_FALSE(CProcessHandler::KillEngine()); // the engine is gone and reaped
     Scenario("pid");
     EXPECT_EQ(1, handler.CdromOperator("S0", 2)); // and the next command runs

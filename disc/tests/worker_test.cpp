@@ -479,9 +479,10 @@ TEST_F(Worker, StopsPostNothingAndStartNoBurn)
     Scenario(kCmdMakeImage, "pid,copyblock:" + burning);
     ASSERT_TRUE(worker->StartBurnProcess("MYDISC"));
     ASSERT_TRUE(waitFile(checking));
-    auto const start = std::chrono::steady_clock::now();
+    testsupport::Stopwatch const start;
     worker->EndBurnProcess();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    testsupport::Took const took = start.took();
+    EXPECT_LT(took.own(), std::chrono::seconds(3)) << took.figures();
     EXPECT_FALSE(worker->IsBurning());
     EXPECT_FALSE(exists(burning));
 

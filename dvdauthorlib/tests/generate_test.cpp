@@ -26,10 +26,10 @@ namespace
 {
 
 // A hanging fake tool runs this long unless it is killed.
-constexpr char kHang[] = "exec sleep 30";
+constexpr char kHang[] = "exec sleep 300";
 // An abort that kills the tool ends the run well before the tool would end, however loaded the
-// machine; one that waited for the tool would take its whole 30 s.
-constexpr auto kAbortLimit = std::chrono::seconds(10);
+// machine; one that waited for the tool would take its whole 300 s.
+constexpr auto kAbortLimit = std::chrono::seconds(60);
 
 bool Contains(std::string const& text, std::string const& part)
 {

@@ -9,6 +9,7 @@
 #include "media.h"
 #include "menu_fixtures.h"
 #include "project_fixtures.h"
+#include "testsupport.h"
 #include "ximage.h"
 
 #include <gtest/gtest.h>
@@ -357,13 +358,13 @@ TEST(MenuPages, AbortDuringTheMenuStep)
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
             run.project.Abort();
         });
-        const auto start = std::chrono::steady_clock::now();
+        testsupport::Stopwatch const start;
         xmlnode_t* menus = run.project.GenerateMenus();
-        const auto took = std::chrono::steady_clock::now() - start;
+        testsupport::Took const took = start.took();
         stopper.join();
         EXPECT_EQ(menus, nullptr) << tool;
         if (menus) xmlnode_free(menus);
-        EXPECT_LT(took, std::chrono::seconds(10)) << tool;
+        EXPECT_LT(took.own(), std::chrono::seconds(10)) << tool << ": " << took.figures();
         EXPECT_FALSE(exists(run.work / "menu_0_02.vob")) << tool;
     }
 }

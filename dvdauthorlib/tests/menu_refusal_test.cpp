@@ -90,7 +90,7 @@ class MenuRefusal : public testing::Test
         EXPECT_EQ(run.project.MenuRefusalText(), "");
         std::string errors;
         auto result = std::async(std::launch::async, [&] { return Generate(run, &errors); });
-        ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
         EXPECT_EQ(result.get(), 0) << errors;
         for (char const* tool : {"ctt", "dvdencoder", "dvdmaker", "dvdmux"})
             for (std::string const& line : run.Runs(tool))
@@ -195,7 +195,7 @@ TEST_F(MenuRefusal, AMusicThatIsAPlaylistIsPlayedAsSilence)
     std::string const fifo = dir / "pipe.wav";
     for (testsupport::Playlist const& list : testsupport::make_playlists(dir.path(), fifo, Song(), ".wav")) {
         SCOPED_TRACE(list.path + " naming " + list.names);
-        testsupport::FifoWatch watch({fifo}, std::chrono::seconds(10));
+        testsupport::FifoWatch watch({fifo}, std::chrono::seconds(60));
         ExpectPlayedAsSilence(list.path, list.names, "cannot be read");
         EXPECT_FALSE(watch.Released()) << "waited for the FIFO";
     }

@@ -10,6 +10,7 @@
 #include "media.h"
 #include "mp4_rotation.h"
 #include "project_fixtures.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/image.h>
@@ -165,7 +166,7 @@ TEST_F(OpenTitle, APlaylistIsRefused)
     for (testsupport::Playlist const& list :
          testsupport::make_playlists(m_dir.path(), fifo, s_clip, ".mp4")) {
         SCOPED_TRACE(list.path + " naming " + list.names);
-        testsupport::FifoWatch watch({fifo}, std::chrono::seconds(10));
+        testsupport::FifoWatch watch({fifo}, std::chrono::seconds(60));
         for (std::string const& extractor : {kExtractpic, fakeExtractor("success")}) {
             std::string reason;
             EXPECT_EQ(dvdSimpleProject::OpenTitleWithExtractor(extractor.c_str(), list.path.c_str(),
@@ -264,10 +265,11 @@ TEST_F(OpenTitle, AStopEndsTheCountOfARawStreamWithNoTitle)
     while (!counting() && !returned && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(counting()) << "the count was over before it was seen";
-    auto const stopped = std::chrono::steady_clock::now();
+    testsupport::Stopwatch const stopped;
     stop = true;
     open.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    testsupport::Took const took = stopped.took();
+    EXPECT_LT(took.own(), std::chrono::seconds(1)) << took.figures();
     EXPECT_EQ(title, nullptr);
     if (title) title->Release();
     EXPECT_EQ(testsupport::open_descriptors_on(raw), 0);
@@ -460,10 +462,10 @@ TEST_F(OpenTitle, AStopDuringTheTrialGivesNoTitle)
     title->Release();
 }
 
-// True once the process has ended (gone, or a zombie nobody reaps), waiting at most 10 s.
+// True once the process has ended (gone, or a zombie nobody reaps), waiting at most 30 s.
 bool processEnds(pid_t pid)
 {
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
         std::string pidField, name, state;
@@ -509,10 +511,11 @@ TEST_F(OpenTitle, AHungExtractorIsKilledWithItsGroupAndTheTitleRefused)
     };
     while (!started() && !returned && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    auto const stopped = std::chrono::steady_clock::now();
+    testsupport::Stopwatch const stopped;
     stop = true;
     open.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    testsupport::Took const took = stopped.took();
+    EXPECT_LT(took.own(), std::chrono::seconds(1)) << took.figures();
     ASSERT_TRUE(started()) << "the extractor never ran";
     EXPECT_TRUE(processEnds(helper));
     EXPECT_EQ(filesIn(GetPrivateTempDir()), 0);

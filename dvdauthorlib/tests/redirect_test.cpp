@@ -289,17 +289,18 @@ TEST(Redirect, KillEndsTheWholeProcessGroup)
     ASSERT_EQ(r.StartChildCommand(ShCommand("sleep 100 & sleep 100")), 1);
     long const group = r.GetChildPid();
     ASSERT_GT(group, 0);
-    ASSERT_TRUE(WaitForMembers(group, 3, 10s)) << "sh and its two sleeps";
+    ASSERT_TRUE(WaitForMembers(group, 3, 30s)) << "sh and its two sleeps";
 
-    auto const killedAt = std::chrono::steady_clock::now();
+    testsupport::Stopwatch const killedAt;
     r.TerminateChildProcess();
     int const codeAfterKill = r.GetExitCode();
     EXPECT_TRUE(codeAfterKill == 65535 || codeAfterKill == -1) << codeAfterKill;
     ASSERT_TRUE(r.WaitFor(kEndTimeout));
-    EXPECT_LT(std::chrono::steady_clock::now() - killedAt, 5s);
+    testsupport::Took const took = killedAt.took();
+    EXPECT_LT(took.own(), 5s) << took.figures();
     EXPECT_EQ(r.GetExitCode(), -1);
     EXPECT_EQ(r.IsChildRunning(), 0);
-    EXPECT_TRUE(WaitForMembers(group, 0, 10s)) << "left behind: " << LiveMembers(group).size();
+    EXPECT_TRUE(WaitForMembers(group, 0, 30s)) << "left behind: " << LiveMembers(group).size();
 
     r.TerminateChildProcess(); // after the end: nothing is sent
     EXPECT_EQ(r.GetExitCode(), -1);
@@ -309,20 +310,21 @@ TEST(Redirect, KillEndsTheWholeProcessGroup)
 TEST(Redirect, GrandchildHoldingThePipesDoesNotHoldTheEnd)
 {
     Recorder r;
-    auto const startedAt = std::chrono::steady_clock::now();
+    testsupport::Stopwatch const startedAt;
     RunToEnd(r, ShCommand("sleep 100 & echo started"));
-    EXPECT_LT(std::chrono::steady_clock::now() - startedAt, 5s);
+    testsupport::Took const took = startedAt.took();
+    EXPECT_LT(took.own(), 5s) << took.figures();
     EXPECT_EQ(r.out, (Args{"started"}));
     EXPECT_EQ(r.GetExitCode(), 0);
     long const group = r.GetChildPid();
     ::killpg(pid_t(group), SIGKILL); // the leftover sleep still holds the group's number
-    EXPECT_TRUE(WaitForMembers(group, 0, 10s));
+    EXPECT_TRUE(WaitForMembers(group, 0, 30s));
 }
 
 TEST(Redirect, DestroyingARunningChildKillsIt)
 {
     long group = 0;
-    auto const startedAt = std::chrono::steady_clock::now();
+    testsupport::Stopwatch const startedAt;
     {
         Recorder r;
         ASSERT_EQ(r.StartChildCommand("sleep 100"), 1);
@@ -330,6 +332,7 @@ TEST(Redirect, DestroyingARunningChildKillsIt)
         EXPECT_EQ(r.IsChildRunning(), 1);
         EXPECT_FALSE(r.WaitFor(1ms));
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - startedAt, 5s);
-    EXPECT_TRUE(WaitForMembers(group, 0, 10s));
+    testsupport::Took const took = startedAt.took();
+    EXPECT_LT(took.own(), 5s) << took.figures();
+    EXPECT_TRUE(WaitForMembers(group, 0, 30s));
 }

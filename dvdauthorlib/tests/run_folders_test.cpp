@@ -176,9 +176,10 @@ TEST(RunFolders, SecondRunOnAFolderInUseIsRefusedAtOnce)
         second.Add({"b.avi"});
         c.share(first, second);
         std::string errors;
-        auto const before = std::chrono::steady_clock::now();
+        testsupport::Stopwatch const before;
         EXPECT_EQ(Generate(second, &errors), -25);
-        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+        testsupport::Took const took = before.took();
+        EXPECT_LT(took.own(), std::chrono::seconds(5)) << took.figures();
         EXPECT_NE(errors.find(c.refusal), std::string::npos) << errors;
         EXPECT_TRUE(NoToolRan(second));
         EXPECT_TRUE(Exists(first.work + "/title0_01_00.vob.m2v")) << "the first run's files stay";

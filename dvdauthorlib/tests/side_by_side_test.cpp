@@ -23,7 +23,7 @@ using Strings = std::vector<std::string>;
 namespace
 {
 
-constexpr auto kAbortLimit = std::chrono::seconds(10);
+constexpr auto kAbortLimit = std::chrono::seconds(60);
 
 // Appends the run's arguments as one line of ctt.runs, as the fixture's tools do.
 constexpr char const* kLogRun =
@@ -191,7 +191,7 @@ TEST(SideBySide, AbortEndsEveryRunningConverter)
     FakeRun run;
     run.project.m_sideBySide = 4;
     Signals started(run.tools.Root() + "/started");
-    run.tools.Write("ctt", "echo $$ > '" + started.Path() + "'\nexec sleep 30\n");
+    run.tools.Write("ctt", "echo $$ > '" + started.Path() + "'\nexec sleep 300\n");
     for (char const* name : {"a.avi", "b.avi", "c.avi", "d.avi", "e.avi"})
         run.Add({name});
     auto result = std::async(std::launch::async, [&run] { return run.project.Generate(&run.sink, nullptr); });

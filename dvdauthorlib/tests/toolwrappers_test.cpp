@@ -3,6 +3,7 @@
 #include "ToolWrappers.h"
 
 #include "fake_tools.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using Args = std::vector<std::string>;
 
 namespace
 {
 
-constexpr auto kAbortBound = 1000ms; // the 100 ms poll plus kill and reap, with room for a loaded machine
+constexpr auto kAbortBound = 1000ms; // the 100 ms poll plus kill and reap, of the program's own time
 
 constexpr char kUnderRun[] = "**ERROR: [mplex] MUX STATUS: Frame data under-runs detected!";
 
@@ -303,11 +304,12 @@ TEST(ToolWrappers, OtherToolsFollowTheExitCode)
 TEST(ToolWrappers, NothingStartedIsNoSuccess)
 {
     VobMplex fresh(nullptr, nullptr);
-    auto const before = Clock::now();
+    testsupport::Stopwatch const before;
     std::atomic<int> abort{1};
     fresh.WaitEnd(&abort);
     fresh.WaitEnd(nullptr);
-    EXPECT_LT(Clock::now() - before, 50ms);
+    testsupport::Took const took = before.took();
+    EXPECT_LT(took.own(), 50ms) << took.figures();
     EXPECT_FALSE(fresh.IsSucceed());
 
     FakeTools tools; // no tool written: the program is missing
@@ -433,10 +435,10 @@ TEST(ToolWrappers, AbortKillsTheSleepingTool)
     FakeTools tools;
     tools.Write("ctt", "echo '|Time>>> 1'; sleep 30");
     std::atomic<int> abort{0};
-    Clock::time_point abortedAt{};
+    std::optional<testsupport::Stopwatch> aborted;
     ProgressLog log;
     log.onValue = [&](int) {
-        abortedAt = Clock::now();
+        aborted.emplace();
         abort = 1;
     };
     MediaConvertor convertor(RecordProgress, AsContext(&log));
@@ -445,9 +447,10 @@ TEST(ToolWrappers, AbortKillsTheSleepingTool)
                               VIDEO_ZOOM_LETTERBOX, 3145728, 0, 1, 31, 0, 0),
               1);
     convertor.WaitEnd(&abort);
-    auto const returnedAt = Clock::now();
     ASSERT_EQ(abort.load(), 1);
-    EXPECT_LT(returnedAt - abortedAt, kAbortBound);
+    ASSERT_TRUE(aborted);
+    testsupport::Took const took = aborted->took();
+    EXPECT_LT(took.own(), kAbortBound) << took.figures();
     EXPECT_EQ(convertor.IsChildRunning(), 0);
     EXPECT_EQ(convertor.GetExitCode(), -1);
     EXPECT_FALSE(convertor.IsSucceed());
@@ -460,9 +463,10 @@ TEST(ToolWrappers, AbortAlreadySetKillsAtOnce)
     std::atomic<int> abort{1};
     dvdAuthor author(nullptr, nullptr, 0);
     ASSERT_EQ(author.Start(tools.Folder().c_str(), "dvd", "author.xml"), 1);
-    auto const before = Clock::now();
+    testsupport::Stopwatch const before;
     author.WaitEnd(&abort);
-    EXPECT_LT(Clock::now() - before, kAbortBound);
+    testsupport::Took const took = before.took();
+    EXPECT_LT(took.own(), kAbortBound) << took.figures();
     EXPECT_FALSE(author.IsSucceed());
 }
 

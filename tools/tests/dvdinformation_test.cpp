@@ -795,7 +795,9 @@ TEST_F(Engine, AFileLeftOutNeverPassesForADisc)
     fs::create_symlink(outside + "/IFO", ifo);
     std::string const image = dir / "private.iso", disc = dir / "disc.img";
     // Every job runs as the account for whom the modes hold; the test's folders are its own.
-    if (geteuid() == 0) ASSERT_EQ(0, testsupport::run_program({"chown", "-R", "65534:65534", dir.path()}));
+    if (geteuid() == 0) {
+        ASSERT_EQ(0, testsupport::run_program({"chown", "-R", "65534:65534", dir.path()}));
+    }
     std::string const seen = dir / "seen";
     for (std::string const& file : {vob, outside + "/IFO"}) {
         SCOPED_TRACE(file);

@@ -67,7 +67,7 @@ TEST(PlayerLifecycle, APlaylistEndsTheLoop)
     for (testsupport::Playlist const& list :
          testsupport::make_playlists(dir.path(), fifo, clip_3s(), ".mp4")) {
         SCOPED_TRACE(list.path + " naming " + list.names);
-        testsupport::FifoWatch watch({fifo}, std::chrono::seconds(10));
+        testsupport::FifoWatch watch({fifo}, std::chrono::seconds(60));
         preview_host host(64, 48);
         ASSERT_EQ(host.open(list.path), 1);
         host.run();
