@@ -227,12 +227,13 @@ FifoWatch::FifoWatch(std::vector<std::string> fifos, std::chrono::milliseconds l
     m_thread = std::thread([this, limit] {
         std::unique_lock<std::mutex> hold(m_lock);
         if (m_wake.wait_for(hold, limit, [this] { return m_ended; })) return;
-        m_released.store(true);
         while (!m_ended) {
             for (std::string const& fifo : m_fifos) {
                 // Opens only while a reader waits; that reader then reads the end.
                 int const fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0) ::close(fd);
+                if (fd < 0) continue;
+                m_released.store(true);
+                ::close(fd);
             }
             m_wake.wait_for(hold, std::chrono::milliseconds(10), [this] { return m_ended; });
         }

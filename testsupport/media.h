@@ -107,7 +107,7 @@ std::vector<Playlist> make_playlists(std::string const& folder, std::string cons
 
 // Watches for a wait on FIFOs that no writer opens: once `limit` has passed while it lives, it
 // opens each for writing (and closes it) over and over, so that whatever waits to read one goes on
-// (and reads its end). Released() tells whether it came to that.
+// (and reads its end). Released() tells whether a reader was found waiting.
 class FifoWatch
 {
   public:

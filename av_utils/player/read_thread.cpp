@@ -83,17 +83,15 @@ void serve_seek(player_state* is, int64_t target_us, int serial)
     if (is->video_stream >= 0 || is->audio_stream >= 0)
         ret = av_seek_key_frame(is->ic, is->video_stream, target_us, &read);
     if (ret >= 0) {
-        // The target before its serial: a decoder that takes the serial finds its target set.
+        // The queues are emptied first, so that no decoder takes an earlier seek's marker with
+        // this seek's serial; then the target before its serial, so that a decoder that takes the
+        // serial finds its target set; then the markers.
+        if (is->audio_stream >= 0) is->audioq.flush();
+        if (is->video_stream >= 0) is->videoq.flush();
         is->skip_until_us = target_us;
         is->flush_serial = serial;
-        if (is->audio_stream >= 0) {
-            is->audioq.flush();
-            is->audioq.put_marker(PacketKind::Flush);
-        }
-        if (is->video_stream >= 0) {
-            is->videoq.flush();
-            is->videoq.put_marker(PacketKind::Flush);
-        }
+        if (is->audio_stream >= 0) is->audioq.put_marker(PacketKind::Flush);
+        if (is->video_stream >= 0) is->videoq.put_marker(PacketKind::Flush);
     } else {
         fprintf(stderr, "%s: error while seeking\n", is->ic->url);
         note_seek_landed(is, serial); // nothing will land: no seek is under way any more
