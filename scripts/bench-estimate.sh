@@ -92,7 +92,7 @@ run() { # label, options..., --, sources...
     "$other/dvdauthorlib/tests/bench_estimate" --work "$work/other" --estimate-only "${options[@]}" "${files[@]}" \
       2>/dev/null | awk '{print $4}' >"$work/others"
     paste -d' ' "$work/out" "$work/others" |
-      awk '{o = $NF; w = $(NF - 2); line = $0; sub(/ +[0-9]+$/, "", line); printf "%s %12d %6.2f\n", line, o, o > 0 ? w / o : 0}'
+      awk '{o = $NF; w = $(NF - 2); line = $0; sub(/ +[0-9]+$/, "", line); printf "%s %12d %6.2f\n", line, o, (o > 0 ? w / o : 0)}'
   else
     cat "$work/out"
   fi
