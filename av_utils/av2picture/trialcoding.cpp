@@ -27,6 +27,10 @@ constexpr int kStretchReferences = 3; // I B B P B B P: the first P picture and 
 // it (a file with key frames far apart would cost a long decode): a source's key frame is often
 // finer than the pictures after it, which tells on a plain picture.
 constexpr int kMostPicturesToStart = 6;
+// A stretch that must sample its own scene (one of a part this short, or of a scene no other
+// stretch sampled) is decoded from that key frame on up to its place, at most this many seconds.
+constexpr double kReachingPartSeconds = 3;
+constexpr double kMostSecondsToReach = 12;
 // Stretches decoded at the same time, each on a handle of the file of its own: the decoding is
 // most of a trial's time.
 constexpr int kMostDecoders = 4;
@@ -46,7 +50,14 @@ constexpr double kPlaceStep = 0.6180339887498949;
 constexpr double kAlikeRates = 1.5;
 // An index that lists fewer pictures a second lists the key frames only: no rates.
 constexpr double kIndexedPicturesPerSecond = 2;
-constexpr double kRateSeconds = 1; // the source's rate is told for each second
+// The source's rate is told for each half second: a scene's first and last are not counted as
+// the scene beside them by more than that.
+constexpr double kRateSeconds = 0.5;
+// Seconds whose source rate is alike none of the coded stretches' form scenes that no stretch
+// sampled: each such run of at least this many seconds gets a stretch of its own, the longest
+// runs first, up to the most.
+constexpr double kLeastUnsampledSeconds = 2;
+constexpr size_t kMostAddedStretches = 4;
 
 // Asked between pictures and stretches; the trial ends once it says so.
 struct Interrupt {
@@ -260,6 +271,7 @@ struct Part {
     double begin, end;
     double at;
     bool fromStart; // no seek gave a picture: the video's first pictures stand for it
+    bool reaching = false; // decoded up to its place however far the key frame before it lies
 };
 
 // Where the stream's first picture lies on its container's clock, in seconds.
@@ -312,7 +324,10 @@ std::vector<AVFrame*> stretchPictures(av_to_picture_t* p_v2p, const av_trial_cod
         decoded = land(part.end);
         if (decoded && currentTime >= part.begin - step / 2) target = INFINITY;
     }
-    for (int skipped = 0; decoded && skipped < kMostPicturesToStart && currentTime < target - step / 2;
+    double const keyTime = currentTime;
+    for (int skipped = 0;
+         decoded && currentTime < target - step / 2 &&
+         (part.reaching ? currentTime - keyTime < kMostSecondsToReach : skipped < kMostPicturesToStart);
          ++skipped) {
         if (interrupted() || av_decode_video_frame(p_av, next, 0) != 0) break;
         std::swap(current, next);
@@ -433,7 +448,7 @@ void measureStretches(av_to_picture_t* p_v2p, const av_trial_coding_t& s, const 
     sws_freeContext(scaler);
 }
 
-// The source's video bytes in each second of its `seconds` (but those of its key frames, where
+// The source's video bytes in each kRateSeconds of its `seconds` (but those of its key frames, where
 // it has other pictures: what a picture's detail costs tells less of a scene than what its
 // motion costs), from its container's index where that lists every picture with its size (as
 // MP4's and AVI's do); empty without such an index.
@@ -460,6 +475,44 @@ std::vector<double> sourceBytesPerSecond(AVStream* st, double seconds)
     return others ? moving : all;
 }
 
+// The stretches that sample the scenes the coded stretches missed, as the source's bytes in each
+// kRateSeconds tell them (kAlikeRates): one near the start of each run of kLeastUnsampledSeconds or
+// more seconds unlike every coded stretch's start, the longest kMostAddedStretches runs.
+std::vector<Stretch> unsampledStretches(const std::vector<Stretch>& stretches, const std::vector<double>& bytes,
+                                        double seconds)
+{
+    if (bytes.empty()) return {};
+    auto binOf = [&](double t) {
+        return std::min(static_cast<size_t>(std::max(t, 0.0) / kRateSeconds), bytes.size() - 1);
+    };
+    std::vector<double> sampled; // the levels of the coded stretches' starts
+    for (const Stretch& stretch : stretches)
+        if (stretch.coded) sampled.push_back(std::log1p(bytes[binOf(stretch.startSeconds)]));
+    auto unsampled = [&](size_t bin) {
+        return std::none_of(sampled.begin(), sampled.end(), [&](double level) {
+            return std::fabs(level - std::log1p(bytes[bin])) <= std::log(kAlikeRates);
+        });
+    };
+    std::vector<std::pair<size_t, size_t>> runs; // first bin, bins
+    for (size_t bin = 0; bin < bytes.size(); ++bin) {
+        if (!unsampled(bin)) continue;
+        if (!runs.empty() && runs.back().first + runs.back().second == bin)
+            ++runs.back().second;
+        else
+            runs.push_back({bin, 1});
+    }
+    std::stable_sort(runs.begin(), runs.end(), [](auto const& a, auto const& b) { return a.second > b.second; });
+    std::vector<Stretch> added;
+    for (auto const& [first, bins] : runs) {
+        if (static_cast<double>(bins) * kRateSeconds < kLeastUnsampledSeconds || added.size() >= kMostAddedStretches) break;
+        double const begin = static_cast<double>(first) * kRateSeconds;
+        double const end = std::min(static_cast<double>(first + bins) * kRateSeconds, seconds);
+        // Near its start: less to decode from a key frame before it.
+        added.emplace_back().part = {begin, end, std::min(begin + kRateSeconds, (begin + end) / 2), false, true};
+    }
+    return added;
+}
+
 // A part of the video in time order, and the stretch that stands for it.
 struct Span {
     double seconds;
@@ -474,7 +527,7 @@ struct StretchTimes {
 };
 
 // The seconds of the video's `seconds` each coded stretch stands for, by where its first picture
-// lies and, given the source's bytes in each second, by its source's rate (kAlikeRates);
+// lies and, given the source's bytes in each kRateSeconds, by its source's rate (kAlikeRates);
 // stretches that start together share theirs. A video of no known length: each alike.
 StretchTimes stretchSeconds(const std::vector<Stretch>& stretches, double seconds,
                             const std::vector<double>& bytes)
@@ -604,11 +657,20 @@ int v2p_trial_coding(av_to_picture_t* p_v2p, double seconds, const av_trial_codi
     Interrupt const stop{interrupted, opaque};
     // A length that is none (NaN, infinite) is not known.
     double const length = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
+    AVStream* const st = p_v2p->p_av->input_file->streams[p_v2p->p_av->video_number];
+    std::vector<double> const bytes = sourceBytesPerSecond(st, length);
     std::vector<Stretch> stretches(static_cast<size_t>(s.stretches));
+    // A stretch's pictures fit before the video's end: a few at its end cost as the whole video.
+    double const stretchLength =
+        static_cast<double>(kStretchReferences * (s.b_frames + 1) - s.b_frames + 1) * s.rate_den / s.rate_num;
     double place = kFirstPlaceInPart;
     for (int k = 0; k < s.stretches; ++k) {
-        stretches[static_cast<size_t>(k)].part = {length * k / s.stretches, length * (k + 1) / s.stretches,
-                                                  length * (k + place) / s.stretches, false};
+        double const begin = length * k / s.stretches;
+        // Without the source's rates, no later stretch finds the scenes of a short part's missed.
+        stretches[static_cast<size_t>(k)].part = {
+            begin, length * (k + 1) / s.stretches,
+            std::max(begin, std::min(length * (k + place) / s.stretches, length - stretchLength)), false,
+            bytes.empty() && length / s.stretches <= kReachingPartSeconds};
         place = std::fmod(place + kPlaceStep, 1.0);
     }
     measureStretches(p_v2p, s, quantisers, count, stop, stretches);
@@ -623,8 +685,13 @@ int v2p_trial_coding(av_to_picture_t* p_v2p, double seconds, const av_trial_codi
     if (stop()) return -2;
     if (std::none_of(stretches.begin(), stretches.end(), coded)) return -1;
 
-    AVStream* const st = p_v2p->p_av->input_file->streams[p_v2p->p_av->video_number];
-    StretchTimes const times = stretchSeconds(stretches, length, sourceBytesPerSecond(st, length));
+    // No part of the video is costed from a stretch of another kind of scene.
+    if (std::vector<Stretch> added = unsampledStretches(stretches, bytes, length); !added.empty()) {
+        measureStretches(p_v2p, s, quantisers, count, stop, added);
+        if (stop()) return -2;
+        stretches.insert(stretches.end(), added.begin(), added.end());
+    }
+    StretchTimes const times = stretchSeconds(stretches, length, bytes);
     std::vector<double> const& shares = times.shares;
     if (stop()) return -2; // an interrupt after the last check ends the trial too
     // Each stretch's pictures count for the seconds it stands for.

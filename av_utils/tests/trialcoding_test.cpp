@@ -181,7 +181,7 @@ TEST(TrialCoding, APictureLargerThanTheFrameCostsItsMiddle)
 // Scenes that come and go at a steady pace: a still picture and detailed moving pictures, a
 // second each, over 8 s. The stretches, one in each quarter, land on both kinds in their shares,
 // and the trial costs what the whole clip does; stretches at the same place in each quarter
-// would all land on one kind. Each second of the video, in its order, is told by a stretch of its
+// would all land on one kind. Each scene of the video, in its order, is told by a stretch of its
 // own kind: those of the still seconds cost a fraction of the others'.
 TEST(TrialCoding, StretchesAcrossTheVideoMeasureScenesInTheirShares)
 {
@@ -207,19 +207,21 @@ TEST(TrialCoding, StretchesAcrossTheVideoMeasureScenesInTheirShares)
     ASSERT_GT(whole, 0);
     EXPECT_NEAR(rates[0] / whole, 1.0, 0.25);
 
-    ASSERT_EQ(stretches.spans.size(), size_t(kSeconds));
-    double shares = 0, weighted = 0;
-    for (size_t second = 0; second < stretches.spans.size(); ++second) {
-        av_trial_stretches_t::span_t const& span = stretches.spans[second];
+    // Told each half second: a scene's edges may go to the scene beside it by that much.
+    ASSERT_GE(stretches.spans.size(), size_t(kSeconds));
+    double shares = 0, weighted = 0, stillShares = 0;
+    for (av_trial_stretches_t::span_t const& span : stretches.spans) {
         ASSERT_LT(span.stretch, stretches.bits_per_second.size());
         double const rate = stretches.bits_per_second[span.stretch][0];
-        bool const still = second % 2 == 0;
-        EXPECT_TRUE(still ? rate < rates[0] / 4 : rate > rates[0]) << second << ": " << rate;
-        EXPECT_NEAR(span.share, 1 / kSeconds, 1e-9) << second;
+        double const middle = (shares + span.share / 2) * kSeconds;
+        bool const still = static_cast<int>(middle) % 2 == 0;
+        EXPECT_TRUE(still ? rate < rates[0] / 4 : rate > rates[0]) << middle << ": " << rate;
+        if (still) stillShares += span.share;
         shares += span.share;
         weighted += span.share * rate;
     }
     EXPECT_NEAR(shares, 1.0, 1e-9);
+    EXPECT_NEAR(stillShares, 0.5, 0.5 / kSeconds);
     EXPECT_NEAR(weighted / rates[0], 1.0, 0.01);
 }
 

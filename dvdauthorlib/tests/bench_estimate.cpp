@@ -2,7 +2,10 @@
 // (the titles step: converter and muxer, framed as asked), and prints per source and quality the
 // estimate, the bytes of the title's VOB and their ratio:
 //   bench_estimate --work DIR [--bundle DIR] [--label TEXT] [--ntsc] [--wide]
-//                  [--zoom letterbox|panscan|fullscreen] SOURCE...
+//                  [--zoom letterbox|panscan|fullscreen] [--range START-END] [--estimate-only]
+//                  SOURCE...
+// --range keeps that range (whole seconds) of every source, as the clip editor does;
+// --estimate-only prints the estimates without converting (written 0).
 // A title the converter fails on is left out (its row says so) and the others are converted.
 // Exit code: 0 when every title was converted, 1 on a usage or set-up error, 2 when a title or a
 // run failed.
@@ -21,7 +24,7 @@ namespace
 int usage()
 {
     fprintf(stderr, "usage: bench_estimate --work DIR [--bundle DIR] [--label TEXT] [--ntsc] [--wide] "
-                    "[--zoom letterbox|panscan|fullscreen] SOURCE...\n");
+                    "[--zoom letterbox|panscan|fullscreen] [--range START-END] [--estimate-only] SOURCE...\n");
     return 1;
 }
 
@@ -70,8 +73,18 @@ int main(int argc, char** argv)
     std::string work, label = "-";
     disc_test::DiscSettings framing;
     std::vector<std::string> sources;
+    unsigned rangeStart = 0, rangeEnd = 0;
+    bool estimateOnly = false;
     for (int i = 1; i < argc; ++i) {
         std::string const arg = argv[i];
+        if (arg == "--range" && i + 1 < argc) {
+            if (sscanf(argv[++i], "%u-%u", &rangeStart, &rangeEnd) != 2 || rangeEnd <= rangeStart) return usage();
+            continue;
+        }
+        if (arg == "--estimate-only") {
+            estimateOnly = true;
+            continue;
+        }
         if ((arg == "--work" || arg == "--bundle" || arg == "--label") && i + 1 < argc)
             (arg == "--work" ? work : arg == "--bundle" ? bundle : label) = argv[++i];
         else if (arg == "--zoom" && i + 1 < argc && zoomOf(argv[i + 1], framing.zoom))
@@ -109,17 +122,24 @@ int main(int argc, char** argv)
             return 1;
         }
         std::vector<uint64_t> estimates;
-        for (TitleFile* title : project.m_titles)
+        for (TitleFile* title : project.m_titles) {
+            if (rangeEnd > 0) title->AddSegment(rangeStart, rangeEnd);
             estimates.push_back(dvdSimpleProject::CaculateTitleSize(q.quality, title));
-        xmlnode_t* titles = project.GenerateTitles();
-        if (!titles) {
-            fprintf(stderr, "bench_estimate: the titles step failed at %s\n", q.name);
-            result = 2;
         }
-        xmlnode_free(titles);
+        if (!estimateOnly) {
+            xmlnode_t* titles = project.GenerateTitles();
+            if (!titles) {
+                fprintf(stderr, "bench_estimate: the titles step failed at %s\n", q.name);
+                result = 2;
+            }
+            xmlnode_free(titles);
+        }
         for (size_t i = 0; i < estimates.size(); ++i) {
-            long long const written = sizeOf(workfiles::TitleVob(settings.work, static_cast<int>(i)));
-            if (written <= 0) result = 2;
+            // A kept range's VOB is the title's first (and only) segment's.
+            int const segment = rangeEnd > 0 ? 0 : -1;
+            long long const written =
+                estimateOnly ? 0 : sizeOf(workfiles::TitleVob(settings.work, static_cast<int>(i), segment));
+            if (written <= 0 && !estimateOnly) result = 2;
             printf("%-22s %-24s %-7s %12llu %12lld %6.2f\n", label.c_str(), baseName(sources[i]).c_str(),
                    q.name, static_cast<unsigned long long>(estimates[i]), written,
                    written > 0 && estimates[i] ? double(written) / double(estimates[i]) : 0.0);

@@ -1,6 +1,7 @@
 // The project's settings, its title and piece bookkeeping, the size estimate and chapter lists.
 #include "dvdSimpleProject.h"
 #include "project_fixtures.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -258,8 +259,8 @@ TEST(Project, SizeEstimate)
 }
 
 // A title whose pictures were measured: the converter holds the quality's finest quantiser
-// where the quality's rate leaves room, else comes up to that rate (slowly: a short title gets
-// less), but never below what the pictures cost at its coarsest quantiser nor above the peak
+// where the quality's rate leaves room, else comes up to that rate (at High slowly: a short
+// title gets less; below the peak a little beyond it at first), but never below what the pictures cost at its coarsest quantiser nor above the peak
 // rate; with the sound and the VOB's headers.
 TEST(Project, SizeEstimateOfMeasuredPictures)
 {
@@ -273,7 +274,7 @@ TEST(Project, SizeEstimateOfMeasuredPictures)
         {VIDEO_QUALITY_MEDIUM, 100, 1000000, 300000, 15413800},     // Medium's own quantiser's cost
         {VIDEO_QUALITY_HIGH, 100, 20000000, 300000, 114676600},     // detailed: 8.928 Mbit/s
         {VIDEO_QUALITY_HIGH, 2, 20000000, 300000, 1404476},         // 2 s of it: 5.4 Mbit/s
-        {VIDEO_QUALITY_LOW, 100, 20000000, 4000000, 55103800},      // above Low's rate even at the coarsest
+        {VIDEO_QUALITY_LOW, 100, 20000000, 4000000, 55463700},      // above Low's rate even at the coarsest
         {VIDEO_QUALITY_MEDIUM, 100, 40000000, 12000000, 115583800}, // never above the peak
     };
     for (auto const& c : cases) {
@@ -291,31 +292,46 @@ TEST(Project, SizeEstimateOfMeasuredPictures)
     ranged->Release();
 }
 
-// A title of uneven scenes, followed in time order: a detailed scene first is held to the
-// quality's rate, one after a still scene spends what that left, up to the peak rate, and then
-// the rate. Stretches all alike cost what the title's rates do.
+// A title of uneven scenes, followed in time order within each pass of the converter: a detailed
+// scene first is held to the quality's rate, one after a still scene in the same pass spends what
+// that left and a little more, up to the peak rate, and then the rate; a pass of its own gets
+// nothing from the one before. A kept range is costed from its own parts, as a conversion of its
+// own. Stretches all alike cost what the title's rates do.
 TEST(Project, SizeEstimateOfUnevenScenes)
 {
     TitleCodingRates::Stretch const still{{500000, 500000, 500000}, 100000};
     TitleCodingRates::Stretch const detailed{{20000000, 20000000, 20000000}, 2000000};
     using Spans = std::vector<TitleCodingRates::Span>;
+    Spans const stillFirst = {{0.5, 0}, {0.5, 1}}, detailedFirst = {{0.5, 1}, {0.5, 0}};
     struct {
+        char const* passes; // the converter's segments of a conversion
         _VIDEO_QUALITY quality;
         Spans spans;
+        TIME_PROPERTY range; // {0, 0}: the whole title
         uint64_t estimate;
     } const cases[] = {
-        {VIDEO_QUALITY_MEDIUM, {{0.5, 1}, {0.5, 0}}, 44810300}, // 3.38 Mbit/s: the rate, then the still's
-        {VIDEO_QUALITY_MEDIUM, {{0.5, 0}, {0.5, 1}}, 62191200}, // 4.76: the still's, then the peak
-        {VIDEO_QUALITY_LOW, {{0.5, 1}, {0.5, 0}}, 25150700},    // 1.82
-        {VIDEO_QUALITY_LOW, {{0.5, 0}, {0.5, 1}}, 41502800},    // the peak for 22 s, then the rate: 3.12
-        {VIDEO_QUALITY_MEDIUM, {{0.25, 1}, {0.25, 2}, {0.5, 1}}, 80821900}, // all detailed: the rate
+        {"1", VIDEO_QUALITY_MEDIUM, detailedFirst, {0, 0}, 45251300}, // 3.41 Mbit/s: the rate, then the still's
+        {"1", VIDEO_QUALITY_MEDIUM, stillFirst, {0, 0}, 62191200},    // 4.76: the still's, then the peak
+        {"1", VIDEO_QUALITY_LOW, detailedFirst, {0, 0}, 25591700},    // 1.85
+        {"1", VIDEO_QUALITY_LOW, stillFirst, {0, 0}, 41943800},       // the peak for 23 s, then the rate
+        {"1", VIDEO_QUALITY_MEDIUM, {{0.25, 1}, {0.25, 2}, {0.5, 1}}, {0, 0}, 81262900}, // all detailed
+        // Four passes of 25 s: the detailed half is a pass of its own, held to the rate.
+        {"4", VIDEO_QUALITY_MEDIUM, stillFirst, {0, 0}, 44949400},
+        {"4", VIDEO_QUALITY_LOW, stillFirst, {0, 0}, 25447100},
+        {"4", VIDEO_QUALITY_LOW, {{0.45, 0}, {0.55, 1}}, {0, 0}, 30786400}, // 20 s of still before 5 s of it
+        // Kept ranges: the still half's 20 s, the detailed half's, and 10 s of each.
+        {"1", VIDEO_QUALITY_MEDIUM, stillFirst, {10, 30}, 1759760},
+        {"1", VIDEO_QUALITY_MEDIUM, stillFirst, {60, 80}, 16098020},
+        {"1", VIDEO_QUALITY_LOW, stillFirst, {40, 60}, 8487880}, // the peak for 4.8 s of the 10
     };
     for (auto const& c : cases) {
+        testsupport::EnvironmentValue const passes("PALODREM_CTT_SEGMENTS", c.passes);
         TitleFile* title = titleOf(1000, 100000000);
         for (double& rate : title->codingRates.atFinest)
             rate = 1; // measured; the title's own rates are not read
         title->codingRates.stretches = {still, detailed, detailed};
         title->codingRates.spans = c.spans;
+        if (c.range.end > 0) title->AddSegment(c.range.start, c.range.end);
         EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(c.quality, title), c.estimate) << c.estimate;
         title->Release();
     }
@@ -323,7 +339,7 @@ TEST(Project, SizeEstimateOfUnevenScenes)
     for (double& rate : rated->codingRates.atFinest)
         rate = detailed.atFinest[0];
     rated->codingRates.atCoarsest = detailed.atCoarsest;
-    EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_MEDIUM, rated), 80821900u);
+    EXPECT_EQ(dvdSimpleProject::CaculateTitleSize(VIDEO_QUALITY_MEDIUM, rated), 81262900u);
     rated->Release();
 }
 

@@ -200,6 +200,7 @@ namespace
 struct NamedClip {
     char const* name;
     testsupport::Clip clip;
+    TIME_PROPERTY range{0, 0}; // kept in the clip editor; {0, 0}: the whole title
 };
 
 // Makes the sources and converts them as titles at each quality: each title's VOB within least
@@ -216,12 +217,13 @@ void ExpectVobsNearTheirEstimates(TempDir const& dir, std::vector<NamedClip> con
         for (NamedClip const& s : sources) {
             TitleFile* title = run.Add(dir / s.name);
             ASSERT_NE(title, nullptr) << s.name;
+            if (s.range.end > 0) title->AddSegment(s.range.start, s.range.end);
             estimates.push_back(dvdSimpleProject::CaculateTitleSize(quality, title));
         }
         ASSERT_TRUE(run.Titles());
         for (size_t i = 0; i < estimates.size(); ++i) {
             char vob[48];
-            snprintf(vob, sizeof vob, "/title0_%02zu_00.vob", i + 1);
+            snprintf(vob, sizeof vob, "/title0_%02zu_%02d.vob", i + 1, sources[i].range.end > 0 ? 1 : 0);
             double const ratio = double(SizeOf(run.work + vob)) / double(estimates[i]);
             EXPECT_GE(ratio, least) << sources[i].name << " at quality " << quality;
             EXPECT_LE(ratio, most) << sources[i].name << " at quality " << quality;
@@ -267,33 +269,44 @@ TEST(TitlesStepRealTools, WrittenSizesStayNearTheEstimate)
                                  0.67, 1.5);
 }
 
-// A title of uneven scenes writes its estimate: the converter holds the bits to the quality's rate
-// from the title's start on, so a detailed scene after a still one spends what the still one left
-// (up to the peak rate, then the rate), and one before it only the rate. 20 s titles of a plain
-// still picture and detailed moving pictures (grain) that cost far above Medium's and Low's rates,
-// key frames every second (x264 on one thread), so that the three stretches the trial takes land
-// where they lie:
+// A title of uneven scenes writes its estimate. Within each pass of the converter (a short title
+// is one; a longer one is cut into segments, each with a rate control of its own) a detailed scene
+// after a still one spends what the still one left and a little more (up to the peak rate, then
+// the rate), one before it only the rate. Short titles are sampled all over, also where their
+// key frames lie far apart (x264's default of 10 s: one at the start), and a kept range is costed
+// from its own scenes. Still pictures and detailed moving pictures (grain) that cost far above
+// Medium's and Low's rates:
 //   ffmpeg -f lavfi -i testsrc2=size=320x240:rate=25:duration=20 -vf "drawbox=w=iw:h=ih:color=gray:
-//     t=fill:enable='lt(t,12)',noise=alls=20:allf=t:enable='gte(t,12)'" (and the other orders)
+//     t=fill:enable='lt(t,12)',noise=alls=20:allf=t:enable='gte(t,12)'" (and the other scenes)
 TEST(TitlesStepRealTools, TitlesOfUnevenScenesWriteTheirEstimate)
 {
     TempDir dir;
-    auto scenes = [](std::string const& still, std::string const& detailed) {
+    auto scenes = [](int seconds, std::string const& still, std::vector<std::string> const& keys = {}) {
+        std::vector<std::string> encoder = {"-c:v", "libx264", "-threads", "1", "-preset", "ultrafast",
+                                            "-crf", "20", "-pix_fmt", "yuv420p"};
+        encoder.insert(encoder.end(), keys.begin(), keys.end());
         return testsupport::Clip()
-            .lasting(20)
+            .lasting(seconds)
             .with_sound()
-            .encoded({"-c:v", "libx264", "-threads", "1", "-preset", "ultrafast", "-crf", "20", "-g", "25",
-                      "-pix_fmt", "yuv420p"})
+            .encoded(encoder)
             .plus({"-vf", "drawbox=w=iw:h=ih:color=gray:t=fill:enable='" + still +
-                              "',noise=alls=20:allf=t:enable='" + detailed + "'"});
+                              "',noise=alls=20:allf=t:enable='not(" + still + ")'"});
     };
-    ExpectVobsNearTheirEstimates(dir,
-                                 {
-                                     {"still-then-detailed.mp4", scenes("lt(t,12)", "gte(t,12)")},
-                                     {"detailed-then-still.mp4", scenes("gte(t,8)", "lt(t,8)")},
-                                     {"alternating.mp4", scenes("lt(mod(t,8),4)", "gte(mod(t,8),4)")},
-                                 },
-                                 {VIDEO_QUALITY_MEDIUM, VIDEO_QUALITY_LOW}, 0.8, 1.25);
+    std::vector<std::string> const everySecond = {"-g", "25"};
+    ExpectVobsNearTheirEstimates(
+        dir,
+        {
+            {"still-then-detailed.mp4", scenes(20, "lt(t,12)", everySecond)},
+            {"detailed-then-still.mp4", scenes(20, "gte(t,8)", everySecond)},
+            {"alternating.mp4", scenes(20, "lt(mod(t,8),4)", everySecond)},
+            {"short-still-then-detailed.mp4", scenes(10, "lt(t,7)")},
+            {"short-detailed-then-still.mp4", scenes(6, "gte(t,2)")},
+            {"long-still-then-detailed.mp4", scenes(30, "lt(t,18)", everySecond)},
+            {"kept-still.mp4", scenes(20, "lt(t,12)", everySecond), {2, 10}},
+            {"kept-detailed.mp4", scenes(20, "lt(t,12)", everySecond), {13, 19}},
+            {"kept-both.mp4", scenes(20, "lt(t,12)", everySecond), {6, 16}},
+        },
+        {VIDEO_QUALITY_MEDIUM, VIDEO_QUALITY_LOW}, 0.8, 1.25);
 }
 
 // A clip range that starts past the end of its source: the real converter writes nothing, and the

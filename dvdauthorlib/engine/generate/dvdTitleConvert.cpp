@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -130,14 +131,25 @@ constexpr char const* kConverterSplitVariable = "PALODREM_CTT_SPLIT_SECONDS";
 // How many threads each of the converter's ffmpeg runs decodes and filters on; the encoder's
 // own threads, and so the output, do not change.
 constexpr char const* kConverterThreadsVariable = "PALODREM_CTT_THREADS";
+// The converter's segments of one conversion: one a core, at most this many, or as many as the
+// environment asks.
+constexpr long kConverterMostSegments = 8;
+constexpr char const* kConverterSegmentsVariable = "PALODREM_CTT_SEGMENTS";
+constexpr long kConverterSegmentsLimit = 1000;
+
+// The positive whole number the environment variable holds, or the fallback.
+long positiveFromEnvironment(char const* name, long fallback)
+{
+    char const* text = getenv(name);
+    long value = 0;
+    if (!text || !*text) return fallback;
+    auto const result = std::from_chars(text, text + strlen(text), value);
+    return result.ec == std::errc() && *result.ptr == '\0' && value > 0 ? value : fallback;
+}
 
 int converterSplitSeconds()
 {
-    char const* text = getenv(kConverterSplitVariable);
-    int seconds = 0;
-    if (!text || !*text) return kConverterSplitSeconds;
-    auto const result = std::from_chars(text, text + strlen(text), seconds);
-    return result.ec == std::errc() && *result.ptr == '\0' && seconds > 0 ? seconds : kConverterSplitSeconds;
+    return static_cast<int>(positiveFromEnvironment(kConverterSplitVariable, kConverterSplitSeconds));
 }
 
 } // namespace
@@ -150,6 +162,26 @@ bool dvdSimpleProject::ConvertsInSegments(TitleFile const& title)
         if (range.end > range.start && range.end - range.start > static_cast<unsigned int>(threshold))
             return true;
     return false;
+}
+
+std::vector<std::pair<double, double>> dvdSimpleProject::ConverterPasses(double seconds, int videoFormat)
+{
+    MediaConvertor::Frame const frame = MediaConvertor::FrameOf(videoFormat);
+    double const groupSeconds = static_cast<double>(frame.gopFrames) * frame.rateDen / frame.rateNum;
+    long const count = std::min(
+        positiveFromEnvironment(kConverterSegmentsVariable,
+                                std::min(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)), kConverterMostSegments)),
+        kConverterSegmentsLimit);
+    auto const groups = static_cast<long>(std::floor(seconds / groupSeconds));
+    if (seconds <= converterSplitSeconds() || count < 2 || groups < 2) return {{0.0, std::max(seconds, 0.0)}};
+    // Even shares of whole groups, the last one up to the end.
+    long const perSegment = (groups + count - 1) / count;
+    std::vector<std::pair<double, double>> passes;
+    for (long first = 0; first < groups; first += perSegment)
+        passes.emplace_back(static_cast<double>(first) * groupSeconds,
+                            static_cast<double>(first + perSegment) * groupSeconds);
+    passes.back().second = seconds;
+    return passes;
 }
 
 int dvdSimpleProject::SideBySideLimit() const

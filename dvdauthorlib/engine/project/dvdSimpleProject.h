@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CxImage;
@@ -279,6 +280,11 @@ class dvdSimpleProject
     // Titles the converter runs as a whole pool of its own: it cuts a conversion longer than its
     // split threshold into segments that fill the cores.
     static bool ConvertsInSegments(TitleFile const& title);
+    // The passes the converter makes of a conversion of that many seconds (of the VideoFormat),
+    // each an encoder of its own rate control, as [from, to) seconds of the conversion: one up to
+    // its split threshold, else its segments of whole groups of pictures in even shares, one a
+    // core up to eight (or PALODREM_CTT_SEGMENTS), the last one up to the end.
+    static std::vector<std::pair<double, double>> ConverterPasses(double seconds, int videoFormat);
     // How many tools may run side by side: m_sideBySide, or the online cores when it is below 1.
     int SideBySideLimit() const;
     // Shrinks every video file of the work folder with the requantiser when the disc would

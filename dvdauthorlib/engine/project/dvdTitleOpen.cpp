@@ -63,12 +63,19 @@ constexpr double kTrialShortfall = 1.05;
 // Its rate control comes up to the quality's rate slowly: a title held at that rate misses about
 // this many seconds of it, which tells on a title of a few seconds.
 constexpr double kRateControlLagSeconds = 0.8;
+// Bits a detailed scene spends beyond the rate at a conversion's start, or beyond what a cheaper
+// scene before it left (as far as it left that many): the rate control's tolerance, about the
+// encoder's default bit-rate tolerance (measured on titles of 5 to 90 s at Low and Medium).
+constexpr double kRateControlOvershootBits = 3500000;
 constexpr int kCoarsestQuantiser = 31; // the project's, which the converter gets as -qmax
 // One sampled stretch per this many started seconds of the title, up to the most: enough for
 // scenes that differ to be measured in their shares, few enough for a trial of a fraction of a
 // second on a 1080p title.
 constexpr int kTrialStretchSeconds = 10;
 constexpr int kTrialMostStretches = 8;
+// A shorter title is sampled every so many seconds, all of it: a scene of a few seconds tells on it.
+constexpr double kShortTitleSeconds = 20;
+constexpr double kShortTitleStretchSeconds = 2;
 // Without a measurement: at least the rate of the plainest moving picture, at most the quality's.
 constexpr uint64_t kPlainestVideoBitsPerSecond = 250000;
 constexpr uint64_t kAudioBitsPerSecond = 128000;
@@ -96,46 +103,111 @@ int qualityIndex(_VIDEO_QUALITY quality)
     return quality == VIDEO_QUALITY_MEDIUM ? 1 : quality == VIDEO_QUALITY_LOW ? 2 : 0;
 }
 
-// The video rate the converter takes over the seconds for the title's pictures at the quality.
-// Its rate control holds the title's bits to the quality's rate from its start on: a scene that
-// costs less at the finest quantiser leaves bits that a later scene of more detail spends, up to
-// the peak rate, while one that comes first is held to the rate. So the parts of the title are
-// followed in time order, each at what its stretch costs.
-uint64_t converterVideoRate(_VIDEO_QUALITY quality, TitleCodingRates const& rates, uint64_t seconds)
+// A part of a title on its own clock, in seconds, and what its pictures cost.
+struct TimedPart {
+    double from, to;
+    TitleCodingRates::Stretch const* costs;
+};
+
+// The title's parts in time order over its seconds: its stretches' spans, or where none are
+// known (or they name none), its own rates as one part.
+std::vector<TimedPart> timedParts(TitleCodingRates const& rates, TitleCodingRates::Stretch const& whole,
+                                  double seconds)
 {
-    double const peak = static_cast<double>(dvd::kVideoMaxRateBitsPerSecond);
-    double const held =
-        static_cast<double>(qualityVideoRate(quality)) *
-        std::max(0.0, 1.0 - kRateControlLagSeconds / static_cast<double>(std::max<uint64_t>(seconds, 1)));
-    int const q = qualityIndex(quality);
-    // Without stretches (or with parts that name none): the title's rates, as one part.
-    std::vector<TitleCodingRates::Stretch> const whole = {
-        {{rates.atFinest[0], rates.atFinest[1], rates.atFinest[2]}, rates.atCoarsest}};
-    std::vector<TitleCodingRates::Span> const wholeSpan = {{1, 0}};
     bool const inParts = !rates.spans.empty() &&
                          std::all_of(rates.spans.begin(), rates.spans.end(),
                                      [&](auto const& span) { return span.stretch < rates.stretches.size(); });
-    auto const& stretches = inParts ? rates.stretches : whole;
-    auto const& spans = inParts ? rates.spans : wholeSpan;
-    double const titleSeconds = static_cast<double>(std::max<uint64_t>(seconds, 1));
-    double spent = 0, left = 0; // bits, and those the rate leaves for later scenes
-    for (TitleCodingRates::Span const& span : spans) {
-        TitleCodingRates::Stretch const& costs = stretches[span.stretch];
-        double const length = span.share * titleSeconds;
-        double const coarsest = costs.atCoarsest * kTrialShortfall;
-        double const finest = std::min(std::max(costs.atFinest[q] * kTrialShortfall, coarsest), peak);
+    if (!inParts) return {{0, seconds, &whole}};
+    std::vector<TimedPart> parts;
+    double at = 0;
+    for (TitleCodingRates::Span const& span : rates.spans) {
+        double const to = at + span.share * seconds;
+        parts.push_back({at, to, &rates.stretches[span.stretch]});
+        at = to;
+    }
+    parts.back().to = seconds;
+    return parts;
+}
+
+// Video bits of one pass of the converter's encoder over [from, to) of the parts, its rate
+// control holding `held` bits a second. It holds them from the pass's start on: a scene that
+// costs less at the finest quantiser leaves bits that a later scene of more detail in the same
+// pass spends, up to the peak rate, while one that comes first is held to the rate. A pass of
+// its own starts afresh: nothing is carried from one to the next (measured: a still minute
+// gives a detailed scene after it nothing beyond its own segment of the conversion). `start`:
+// the bits it may spend beyond the rate from its start on.
+double passBits(int q, std::vector<TimedPart> const& parts, double from, double to, double held, double start)
+{
+    double const peak = static_cast<double>(dvd::kVideoMaxRateBitsPerSecond);
+    double spent = 0, left = start; // bits, and those the rate leaves for later scenes
+    bool overshot = start > 0;
+    for (TimedPart const& part : parts) {
+        double const length = std::min(part.to, to) - std::max(part.from, from);
+        if (length <= 0) continue;
+        double const coarsest = part.costs->atCoarsest * kTrialShortfall;
+        double const finest = std::min(std::max(part.costs->atFinest[q] * kTrialShortfall, coarsest), peak);
         double const settled = std::min(std::max(held, coarsest), peak); // once the bits left are spent
         if (finest <= settled) {
             spent += finest * length;
             left += std::max(held - finest, 0.0) * length;
             continue;
         }
+        if (!overshot && left > 0) {
+            left += std::min(left, kRateControlOvershootBits);
+            overshot = true;
+        }
         // At the finest quantiser while the bits left last, then at the rate.
         double const spendingSeconds = std::min(length, left / (finest - held));
         spent += finest * spendingSeconds + settled * (length - spendingSeconds);
         left = std::max(left - (finest - held) * spendingSeconds, 0.0);
     }
-    return static_cast<uint64_t>(std::llround(spent / titleSeconds));
+    return spent;
+}
+
+// Video bits the converter writes for [from, to) of the title as one conversion (a kept range,
+// or the whole title): its passes, each from the parts of the title it holds. Its rate control
+// comes up to the quality's rate slowly at the conversion's start.
+double conversionBits(_VIDEO_QUALITY quality, std::vector<TimedPart> const& parts, double from, double to,
+                      int videoFormat)
+{
+    double const seconds = to - from;
+    if (seconds <= 0) return 0;
+    double const held = static_cast<double>(qualityVideoRate(quality)) *
+                        std::max(0.0, 1.0 - kRateControlLagSeconds / std::max(seconds, 1.0));
+    // Its tolerance at the start, where the quality's rate lies below the peak (else the buffer
+    // holds the start back).
+    double const start = qualityVideoRate(quality) < static_cast<uint64_t>(dvd::kVideoMaxRateBitsPerSecond)
+                             ? kRateControlOvershootBits
+                             : 0;
+    double bits = 0;
+    for (auto const& [passFrom, passTo] : dvdSimpleProject::ConverterPasses(seconds, videoFormat))
+        bits += passBits(qualityIndex(quality), parts, from + passFrom, from + passTo, held,
+                         passFrom == 0 ? start : 0);
+    return bits;
+}
+
+// The video rate the converter takes over the `seconds` it converts of the title at the
+// quality: each kept range a conversion of its own, from its own parts, else the whole title.
+uint64_t converterVideoRate(_VIDEO_QUALITY quality, TitleFile const& title, uint64_t seconds)
+{
+    TitleCodingRates const& rates = title.codingRates;
+    TitleCodingRates::Stretch const whole{{rates.atFinest[0], rates.atFinest[1], rates.atFinest[2]},
+                                          rates.atCoarsest};
+    double const titleSeconds =
+        std::max(static_cast<double>(title.avInfo.duration) / kMicrosecondsPerSecond, static_cast<double>(seconds));
+    std::vector<TimedPart> const parts = timedParts(rates, whole, titleSeconds);
+    int const format = rates.framing.videoFormat;
+    double bits = 0, converted = 0;
+    if (!title.HasSegment()) {
+        converted = std::max(static_cast<double>(seconds), 1.0);
+        bits = conversionBits(quality, parts, 0, converted, format);
+    }
+    for (TIME_PROPERTY const& range : title.HasSegment() ? title.GetSegments().ranges : std::vector<TIME_PROPERTY>{})
+        if (range.end > range.start) {
+            converted += range.end - range.start;
+            bits += conversionBits(quality, parts, range.start, range.end, format);
+        }
+    return converted > 0 ? static_cast<uint64_t>(std::llround(bits / converted)) : 0;
 }
 
 // How a run of the picture extractor ended.
@@ -206,7 +278,9 @@ std::optional<TitleCodingRates> measuredRates(av_to_picture_t* picture, av_info_
     double const seconds = static_cast<double>(info.duration) / kMicrosecondsPerSecond;
     // Counted in double: a header may claim more seconds than an int holds.
     int const stretches = static_cast<int>(
-        std::min(std::floor(seconds / kTrialStretchSeconds) + 1, static_cast<double>(kTrialMostStretches)));
+        seconds < kShortTitleSeconds
+            ? std::max(std::ceil(seconds / kShortTitleStretchSeconds), 1.0)
+            : std::min(std::floor(seconds / kTrialStretchSeconds) + 1, static_cast<double>(kTrialMostStretches)));
     av_trial_coding_t const settings{frame.width, frame.height, fit.scaledWidth, fit.scaledHeight, frame.rateNum,
                                      frame.rateDen, frame.gopFrames, dvd::kBFrames, stretches,
                                      // Fields where the converter codes fields: its own detection.
@@ -374,7 +448,7 @@ uint64_t dvdSimpleProject::CaculateTitleSize(_VIDEO_QUALITY quality, TitleFile* 
     uint64_t seconds = static_cast<uint32_t>(title->GetDurationToBeConverted());
     if (seconds == 0 && title->avInfo.duration > 0) seconds = 1; // a sub-second source converts whole
     if (title->codingRates.atFinest[qualityIndex(quality)] > 0)
-        return writtenBytes(seconds, converterVideoRate(quality, title->codingRates, seconds));
+        return writtenBytes(seconds, converterVideoRate(quality, *title, seconds));
     uint64_t const most = writtenBytes(seconds, qualityVideoRate(quality));
     uint64_t const least =
         writtenBytes(seconds, std::min(kPlainestVideoBitsPerSecond, qualityVideoRate(quality)));
