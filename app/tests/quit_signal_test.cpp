@@ -700,7 +700,8 @@ TEST(QuitSignalDuringAMeasure, EndsTheProgramWithinASecondWhileTheMusicMeasureWa
     fs::path const runtime = dir / "runtime";
     fs::create_directory(runtime);
     fs::permissions(runtime, fs::perms::owner_all);
-    EndsWithinASecondOfTheSignal(kMusicScene, song, "measuring music", {"XDG_RUNTIME_DIR=" + runtime.string()});
+    EndsWithinASecondOfTheSignal(kMusicScene, song, "measuring music",
+                                 {"XDG_RUNTIME_DIR=" + runtime.string()});
     std::vector<std::string> left;
     std::error_code none;
     for (fs::path const& folder : {runtime, runtime / "palodrem"})

@@ -485,7 +485,8 @@ uint64_t dvdSimpleProject::KnownHeldPictureBytes()
     std::string const& key = m_heldPicture.key;
     size_t const line = std::min(key.find('\n'), key.size());
     std::string const heldMark = "/held";
-    bool const keptHolds = line >= heldMark.size() && key.compare(line - heldMark.size(), heldMark.size(), heldMark) == 0;
+    bool const keptHolds =
+        line >= heldMark.size() && key.compare(line - heldMark.size(), heldMark.size(), heldMark) == 0;
     if (key.empty() || keptHolds != holds) {
         m_heldPicture = {}; // a measure of another page counts the most
         return most;
