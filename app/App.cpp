@@ -1,6 +1,7 @@
 #include "App.h"
 
 #include "AppPref.h"
+#include "DetachableThread.h"
 #include "ROZUderConfig.h"
 #include "Language.h"
 #include "MainDialog.h"
@@ -17,7 +18,10 @@
 #include <wx/image.h>
 #include <wx/intl.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -110,6 +114,22 @@ void app_QuitOnSignal()
         return;
     }
     if (!modal_EndAll({}, [] { wxTheApp->ExitMainLoop(); })) wxTheApp->ExitMainLoop();
+}
+
+void app_EndUnfinishedWork(int code)
+{
+    constexpr auto kStoppedWithin = std::chrono::milliseconds(300);
+    if (CDetachableThread::WaitUnfinished(kStoppedWithin)) return;
+    std::fflush(nullptr);
+    // The private folders go (at_quick_exit), no destructor runs.
+    std::quick_exit(app_QuitSignal() ? 128 + app_QuitSignal() : code);
+}
+
+int MyApp::OnRun()
+{
+    int const code = wxApp::OnRun();
+    app_EndUnfinishedWork(code);
+    return code;
 }
 
 bool MyApp::OnInit()

@@ -11,6 +11,8 @@ class MyApp : public wxApp
   public:
     // The start-up sequence; true in every case.
     bool OnInit() override;
+    // The main loop, then the end of the works left running (app_EndUnfinishedWork).
+    int OnRun() override;
 };
 
 wxDECLARE_APP(MyApp);
@@ -30,3 +32,10 @@ int GetUpdateInfo();
 // them, every modal loop ends unanswered and the main window closes, which ends the main loop.
 // GUI thread only.
 void app_QuitOnSignal();
+
+// After the main loop, its window and jobs gone: waits a moment for the works the jobs left
+// running (their stop ends them within milliseconds); one still stuck past it (in a read of a
+// stalled file system) would run on under the toolkit's clean-up and the globals' destructors, so
+// the program then ends at once (quick_exit: its private folders removed) with the status its
+// main gives: `code`, or a quit signal's.
+void app_EndUnfinishedWork(int code);

@@ -148,8 +148,11 @@ void CMainDialog::OnBurn(wxCommandEvent&)
     }
     m_project.SetMenuMusicLength(m_menuMusicLength);
     m_project.SetMenuHeldPicture(m_menuHeldPicture);
+    // The measures as they are: the page's own measure draws and encodes it for seconds.
+    m_project.m_menuEstimateMeasures = false;
     std::string refusal = known ? m_project.MenuRefusalText() : std::string();
     if (refusal.empty() && known) refusal = m_project.CannotFitText();
+    m_project.m_menuEstimateMeasures = true; // the run's thread measures the page
     if (!refusal.empty()) {
         vesk_ShowMessageBox(this, wxString::FromUTF8(refusal), "", wxOK);
         return;

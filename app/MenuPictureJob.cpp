@@ -6,6 +6,7 @@ CMenuPictureJob::CMenuPictureJob(std::unique_ptr<dvdSimpleProject> project, std:
       m_thread([state = m_state] {
           dvdSimpleProject& project = *state->project;
           project.LoadMenu_selfdef();
+          if (project.IsAborted()) return;
           project.MenuHeldPictureBytes();
           if (project.IsAborted()) return;
           {

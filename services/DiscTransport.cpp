@@ -474,6 +474,7 @@ std::string const& RozUderToolsExchangeDir()
         }
         g_exchangeDir = templ;
         std::atexit(RemoveExchangeDir);
+        std::at_quick_exit(RemoveExchangeDir);
     });
     return g_exchangeDir;
 }

@@ -15,6 +15,7 @@
 #include "MainDialog.h"
 #include "MusicLengthJob.h"
 #include "MessageBox.h"
+#include "PrivateTemp.h"
 #include "Prompter.h"
 #include "QuitSignals.h"
 #include "ROZUderConfig.h"
@@ -334,8 +335,10 @@ void MeasureMusicUntilTheSignal()
     View(window).MusicPath() = wxString::FromUTF8(std::getenv(kTargetVariable));
     window->MenuMusicMilliseconds();
     ASSERT_TRUE(wxtest::WaitFor([] { return g_musicHeld.load(); }, 60000)) << "no measure was seen";
+    GetPrivateTempDir(); // made, as a measure of the menu's page makes it
     Say("measuring music");
     wxTheApp->OnRun();
+    app_EndUnfinishedWork(0); // as the program's end: the measure is held past its wait
     wxTheApp->CleanUp();
     std::fflush(nullptr);
     ::_exit(128 + app_QuitSignal());
@@ -641,10 +644,12 @@ namespace
 
 // SIGTERM while the file is added, once what the scene waits for has been said; the program's end
 // after the signal.
-void EndsWithinASecondOfTheSignal(char const* scene, std::string const& file, char const* said)
+void EndsWithinASecondOfTheSignal(char const* scene, std::string const& file, char const* said,
+                                  std::vector<std::string> environment = {})
 {
     int out = -1;
-    pid_t const copy = StartCopy(scene, out, {std::string(kTargetVariable) + "=" + file});
+    environment.push_back(std::string(kTargetVariable) + "=" + file);
+    pid_t const copy = StartCopy(scene, out, environment);
     ASSERT_GT(copy, 0);
     std::string text;
     if (!ReadUntil(out, text, said, std::chrono::seconds(120))) {
@@ -685,13 +690,25 @@ TEST(QuitSignalDuringAnAdd, EndsTheTrialCodingAndTheProgramWithinASecond)
 }
 
 // SIGTERM while the menu music's measure is held in a read (as on a stalled file system): the
-// window closes without waiting for it and the program ends within a second.
+// window closes without waiting for it, and the program ends within a second with the signal's
+// status without running its clean-up under the measure, its private folders removed.
 TEST(QuitSignalDuringAMeasure, EndsTheProgramWithinASecondWhileTheMusicMeasureWaits)
 {
     testsupport::TempDir dir;
     std::string const song = dir / "song.wav";
     ASSERT_TRUE(testsupport::make_silence(song, 2));
-    EndsWithinASecondOfTheSignal(kMusicScene, song, "measuring music");
+    fs::path const runtime = dir / "runtime";
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    EndsWithinASecondOfTheSignal(kMusicScene, song, "measuring music",
+                                 {"XDG_RUNTIME_DIR=" + runtime.string()});
+    std::vector<std::string> left;
+    std::error_code none;
+    for (fs::path const& folder : {runtime, runtime / "palodrem"})
+        for (fs::directory_entry const& entry : fs::directory_iterator(folder, none))
+            if (entry.path() != runtime / "palodrem" && entry.path().filename() != "exchange.lock")
+                left.push_back(entry.path());
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
 }
 
 namespace

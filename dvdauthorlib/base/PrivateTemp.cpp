@@ -44,7 +44,10 @@ std::string const& GetPrivateTempDir()
         // Another account's session folder (root started with a user's environment) is passed by.
         if (isAbsoluteDir(runtime) && MayMakeIn(runtime)) g_privateDir = makeUnder(runtime);
         if (g_privateDir.empty()) g_privateDir = makeUnder("/tmp");
-        if (!g_privateDir.empty()) atexit(removePrivateDir);
+        if (!g_privateDir.empty()) {
+            atexit(removePrivateDir);
+            at_quick_exit(removePrivateDir);
+        }
     });
     return g_privateDir;
 }

@@ -6,7 +6,7 @@
 
 // The process's private folder: made on first use with mkdtemp (mode 0700) under
 // $XDG_RUNTIME_DIR, or under /tmp when that is unset, not absolute, unusable or another account's
-// (MayMakeIn), and removed with everything in it at exit. Empty when it cannot be made. Any
+// (MayMakeIn), and removed with everything in it at exit (quick_exit too). Empty when it cannot be made. Any
 // thread.
 std::string const& GetPrivateTempDir();
 

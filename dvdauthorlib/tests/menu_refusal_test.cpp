@@ -2,6 +2,7 @@
 // pages past what a DVD's menus hold, or a music that takes the room the titles need. The song is
 // a real file (its length is read from its packets); the tools are fakes that log their runs.
 #include "dvdSimpleProject.h"
+#include "dvd_limits.h"
 
 #include "media.h"
 #include "menu_fixtures.h"
@@ -199,6 +200,44 @@ TEST_F(MenuRefusal, AMusicThatIsAPlaylistIsPlayedAsSilence)
         ExpectPlayedAsSilence(list.path, list.names, "cannot be read");
         EXPECT_FALSE(watch.Released()) << "waited for the FIFO";
     }
+}
+
+// With its measuring off (as a window's thread estimates), the estimate and the refusals take the
+// measure kept as it is, or the most where none is kept or it is of a silent page while the music
+// holds it, and never run the menu encoder; measuring, they run it.
+TEST_F(MenuRefusal, EstimatesWithoutMeasuringTakeTheMeasureKeptAndNeverEncode)
+{
+    ASSERT_TRUE(s_ready);
+    FakeRun run;
+    UseMenu(run, 1, 0, true, 4700);
+    uint64_t const songMs = run.project.MenuMusicMilliseconds();
+    ASSERT_GT(songMs, 0u);
+    uint64_t const most = dvdSimpleProject::MenuPageBytes(0, songMs, VIDEO_FORMAT_PAL,
+                                                          uint64_t(dvd::kMenuHeldPictureMostBytes));
+    run.project.m_menuEstimateMeasures = false;
+    struct Case {
+        char const* name;
+        dvdSimpleProject::HeldPicture kept;
+        uint64_t bytes;
+        bool refused; // past a DVD's menus with the most a held GOP takes
+    } const cases[] = {
+        {"none kept", {}, most, true},
+        {"a held page's", {"720x576/25:1/0/held\nanother page", 30000, 400000},
+         dvdSimpleProject::MenuPageBytes(0, songMs, VIDEO_FORMAT_PAL, 30000, 400000), false},
+        {"a silent page's", {"720x576/25:1/0\nanother page", 0, 400000}, most, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        run.project.SetMenuHeldPicture(c.kept);
+        EXPECT_EQ(run.project.MenuDiscBytes(), c.bytes);
+        run.project.SetMenuHeldPicture(c.kept);
+        EXPECT_EQ(run.project.MenuRefusalText().empty(), !c.refused);
+        EXPECT_EQ(run.project.CannotFitText(), "");
+    }
+    EXPECT_FALSE(run.tools.Ran("dvdencoder"));
+    run.project.m_menuEstimateMeasures = true;
+    EXPECT_LT(run.project.MenuDiscBytes(), most);
+    EXPECT_TRUE(run.tools.Ran("dvdencoder"));
 }
 
 // An abort stops the count of the music's packets: the length is 0, where a measure without it

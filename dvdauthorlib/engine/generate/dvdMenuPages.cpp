@@ -232,7 +232,7 @@ uint64_t dvdSimpleProject::MenuDiscBytes(bool withMusic)
     int const pages = m_menuOn ? GetFrames() : 0;
     if (pages <= 0) return 0;
     uint64_t const musicMs = withMusic ? MenuMusicMilliseconds() : 0;
-    uint64_t const held = MenuHeldPictureBytes();
+    uint64_t const held = m_menuEstimateMeasures ? MenuHeldPictureBytes() : KnownHeldPictureBytes();
     // Without music nothing is held past the page's own frames. The silent figure beside a music
     // takes the held page's stream before its held GOPs, which holds more pictures than a silent
     // page's.
@@ -477,6 +477,23 @@ bool dvdSimpleProject::DrawMenuPage(MenuPageWork& work)
     return true;
 }
 
+uint64_t dvdSimpleProject::KnownHeldPictureBytes()
+{
+    uint64_t const most = uint64_t(dvd::kMenuHeldPictureMostBytes);
+    bool const holds = MenuMusicMilliseconds() > 0;
+    // The key's first line ends in "/held" for a page measured held past its own pictures.
+    std::string const& key = m_heldPicture.key;
+    size_t const line = std::min(key.find('\n'), key.size());
+    std::string const heldMark = "/held";
+    bool const keptHolds =
+        line >= heldMark.size() && key.compare(line - heldMark.size(), heldMark.size(), heldMark) == 0;
+    if (key.empty() || keptHolds != holds) {
+        m_heldPicture = {}; // a measure of another page counts the most
+        return most;
+    }
+    return holds ? m_heldPicture.bytes : most;
+}
+
 uint64_t dvdSimpleProject::MenuHeldPictureBytes()
 {
     uint64_t const most = uint64_t(dvd::kMenuHeldPictureMostBytes);
@@ -497,7 +514,7 @@ uint64_t dvdSimpleProject::MenuHeldPictureBytes()
     bool const holds = MenuMusicMilliseconds() > 0;
     uint64_t const ownMs = uint64_t(std::max(m_menuVideoSeconds, 0)) * kMillisecondsPerSecond;
     MenuPageWork work(GetPrivateTempDir(), 0, std::string(), holds ? ownMs + kMeasuredHoldMs : 0);
-    if (!DrawMenuPage(work)) return unmeasured();
+    if (!DrawMenuPage(work) || IsAborted()) return unmeasured();
     av_picture_t const& frame = work.builder.GetFrame();
     std::string key = std::to_string(work.builder.GetWidth()) + 'x' +
                       std::to_string(work.builder.GetHeight()) + '/' + std::to_string(m_frameRateNum) + ':' +

@@ -405,9 +405,13 @@ class dvdSimpleProject
     void SetMenuMusicLength(MusicLength const& known) { m_menuMusicLength = known; }
     // Bytes the run's menus take on the disc: MenuPageBytes for each page (GetFrames, of the
     // template LoadMenu_selfdef loaded) with the menu music and the held picture it measures
-    // (MenuHeldPictureBytes), or with silence when withMusic is false; 0 with the menu off or
-    // without pages.
+    // (MenuHeldPictureBytes; with m_menuEstimateMeasures off, the measure kept), or with silence
+    // when withMusic is false; 0 with the menu off or without pages.
     uint64_t MenuDiscBytes(bool withMusic = true);
+    // Whether MenuDiscBytes, and the estimates and refusals that count it, measure the page when
+    // the measure kept is not of it. A window's own thread turns it off around its estimates: the
+    // measure draws the page and runs the menu encoder, which takes seconds.
+    bool m_menuEstimateMeasures = true;
     // Why the menus cannot be made, as the user is told it (before anything is converted): their
     // VOB would go past the sectors a DVD's menus hold (txt::kMenuTooLarge, txt::kMenuTooLargeMusic
     // naming the music), or the music takes the room that the titles would find with silent menus
@@ -560,6 +564,10 @@ class dvdSimpleProject
     std::vector<dvdAuthorHelpBaseClass*> m_helpers; // tool wrappers of the run, owned
     MusicLength m_menuMusicLength;                  // of the menu music, for the estimate
     HeldPicture m_heldPicture;                      // the page MenuHeldPictureBytes measured last
+    // The measure kept (SetMenuHeldPicture) as MenuHeldPictureBytes returns it, without drawing the
+    // page: the most when none is kept or it is not held as the music now holds the page (which
+    // drops it).
+    uint64_t KnownHeldPictureBytes();
     std::function<void(HeldPicture const&)> m_menuMeasured;
 
     // The steps of GenerateMenu, each false after a diagnostic line: draw the page (picture,
