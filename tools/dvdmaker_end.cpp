@@ -151,10 +151,13 @@ std::optional<PicturesEnd> endOf(VideoBytes const& video)
     if (!base) return std::nullopt;
     Picture const& first = pictures[*base];
     long long fields = 0;
-    for (size_t i = *base; i < pictures.size(); ++i) {
+    for (size_t i = 0; i < pictures.size(); ++i) {
         Picture const& p = pictures[i];
-        // Shown after it: a later group's, or a later one of its group (or its own second field).
-        if (p.gop > first.gop || p.reference >= first.reference) fields += p.fields();
+        // Shown from it on: a later group's, a later one of its group whenever coded (the P-picture
+        // before its B-pictures), or itself and its second field.
+        if (p.gop > first.gop || (p.gop == first.gop && (p.reference > first.reference ||
+                                                         (p.reference == first.reference && i >= *base))))
+            fields += p.fields();
     }
     auto const [rateNum, rateDen] = kFrameRates[first.frameRate - 1];
     auto const ticksOf = [&](long long n) {

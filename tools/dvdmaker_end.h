@@ -17,7 +17,8 @@ struct PicturesEnd {
 
 // The end of the pictures in whole 2048-byte packs of an MPEG-2 program stream (the tail of a
 // VOB): the last picture whose PES packet carries its PTS, plus the fields it and the pictures
-// shown after it take. Nothing when no such picture with a known frame rate is in them.
+// shown after it take, those coded before it included. Nothing when no such picture with a known
+// frame rate is in them.
 std::optional<PicturesEnd> picturesEnd(std::string_view packs);
 
 // Moves the SCR of the VOB's last pack, when that pack carries no stream data (mplex's closing

@@ -60,9 +60,10 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 }
 
 constexpr double kPtsTicksPerSecond = 90000, kScrTicksPerSecond = 27'000'000;
-// How far before the last picture's end a title's last pack may come: as far as ffmpeg's own
-// DVD multiplexing leaves it (0.005 to 0.06 s).
-constexpr double kMostPackLeadAtEndSeconds = 0.1;
+// How far before the last picture's end a title's last pack may come: the muxer's one frame
+// (0.033 or 0.04 s), less than two, within what ffmpeg's own DVD multiplexing leaves (0.005 to
+// 0.06 s).
+constexpr double kMostPackLeadAtEndSeconds = 0.06;
 // How much sooner than the mux rate lets it a pack may come: its SCR is rounded to the clock.
 constexpr double kMuxRateTolerance = 1e-4;
 

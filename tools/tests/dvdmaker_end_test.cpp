@@ -1,5 +1,5 @@
 // Where the muxer's VOB ends, on program streams built here byte by byte: the pictures' end from
-// the last PTS and the fields of the pictures shown after it, and the closing pack's clock moved
+// the last PTS and the fields of the pictures shown from it on, and the closing pack's clock moved
 // there.
 #include "dvdmaker_end.h"
 
@@ -43,6 +43,8 @@ struct Pic {
     unsigned reference;
     unsigned structure = kFrame;
     bool topFirst = false, repeatFirst = false;
+    // Its own PTS, this many ticks after its group's first picture's.
+    std::optional<long long> stampedAfter = std::nullopt;
 };
 
 // A picture header, its coding extension and a slice of filler.
@@ -114,7 +116,9 @@ std::string streamOf(EndCase const& c, long long* lastPts)
         for (size_t i = 0; i < gop.size(); ++i, scr += 1000)
             stream +=
                 i == 0 ? videoPack(scr, sequenceHeader(c.frameRateCode) + gopHeader() + picture(gop[i]), pts)
-                       : videoPack(scr, picture(gop[i]));
+                       : videoPack(scr, picture(gop[i]),
+                                   gop[i].stampedAfter ? std::optional(pts + *gop[i].stampedAfter)
+                                                       : std::nullopt);
         pts += static_cast<long long>(gop.size()) * c.frameTicks;
     }
     return stream;
@@ -136,6 +140,23 @@ TEST(DvdmakerEnd, PicturesEndAfterTheFieldsOfThoseShownLast)
            {2, kFrame, false, true},
            {3, kFrame, true, false}}},
          15015,
+         3003},
+        {"last stamped a B-picture: the P-picture coded before it shows after it",
+         kPal,
+         {{{0}, {3}, {1}, {2}},
+          {{0},
+           {3, kFrame, false, false, 3 * 3600},
+           {1, kFrame, false, false, 3600},
+           {2, kFrame, false, false, 2 * 3600}}},
+         4 * 3600,
+         3600},
+        {"soft telecine, the P-picture coded before the last stamped B-picture three fields",
+         kNtsc,
+         {{{0, kFrame, true, true},
+           {3, kFrame, true, true, 12012},
+           {1, kFrame, false, true},
+           {2, kFrame, true, false, 9009}}},
+         9009 + 7508,
          3003},
         {"field pictures: two a frame",
          kPal,
