@@ -209,9 +209,9 @@ TEST_F(EditCommand, TitlePictureBecomesTheThumbnailAndTheMenuPictureTime)
                 dialog->GetEventHandler()->ProcessEvent(click);
             };
             press(ID_MEDIA_PLAY);
-            EXPECT_TRUE(wxtest::WaitFor([] { return avp_get_cur_pos() >= 2.0; }, 30000));
+            EXPECT_TRUE(wxtest::WaitFor([] { return avp_get_shown_pos() >= 2.0; }, 30000));
             press(ID_MEDIA_PLAY); // paused: the picture and the time stay where they are
-            taken = static_cast<int>(avp_get_cur_pos());
+            taken = static_cast<int>(avp_get_shown_pos());
             press(ID_MEDIA_SET_TITLE);
             press(ID_MEDIA_OK);
         });

@@ -63,9 +63,9 @@ class MediaDialogTest : public testing::Test
         m_dialog->ProcessWindowEvent(event);
         wxtest::Pump();
     }
-    // Seeks the playing preview to at and waits until it plays a little past it in the same whole
-    // second, so that the last decoded picture is one of that second. Seeks again when the player
-    // dropped the request (it takes none before the file is open, and one at a time).
+    // Seeks the playing preview to at and waits until it shows a picture a little past it in the
+    // same whole second. Seeks again when the player dropped the request (it takes none before the
+    // file is open).
     bool playAt(double at)
     {
         if (!wxtest::WaitFor([] { return avp_get_length() > 0; })) return false;
@@ -74,7 +74,7 @@ class MediaDialogTest : public testing::Test
             avp_set_cur_pos(at);
             if (wxtest::WaitFor(
                     [&] {
-                        double const pos = avp_get_cur_pos();
+                        double const pos = avp_get_shown_pos();
                         return pos >= at + 0.25 && pos < second + 1;
                     },
                     2000))
