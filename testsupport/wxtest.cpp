@@ -6,6 +6,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/timer.h>
@@ -392,9 +393,33 @@ void Press(wxWindow* window)
     ClickAt(window, wxPoint(window->GetSize().x / 2, window->GetSize().y / 2));
 }
 
+namespace
+{
+
+// A dialog of window's (a question it asks) in its modal loop: the loop that runs now is that one.
+bool ADialogOfItsIsModal(wxWindow* window)
+{
+    for (wxWindow* top : wxTopLevelWindows) {
+        auto* dialog = wxDynamicCast(top, wxDialog);
+        if (!dialog || dialog == window || !dialog->IsModal()) continue;
+        for (wxWindow* parent = dialog->GetParent(); parent; parent = parent->GetParent())
+            if (parent == window) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void WhenShown(wxWindow* window, std::function<void()> act)
 {
-    window->CallAfter([window, act = std::move(act)] {
+    window->CallAfter([window, act = std::move(act)]() mutable {
+        // Not from inside the loop of a question the window asks first: what act waits for there
+        // (the run's end) waits for that question's answer, and a loop act ends would be its.
+        if (ADialogOfItsIsModal(window)) {
+            wxMilliSleep(1);
+            WhenShown(window, std::move(act));
+            return;
+        }
         WaitFor([window] { return window->IsShownOnScreen(); });
         act();
     });

@@ -86,7 +86,8 @@ void TypeKey(int keyCode, int modifiers = 0);
 void Press(wxWindow* window);
 
 // Runs `act` from the window's event queue once the window is on screen: from inside the modal
-// loop of a dialog that is about to be shown.
+// loop of a dialog that is about to be shown, never from inside the loop of a dialog of its own
+// (a question) shown first.
 void WhenShown(wxWindow* window, std::function<void()> act);
 
 } // namespace wxtest

@@ -175,7 +175,7 @@ class GenerationRun : public testing::Test
         EXPECT_EQ(Run([](CProgressDialog& dialog) {
                       ASSERT_TRUE(wxtest::WaitFor([&] { return dialog.ShowsFailure(); }, kRunLimitMs));
                       EXPECT_EQ(dialog.MessageLabel()->GetLabel(), DiscText(30122));
-                      wxtest::Press(dialog.ExitButton());
+                      PressExitUntilClosed(dialog);
                   }),
                   wxID_CANCEL);
         EXPECT_EQ(m_script.Seen().size(), 1u);
@@ -189,7 +189,17 @@ class GenerationRun : public testing::Test
         ASSERT_TRUE(wxtest::WaitFor([&] { return !dialog.Working(); }, kRunLimitMs))
             << "generation thread " << (dialog.Thread()->IsAlive() ? "running" : "ended") << ", events "
             << (wxTheApp->HasPendingEvents() ? "pending" : "none pending");
-        wxtest::Press(dialog.ExitButton());
+        PressExitUntilClosed(dialog);
+    }
+
+    // Presses the exit button of a dialog whose run has ended until its loop ends: on a busy
+    // display a simulated click can be lost, and nothing else would end the loop.
+    static void PressExitUntilClosed(CProgressDialog& dialog)
+    {
+        for (int attempt = 0; attempt < 5 && dialog.IsModal(); ++attempt) {
+            wxtest::Press(dialog.ExitButton());
+            wxtest::WaitFor([&] { return !dialog.IsModal(); }, 10000);
+        }
     }
 
     // Cancels the run once a process named `tool` runs; checks the stop's time and that the
