@@ -400,7 +400,7 @@ namespace
 bool ADialogOfItsIsModal(wxWindow* window)
 {
     for (wxWindow* top : wxTopLevelWindows) {
-        auto* dialog = wxDynamicCast(top, wxDialog);
+        auto* dialog = dynamic_cast<wxDialog*>(top);
         if (!dialog || dialog == window || !dialog->IsModal()) continue;
         for (wxWindow* parent = dialog->GetParent(); parent; parent = parent->GetParent())
             if (parent == window) return true;
