@@ -166,7 +166,7 @@ TEST_F(MenuEstimate, TheCapacityBarCountsTheMenusPagesAndMusic)
     ChooseMenu(true, true);
     EXPECT_LT((window->DiscUnits() - titles) * kUnitBytes, 2e6);
     ASSERT_TRUE(wxtest::WaitFor([&] { return window->MenuMusicMilliseconds() > 0; }, 30000));
-    ASSERT_TRUE(wxtest::WaitFor([&] { return window->MenuHeldPictureBytes() > 0; }, 60000));
+    ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsMeasuringMenu(); }, 60000));
     double const onePage = window->DiscUnits() - titles;
     EXPECT_GE(onePage * kUnitBytes, kSongSeconds * kSoundBytesPerSecond);
     ChooseMenu(true, false);
@@ -176,7 +176,7 @@ TEST_F(MenuEstimate, TheCapacityBarCountsTheMenusPagesAndMusic)
     AddRows(2);
     ChooseMenu(true, true);
     window->DiscUnits();
-    ASSERT_TRUE(wxtest::WaitFor([&] { return window->MenuHeldPictureBytes() > 0; }, 60000));
+    ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsMeasuringMenu(); }, 60000));
     EXPECT_NEAR(window->DiscUnits() - View(window).TotalMB(), 3 * onePage, 0.02 * 3 * onePage);
 }
 
@@ -209,7 +209,7 @@ TEST_F(MenuEstimate, TheBarCountsTheHeldPictureAsMeasuredFromAboveWhatTheRunWrit
     EXPECT_TRUE(BarSaysMeasuring());
 
     testsupport::write_file(Release(), "");
-    ASSERT_TRUE(wxtest::WaitFor([&] { return window->MenuHeldPictureBytes() > 0; }, 60000));
+    ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsMeasuringMenu(); }, 60000));
     double const estimate = MenuBytes();
     EXPECT_LT(estimate, before);
     EXPECT_FALSE(BarSaysMeasuring());
@@ -313,7 +313,7 @@ TEST_F(MenuEstimate, TheBurnCommandRefusesAMenuPastWhatADvdsMenusHold)
     ChooseMenu(true, true);
     window->DiscUnits();
     ASSERT_TRUE(wxtest::WaitFor([&] { return window->MenuMusicMilliseconds() > 0; }, 30000));
-    ASSERT_TRUE(wxtest::WaitFor([&] { return window->MenuHeldPictureBytes() > 0; }, 60000));
+    ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsMeasuringMenu(); }, 60000));
     ChooseFolder("Menu");
     HoldEncoder();
     testsupport::write_file(Release(), "");
@@ -449,6 +449,9 @@ TEST_F(MenuEstimate, AMusicThatIsAPlaylistCountsAsSilence)
 {
     AddRows(1);
     ChooseMenu(true, false);
+    window->DiscUnits();
+    // The silent page's own measure first: until it comes the bar counts the most a page takes.
+    ASSERT_TRUE(wxtest::WaitFor([&] { return !window->IsMeasuringMenu(); }, 60000));
     double const silent = window->DiscUnits();
     fs::create_directory(dir / "lists");
     std::string const fifo = dir / "lists/pipe.wav";
